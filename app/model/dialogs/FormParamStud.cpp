@@ -1,0 +1,116 @@
+#include "model/dialogs/FormParamStud.h"
+
+#include "data/TextConversion.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFParamStud* FParamStud = nullptr;
+
+namespace {
+
+QLineEdit* AddEdit(QGridLayout* grid, int row, const char* name, const char* caption, const char* unit,
+                   const char* hint)
+{
+  auto* edit = new QLineEdit;
+  edit->setObjectName(name);
+  edit->setToolTip(QString::fromUtf8(hint));
+  grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
+  grid->addWidget(edit, row, 1);
+  if (unit)
+    grid->addWidget(new QLabel(QString::fromUtf8(unit)), row, 2);
+  return edit;
+}
+
+// The engine keeps at least one material, so material 0 is always there.
+double* Eps0Of(THeap& h)
+{
+  return &h.Materials[0].Eps;
+}
+double* Sigma0Of(THeap& h)
+{
+  return &h.Materials[0].Sigma;
+}
+
+}  // namespace
+
+TFParamStud::TFParamStud(QWidget* owner) : QDialog(owner)
+{
+  setObjectName("FParamStud");
+  setWindowTitle(QStringLiteral("Параметры моделирования"));
+  auto* generator = new QGroupBox(QStringLiteral(" генератор "));
+  auto* genGrid = new QGridLayout(generator);
+  EgenU = AddEdit(genGrid, 0, "EgenU", "U", "кВ", "начальное напряжение, если ноль, схема генератора не используется");
+  EgenC = AddEdit(genGrid, 1, "EgenC", "C", "нФ", "емкость генератора");
+  EgenL = AddEdit(genGrid, 2, "EgenL", "L", "мкГн", "индуктивность генератора");
+  EgenR0 = AddEdit(genGrid, 3, "EgenR0", "R", "Ом", "начальное");
+  EgenR1 = AddEdit(genGrid, 4, "EgenR1", "R", "Ом", "предельное конечное");
+  EgenRT = AddEdit(genGrid, 5, "EgenRT", "ΘR", "нс", "показатель экспоненты для сопротивления разрядника");
+  EgenCs = AddEdit(genGrid, 6, "EgenCs", "Cs", "пФ", "поразитная емкость схемы");
+  CBgenidle = new QCheckBox(QStringLiteral("холостой ход"));
+  CBgenidle->setObjectName("CBgenidle");
+  genGrid->addWidget(CBgenidle, 7, 0, 1, 3);
+  auto* dielectric = new QGroupBox(QStringLiteral(" диэлектрик "));
+  auto* dielGrid = new QGridLayout(dielectric);
+  Eeps = AddEdit(dielGrid, 0, "Eeps", "ε", nullptr, "относительная диэлектрическая проницаемость");
+  Esigma0 = AddEdit(dielGrid, 1, "Esigma0", "σ0", "См/м", "объемная проводимость диэлектрика");
+
+  Bok = new QPushButton(QStringLiteral("OK"), this);
+  Bok->setDefault(true);
+  Bcancel = new QPushButton(QStringLiteral("Cancel"), this);
+  connect(Bok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Bcancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Bok);
+  buttons->addWidget(Bcancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(generator);
+  layout->addWidget(dielectric);
+  layout->addLayout(buttons);
+
+  fields = {{EgenU, [](THeap& h) { return &h.GenU; }, 0.001, 1000, {}},
+            {EgenC, [](THeap& h) { return &h.GenC; }, 1e9, 1e-9, {}},
+            {EgenL, [](THeap& h) { return &h.GenL; }, 1e6, 1e-6, {}},
+            {EgenR0, [](THeap& h) { return &h.GenR0; }, 1, 1, {}},
+            {EgenR1, [](THeap& h) { return &h.GenR1; }, 1, 1, {}},
+            {EgenRT, [](THeap& h) { return &h.GenRT; }, 1e9, 1e-9, {}},
+            {EgenCs, [](THeap& h) { return &h.GenCs; }, 1e12, 1e-12, {}},
+            {Eeps, Eps0Of, 1, 1, {}},
+            {Esigma0, Sigma0Of, 1, 1, {}}};
+  editable = false;
+}
+
+void TFParamStud::LoadParams(THeap* record, bool canEdit)
+{
+  heap = record;
+  editable = canEdit;
+  for (TField& field : fields) {
+    if (heap)
+      field.edit->setText(QString::fromStdString(
+          FloatToStrSep(*field.member(*heap) * field.displayFactor, ffGeneral, 6, 0)));
+    field.loadedText = field.edit->text();
+    field.edit->setReadOnly(!editable);
+  }
+  if (heap)
+    CBgenidle->setChecked(heap->GenIdle != 0);
+  loadedIdle = CBgenidle->isChecked();
+  CBgenidle->setEnabled(editable);
+}
+
+void TFParamStud::ApplyParams()
+{
+  if (!editable || !heap)
+    return;
+  for (const TField& field : fields)
+    if (field.edit->text() != field.loadedText)
+      *field.member(*heap) = StrToFloatAny(field.edit->text().toStdString()) * field.applyFactor;
+  if (CBgenidle->isChecked() != loadedIdle)
+    heap->GenIdle = CBgenidle->isChecked() ? 1 : 0;
+}
