@@ -794,6 +794,10 @@ double WaitForRows(Progress& done, int target, int& known) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// New bands replace those of the sweep before when the slowest of them takes
+// less than this share of the time.
+constexpr double kNewBandsGain = 0.97;
+
 // What the threaded sweeps of one solution reuse from sweep to sweep.
 struct WavefrontScratch {
   std::unique_ptr<Progress[]> progress;
@@ -801,15 +805,33 @@ struct WavefrontScratch {
   std::vector<Tally> unitTotals;
   // Each thread's seconds per cell, its waits for the thread before left out.
   std::vector<double> paces;
+  // Each thread's rows of every plane in the banded sweep.
+  std::vector<PartRange> bands;
 
   void Prepare(int threadCount, int units) {
     if (threads != threadCount) {
       progress.reset(new Progress[threadCount]);
       threads = threadCount;
+      bands.clear();
     }
     for (int t = 0; t < threads; ++t) progress[t].rows.store(0, std::memory_order_relaxed);
     unitTotals.assign(units, Tally{});
     paces.assign(threadCount, 0.0);
+  }
+
+  // Every thread's band in proportion to the speed of its worker, since the
+  // bands go at the pace of the slowest. The bands of the sweep before stay
+  // unless the new ones finish clearly sooner: a row that changes hands leaves
+  // its thread's cache.
+  void PlanBands(const WorkerPool& pool, int rows) {
+    std::vector<double> workerPaces(threads);
+    for (int t = 0; t < threads; ++t) workerPaces[t] = WorkerPace(pool.WorkerOf(t));
+    std::vector<PartRange> planned(threads);
+    PartsByPace(rows, threads, workerPaces.data(), planned.data());
+    const bool keep = static_cast<int>(bands.size()) == threads &&
+                      SlowestPartTime(threads, planned.data(), workerPaces.data()) >
+                          kNewBandsGain * SlowestPartTime(threads, bands.data(), workerPaces.data());
+    if (!keep) bands.swap(planned);
   }
 };
 
@@ -924,8 +946,9 @@ void SweepBandGroup(Scheme& s, const THeap& h, const int* planes, int after, Par
 // band's last row across the axis-3 wrap, which the last thread reaches only
 // after every thread before it. A thread hands on two rows of each plane, where
 // units of planes hand on whole planes, and its planes before are its own. Only
-// for cells that read no diagonal neighbours (no channels). Totals are kept per
-// plane and band, and folded in sweep order.
+// for cells that read no diagonal neighbours (no channels). This holds for
+// bands of any size, so a faster processor takes more rows. Totals are kept
+// per plane and band, and folded in sweep order.
 template <class Scheme>
 void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, const Bookkeeping& shared,
                 const WorkerPool& pool, WavefrontScratch& scratch, Tally& total) {
@@ -937,12 +960,13 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
   std::vector<Tally>& tallies = scratch.unitTotals;
   Bookkeeping book = shared;
   book.fetchPlaneBefore = true;
+  scratch.PlanBands(pool, n3);
   pool.Run([&](int t) {
     const auto began = std::chrono::steady_clock::now();
     double waited = 0;
     Scheme s(scheme);
     s.BeginPlane(false);
-    const PartRange band = PartOf(n3, t, threads);
+    const PartRange band = scratch.bands[t];
     Progress& mine = progress[t];
     int known = 0;
     auto planeAt = [&](int q) { return dir.back2 ? n2 - 1 - q : q; };

@@ -177,6 +177,10 @@ class Team {
 
 std::atomic<int> gOverride{0};
 CountTuner gTuner;
+// A worker's pace follows its last sweeps: a quarter from the newest, so that
+// one sweep disturbed by another program moves its share of the rows little.
+constexpr double kPaceWeight = 0.25;
+std::atomic<double> gWorkerPaces[kMostThreads];
 
 int FromEnvironment() {
   static const int value = [] {
@@ -247,10 +251,54 @@ int ThreadsForWork(int most, int planes, int cells) {
 }
 
 void NoteSweepPaces(const WorkerPool& pool, const double* secondsPerCell) {
-  if (gOverride.load(std::memory_order_relaxed) > 0 || pool.Threads() < 2) return;
+  if (pool.Threads() < 2) return;
   int workers[kMostThreads];
-  for (int part = 0; part < pool.Threads(); ++part) workers[part] = pool.WorkerOf(part);
+  for (int part = 0; part < pool.Threads(); ++part) {
+    workers[part] = pool.WorkerOf(part);
+    if (secondsPerCell[part] > 0) NoteWorkerPace(workers[part], secondsPerCell[part]);
+  }
+  if (gOverride.load(std::memory_order_relaxed) > 0) return;
   gTuner.NotePaces(pool.Threads(), workers, secondsPerCell);
+}
+
+double WorkerPace(int worker) {
+  return worker >= 0 && worker < kMostThreads ? gWorkerPaces[worker].load(std::memory_order_relaxed) : 0.0;
+}
+
+void NoteWorkerPace(int worker, double secondsPerCell) {
+  if (worker < 0 || worker >= kMostThreads || !(secondsPerCell > 0)) return;
+  std::atomic<double>& pace = gWorkerPaces[worker];
+  const double before = pace.load(std::memory_order_relaxed);
+  pace.store(before > 0 ? (1 - kPaceWeight) * before + kPaceWeight * secondsPerCell : secondsPerCell,
+             std::memory_order_relaxed);
+}
+
+void PartsByPace(int count, int parts, const double* secondsPerItem, PartRange* out) {
+  double speeds = 0;
+  bool known = true;
+  for (int t = 0; t < parts; ++t) {
+    known = known && secondsPerItem[t] > 0;
+    if (known) speeds += 1 / secondsPerItem[t];
+  }
+  if (!known || count < parts) {
+    for (int t = 0; t < parts; ++t) out[t] = PartOf(count, t, parts);
+    return;
+  }
+  double reached = 0;
+  int begin = 0;
+  for (int t = 0; t < parts; ++t) {
+    reached += 1 / secondsPerItem[t];
+    int end = t == parts - 1 ? count : static_cast<int>(count * (reached / speeds) + 0.5);
+    end = std::clamp(end, begin + 1, count - (parts - 1 - t));
+    out[t] = {begin, end};
+    begin = end;
+  }
+}
+
+double SlowestPartTime(int parts, const PartRange* ranges, const double* secondsPerItem) {
+  double slowest = 0;
+  for (int t = 0; t < parts; ++t) slowest = std::max(slowest, (ranges[t].end - ranges[t].begin) * secondsPerItem[t]);
+  return slowest;
 }
 
 void NoteSweepTime(int threads, int cells, double seconds) {

@@ -65,6 +65,15 @@ inline PartRange PartOf(int count, int t, int parts) {
           static_cast<int>(static_cast<long long>(count) * (t + 1) / parts)};
 }
 
+// Parts of [0, count) in order, as PartOf's, but each part's share in
+// proportion to the speed of the thread that takes it (1 / secondsPerItem[t]):
+// a wavefront goes at the pace of its slowest thread. Every part keeps an item
+// while there are items enough; while any pace is unknown (not above 0) the
+// parts are even.
+void PartsByPace(int count, int parts, const double* secondsPerItem, PartRange* out);
+// The time the slowest of the parts takes at the given paces.
+double SlowestPartTime(int parts, const PartRange* ranges, const double* secondsPerItem);
+
 // Threads for passes over a lattice of the given planes and cells. A count set
 // by SetWorkerThreads is taken as it is (at most one per plane): the tests and
 // benchmarks compare every count. Otherwise the count is the processors this
@@ -89,6 +98,11 @@ void NoteSweepTime(int threads, int cells, double seconds);
 // parts left out: the default count leaves out a worker much slower than the
 // others when the sweeps go faster without it.
 void NoteSweepPaces(const WorkerPool& pool, const double* secondsPerCell);
+// A worker's seconds per cell over the sweeps it ran lately, its waits for
+// other threads left out (0 until it has swept): processors differ in speed,
+// and a processor that another program shares runs slower for a while.
+double WorkerPace(int worker);
+void NoteWorkerPace(int worker, double secondsPerCell);
 
 // Waits on the spot with a growing pause between checks: a short wait sees
 // its change at once, a longer one stops drawing on the memory bus and on the

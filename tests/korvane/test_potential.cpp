@@ -668,6 +668,37 @@ TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
     }
 }
 
+TEST_F(SweepSchedule, BandsSizedByTheThreadsPacesMatchThePlainCellOrder) {
+  // Each thread's band of rows follows its processor's speed: a band of two
+  // rows between wide ones, and a narrow first or last band, still hand over
+  // exactly what the plain order reads.
+  const std::vector<double> paceSets[] = {{1, 5, 0.5}, {4, 1, 1}, {1, 1, 6}};
+  struct Shape {
+    int n1, n2, n3;
+  };
+  const Shape shapes[] = {{9, 8, 31}, {70, 3, 61}};
+  constexpr int kThreads = 3;
+  korvane::SetWorkerThreads(kThreads);
+  unsigned seed = 70;
+  for (const std::vector<double>& paces : paceSets)
+    for (const Shape& s : shapes)
+      for (bool implicit : {false, true}) {
+        SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << (implicit ? " implicit" : " explicit")
+                                        << ", paces " << paces[0] << " " << paces[1] << " " << paces[2]);
+        RandomSetUp(s.n1, s.n2, s.n3, ++seed, implicit, false);
+        THeap& r = h();
+        r.PotentialRange = 2.5;
+        for (int sweep = 0; sweep < 8; ++sweep) {
+          // A sweep notes the paces it measured; these stand in for them.
+          for (int settle = 0; settle < 60; ++settle)
+            for (int t = 0; t < kThreads; ++t) korvane::NoteWorkerPace(t, paces[t] * 1e-9);
+          ExpectSweepMatchesReference(implicit);
+          if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(korvane::WorkerPace(kThreads - 1), 0) << "the threaded sweep notes each worker's pace";
+      }
+}
+
 TEST_F(SweepSchedule, ManyConductingMaterialsMatchThePlainCellOrder) {
   // More materials than the sweep tabulates: the conductivities come per cell.
   for (int materials : {3, 100}) {

@@ -62,4 +62,38 @@ TEST(WorkerPool, PassesOverTheWorkersLeftOut) {
   EXPECT_EQ(threads.size(), 6u) << "each part on a thread of its own";
 }
 
+// Rows shared in proportion to the threads' speeds: whatever the paces, the
+// parts follow each other in order, cover every item once and keep one each.
+TEST(WorkerPool, PartsFollowTheThreadsPaces) {
+  using korvane::PartRange;
+  struct Case {
+    const char* name;
+    int count;
+    std::vector<double> paces;
+    std::vector<int> ends;  // of each part, in order
+  };
+  const Case cases[] = {
+      {"even paces", 101, {1, 1, 1, 1, 1, 1, 1, 1}, {13, 25, 38, 51, 63, 76, 88, 101}},
+      {"one thread three times slower", 40, {1, 1, 3, 1}, {12, 24, 28, 40}},
+      {"the first thread twice as fast", 30, {0.5, 1, 1}, {15, 23, 30}},
+      {"one far faster: every other keeps a row", 10, {1e-3, 1, 1, 1}, {7, 8, 9, 10}},
+      {"a pace not yet known: even parts", 31, {1, 0, 2}, {10, 20, 31}},
+      {"fewer items than parts: even parts", 2, {1, 2, 1}, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int parts = static_cast<int>(c.paces.size());
+    std::vector<PartRange> ranges(parts);
+    korvane::PartsByPace(c.count, parts, c.paces.data(), ranges.data());
+    int begin = 0;
+    std::vector<int> ends;
+    for (const PartRange& r : ranges) {
+      EXPECT_EQ(r.begin, begin) << "parts follow each other";
+      begin = r.end;
+      ends.push_back(r.end);
+    }
+    EXPECT_EQ(ends, c.ends);
+  }
+}
+
 }  // namespace
