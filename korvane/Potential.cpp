@@ -230,9 +230,10 @@ class ExplicitSchemeOf {
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
   int PlanesInPipelineOnOneThread() const { return kMostPipelinedPlanes; }
-  // On several threads too: three planes give each thread more to fetch at
-  // once (measured at 101^3, 0.79-0.93 s for the preparation's first 416
-  // sweeps on 8 threads against 0.95-0.97 s with pairs).
+  // In units of planes on several threads too: three planes give each thread
+  // more to fetch at once (measured at 101^3 before bands took that lattice,
+  // 0.79-0.93 s for the preparation's first 416 sweeps on 8 threads against
+  // 0.95-0.97 s with pairs). Bands take pairs (kPlanesInBandGroups).
   int PlanesInPipelineOnSeveralThreads() const { return kMostPipelinedPlanes; }
   void NotePlanes(const THeap&, const Directions&, std::vector<unsigned char>&) const {}
   void NoteWavefrontPlanes(const THeap&, std::vector<unsigned char>&) const {}
@@ -769,7 +770,14 @@ struct alignas(64) Progress {
 // The row a waiter waits for is usually a microsecond or two away, unless the
 // thread working on it lost its processor to another program: after this long
 // the waiter sleeps, so that a preempted thread may have its processor back.
-constexpr auto kSleepAfter = std::chrono::microseconds(100);
+// The longest waits of a sweep come at its start, where the last thread of a
+// banded sweep waits for every thread before it to finish a group of planes
+// (some hundred microseconds at 101^3 on 8 threads); a sleep there, which the
+// timer stretches to a hundred microseconds or more, held up every thread
+// after it (101^3 on 8 threads: 1.33 ms per sweep after 100 us of waiting on
+// the spot, 1.18 ms after a millisecond, as long as a held worker waits for
+// its next job).
+constexpr auto kSleepAfter = std::chrono::microseconds(1000);
 // A sleeping waiter looks again this often.
 constexpr auto kSleepFor = std::chrono::microseconds(50);
 
@@ -794,6 +802,12 @@ double WaitForRows(Progress& done, int target, int& known) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// A thread of the banded sweep hands on a plane only once it has finished the
+// whole group that the plane is swept in, so the last thread starts that many
+// planes' bands later for every thread before it. Pairs beat triples there
+// (101^3 on 8 threads: 1.14 ms per sweep against 1.27; 51^3 to 101^3 on 2 to 8
+// threads 2-10 % faster), and single planes lose the pipeline (1.69 ms).
+constexpr int kPlanesInBandGroups = 2;
 // New bands replace those of the sweep before when the slowest of them takes
 // less than this share of the time.
 constexpr double kNewBandsGain = 0.97;
@@ -954,7 +968,7 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
                 const WorkerPool& pool, WavefrontScratch& scratch, Tally& total) {
   const int n2 = h.N2, n3 = h.N3;
   const int threads = pool.Threads();
-  const int most = std::min(scheme.PlanesInPipelineOnSeveralThreads(), kMostPipelinedPlanes);
+  const int most = std::min(scheme.PlanesInPipelineOnSeveralThreads(), kPlanesInBandGroups);
   scratch.Prepare(threads, n2 * threads);
   Progress* progress = scratch.progress.get();
   std::vector<Tally>& tallies = scratch.unitTotals;
