@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -235,6 +237,8 @@ bool SameBits(const Snapshot& a, const Snapshot& b) {
          std::memcmp(&a.high, &b.high, 8) == 0 && a.order == b.order;
 }
 
+constexpr auto kIdleThreadsAsleep = std::chrono::milliseconds(20);
+
 void SideBySide(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const int rounds = static_cast<int>(state.range(1));
@@ -264,6 +268,10 @@ void SideBySide(benchmark::State& state) {
   for (auto _ : state) {
     for (int round = 0; round < rounds; ++round)
       for (std::size_t v = 0; v < variants.size(); ++v) {
+        // The idle threads of the variant before go to sleep first: OpenMP's
+        // wait on the spot for some milliseconds after a parallel region (the
+        // engine's for one), and would take processors from this variant.
+        std::this_thread::sleep_for(kIdleThreadsAsleep);
         RunSweeps(h, variants[v], 2);  // threads and caches warm
         const Clocks t0 = Now();
         RunSweeps(h, variants[v], sweeps);
