@@ -134,13 +134,16 @@ void BM_RunToBreakdown(benchmark::State& state) {
 // The largest lattice is timed over its preparation and first 100 steps, once.
 // The shorter cases stand in for the long ones where time is short: the 51^3
 // run over its first 100 steps, and the 101^3 preparation with every solution
-// cut at 400 iterations (the same work per iteration, a fiftieth of them).
+// cut at 400 iterations (the same work per iteration, a fiftieth of them). The
+// preparation cut at 1,500 iterations per solution, three times in turn, is the
+// figure for the threads' gain on the largest lattice.
 BENCHMARK(BM_RunToBreakdown)
     ->Args({25, 26, 20000, 3, 0})
     ->Args({51, 51, 20000, 1, 0})
     ->Args({101, 101, 100, 1, 0})
     ->Args({51, 51, 100, 1, 0})
     ->Args({101, 101, 0, 1, 400})
+    ->Args({101, 101, 0, 3, 1500})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

@@ -59,6 +59,10 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // What the sweep notes about a plane before it starts (bit flags).
 constexpr unsigned char kPlaneWithNodes = 1;
 constexpr unsigned char kChannelToNextPlane = 2;  // to the plane of the next higher index
+// A channel to the next higher plane whose end in the later plane in sweep
+// order comes one row before its end in the earlier one: the two planes go
+// side by side only two rows apart.
+constexpr unsigned char kChannelLeansBack = 8;
 // In a wavefront: a channel between this plane and the next higher one (or
 // across both) that the row lag does not cover, so the later of the two in
 // sweep order waits for the whole earlier one.
@@ -361,9 +365,10 @@ class ImplicitSchemeOf {
   // as long as its cell in the later plane comes at the same row position as
   // its cell in the earlier plane or after it (the later plane's cell is then
   // still old for the earlier one, the earlier plane's cell already new for the
-  // later one). Planes holding nodes are marked so that the sweep looks for
-  // channel cells there; successive planes joined by any other channel are
-  // never swept side by side.
+  // later one). A channel whose later cell comes one row before the earlier
+  // one asks for the later plane two rows behind; any other (across the
+  // axis-3 wrap) keeps the two planes apart. Planes holding nodes are marked
+  // so that the sweep looks for channel cells there.
   bool NeedsPlaneNotes() const { return hasNodes_; }
   // With conducting materials the plain order beats the two-plane pipeline on
   // one thread (measured at 26^3, 51^3 and 101^3); both give the same values.
@@ -390,7 +395,11 @@ class ImplicitSchemeOf {
       // The ends of the channel in the plane swept first and in the one after.
       const bool nodeFirst = (other > plane) != dir.back2;
       const int first = nodeFirst ? cell : pc, later = nodeFirst ? pc : cell;
-      if (RowPosition(h, later, dir) < RowPosition(h, first, dir)) planes[std::min(plane, other)] |= kChannelToNextPlane;
+      const int lean = RowPosition(h, later, dir) - RowPosition(h, first, dir);
+      if (lean == -1)
+        planes[std::min(plane, other)] |= kChannelLeansBack;
+      else if (lean < -1)
+        planes[std::min(plane, other)] |= kChannelToNextPlane;
     }
   }
 
@@ -689,30 +698,32 @@ void SweepActiveRows(int active, Scheme& s, const Row* rows, Tally* const* talli
   SweepLockstep<J>(s, rows, tallies, n1, back1, book);
 }
 
-// J successive inner planes, plane j trailing plane j-1 by one row: a row is
-// done only after the row it faces in the plane before, and before the row it
-// faces in the plane after, exactly as in the plain plane-by-plane order, while
+// J successive inner planes, plane j trailing plane j-1 by rowLag rows (one,
+// or two where a channel between them leans a row back): a row is done only
+// after the rows it reads new in the plane before, and before those it reads
+// old in the plane after, exactly as in the plain plane-by-plane order, while
 // each plane streams through memory on its own. wait(r) comes before the first
 // plane's row r, finished(n) after the last plane's n-th row.
 template <int J, class Scheme, class Wait, class Finished>
-void SweepPlaneGroup(Scheme& s, const THeap& h, const int* planes, const Directions& dir, const Bookkeeping& book,
-                     Tally& total, Wait&& wait, Finished&& finished) {
+void SweepPlaneGroup(Scheme& s, const THeap& h, const int* planes, int rowLag, const Directions& dir,
+                     const Bookkeeping& book, Tally& total, Wait&& wait, Finished&& finished) {
   const int n3 = h.N3;
+  const int lastBehind = (J - 1) * rowLag;
   Tally tally[J];
-  for (int step = 0; step < n3 + J - 1; ++step) {
+  for (int step = 0; step < n3 + lastBehind; ++step) {
     if (step < n3) wait(step);
     Row row[J];
     Tally* rowTally[J];
     int active = 0;
     for (int j = 0; j < J; ++j) {
-      const int pos = step - j;
+      const int pos = step - j * rowLag;
       if (pos < 0 || pos >= n3) continue;
       row[active] = RowOf(h, planes[j], pos, dir.back3);
       rowTally[active] = &tally[j];
       ++active;
     }
     SweepActiveRows<J>(active, s, row, rowTally, h.N1, dir.back1, book);
-    if (step >= J - 1) finished(step - J + 2);
+    if (step >= lastBehind) finished(step - lastBehind + 1);
   }
   for (int j = 0; j < J; ++j) MergeTally(tally[j], total);
 }
@@ -723,6 +734,7 @@ struct Unit {
   int planes[kMostPipelinedPlanes];
   int count;
   bool withNodes;
+  int rowLag = 1;  // rows between successive planes of the unit
 };
 
 // One unit, row after row, with the same hooks as SweepPlaneGroup.
@@ -733,9 +745,9 @@ void SweepUnit(Scheme& s, const THeap& h, const Unit& unit, const Directions& di
   static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
   switch (unit.count) {
     case 3:
-      return SweepPlaneGroup<3>(s, h, unit.planes, dir, book, total, wait, finished);
+      return SweepPlaneGroup<3>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
     case 2:
-      return SweepPlaneGroup<2>(s, h, unit.planes, dir, book, total, wait, finished);
+      return SweepPlaneGroup<2>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
     default:
       break;
   }
@@ -1047,10 +1059,12 @@ void PlanUnits(const THeap& h, const Directions& dir, const std::vector<unsigned
     while (unit.count < group && i2 + unit.count < n2) {
       const int next = i2 + unit.count;
       if (next == 0 || next == n2 - 1 || (unit.count > 0 && joined(next - 1, next))) break;
+      if (unit.count > 0 && note(next - 1, kChannelLeansBack)) unit.rowLag = 2;
       unit.planes[unit.count++] = next;
     }
     if (unit.count < 2) {
       unit.count = 1;
+      unit.rowLag = 1;
       unit.planes[0] = i2;
     }
     for (int j = 0; j < unit.count; ++j) unit.withNodes = unit.withNodes || note(unit.planes[j], kPlaneWithNodes);

@@ -639,33 +639,41 @@ TEST_F(SweepSchedule, SignedZerosAndNaNErrorsMatchThePlainCellOrder) {
 
 TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
   // Channels rising plane to plane straight, and leaning forward or back along
-  // axis 3 (also across its wrap), by one row or by two: the pipeline may keep
-  // two planes joined by a channel side by side, and the wavefront one row
-  // apart, only where the plain order's values are still seen.
+  // axis 3 (also across its wrap), by one row or by two, and along axis 1 as
+  // well (a channel leaning a row back is seen in the plain order's way one row
+  // apart only where the sweep meets its two cells in the same order along the
+  // row; in the other orders only two rows apart): the pipeline may keep
+  // two planes joined by a channel side by side, a row or two apart, and the
+  // wavefront one row apart, only where the plain order's values are still
+  // seen. Without conducting materials one thread runs the pipeline too.
   struct Lean {
     const char* name;
-    int d3;
+    int d1, d3;
   };
-  const Lean leans[] = {{"straight", 0}, {"forward", 1}, {"back", -1}, {"two rows forward", 2}};
+  const Lean leans[] = {
+      {"straight", 0, 0}, {"forward", 0, 1}, {"back", 0, -1}, {"back and along the row", 1, -1},
+      {"two rows forward", 0, 2}};
   for (int threads : kThreadCounts)
-    for (const Lean& lean : leans) {
-      for (int start3 : {0, 3, 6}) {
-        SCOPED_TRACE(testing::Message() << lean.name << " from row " << start3 << ", " << threads << " thread(s)");
-        korvane::SetWorkerThreads(threads);
-        RandomSetUp(6, 8, 7, 40 + start3, true, false);
-        THeap& r = h();
-        std::vector<TNode> nodes;
-        int z = start3;
-        for (int y = 1; y < r.N2 - 1; ++y, z += lean.d3) {
-          const int wrapped = korvane::WrapModulo(z, r.N3);
-          nodes.push_back(NodeAt(2, y, z, Cell(2, y, wrapped), y == 1 ? -1 : y - 2, 1e-9 * y, 900.0 + y));
+    for (bool conductive : {true, false})
+      for (const Lean& lean : leans) {
+        for (int start3 : {0, 3, 6}) {
+          SCOPED_TRACE(testing::Message() << lean.name << " from row " << start3 << ", " << threads << " thread(s), "
+                                          << (conductive ? "conducting" : "insulating"));
+          korvane::SetWorkerThreads(threads);
+          RandomSetUp(6, 8, 7, 40 + start3, conductive, false);
+          THeap& r = h();
+          std::vector<TNode> nodes;
+          int x = 2, z = start3;
+          for (int y = 1; y < r.N2 - 1; ++y, x += lean.d1, z += lean.d3) {
+            const int cell = Cell(korvane::WrapModulo(x, r.N1), y, korvane::WrapModulo(z, r.N3));
+            nodes.push_back(NodeAt(x, y, z, cell, y == 1 ? -1 : y - 2, 1e-9 * y, 900.0 + y));
+          }
+          UseNodes(nodes);
+          ExpectEightSweepsMatchReference(true);
+          if (HasFatalFailure()) return;
+          DropNodes();
         }
-        UseNodes(nodes);
-        ExpectEightSweepsMatchReference(true);
-        if (HasFatalFailure()) return;
-        DropNodes();
       }
-    }
 }
 
 TEST_F(SweepSchedule, BandsSizedByTheThreadsPacesMatchThePlainCellOrder) {
