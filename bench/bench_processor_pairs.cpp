@@ -76,8 +76,9 @@ void ProcessorPairs(benchmark::State& state) {
       for (std::size_t b = a + 1; b < cpus.size(); ++b) {
         const std::vector<double> s = AtOnce({cpus[a], cpus[b]});
         const double slowdown = std::max(s[0] / alone[a], s[1] / alone[b]);
-        std::printf("  %d+%d %.2f%s\n", cpus[a], cpus[b], slowdown, slowdown > kSharedCore ? "  shares a core" : "");
-        shared += slowdown > kSharedCore;
+        const bool sharesCore = slowdown > kSharedCore;
+        std::printf("  %d+%d %.2f%s\n", cpus[a], cpus[b], slowdown, sharesCore ? "  shares a core" : "");
+        shared += sharesCore;
       }
     const std::vector<double> all = AtOnce(cpus);
     std::printf("all %zu at once, slowdown per processor:", cpus.size());

@@ -396,10 +396,7 @@ class ImplicitSchemeOf {
       const bool nodeFirst = (other > plane) != dir.back2;
       const int first = nodeFirst ? cell : pc, later = nodeFirst ? pc : cell;
       const int lean = RowPosition(h, later, dir) - RowPosition(h, first, dir);
-      if (lean == -1)
-        planes[std::min(plane, other)] |= kChannelLeansBack;
-      else if (lean < -1)
-        planes[std::min(plane, other)] |= kChannelToNextPlane;
+      if (lean < 0) planes[std::min(plane, other)] |= lean == -1 ? kChannelLeansBack : kChannelToNextPlane;
     }
   }
 
@@ -1064,7 +1061,6 @@ void PlanUnits(const THeap& h, const Directions& dir, const std::vector<unsigned
     }
     if (unit.count < 2) {
       unit.count = 1;
-      unit.rowLag = 1;
       unit.planes[0] = i2;
     }
     for (int j = 0; j < unit.count; ++j) unit.withNodes = unit.withNodes || note(unit.planes[j], kPlaneWithNodes);
