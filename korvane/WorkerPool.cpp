@@ -25,9 +25,13 @@ namespace {
 
 // Far more threads than processors only queue behind each other.
 constexpr int kMostThreads = kMostWorkerThreads;
-// The longest pause between two checks of a wait on the spot: about a
-// microsecond, short beside a row of the largest lattice.
-constexpr int kMostPauses = 64;
+// The longest pause between two checks of a wait on the spot: eight pause
+// instructions, 0.1 to 0.15 us on the machines measured. A waiter on the spot
+// reads a line of its own cache until the writer changes it, so looking often
+// costs nothing on the memory bus, and a wait of the wavefront (a row or two)
+// or between two sweeps ends soon after its change: with 64 pauses (1.2 us on
+// an AMD EPYC guest) the 51^3 run on 8 threads took about 2 % longer.
+constexpr int kMostPauses = 8;
 // How long a worker checks for its next job on the spot before it sleeps: while
 // a lease holds it, longer than the hand-over between two sweeps of a solution
 // takes; otherwise long enough for the passes that follow a solution. A machine
@@ -88,7 +92,9 @@ class Team {
 
   ~Team() {
     stop_.store(true, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < threads_.size(); ++i) Signal(i);
+    std::vector<int> all(threads_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i) + 1;
+    Signal(all.data(), static_cast<int>(all.size()));
     for (std::thread& t : threads_) t.join();
   }
 
@@ -137,17 +143,32 @@ class Team {
   void Run(int parts, const std::function<void(int)>& part) {
     part_ = &part;
     remaining_.store(static_cast<unsigned>(parts - 1), std::memory_order_relaxed);
-    for (int i = 0; i + 1 < parts; ++i) Signal(static_cast<std::size_t>(order_[i] - 1));
+    Signal(order_.data(), parts - 1);
     part(0);
     unsigned left = remaining_.load(std::memory_order_acquire);
     while (left != 0) left = AwaitChange(remaining_, callerSleeping_, left, kHeldSpin);
   }
 
  private:
-  void Signal(std::size_t worker) {
-    Slot& slot = *slots_[worker];
-    slot.generation.fetch_add(1, std::memory_order_seq_cst);
-    Wake(slot.generation, slot.sleeping);
+  // Moves the given workers' generations on (worker indices from 1), then
+  // wakes those that sleep. The generations change with plain stores, which
+  // go out to the workers' caches together; a locked increment waits for the
+  // round trip to each worker's cache in turn, and on a virtual machine whose
+  // processors pass a line in some hundred nanoseconds the last worker of
+  // eight started microseconds after the first. One fence then orders all the
+  // stores before the looks at the sleepers' flags (the other half of the
+  // handshake in AwaitChange). Only the lease holder signals, so a plain
+  // increment is safe.
+  void Signal(const int* workers, int count) {
+    for (int i = 0; i < count; ++i) {
+      std::atomic<unsigned>& generation = slots_[workers[i] - 1]->generation;
+      generation.store(generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (int i = 0; i < count; ++i) {
+      Slot& slot = *slots_[workers[i] - 1];
+      if (slot.sleeping.load(std::memory_order_relaxed) != 0) slot.generation.notify_all();
+    }
   }
 
   void Serve(Slot* slot, int index) {
