@@ -790,13 +790,27 @@ constexpr auto kSleepAfter = std::chrono::microseconds(1000);
 // A sleeping waiter looks again this often.
 constexpr auto kSleepFor = std::chrono::microseconds(50);
 
+// A thread of the wavefront that has to wait for the unit before it waits
+// until that unit is this many rows further than it needs. The processors of
+// a virtual machine may pass a cache line to each other in some hundred
+// nanoseconds; a thread that trails the unit before it by the bare row lag
+// reads the count on every row just after it has changed, and then the writer
+// has to take the line back for its next row, which holds up both of them.
+// A few rows further behind, a thread reads the count once every few rows
+// (51^3 run on 8 threads of an AMD EPYC guest: the threads' work per sweep
+// 13 % less, their waits 16 % longer, 5 % less time per iteration).
+constexpr int kSlackRows = 3;
+
 // Returns once the count has reached target, with the seconds it waited (0
-// when the count was there at once). known is the count last seen: it only
-// grows, so while it suffices the writer's cache line is left alone.
-double WaitForRows(Progress& done, int target, int& known) {
+// when the count was there at once). Once it has to wait, it waits until the
+// count has reached enough (at least target, and a count the writer reaches
+// without this thread). known is the count last seen: it only grows, so while
+// it suffices the writer's cache line is left alone.
+double WaitForRows(Progress& done, int target, int enough, int& known) {
   if (known >= target) return 0;
   known = done.rows.load(std::memory_order_acquire);
   if (known >= target) return 0;
+  target = std::max(target, enough);
   const auto start = std::chrono::steady_clock::now();
   Backoff backoff;
   for (unsigned i = 1; known < target; ++i) {
@@ -897,9 +911,13 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
       const int previous = dir.back2 ? first + 1 : first - 1;
       const bool wholePlane = k > 0 && note(std::min(first, previous), kWholePlaneToNext);
       const int lag = k > 0 && (note(first, kPlaneWithNodes) || note(previous, kPlaneWithNodes)) ? 2 : 1;
+      // Counts of the unit before: the rows this one needs, and all of them.
+      const int rowsBefore = (k - 1) * stride;
+      const int allRowsBefore = rowsBefore + n3;
       auto wait = [&](int row) {
         if (Aside || k == 0) return;
-        waited += WaitForRows(before, (k - 1) * stride + (wholePlane ? n3 : std::min(row + lag, n3)), known);
+        const int needed = wholePlane ? allRowsBefore : rowsBefore + std::min(row + lag, n3);
+        waited += WaitForRows(before, needed, std::min(needed + kSlackRows, allRowsBefore), known);
       };
       auto finished = [&](int rows) {
         if (!Aside) mine.Publish(k * stride + rows);
@@ -1006,7 +1024,7 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
       }
       const int after = isInner(q + group) ? planeAt(q + group) : -1;
       auto wait = [&](int j) {
-        if (t > 0) waited += WaitForRows(progress[t - 1], q + j + 1, known);
+        if (t > 0) waited += WaitForRows(progress[t - 1], q + j + 1, q + j + 1, known);
       };
       auto finished = [&](int j) { mine.Publish(q + j + 1); };
       static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
