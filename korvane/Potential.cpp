@@ -646,10 +646,11 @@ void SweepRow(const Scheme& scheme, const THeap& h, int i2, int p3, const Direct
   SweepRowAt<Axis2, Aside>(scheme, h, RowOf(h, i2, p3, dir.back3), dir, book, total);
 }
 
-// M rows of different planes side by side, cell for cell, written out M times
-// so that each row's previous cell and totals stay in registers. The rows are
-// never neighbours of each other, so any order among them gives the same
-// values.
+// M rows side by side, cell for cell, written out M times so that each row's
+// previous cell and totals stay in registers. Of each column, row j's cell
+// comes before row j+1's: rows of different planes never read each other, and
+// of two neighbouring rows of one plane the later one reads the cell just
+// written (see SweepRowPairs).
 template <int M, class Scheme>
 void SweepLockstep(const Scheme& scheme, const Row* rows, Tally* const* tallies, int n1, bool back1,
                    const Bookkeeping& book) {
@@ -732,7 +733,40 @@ struct Unit {
   int count;
   bool withNodes;
   int rowLag = 1;  // rows between successive planes of the unit
+  // A single inner plane without nodes whose rows may go in pairs (see
+  // SweepRowPairs).
+  bool rowPairs = false;
 };
+
+// A single inner plane, two rows side by side, cell for cell: row r+1's cell
+// reads row r's cell of the same column just after it is written, as in the
+// plain order, and never a later cell of row r, since no channel joins the
+// two (the plane holds no nodes); row r reads row r+1 before anything there is
+// written. The processor then works on two chains of cells, as in the pipeline
+// of planes (the single plane left over from the pairs of a 51^3 lattice took
+// as long as a pair of planes). Each row keeps its own totals, folded in row
+// order. Hooks as in SweepPlaneGroup.
+template <class Scheme, class Wait, class Finished>
+void SweepRowPairs(Scheme& s, const THeap& h, int i2, const Directions& dir, const Bookkeeping& book, Tally& total,
+                   Wait&& wait, Finished&& finished) {
+  const int n3 = h.N3;
+  int p3 = 0;
+  for (; p3 + 1 < n3; p3 += 2) {
+    wait(p3 + 1);
+    const Row rows[2] = {RowOf(h, i2, p3, dir.back3), RowOf(h, i2, p3 + 1, dir.back3)};
+    Tally tally[2];
+    Tally* const tallies[2] = {&tally[0], &tally[1]};
+    SweepLockstep<2>(s, rows, tallies, h.N1, dir.back1, book);
+    MergeTally(tally[0], total);
+    MergeTally(tally[1], total);
+    finished(p3 + 2);
+  }
+  if (p3 < n3) {
+    wait(p3);
+    SweepRow<true, false>(s, h, i2, p3, dir, book, total);
+    finished(p3 + 1);
+  }
+}
 
 // One unit, row after row, with the same hooks as SweepPlaneGroup.
 template <bool Aside, class Scheme, class Wait, class Finished>
@@ -749,6 +783,7 @@ void SweepUnit(Scheme& s, const THeap& h, const Unit& unit, const Directions& di
       break;
   }
   const int i2 = unit.planes[0];
+  if (!Aside && unit.rowPairs) return SweepRowPairs(s, h, i2, dir, book, total, wait, finished);
   const bool inner = i2 > 0 && i2 < h.N2 - 1;
   for (int p3 = 0; p3 < h.N3; ++p3) {
     wait(p3);
@@ -1082,6 +1117,7 @@ void PlanUnits(const THeap& h, const Directions& dir, const std::vector<unsigned
       unit.planes[0] = i2;
     }
     for (int j = 0; j < unit.count; ++j) unit.withNodes = unit.withNodes || note(unit.planes[j], kPlaneWithNodes);
+    unit.rowPairs = unit.count == 1 && group >= 2 && i2 > 0 && i2 < n2 - 1 && !unit.withNodes;
     units.push_back(unit);
     i2 += unit.count;
   }

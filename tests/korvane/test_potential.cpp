@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "Engine.h"
@@ -635,6 +636,41 @@ TEST_F(SweepSchedule, SignedZerosAndNaNErrorsMatchThePlainCellOrder) {
             ExpectEightSweepsMatchReference(implicit);
             if (HasFatalFailure()) return;
           }
+}
+
+TEST_F(SweepSchedule, LonePlaneRowsInPairsKeepTheOrderOfZerosAndNaNErrors) {
+  // The inner plane left over from the pipeline's groups goes two rows at a
+  // time. Only that plane holds zeros (of alternating sign by row) and charges
+  // that are not numbers (of a different payload by row), so the sign of the
+  // lowest potential and the error's payload depend on its rows being taken in
+  // sweep order, also where an odd row count leaves the last row alone.
+  struct Case {
+    bool implicit;
+    int n2, lonePlane;  // explicit planes go in threes, implicit ones in pairs
+  };
+  const Case cases[] = {{false, 6, 4}, {true, 5, 3}};
+  for (int threads : kThreadCounts)
+    for (const Case& k : cases)
+      for (int n3 : {6, 7})
+        for (int dwType : {1, 2}) {
+          SCOPED_TRACE(testing::Message() << (k.implicit ? "implicit" : "explicit") << " 5x" << k.n2 << "x" << n3
+                                          << " type " << dwType << " on " << threads << " thread(s)");
+          korvane::SetWorkerThreads(threads);
+          Prepare(5, k.n2, n3);
+          THeap& r = h();
+          for (int c = 0; c < korvane::CellCount(r); ++c)
+            if (r.ElectrodeCodes[c] == -1.0) r.Potential[c] = 2.0;
+          for (int i3 = 0; i3 < n3; ++i3) {
+            const int zero = korvane::CellIndex(r, 1, k.lonePlane, i3);
+            r.ElectrodeCodes[zero] = -9;  // fixed, keeps its value
+            r.Potential[zero] = i3 % 2 ? -0.0 : 0.0;
+            r.Charge[korvane::CellIndex(r, 3, k.lonePlane, i3)] = std::nan(std::to_string(i3 + 1).c_str());
+          }
+          r.DwType = dwType;
+          r.PotentialRange = 3.0;
+          ExpectEightSweepsMatchReference(k.implicit);
+          if (HasFatalFailure()) return;
+        }
 }
 
 TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
