@@ -93,15 +93,23 @@ struct CouplingTerm {
   double weight;
   int cell;
 };
+// Successive cells of the electrode list that take one code's potential.
+struct ElectrodeRun {
+  int first, count, code;
+};
 struct CouplingPlan {
   bool active = false;
   double weightSums[2] = {0.0, 0.0};
   std::vector<CouplingTerm> terms[2];
+  // The electrode cells that take their code's potential after every
+  // iteration, in the list's order.
+  std::vector<ElectrodeRun> electrodeRuns;
 };
 void PlanCouplingSums(const THeap& h, bool implicit, CouplingPlan& plan);
 void CouplingSumsFromPlan(THeap& h, const CouplingPlan& plan);
-// With a pool, the shift of the whole lattice runs on its threads.
-void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool = nullptr);
+// With a pool, the shift of the whole lattice runs on its threads; with a
+// plan, the electrode cells are written from its runs.
+void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool = nullptr, const CouplingPlan* plan = nullptr);
 void ComputeBranchCurrents(THeap& h);
 void UpdateStrayBranch(THeap& h);
 void CalibrateGapCapacitance(THeap& h);

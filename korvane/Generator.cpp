@@ -63,12 +63,38 @@ void ShiftPotential(THeap& h, double shift, const WorkerPool* pool) {
     part(0, 1);
 }
 
+bool TakesCodePotential(const THeap& h, const TElectrodeCell& entry) {
+  return IsValidElectrodeCode(h, entry.code) && entry.cell >= 0 && entry.cell < CellCount(h);
+}
+
 void WriteElectrodeCellPotentials(THeap& h) {
   for (int k = 0; k < h.ElectrodeCellCount; ++k) {
     const TElectrodeCell& entry = h.ElectrodeCells[k];
-    if (!IsValidElectrodeCode(h, entry.code) || entry.cell < 0 || entry.cell >= CellCount(h)) continue;
-    h.Potential[entry.cell] = CodePotential(h, entry.code);
+    if (TakesCodePotential(h, entry)) h.Potential[entry.cell] = CodePotential(h, entry.code);
   }
+}
+
+// The electrode list as runs of successive cells of one code: an electrode
+// plate is one run, which is filled as a block.
+void PlanElectrodeRuns(const THeap& h, std::vector<ElectrodeRun>& runs) {
+  runs.clear();
+  for (int k = 0; k < h.ElectrodeCellCount; ++k) {
+    const TElectrodeCell& entry = h.ElectrodeCells[k];
+    if (!TakesCodePotential(h, entry)) continue;
+    if (!runs.empty()) {
+      ElectrodeRun& last = runs.back();
+      if (last.code == entry.code && last.first + last.count == entry.cell) {
+        ++last.count;
+        continue;
+      }
+    }
+    runs.push_back({entry.cell, 1, entry.code});
+  }
+}
+
+void WriteElectrodeRuns(THeap& h, const std::vector<ElectrodeRun>& runs) {
+  for (const ElectrodeRun& run : runs)
+    std::fill_n(h.Potential + run.first, run.count, CodePotential(h, run.code));
 }
 
 struct AxisCoefficients {
@@ -154,7 +180,9 @@ void PlanCouplingSums(const THeap& h, bool implicit, CouplingPlan& plan) {
     plan.terms[e].clear();
     plan.weightSums[e] = 0.0;
   }
+  plan.electrodeRuns.clear();
   if (!plan.active) return;
+  PlanElectrodeRuns(h, plan.electrodeRuns);
   const AxisCoefficients k = MakeAxisCoefficients(h);
   const double volume = h.CellSize1 * h.CellSize2 * h.CellSize3;
   const double dtOverVolume = h.Dt / volume;
@@ -183,14 +211,25 @@ void PlanCouplingSums(const THeap& h, bool implicit, CouplingPlan& plan) {
     for (const CouplingTerm& t : plan.terms[e]) plan.weightSums[e] += t.weight;
 }
 
+// Both electrodes' sums at once: each sum is a chain of additions in its own
+// order, and two chains side by side take the time of one.
 void CouplingSumsFromPlan(THeap& h, const CouplingPlan& plan) {
   if (!plan.active) return;
   const double* phi = h.Potential;
+  const std::vector<CouplingTerm>& terms0 = plan.terms[0];
+  const std::vector<CouplingTerm>& terms1 = plan.terms[1];
+  const std::size_t both = std::min(terms0.size(), terms1.size());
+  double p0 = 0.0, p1 = 0.0;
+  for (std::size_t i = 0; i < both; ++i) {
+    p0 += terms0[i].weight * phi[terms0[i].cell];
+    p1 += terms1[i].weight * phi[terms1[i].cell];
+  }
+  for (std::size_t i = both; i < terms0.size(); ++i) p0 += terms0[i].weight * phi[terms0[i].cell];
+  for (std::size_t i = both; i < terms1.size(); ++i) p1 += terms1[i].weight * phi[terms1[i].cell];
+  const double sums[2] = {p0, p1};
   for (int e = 0; e < 2; ++e) {
-    double p = 0.0;
-    for (const CouplingTerm& t : plan.terms[e]) p += t.weight * phi[t.cell];
     h.ElectrodeWork1[e] = plan.weightSums[e];
-    h.ElectrodeWork2[e] = p;
+    h.ElectrodeWork2[e] = sums[e];
   }
 }
 
@@ -296,7 +335,7 @@ void CouplingSumsImplicit(THeap& h) {
   CouplingSumsFromPlan(h, plan);
 }
 
-void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool) {
+void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool, const CouplingPlan* plan) {
   if (!HasGeneratorElectrodes(h)) return;
   const double volume = h.CellSize1 * h.CellSize2 * h.CellSize3;
   const double s0 = h.ElectrodeWork1[0], s1 = h.ElectrodeWork1[1];
@@ -331,7 +370,10 @@ void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool) {
   // Far from convergence the free cells move with the electrodes, which keeps
   // the field and saves the sweeps the shift would otherwise cost.
   if (h.IterationError > h.Dw) ShiftPotential(h, shift, pool);
-  WriteElectrodeCellPotentials(h);
+  if (plan)
+    WriteElectrodeRuns(h, plan->electrodeRuns);
+  else
+    WriteElectrodeCellPotentials(h);
 }
 
 void ComputeBranchCurrents(THeap& h) {

@@ -1352,7 +1352,7 @@ void PotentialSolution::Iterate() {
   h.IterationError = 0;
   if (p.generatorCoupling) {
     CouplingSumsFromPlan(h, p.coupling);
-    ApplyGeneratorElectrodes(h, &*p.pool);
+    ApplyGeneratorElectrodes(h, &*p.pool, &p.coupling);
   }
   const int done = LoadStepIterations(h);
   if (done == 0) h.FirstUpdateError = h.IterationError;

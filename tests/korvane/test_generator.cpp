@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -654,6 +656,44 @@ INSTANTIATE_TEST_SUITE_P(Branches, FloatingElectrodeUpdate,
                                            BranchParameters{"Resistive", 0, 0, 5, 20, 0},
                                            BranchParameters{"InductiveResistive", 2e-6, 1e-6, 5, 20, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FloatingElectrodes, IterationsWriteTheElectrodeCellsAsTheListSays) {
+  // A list read from a file may name a cell twice (the later entry stands), hold
+  // an entry of no valid code or one outside the lattice, and have another
+  // electrode's cell in the middle of a plate, which breaks the plate's run.
+  record.SetElectrodes({3, -1, 0.5});
+  record.SetElectrodePotential(0, 8.0);
+  record.SetElectrodePotential(1, 4.0);
+  record.SetElectrodePotential(2, 1.0);
+  TElectrodeCell* list = h.ElectrodeCells;
+  int count = h.ElectrodeCellCount;
+  const int middle = count / 4;
+  list[middle].code = -7;
+  list[middle].electrode = 2;
+  TElectrodeCell again = list[1];
+  again.code = -6;
+  again.electrode = 2;
+  TElectrodeCell noCode = list[2];
+  noCode.code = -1;
+  TElectrodeCell outside = list[3];
+  outside.cell = CellCount(h);
+  for (const TElectrodeCell& entry : {again, noCode, outside}) list[count++] = entry;
+  h.ElectrodeCellCount = count;
+  h.Dw = 1e300;  // no lattice shift here
+  h.PotentialMin = 1e300, h.PotentialMax = -1e300, h.IterationError = 0;
+  std::vector<double> expected(h.Potential, h.Potential + CellCount(h));
+
+  CouplingPlan plan;
+  PlanCouplingSums(h, false, plan);
+  CouplingSumsFromPlan(h, plan);
+  ApplyGeneratorElectrodes(h, nullptr, &plan);
+
+  for (int k = 0; k < count; ++k)
+    if (list[k].code <= -2 && list[k].code >= -7 && list[k].cell >= 0 && list[k].cell < CellCount(h))
+      expected[list[k].cell] = h.CodePotentialBase[list[k].code];
+  for (int c = 0; c < CellCount(h); ++c) EXPECT_EQ(std::bit_cast<std::uint64_t>(h.Potential[c]),
+                                                   std::bit_cast<std::uint64_t>(expected[c])) << "cell " << c;
+}
 
 TEST_F(FloatingElectrodes, LatticeFollowsTheShiftWhileTheErrorExceedsTheBound) {
   h.Dw = 1e-3;
