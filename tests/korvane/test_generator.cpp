@@ -688,11 +688,12 @@ TEST_F(FloatingElectrodes, IterationsWriteTheElectrodeCellsAsTheListSays) {
   CouplingSumsFromPlan(h, plan);
   ApplyGeneratorElectrodes(h, nullptr, &plan);
 
+  // Three electrodes have the codes -2 to -7.
   for (int k = 0; k < count; ++k)
     if (list[k].code <= -2 && list[k].code >= -7 && list[k].cell >= 0 && list[k].cell < CellCount(h))
       expected[list[k].cell] = h.CodePotentialBase[list[k].code];
-  for (int c = 0; c < CellCount(h); ++c) EXPECT_EQ(std::bit_cast<std::uint64_t>(h.Potential[c]),
-                                                   std::bit_cast<std::uint64_t>(expected[c])) << "cell " << c;
+  for (int c = 0; c < CellCount(h); ++c)
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(h.Potential[c]), std::bit_cast<std::uint64_t>(expected[c])) << "cell " << c;
 }
 
 TEST_F(FloatingElectrodes, LatticeFollowsTheShiftWhileTheErrorExceedsTheBound) {
