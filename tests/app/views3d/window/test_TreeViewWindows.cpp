@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdlib>
 
@@ -133,17 +134,23 @@ protected:
     calls.edit = nullptr;
   }
 
-  // The needle breaks down a few elements after its first channel, and on a
-  // busy machine the pause can come late: a run that ends on its own counts.
+  // The needle's first channels grow within a few steps of each other and it
+  // breaks down soon after, faster than a pause from here arrives on a busy
+  // machine. So the run pauses itself where the student would have it: at a
+  // stop time just after the step that grew the wanted element (the needle
+  // grows the same way every time).
   void RunUntilNodes(int count)
   {
+    // Model seconds by which the needle holds 9, 10, ... elements.
+    static constexpr double Grown[] = {2.684e-7, 2.692e-7, 2.700e-7, 2.707e-7};
+    ASSERT_GE(count, NeedleRoots + 1);
+    ASSERT_LE(count, NeedleRoots + int(std::size(Grown)));
+    Model()->SetStopMode(TFModel::StopAtTime);
+    Model()->SetStopTime(Grown[count - NeedleRoots - 1]);
     main->BStartClick();
-    ASSERT_TRUE(ServeUntil(
-        [&] { return Model()->GetSnapshot().NodeCount() >= count || main->CalcState() == CalcStopped; }));
-    if (main->CalcState() != CalcStopped) {
-      main->BPauseClick();
-      ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; }));
-    }
+    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; }));
+    ASSERT_EQ(main->CalcState(), CalcPaused);
+    EXPECT_EQ(Model()->GetSnapshot().NodeCount(), count);
     main->RefreshViews();
   }
 };
@@ -168,7 +175,6 @@ TEST_F(TreeViewWindowTest, TheTreeGrowsInThePictureWhileTheCalculationRuns)
   // The new channel shows where the picture had none. The shown potential is
   // recoloured as the tree grows and may change pixels of older channels
   // behind its sections, so the count alone may even fall.
-  ASSERT_EQ(main->CalcState(), CalcPaused) << "the needle broke down before a second look";
   RunUntilNodes(Model()->GetSnapshot().NodeCount() + 1);
   EXPECT_GT(view->Viewer->SegmentCount, segments);
   const QSet<QPoint> before(early.begin(), early.end());
