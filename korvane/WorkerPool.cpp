@@ -167,7 +167,7 @@ class Team {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     for (int i = 0; i < count; ++i) {
       Slot& slot = *slots_[workers[i] - 1];
-      if (slot.sleeping.load(std::memory_order_relaxed) != 0) slot.generation.notify_all();
+      Wake(slot.generation, slot.sleeping);
     }
   }
 
