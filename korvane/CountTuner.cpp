@@ -18,7 +18,10 @@ void CountTuner::Note(int threads, double secondsPerCell) {
     // measures one count only. A count that changes within a trial ends it.
     counted_ = threads;
     StartWindow();
-    if (trial_ && trialCounted_) EndTrial(false);
+    if (trial_ && trialCounted_)
+      EndTrial(false, 0);
+    else if (!trial_)
+      keptWindows_ = 0;
     trialCounted_ = trial_;
     return;
   }
@@ -28,15 +31,22 @@ void CountTuner::Note(int threads, double secondsPerCell) {
   const int slowest = SlowestWorker();
   StartWindow();
   if (trial_) {
-    EndTrial(mean < kTunerGain * kept_);
+    const bool climbing = trialInterval_ == &moreEvery_;
+    EndTrial(mean < (climbing ? 1.0 : kTunerGain) * KeptPace(), mean);
     return;
   }
-  kept_ = mean;
+  NoteKeptWindow(mean);
+  StartNextTrial(threads, slowest);
+}
+
+// A climb back comes first: a step down that a passing load made worth it is
+// undone as soon as the load has gone.
+void CountTuner::StartNextTrial(int threads, int slowest) {
   ++sinceFewer_;
   ++sinceMore_;
-  if (limit_.load(std::memory_order_relaxed) < kMostWorkerThreads && sinceMore_ >= moreEvery_) {
+  if (!stepsDown_.empty() && sinceMore_ >= moreEvery_) {
     sinceMore_ = 0;
-    StartTrial(std::min(kMostWorkerThreads, 2 * threads), &moreEvery_, WorkerSet());
+    StartTrial(stepsDown_.back().limit, &moreEvery_, stepsDown_.back().leftOut);
   } else if (threads > 1 && sinceFewer_ >= fewerEvery_) {
     sinceFewer_ = 0;
     if (slowest > 0)
@@ -61,6 +71,25 @@ void CountTuner::StartWindow() {
   sweeps_ = 0;
   std::fill(std::begin(paceSum_), std::end(paceSum_), 0.0);
   std::fill(std::begin(paceCount_), std::end(paceCount_), 0);
+}
+
+void CountTuner::NoteKeptWindow(double mean) { keptPaces_[keptWindows_++ % kTunerReferenceWindows] = mean; }
+
+// The median of the kept threads' last windows; of two, the faster, so that a
+// slow one does not make a trial look better than it is.
+static_assert(kTunerReferenceWindows == 3, "the median below is of three windows");
+double CountTuner::KeptPace() const {
+  const double* p = keptPaces_;
+  switch (std::min(keptWindows_, kTunerReferenceWindows)) {
+    case 0:
+      return 0;  // nothing to beat: no trial is kept
+    case 1:
+      return p[0];
+    case 2:
+      return std::min(p[0], p[1]);
+    default:
+      return std::max(std::min(p[0], p[1]), std::min(std::max(p[0], p[1]), p[2]));
+  }
 }
 
 // The worker (never the caller's thread) that swept its cells slowest over the
@@ -94,15 +123,23 @@ void CountTuner::StartTrial(int threads, int* interval, const WorkerSet& leftOut
   SetLeftOut(leftOut);
 }
 
-// The trial's threads stay when they swept faster; otherwise the limit and the
-// workers before it come back, and the next trial of the kind waits twice as
-// long (a trial at a worse count costs a window of slow sweeps).
-void CountTuner::EndTrial(bool faster) {
+// Kept, the trial's threads stay and its window is the first of their pace;
+// otherwise the limit and the workers before it come back, and the next trial
+// of the kind waits twice as long (a trial at a worse count costs a window of
+// slow sweeps). New threads sweep a few windows before the next trial.
+void CountTuner::EndTrial(bool kept, double mean) {
   trial_ = false;
   trialCounted_ = false;
-  if (faster) {
+  if (kept) {
+    sinceFewer_ = sinceMore_ = 0;
+    if (trialInterval_ == &moreEvery_)
+      stepsDown_.pop_back();
+    else
+      stepsDown_.push_back({keptLimit_, keptLeftOut_});
     fewerEvery_ = kTunerFewerEvery;
     moreEvery_ = kTunerMoreEvery;
+    keptWindows_ = 0;
+    NoteKeptWindow(mean);
     return;
   }
   limit_.store(keptLimit_, std::memory_order_relaxed);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <bitset>
 #include <mutex>
+#include <vector>
 
 namespace korvane {
 
@@ -19,12 +20,17 @@ using WorkerSet = std::bitset<kMostWorkerThreads>;
 // After kTunerFewerEvery windows of kTunerWindowSweeps sweeps the tuner tries
 // fewer threads for a window: without the slowest worker when that one swept
 // its cells more than kSlowWorker times slower than the median thread, else
-// half the threads. After kTunerMoreEvery windows (once it has lowered the
-// count) it tries twice as many with every worker back. It keeps a trial's
-// threads when they swept a cell in less than kTunerGain of the time; a trial
-// that loses doubles the wait before the next of its kind, up to
-// kTunerLongestInterval windows.
+// half the threads. It keeps them when they swept a cell in less than
+// kTunerGain of the time the threads it had took (the median of their last
+// kTunerReferenceWindows windows: one window that a solution's start or
+// another program slowed must not pass for the kept threads' pace). After
+// kTunerMoreEvery windows at a lowered count it tries the threads it had
+// before its last step down, and keeps them when they are faster at all: one
+// thread more among seven gains less than kTunerGain asks, and the count
+// would stay below the best one. A trial that loses doubles the wait before
+// the next of its kind, up to kTunerLongestInterval windows.
 constexpr int kTunerWindowSweeps = 8;
+constexpr int kTunerReferenceWindows = 3;
 constexpr int kTunerFewerEvery = 4;
 constexpr int kTunerMoreEvery = 8;
 constexpr int kTunerLongestInterval = 32;
@@ -47,21 +53,36 @@ class CountTuner {
   void NotePaces(int parts, const int* workers, const double* secondsPerCell);
 
  private:
+  // The limit and the workers left out before a step down.
+  struct Setting {
+    int limit;
+    WorkerSet leftOut;
+  };
+
   void StartWindow();
+  void NoteKeptWindow(double mean);
+  double KeptPace() const;
   int SlowestWorker() const;
+  void StartNextTrial(int threads, int slowest);
   void StartTrial(int threads, int* interval, const WorkerSet& leftOut);
-  void EndTrial(bool faster);
+  void EndTrial(bool kept, double mean);
   void SetLeftOut(const WorkerSet& leftOut);
 
   std::mutex mutex_;
   std::atomic<int> limit_{kMostWorkerThreads};
   std::atomic<unsigned> version_{0};
   WorkerSet leftOut_, keptLeftOut_;
+  // The settings before each step down that was kept, the latest last.
+  std::vector<Setting> stepsDown_;
   bool trial_ = false, trialCounted_ = false;
   int counted_ = 0, keptLimit_ = kMostWorkerThreads, sweeps_ = 0;
   int sinceFewer_ = 0, sinceMore_ = 0, fewerEvery_ = kTunerFewerEvery, moreEvery_ = kTunerMoreEvery;
   int* trialInterval_ = &fewerEvery_;
-  double sum_ = 0, kept_ = 0;
+  double sum_ = 0;
+  // The kept threads' last windows, the latest at (keptWindows_ - 1) modulo
+  // their number.
+  double keptPaces_[kTunerReferenceWindows] = {};
+  int keptWindows_ = 0;
   double paceSum_[kMostWorkerThreads] = {};
   int paceCount_[kMostWorkerThreads] = {};
 };

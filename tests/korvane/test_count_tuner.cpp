@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <vector>
@@ -47,15 +48,24 @@ std::vector<int> Settle(CountTuner& tuner, const Machine& machine, int sweeps) {
 
 bool Has(const std::vector<int>& workers, int w) { return std::find(workers.begin(), workers.end(), w) != workers.end(); }
 
-// Every worker as fast as the others: the sweep shares its cells among them.
-const Machine kCalm{[](int) { return 1e-9; },
-                    [](const std::vector<int>& w) { return 1e-9 / static_cast<double>(w.size()); }};
+// The wavefront's sweep at the pace of its slowest worker, shared among the
+// threads; scaling says how much a thread more gains.
+Machine Wavefront(std::function<double(int worker)> pace, double scaling = 1.0) {
+  return {pace, [pace, scaling](const std::vector<int>& workers) {
+            double slowest = 0;
+            for (int w : workers) slowest = std::max(slowest, pace(w));
+            return slowest / std::pow(static_cast<double>(workers.size()), scaling);
+          }};
+}
 
-// Worker 5 runs at half speed and the wavefront goes at the pace of its slowest
-// thread, unless it swept alone.
-const Machine kWorkerFiveShared{
-    [](int w) { return w == 5 ? 2e-9 : 1e-9; },
-    [](const std::vector<int>& w) { return (Has(w, 5) ? 2e-9 : 1e-9) / static_cast<double>(w.size()); }};
+double Calm(int) { return 1e-9; }
+
+// Every worker as fast as the others: the sweep shares its cells among them.
+const Machine kCalm = Wavefront(Calm);
+
+// Worker 5 runs at half speed, and the wavefront goes at the pace of its
+// slowest thread.
+const Machine kWorkerFiveShared = Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; });
 
 // Worker 5 is slower by itself, yet the sweeps go no faster without it.
 const Machine kWorkerFiveSlowHarmless{
@@ -76,6 +86,49 @@ TEST(CountTuner, LeavesOutASlowWorkerOnlyWhileThatPays) {
   EXPECT_EQ(workers.size(), 8u) << "once the worker keeps up it is taken back";
 }
 
+struct ClimbCase {
+  const char* what;
+  Machine before, after;  // the machine for a while, and from then on
+  std::size_t workers;    // the threads to settle on after
+  int leftOut;            // a worker they leave out, or 0
+};
+
+TEST(CountTuner, ClimbsBackOnceALoadHasGone) {
+  const ClimbCase cases[] = {
+      {"a worker that stops holding the others up comes back, though one thread more gains only 3 %",
+       Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; }, 0.25), Wavefront(Calm, 0.25), 8, 0},
+      {"two steps down that a passing load paid for are undone one at a time, up to the best count",
+       Wavefront([](int w) { return w == 5 ? 3e-9 : w == 6 ? 2e-9 : 1e-9; }),
+       Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; }), 7, 5},
+  };
+  for (const ClimbCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountTuner tuner;
+    Settle(tuner, c.before, 512);
+    const std::vector<int> workers = Settle(tuner, c.after, 1024);
+    EXPECT_EQ(workers.size(), c.workers);
+    if (c.leftOut > 0) {
+      EXPECT_FALSE(Has(workers, c.leftOut));
+    }
+  }
+}
+
+TEST(CountTuner, OneSlowWindowDoesNotPassForTheKeptPace) {
+  // Three windows at the kept pace, then one that a solution's start slowed;
+  // half the threads then sweep at half the pace, which is no gain.
+  CountTuner tuner;
+  const auto window = [&](int threads, double secondsPerCell) {
+    for (int k = 0; k < korvane::kTunerWindowSweeps; ++k) tuner.Note(threads, secondsPerCell);
+  };
+  tuner.Note(8, 1e-9);  // the first sweep on a count only starts the window
+  for (int k = 0; k < 3; ++k) window(8, 1e-9);
+  window(8, 3e-9);
+  ASSERT_EQ(tuner.Limit(), 4) << "the tuner tries half the threads";
+  tuner.Note(4, 2e-9);
+  window(4, 2e-9);
+  EXPECT_GT(tuner.Limit(), 4) << "the trial is measured against the kept threads' usual pace";
+}
+
 TEST(CountTuner, KeepsASlowWorkerThatHoldsNobodyUp) {
   CountTuner tuner;
   const std::vector<int> workers = Settle(tuner, kWorkerFiveSlowHarmless, 1024);
@@ -86,8 +139,7 @@ TEST(CountTuner, KeepsASlowWorkerThatHoldsNobodyUp) {
 TEST(CountTuner, NeverLeavesOutTheCallersThread) {
   // The caller's thread is the slow one: it cannot be left out, so the tuner
   // tries half the threads instead, which loses here.
-  const Machine callerSlow{[](int w) { return w == 0 ? 3e-9 : 1e-9; },
-                           [](const std::vector<int>& w) { return 3e-9 / static_cast<double>(w.size()); }};
+  const Machine callerSlow = Wavefront([](int w) { return w == 0 ? 3e-9 : 1e-9; });
   CountTuner tuner;
   const std::vector<int> workers = Settle(tuner, callerSlow, 1024);
   EXPECT_EQ(workers.size(), 8u);
