@@ -18,10 +18,7 @@ void CountTuner::Note(int threads, double secondsPerCell) {
     // measures one count only. A count that changes within a trial ends it.
     counted_ = threads;
     StartWindow();
-    if (trial_ && trialCounted_)
-      EndTrial(false, 0);
-    else if (!trial_)
-      keptWindows_ = 0;
+    if (trial_ && trialCounted_) EndTrial(false, 0);
     trialCounted_ = trial_;
     return;
   }
@@ -73,7 +70,13 @@ void CountTuner::StartWindow() {
   std::fill(std::begin(paceCount_), std::end(paceCount_), 0);
 }
 
-void CountTuner::NoteKeptWindow(double mean) { keptPaces_[keptWindows_++ % kTunerReferenceWindows] = mean; }
+// The windows before a trial that lost still tell the kept threads' pace;
+// those of another count (another lattice) do not.
+void CountTuner::NoteKeptWindow(double mean) {
+  if (counted_ != keptCount_) keptWindows_ = 0;
+  keptCount_ = counted_;
+  keptPaces_[keptWindows_++ % kTunerReferenceWindows] = mean;
+}
 
 // The median of the kept threads' last windows; of two, the faster, so that a
 // slow one does not make a trial look better than it is.
