@@ -39,8 +39,9 @@ void CountTuner::Note(int threads, double secondsPerCell) {
 // A climb back comes first: a step down that a passing load made worth it is
 // undone as soon as the load has gone.
 void CountTuner::StartNextTrial(int threads, int slowest) {
-  ++sinceFewer_;
-  ++sinceMore_;
+  // Capped: a run of weeks on one count must not overflow them.
+  sinceFewer_ = std::min(sinceFewer_ + 1, kTunerLongestInterval);
+  sinceMore_ = std::min(sinceMore_ + 1, kTunerLongestInterval);
   if (!stepsDown_.empty() && sinceMore_ >= moreEvery_) {
     sinceMore_ = 0;
     StartTrial(stepsDown_.back().limit, &moreEvery_, stepsDown_.back().leftOut);
@@ -73,9 +74,11 @@ void CountTuner::StartWindow() {
 // The windows before a trial that lost still tell the kept threads' pace;
 // those of another count (another lattice) do not.
 void CountTuner::NoteKeptWindow(double mean) {
-  if (counted_ != keptCount_) keptWindows_ = 0;
+  if (counted_ != keptCount_) keptWindows_ = nextKept_ = 0;
   keptCount_ = counted_;
-  keptPaces_[keptWindows_++ % kTunerReferenceWindows] = mean;
+  keptPaces_[nextKept_] = mean;
+  nextKept_ = (nextKept_ + 1) % kTunerReferenceWindows;
+  keptWindows_ = std::min(keptWindows_ + 1, kTunerReferenceWindows);
 }
 
 // The median of the kept threads' last windows; of two, the faster, so that a
@@ -83,7 +86,7 @@ void CountTuner::NoteKeptWindow(double mean) {
 static_assert(kTunerReferenceWindows == 3, "the median below is of three windows");
 double CountTuner::KeptPace() const {
   const double* p = keptPaces_;
-  switch (std::min(keptWindows_, kTunerReferenceWindows)) {
+  switch (keptWindows_) {  // fewer than three fill the first places
     case 0:
       return 0;  // nothing to beat: no trial is kept
     case 1:
@@ -141,7 +144,7 @@ void CountTuner::EndTrial(bool kept, double mean) {
       stepsDown_.push_back({keptLimit_, keptLeftOut_});
     fewerEvery_ = kTunerFewerEvery;
     moreEvery_ = kTunerMoreEvery;
-    keptWindows_ = 0;
+    keptWindows_ = nextKept_ = 0;
     NoteKeptWindow(mean);
     return;
   }

@@ -79,10 +79,10 @@ class CountTuner {
   int sinceFewer_ = 0, sinceMore_ = 0, fewerEvery_ = kTunerFewerEvery, moreEvery_ = kTunerMoreEvery;
   int* trialInterval_ = &fewerEvery_;
   double sum_ = 0;
-  // The kept threads' last windows on keptCount_ threads, the latest at
-  // (keptWindows_ - 1) modulo their number.
+  // The kept threads' last keptWindows_ windows on keptCount_ threads, the
+  // next one to go at nextKept_.
   double keptPaces_[kTunerReferenceWindows] = {};
-  int keptWindows_ = 0, keptCount_ = 0;
+  int keptWindows_ = 0, keptCount_ = 0, nextKept_ = 0;
   double paceSum_[kMostWorkerThreads] = {};
   int paceCount_[kMostWorkerThreads] = {};
 };
