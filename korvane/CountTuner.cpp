@@ -28,8 +28,7 @@ void CountTuner::Note(int threads, double secondsPerCell) {
   const int slowest = SlowestWorker();
   StartWindow();
   if (trial_) {
-    const bool climbing = trialInterval_ == &moreEvery_;
-    EndTrial(mean < (climbing ? 1.0 : kTunerGain) * KeptPace(), mean);
+    EndTrial(mean < (Climbing() ? 1.0 : kTunerGain) * KeptPace(), mean);
     return;
   }
   NoteKeptWindow(mean);
@@ -138,7 +137,7 @@ void CountTuner::EndTrial(bool kept, double mean) {
   trialCounted_ = false;
   if (kept) {
     sinceFewer_ = sinceMore_ = 0;
-    if (trialInterval_ == &moreEvery_)
+    if (Climbing())
       stepsDown_.pop_back();
     else
       stepsDown_.push_back({keptLimit_, keptLeftOut_});

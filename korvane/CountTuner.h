@@ -66,6 +66,8 @@ class CountTuner {
   void StartNextTrial(int threads, int slowest);
   void StartTrial(int threads, int* interval, const WorkerSet& leftOut);
   void EndTrial(bool kept, double mean);
+  // The trial (or the last one) goes back up a step.
+  bool Climbing() const { return trialInterval_ == &moreEvery_; }
   void SetLeftOut(const WorkerSet& leftOut);
 
   std::mutex mutex_;

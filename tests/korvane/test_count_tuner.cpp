@@ -98,8 +98,7 @@ TEST(CountTuner, ClimbsBackOnceALoadHasGone) {
       {"a worker that stops holding the others up comes back, though one thread more gains only 3 %",
        Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; }, 0.25), Wavefront(Calm, 0.25), 8, 0},
       {"two steps down that a passing load paid for are undone one at a time, up to the best count",
-       Wavefront([](int w) { return w == 5 ? 3e-9 : w == 6 ? 2e-9 : 1e-9; }),
-       Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; }), 7, 5},
+       Wavefront([](int w) { return w == 5 ? 3e-9 : w == 6 ? 2e-9 : 1e-9; }), kWorkerFiveShared, 7, 5},
   };
   for (const ClimbCase& c : cases) {
     SCOPED_TRACE(c.what);
