@@ -168,6 +168,21 @@ inline void FetchAhead(const void* p) {
 #endif
 }
 
+// The same for a line the sweep is about to write in place. The potentials of
+// a plane sit in the caches of the threads next to its own, which read them as
+// their plane before or after; fetched for writing, the line is this thread's
+// alone before the stores reach it, instead of each store waiting in turn for
+// another processor to give it up (a 51^3 run from step 400 to breakdown on 8
+// threads, two records stepped in turn: 8.6 % less time; 4 % less on 2 and 4
+// threads, alike on one).
+inline void FetchForWriting(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
 // The arrays that a cell's update reads.
 struct CellInputs {
   const double* phi;
@@ -182,10 +197,14 @@ struct CellInputs {
 
 // The cache lines holding what cell c reads. The plane before in sweep order
 // (the one above it when the sweep runs from the top) is left alone on several
-// threads: another thread may still be writing it.
-template <bool Axis2>
+// threads: another thread may still be writing it. In place, the cell's own
+// potential is fetched for writing.
+template <bool Axis2, bool InPlace>
 [[gnu::always_inline]] inline void FetchCellInputs(const CellInputs& in, int c, bool planeBefore, bool fromTop) {
-  FetchAhead(in.phi + c);
+  if (InPlace)
+    FetchForWriting(in.phi + c);
+  else
+    FetchAhead(in.phi + c);
   FetchAhead(in.le1 + c);
   FetchAhead(in.le3 + c);
   if (in.source) FetchAhead(in.source + c);
@@ -244,9 +263,9 @@ class ExplicitSchemeOf {
   void BeginPlane(bool) {}
 
   // What cell c reads, fetched ahead of its visit.
-  template <bool Axis2>
+  template <bool Axis2, bool InPlace>
   [[gnu::always_inline]] inline void FetchCell(int c, bool planeBefore, bool fromTop) const {
-    FetchCellInputs<Axis2>({phi_, le1_, le2_, le3_, WithSources ? sources_ : nullptr, free_, 1, plane_}, c,
+    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, WithSources ? sources_ : nullptr, free_, 1, plane_}, c,
                            planeBefore, fromTop);
   }
 
@@ -400,9 +419,9 @@ class ImplicitSchemeOf {
     }
   }
 
-  template <bool Axis2>
+  template <bool Axis2, bool InPlace>
   [[gnu::always_inline]] inline void FetchCell(int c, bool planeBefore, bool fromTop) const {
-    FetchCellInputs<Axis2>({phi_, le1_, le2_, le3_, charge_, codes_, sizeof(double), plane_}, c, planeBefore, fromTop);
+    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, charge_, codes_, sizeof(double), plane_}, c, planeBefore, fromTop);
   }
 
   bool IsFree(int c) const { return IsFreeCode(codes_[c]); }
@@ -631,7 +650,7 @@ void SweepRowAt(const Scheme& scheme, const THeap& h, const Row& row, const Dire
     const int c1m = i1 == 0 ? c + last : c - 1;
     const int c1p = i1 == last ? c - last : c + 1;
     if ((p1 & 7) == 0 && row.ahead != 0)
-      s.template FetchCell<Axis2>(c + row.ahead, book.fetchPlaneBefore, dir.back2);
+      s.template FetchCell<Axis2, !Aside>(c + row.ahead, book.fetchPlaneBefore, dir.back2);
     const double before = book.phi[c];
     const Axis1Values v = Axis1Neighbours<Aside>(book.phi, c1m, c1p, p1, dir.back1, previous);
     previous = s.template Visit<Axis2, Aside>(c, c1m, c1p, c + row.lower3, c + row.upper3, v.lower, v.upper);
@@ -669,7 +688,7 @@ void SweepLockstep(const Scheme& scheme, const Row* rows, Tally* const* tallies,
   }
   auto visit = [&](auto j, int pos, int i1, int down, int up) [[gnu::always_inline]] {
     const int c = base[j] + i1;
-    if ((pos & 7) == 0 && ahead[j] != 0) s.template FetchCell<true>(c + ahead[j], book.fetchPlaneBefore, book.back2);
+    if ((pos & 7) == 0 && ahead[j] != 0) s.template FetchCell<true, true>(c + ahead[j], book.fetchPlaneBefore, book.back2);
     const double before = book.phi[c];
     const Axis1Values v = Axis1Neighbours<false>(book.phi, c + down, c + up, pos, back1, previous[j]);
     previous[j] = s.template Visit<true, false>(c, c + down, c + up, c + lower3[j], c + upper3[j], v.lower, v.upper);
