@@ -265,8 +265,8 @@ class ExplicitSchemeOf {
   // What cell c reads, fetched ahead of its visit.
   template <bool Axis2, bool InPlace>
   [[gnu::always_inline]] inline void FetchCell(int c, bool planeBefore, bool fromTop) const {
-    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, WithSources ? sources_ : nullptr, free_, 1, plane_}, c,
-                           planeBefore, fromTop);
+    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, WithSources ? sources_ : nullptr, free_, 1, plane_},
+                                    c, planeBefore, fromTop);
   }
 
   bool IsFree(int c) const { return free_[c] != 0; }
@@ -421,7 +421,8 @@ class ImplicitSchemeOf {
 
   template <bool Axis2, bool InPlace>
   [[gnu::always_inline]] inline void FetchCell(int c, bool planeBefore, bool fromTop) const {
-    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, charge_, codes_, sizeof(double), plane_}, c, planeBefore, fromTop);
+    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, charge_, codes_, sizeof(double), plane_}, c,
+                                    planeBefore, fromTop);
   }
 
   bool IsFree(int c) const { return IsFreeCode(codes_[c]); }
@@ -688,7 +689,8 @@ void SweepLockstep(const Scheme& scheme, const Row* rows, Tally* const* tallies,
   }
   auto visit = [&](auto j, int pos, int i1, int down, int up) [[gnu::always_inline]] {
     const int c = base[j] + i1;
-    if ((pos & 7) == 0 && ahead[j] != 0) s.template FetchCell<true, true>(c + ahead[j], book.fetchPlaneBefore, book.back2);
+    if ((pos & 7) == 0 && ahead[j] != 0)
+      s.template FetchCell<true, true>(c + ahead[j], book.fetchPlaneBefore, book.back2);
     const double before = book.phi[c];
     const Axis1Values v = Axis1Neighbours<false>(book.phi, c + down, c + up, pos, back1, previous[j]);
     previous[j] = s.template Visit<true, false>(c, c + down, c + up, c + lower3[j], c + upper3[j], v.lower, v.upper);
