@@ -989,9 +989,11 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
 }
 
 // Rows per thread below which the bands of a plane do not pay: the threads
-// then trail each other by too large a share of the sweep (measured with
-// interleaved 101^3 and 51^3 explicit sweeps; see bench/README.md).
-constexpr int kLeastRowsPerBand = 10;
+// then trail each other by too large a share of the sweep. At six rows (51^3
+// on 8 threads) bands beat units of planes in both schemes; at five the
+// implicit sweep lost (measured with interleaved sweeps at 25^3 to 71^3; see
+// bench/README.md).
+constexpr int kLeastRowsPerBand = 6;
 
 // One thread's rows of one plane, or of up to three successive inner planes
 // side by side, plane j a row behind plane j-1 as in SweepPlaneGroup. wait(j)
