@@ -818,6 +818,15 @@ void SweepUnit(Scheme& s, const THeap& h, const Unit& unit, const Directions& di
 
 SweepSchedule gSchedule = SweepSchedule::Automatic;
 
+// See SetWavefrontHandOverDelayForTesting.
+std::atomic<int> gHandOverDelayMicroseconds{0};
+
+void HoldAfterHandOver(int microseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
 // Rows that one thread of a wavefront has finished, counted as the plane's
 // position in sweep order times (N3 + 1) plus its rows done: the count only
 // grows within a sweep, so a waiter compares it with the count it needs. One
@@ -934,8 +943,10 @@ struct WavefrontScratch {
 // order reads it new, and the plane after still old where it reads it old. A
 // channel between the two planes may lean one row across, so next to planes
 // with nodes the unit waits for the row after it too, and for the whole plane
-// where a channel needs that. The Jacobi sweep reads only old values and needs
-// no waiting. Each unit keeps its own totals, folded in sweep order.
+// where a channel needs that. (Waiting for the row after only at the rows
+// where a channel leans back did not sweep faster: 51^3 run on 8 threads, the
+// two rules in turn step by step.) The Jacobi sweep reads only old values and
+// needs no waiting. Each unit keeps its own totals, folded in sweep order.
 template <bool Aside, class Scheme>
 void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit>& units, const Directions& dir,
                    const Bookkeeping& shared, const std::vector<unsigned char>* notes, const WorkerPool& pool,
@@ -952,6 +963,8 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
   // own cache; the unit before its own in sweep order is on the thread before
   // it, or after it when the sweep runs from the top.
   const int rowCells = h.N1 * n3;
+  const int handOverDelay = gHandOverDelayMicroseconds.load(std::memory_order_relaxed);
+  const int slack = handOverDelay > 0 ? 0 : kSlackRows;
   pool.Run([&](int t) {
     const auto began = std::chrono::steady_clock::now();
     double waited = 0;
@@ -973,10 +986,12 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
       auto wait = [&](int row) {
         if (Aside || k == 0) return;
         const int needed = wholePlane ? allRowsBefore : rowsBefore + std::min(row + lag, n3);
-        waited += WaitForRows(before, needed, std::min(needed + kSlackRows, allRowsBefore), known);
+        waited += WaitForRows(before, needed, std::min(needed + slack, allRowsBefore), known);
       };
       auto finished = [&](int rows) {
-        if (!Aside) mine.Publish(k * stride + rows);
+        if (Aside) return;
+        mine.Publish(k * stride + rows);
+        if (handOverDelay > 0) HoldAfterHandOver(handOverDelay);
       };
       SweepUnit<Aside>(s, h, unit, dir, shared, unitTotals[k], wait, finished);
       cells += unit.count * rowCells;
@@ -1060,6 +1075,7 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
   Bookkeeping book = shared;
   book.fetchPlaneBefore = true;
   scratch.PlanBands(pool, n3);
+  const int handOverDelay = gHandOverDelayMicroseconds.load(std::memory_order_relaxed);
   pool.Run([&](int t) {
     const auto began = std::chrono::steady_clock::now();
     double waited = 0;
@@ -1084,7 +1100,10 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
       auto wait = [&](int j) {
         if (t > 0) waited += WaitForRows(progress[t - 1], q + j + 1, q + j + 1, known);
       };
-      auto finished = [&](int j) { mine.Publish(q + j + 1); };
+      auto finished = [&](int j) {
+        mine.Publish(q + j + 1);
+        if (handOverDelay > 0) HoldAfterHandOver(handOverDelay);
+      };
       static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
       if (group == 3)
         SweepBandGroup<3>(s, h, planes, after, band, dir, book, groupTallies, wait, finished);
@@ -1394,6 +1413,10 @@ void PotentialSolution::Iterate() {
 }
 
 void SetSweepSchedule(SweepSchedule schedule) { gSchedule = schedule; }
+
+void SetWavefrontHandOverDelayForTesting(int microseconds) {
+  gHandOverDelayMicroseconds.store(microseconds, std::memory_order_relaxed);
+}
 
 void SolvePotentialExplicit(THeap& h) { PotentialSolution(h, false, false).Sweep(); }
 

@@ -97,6 +97,13 @@ class PotentialSolution {
 enum class SweepSchedule { Automatic, Plain };
 void SetSweepSchedule(SweepSchedule schedule);
 
+// Test hook: every thread of a threaded sweep holds still this long after
+// handing on a row (or, in bands, a plane), and the thread after it waits for
+// no more than it needs, so that it works at the very edge of what it was
+// handed and a missing wait shows as a value the plain order does not read.
+// 0 (the default) turns it off.
+void SetWavefrontHandOverDelayForTesting(int microseconds);
+
 }  // namespace korvane
 
 #endif  // KORVANE_POTENTIAL_H

@@ -427,6 +427,11 @@ class SweepSchedule : public EngineRecord {
   }
   static constexpr int kThreadCounts[] = {1, 3};
 
+  // Turns the hand-over hold off again however the test ends.
+  struct HandOverDelayOff {
+    ~HandOverDelayOff() { korvane::SetWavefrontHandOverDelayForTesting(0); }
+  };
+
   void RandomSetUp(int n1, int n2, int n3, unsigned seed, bool conductive, bool withNodes, int materials = 3) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -681,7 +686,10 @@ TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
   // row; in the other orders only two rows apart): the pipeline may keep
   // two planes joined by a channel side by side, a row or two apart, and the
   // wavefront one row apart, only where the plain order's values are still
-  // seen. Without conducting materials one thread runs the pipeline too.
+  // seen. Without conducting materials one thread runs the pipeline too. With
+  // the hand-over held, each thread of the wavefront works right at the edge
+  // of the rows the thread before has handed on, so that a wait left out
+  // shows every time instead of only when the timing happens to expose it.
   struct Lean {
     const char* name;
     int d1, d3;
@@ -689,13 +697,21 @@ TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
   const Lean leans[] = {
       {"straight", 0, 0}, {"forward", 0, 1}, {"back", 0, -1}, {"back and along the row", 1, -1},
       {"two rows forward", 0, 2}};
-  for (int threads : kThreadCounts)
+  struct Schedule {
+    int threads, handOverDelay;  // microseconds
+  };
+  const Schedule schedules[] = {{1, 0}, {3, 0}, {3, 20}};
+  HandOverDelayOff delayOff;
+  for (const Schedule& schedule : schedules)
     for (bool conductive : {true, false})
       for (const Lean& lean : leans) {
         for (int start3 : {0, 3, 6}) {
-          SCOPED_TRACE(testing::Message() << lean.name << " from row " << start3 << ", " << threads << " thread(s), "
+          const int threads = schedule.threads;
+          SCOPED_TRACE(testing::Message() << lean.name << " from row " << start3 << ", " << threads << " thread(s)"
+                                          << (schedule.handOverDelay ? " holding each hand-over, " : ", ")
                                           << (conductive ? "conducting" : "insulating"));
           korvane::SetWorkerThreads(threads);
+          korvane::SetWavefrontHandOverDelayForTesting(schedule.handOverDelay);
           RandomSetUp(6, 8, 7, 40 + start3, conductive, false);
           THeap& r = h();
           std::vector<TNode> nodes;
@@ -715,7 +731,8 @@ TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
 TEST_F(SweepSchedule, BandsSizedByTheThreadsPacesMatchThePlainCellOrder) {
   // Each thread's band of rows follows its processor's speed: a band of two
   // rows between wide ones, and a narrow first or last band, still hand over
-  // exactly what the plain order reads.
+  // exactly what the plain order reads, also with each hand-over held (see
+  // ChannelsAcrossPlanesMatchThePlainCellOrder).
   const std::vector<double> paceSets[] = {{1, 5, 0.5}, {4, 1, 1}, {1, 1, 6}};
   struct Shape {
     int n1, n2, n3;
@@ -723,24 +740,28 @@ TEST_F(SweepSchedule, BandsSizedByTheThreadsPacesMatchThePlainCellOrder) {
   const Shape shapes[] = {{9, 8, 31}, {70, 3, 61}};
   constexpr int kThreads = 3;
   korvane::SetWorkerThreads(kThreads);
+  HandOverDelayOff delayOff;
   unsigned seed = 70;
-  for (const std::vector<double>& paces : paceSets)
-    for (const Shape& s : shapes)
-      for (bool implicit : {false, true}) {
-        SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << (implicit ? " implicit" : " explicit")
-                                        << ", paces " << paces[0] << " " << paces[1] << " " << paces[2]);
-        RandomSetUp(s.n1, s.n2, s.n3, ++seed, implicit, false);
-        THeap& r = h();
-        r.PotentialRange = 2.5;
-        for (int sweep = 0; sweep < 8; ++sweep) {
-          // A sweep notes the paces it measured; these stand in for them.
-          for (int settle = 0; settle < 60; ++settle)
-            for (int t = 0; t < kThreads; ++t) korvane::NoteWorkerPace(t, paces[t] * 1e-9);
-          ExpectSweepMatchesReference(implicit);
-          if (HasFatalFailure()) return;
+  for (int handOverDelay : {0, 20})
+    for (const std::vector<double>& paces : paceSets)
+      for (const Shape& s : shapes)
+        for (bool implicit : {false, true}) {
+          SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3
+                                          << (implicit ? " implicit" : " explicit") << ", paces " << paces[0] << " "
+                                          << paces[1] << " " << paces[2] << (handOverDelay ? ", hand-overs held" : ""));
+          korvane::SetWavefrontHandOverDelayForTesting(handOverDelay);
+          RandomSetUp(s.n1, s.n2, s.n3, ++seed, implicit, false);
+          THeap& r = h();
+          r.PotentialRange = 2.5;
+          for (int sweep = 0; sweep < 8; ++sweep) {
+            // A sweep notes the paces it measured; these stand in for them.
+            for (int settle = 0; settle < 60; ++settle)
+              for (int t = 0; t < kThreads; ++t) korvane::NoteWorkerPace(t, paces[t] * 1e-9);
+            ExpectSweepMatchesReference(implicit);
+            if (HasFatalFailure()) return;
+          }
+          EXPECT_GT(korvane::WorkerPace(kThreads - 1), 0) << "the threaded sweep notes each worker's pace";
         }
-        EXPECT_GT(korvane::WorkerPace(kThreads - 1), 0) << "the threaded sweep notes each worker's pace";
-      }
 }
 
 TEST_F(SweepSchedule, ManyConductingMaterialsMatchThePlainCellOrder) {
