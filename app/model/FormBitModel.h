@@ -117,12 +117,17 @@ public:
   // Why the last save could not write the side file ("" when it could), or why
   // the last load could not continue the run from it: for the host to show.
   const std::string &GetSideFileError() const { return sideFileError; }
+  // Why the last save could not write the side file, without the message
+  // around it ("" when it could), and the side file's name.
+  const std::string &GetSideFileFailure() const { return sideFileFailure; }
+  std::string SideFileName() const;
   // A project writer defers the side file: saves then only write it beside its
   // place, and the writer commits it once the project file is in place, or
   // discards it when the project could not be written, so that the project
-  // and its side file always belong together.
+  // and its side file always belong together. A failed commit says why
+  // through GetSideFileFailure.
   void DeferSideFile(bool defer);
-  void CommitSideFile();
+  bool CommitSideFile();
   void DiscardSideFile();
   // Leaves the written side file beside its place, uncommitted.
   void AbandonSideFile();
@@ -164,6 +169,7 @@ private:
   bool sideFileLoaded = false;
   std::function<std::vector<TElectrodeRecord>()> electrodeSource;
   std::string sideFileError;
+  std::string sideFileFailure;
   bool deferSideFile = false;
   std::unique_ptr<TPendingSideFile> pendingSideFile;
 };

@@ -29,26 +29,35 @@ void TFBitModel::Save(TTagStream &stream) {
   });
 
   sideFileError.clear();
+  sideFileFailure.clear();
   TTempFileMaker temp;
   if (GetHost())
     temp = [host = GetHost()] { return host->MakeTempFileName(); };
-  std::string why;
   pendingSideFile.reset();
   if (deferSideFile)
     pendingSideFile = std::make_unique<TPendingSideFile>();
-  if (!SaveSideFileForState(state, projectBase, *engine, &why, temp, pendingSideFile.get()))
-    sideFileError = std::string(kSideFileWriteError) + why;
+  if (!SaveSideFileForState(state, projectBase, *engine, &sideFileFailure, temp, pendingSideFile.get()))
+    sideFileError = std::string(kSideFileWriteError) + sideFileFailure;
+  else
+    sideFileFailure.clear();
+}
+
+std::string TFBitModel::SideFileName() const {
+  return LatticeSideFileName(projectBase);
 }
 
 void TFBitModel::DeferSideFile(bool defer) {
   deferSideFile = defer;
 }
 
-void TFBitModel::CommitSideFile() {
-  std::string why;
-  if (pendingSideFile && pendingSideFile->IsPending() && !pendingSideFile->Commit(&why))
-    sideFileError = std::string(kSideFileWriteError) + why;
+bool TFBitModel::CommitSideFile() {
+  bool committed = true;
+  if (pendingSideFile && pendingSideFile->IsPending() && !pendingSideFile->Commit(&sideFileFailure)) {
+    sideFileError = std::string(kSideFileWriteError) + sideFileFailure;
+    committed = false;
+  }
   pendingSideFile.reset();
+  return committed;
 }
 
 void TFBitModel::DiscardSideFile() {

@@ -1092,8 +1092,12 @@ bool TFMain::SaveStep()
 {
   QString name = StepFileName(FStepCounter);
   ++FStepCounter;
-  if (WriteProject(name))
+  if (WriteProject(name)) {
+    // Writing the step cleared the parts' flags, but the project file itself
+    // still lacks the run: closing must still offer to save it.
+    FModified = true;
     return true;
+  }
   // The number is used again by the next step, so no step file is ever missing
   // from the row; the write has said what went wrong.
   --FStepCounter;

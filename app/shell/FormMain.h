@@ -133,6 +133,9 @@ public:
   void SetViewFactory(const TViewFactory* views);
   // The tick count of the refresh throttle (milliseconds; tests set their own).
   void SetTickSource(std::function<uint32_t()> ticks);
+  // Where the model's temporary files come from (tests set their own; empty:
+  // the system's temporary folder).
+  void SetTempFileMaker(std::function<std::string()> maker) { FTempFiles = std::move(maker); }
   // New project: a GIS with a blank map and, when a maker is installed, a model window.
   void MINewClick();
   bool LoadProject(const QString& path);
@@ -232,7 +235,8 @@ public:
   // The property frame of the project's model area.
   void MIObjectsClick();
   void MICalcStatusClick();
-  // Writes the next step file; false (the counter kept) when it could not be written.
+  // Writes the next step file; false (the counter kept) when it could not be
+  // written. The project stays modified: a step file is not the project.
   bool SaveStep();
   QString StepFileName(int n) const;
   void ParseStepNumber(QString& name) const;
@@ -467,6 +471,7 @@ private:
   TProjectFiles* FProjectFiles = nullptr;
   TModelWindowMaker* FModelMaker = nullptr;
   std::function<uint32_t()> FTicks;
+  std::function<std::string()> FTempFiles;
   bool FFirstShowDone = false;
   QList<QMenu*> FWindowListMenus;
   QList<QAction*> FWindowListActions;

@@ -349,7 +349,7 @@ void TFMain::PostRefreshViews()
 
 std::string TFMain::MakeTempFileName()
 {
-  return ::MakeTempFileName();
+  return FTempFiles ? FTempFiles() : ::MakeTempFileName();
 }
 
 // --- status and refresh ---------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "shell/StepFiles.h"
 #include "shell/Projectfile.h"
 #include "model/breakdown/ProjectBase.h"
+#include "model/store/LatticeSideFile.h"
 #include "base/FormSimpleView.h"
 #include "base/ModalCalls.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -150,35 +152,108 @@ void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod)
     ReportLoadError(main);
 }
 
-// The lock of the project file at path: the open project's own, or a new one;
-// null, with the user told, when another program has that file open.
-std::shared_ptr<TProjectLock> LockProject(TFMain& main, const QString& path)
+// A save that did not happen: which file, and what the system said, on the
+// line below the text; what it means for the project on the last.
+void ReportWriteFailure(TFMain& main, const QString& where,
+                        const char* outcome = "Проект не сохранен, файлы на диске остались прежними.")
+{
+  ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where + "\n" + Text(outcome));
+}
+
+// The lock of the project file at path: the open project's own, or a new one.
+// Refused (the user told) when another program has that file open; where no
+// lock can be held, a load goes on without one and a write is refused, so the
+// project is never written unguarded.
+struct TProjectLockTaken {
+  std::shared_ptr<TProjectLock> lock;
+  bool refused = false;
+};
+
+enum class TLockUse { Load, Write };
+
+TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use)
 {
   const std::string name = path.toStdString();
   if (main.ProjectLock() && main.ProjectLock()->ProjectPath() == name)
-    return main.ProjectLock();
+    return {main.ProjectLock()};
   std::unique_ptr<TProjectLock> lock;
-  if (TProjectLock::Take(name, lock) == TProjectLock::TResult::HeldElsewhere) {
+  std::string why;
+  switch (TProjectLock::Take(name, lock, &why)) {
+  case TProjectLock::TResult::Taken:
+    return {std::move(lock)};
+  case TProjectLock::TResult::HeldElsewhere:
     ShowErrorMessage(&main, Text("Проект уже открыт в другом окне программы: ") + path);
-    return nullptr;
+    return {nullptr, true};
+  case TProjectLock::TResult::Unavailable:
+    break;
   }
-  return lock;
+  if (use == TLockUse::Load)
+    return {};
+  ReportWriteFailure(main, path + ": " + QString::fromStdString(why));
+  return {nullptr, true};
 }
 
-// What killed saves of this project left beside it; a side file that a kill
-// kept from its place was taken while the model loaded, if it was the
-// project's. Other programs' saves under way hold their files and stay.
-void RemoveLeftoversOf(const QString& path)
+// Whether a side file of the project or of one of its step files ("run.hex",
+// "run_0003.hex" of "run.vzt") has no file left that it belongs to: a step
+// write killed before its step file went in place leaves its lattice for
+// nothing.
+bool OrphanedSideFile(const std::string& sidePath, const std::string& projectBase)
 {
-  const std::string project = path.toStdString();
-  RemoveSiblingTempsOf(project);
-  RemoveSiblingTempsOf(LatticeSideFileName(ProjectFileBase(project)));
-  const size_t slash = project.rfind('/');
-  RemoveStaleSiblingTemps(slash == std::string::npos ? std::string(".") : project.substr(0, slash + 1));
+  const std::string stem = ProjectFileBase(sidePath);
+  if (LatticeSideFileName(stem) != sidePath)
+    return false;
+  if (stem != projectBase) {
+    const std::string prefix = projectBase + "_";
+    if (stem.size() <= prefix.size() || stem.compare(0, prefix.size(), prefix) != 0 ||
+        !std::all_of(stem.begin() + prefix.size(), stem.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return false;
+  }
+  const std::filesystem::path side(sidePath);
+  const std::string owner = std::filesystem::path(stem).filename().string() + ".";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(side.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, owner.size(), owner) == 0 && entry.path() != side && entry.is_regular_file(error))
+      return false;
+  }
+  return !error;
 }
 
-// The side file could not be written (after a save) or read (after a load, the
-// model then stopped): the reason under "Ошибка".
+// The files that pair halves in the folder stand for ("~gfm.pair." + the
+// file's name + a unique suffix).
+std::vector<std::string> PairHalfTargets(const std::string& folder)
+{
+  const std::string prefix = TSiblingTempFile::PairPrefix;
+  std::vector<std::string> targets;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    const size_t suffix = name.rfind('.');
+    if (name.compare(0, prefix.size(), prefix) == 0 && suffix != std::string::npos && suffix > prefix.size())
+      targets.push_back((entry.path().parent_path() / name.substr(prefix.size(), suffix - prefix.size())).string());
+  }
+  return targets;
+}
+
+// What killed saves of this project and its step files left beside it, once
+// the model had its chance to recover a side file that a kill kept from its
+// place. Other programs' saves under way hold their files and stay.
+void RemoveLeftoversOf(const QString& path, const QString& projectName)
+{
+  const std::string opened = path.toStdString();
+  RemoveSiblingTempsOf(opened);
+  RemoveSiblingTempsOf(LatticeSideFileName(ProjectFileBase(opened)));
+  const size_t slash = opened.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : opened.substr(0, slash + 1);
+  const std::string projectBase = ProjectFileBase(projectName.toStdString());
+  for (const std::string& side : PairHalfTargets(folder))
+    if (OrphanedSideFile(side, projectBase))
+      RemoveSiblingTempsOf(side);
+  RemoveStaleSiblingTemps(folder);
+}
+
+// The side file of a loaded run could not be read (the model then stopped):
+// the reason under "Ошибка".
 void ReportSideFile(TFMain& main, const TFModel* model)
 {
   auto* bit = dynamic_cast<const TFBitModel*>(model);
@@ -313,9 +388,11 @@ bool TProjectFileStore::WriteBody(TFMain& main, TStream& body, const std::string
     auto* bit = dynamic_cast<TFBitModel*>(model);
     if (bit)
       bit->SetProjectName(projectName);
-    // A lattice side file that cannot be written does not stop the project
-    // from being written; the writer says so afterwards.
     model->SaveToStream(&body);
+    // A project without the lattice it was saved with could not continue its
+    // run: the save stops here and the old pair stays.
+    if (bit && !bit->GetSideFileError().empty())
+      return false;
   } else {
     TTagStream empty(&body, TagStreamWrite);
     if (!empty.Commit())
@@ -332,46 +409,58 @@ bool TProjectFileStore::WriteBody(TFMain& main, TStream& body, const std::string
 
 bool TProjectFileStore::WriteProject(TFMain& main, const QString& path)
 {
+  const std::string name = path.toStdString();
+  // A project named like its own side file would be overwritten by it, and
+  // so would its step files.
+  if (LatticeSideFileName(ProjectFileBase(name)) == name) {
+    ShowErrorMessage(&main, Text("Имя") + " \"" + path + "\" " + Text("совпадает с именем файла решетки проекта.") +
+                              "\n" + Text("Проект не сохранен: выберите имя с расширением") + " \"" +
+                              TFMain::ProjectExtension + "\".");
+    return false;
+  }
   // Two programs must not write the same files over each other.
-  const std::shared_ptr<TProjectLock> lock = LockProject(main, path);
-  if (!lock)
+  const TProjectLockTaken taken = LockProject(main, path, TLockUse::Write);
+  if (taken.refused)
     return false;
   TModifiedFlags flags(main);
-  const std::string name = path.toStdString();
   errno = 0;
   // The side file goes in place only after the project file: a failed write
   // leaves the old pair, a continuable run never meets a foreign lattice.
   auto* bit = dynamic_cast<TFBitModel*>(main.Model());
   if (bit)
     bit->DeferSideFile(true);
-  bool written = WriteProjectFile(name, main.StorageMode(),
-                                  [&](TStream& body) { return WriteBody(main, body, name); });
+  const bool written = WriteProjectFile(name, main.StorageMode(),
+                                        [&](TStream& body) { return WriteBody(main, body, name); });
   const int reason = errno;
+  bool sideFailed = false;
   if (bit) {
     bit->DeferSideFile(false);
+    sideFailed = !bit->GetSideFileError().empty();
     if (written && sideFileCommitSeam && !sideFileCommitSeam()) {
       bit->AbandonSideFile();
       return false;
     }
     if (written)
-      bit->CommitSideFile();
+      sideFailed = !bit->CommitSideFile();
     else
       bit->DiscardSideFile();
   }
-  if (written) {
+  if (written && !sideFailed) {
     // The project's own file stays the program's while it is open.
     if (path == main.ProjectFileName())
-      main.HoldProjectLock(lock);
-    // The run goes on from a project only with its lattice: say why it cannot.
-    ReportSideFile(main, main.Model());
+      main.HoldProjectLock(taken.lock);
     return true;
   }
   flags.Restore();
-  // Which file, and what the system said, on the line below.
   QString where = path;
-  if (reason != 0)
+  if (sideFailed)
+    where = QString::fromStdString(bit->SideFileName() + ": " + bit->GetSideFileFailure());
+  else if (reason != 0)
     where += ": " + QString::fromLocal8Bit(std::strerror(reason));
-  ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where);
+  if (written)
+    ReportWriteFailure(main, where, "Файл проекта записан без файла решетки: расчет из него продолжить нельзя.");
+  else
+    ReportWriteFailure(main, where);
   return false;
 }
 
@@ -389,9 +478,9 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
   const TMainRecord values = ReadMainRecord(body, main);
   // A step file of a run opens as its project and is saved under the
   // project's name: that name is the one no other program may have open.
-  const std::shared_ptr<TProjectLock> lock =
-      LockProject(main, ProjectNameOf(path, std::max(0, values.counter)));
-  if (!lock) {
+  const TProjectLockTaken taken =
+      LockProject(main, ProjectNameOf(path, std::max(0, values.counter)), TLockUse::Load);
+  if (taken.refused) {
     HideProgress();
     return false;
   }
@@ -422,7 +511,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
   }
 
   main.CloseProject();
-  main.HoldProjectLock(lock);
+  main.HoldProjectLock(taken.lock);
   try {
     TakeRunState(main, values, model.get());
     ShowProgress("обновление", main);
@@ -464,7 +553,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
     return false;
   }
   main.SetStatusText(0, QString());
-  RemoveLeftoversOf(path);
+  RemoveLeftoversOf(path, ProjectNameOf(path, main.StepCounter()));
   ReportSideFile(main, main.Model());
   return true;
 }
@@ -520,6 +609,7 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path)
   gis->SetModified(false);
   loaded->SetModified(false);
   main.SetModified(false);
+  RemoveLeftoversOf(path, ProjectNameOf(path, main.StepCounter()));
   ReportSideFile(main, loaded);
   return true;
 }

@@ -6,7 +6,9 @@
 // A project file is checked whole before anything of the open project changes:
 // a file that is short, foreign or damaged is refused with a message and the
 // open project stays as it was. A write puts the file in place only when it is
-// complete; a failed write says so and leaves every modified flag set.
+// complete, together with its lattice side file: when any part fails, neither
+// changes, the message names the file that failed and every modified flag
+// stays set.
 
 #include "shell/ProjectFiles.h"
 #include "shell/ViewFactory.h"

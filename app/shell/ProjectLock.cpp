@@ -1,6 +1,11 @@
 #include "shell/ProjectLock.h"
 
+#include "model/breakdown/ProjectBase.h"
+#include "model/store/LatticeSideFile.h"
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -13,64 +18,120 @@ bool SameFile(int fd, const std::string& path)
 {
   struct stat open {};
   struct stat named {};
-  return fstat(fd, &open) == 0 && stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+  return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
 }
 
 void WriteProcessId(int fd)
 {
+  // A lock file opened for reading only (another user's) keeps its contents.
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(fd, 0) == 0)
     (void)!pwrite(fd, pid.data(), pid.size(), 0);
 }
 
-} // namespace
-
-std::string TProjectLock::LockFileName(const std::string& projectPath)
+std::string Reason(const std::string& lockPath, int error)
 {
-  const size_t slash = projectPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : projectPath.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? projectPath : projectPath.substr(slash + 1);
-  return folder + "." + name + ".lock";
+  if (error == ELOOP)
+    return "файл блокировки " + lockPath + " является символической ссылкой";
+  return "файл блокировки " + lockPath + ": " + std::strerror(error);
 }
 
-TProjectLock::TProjectLock(std::string projectPath, std::string lockPath, int fd)
-    : project(std::move(projectPath)), lockFile(std::move(lockPath)), fd(fd)
+// Opens the lock file for the flock: for writing where possible, else for
+// reading (another user's lock file, a read-only medium): a flock holds on
+// either. Symlinks are not followed.
+int OpenLockFile(const std::string& lockPath)
 {
+  const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    fd = open(lockPath.c_str(), O_RDONLY | flags);
+  return fd;
 }
 
-TProjectLock::~TProjectLock()
-{
-  if (fd < 0)
-    return;
-  // Removed while still held: whoever opens the name next makes a new file.
-  unlink(lockFile.c_str());
-  close(fd);
-}
+using TResult = TProjectLock::TResult;
 
-TProjectLock::TResult TProjectLock::Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock)
+TResult TakeOne(const std::string& lockPath, int& held, std::string& why)
 {
-  const std::string lockPath = LockFileName(projectPath);
   // A lock file that its holder removed between our open and our flock is no
   // lock any more: try again on the name as it is now.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0)
-      break;
+    const int fd = OpenLockFile(lockPath);
+    if (fd < 0) {
+      // A folder that is not there holds no project either: that is the reason.
+      why = errno == ENOENT || errno == ENOTDIR ? std::strerror(errno) : Reason(lockPath, errno);
+      return TResult::Unavailable;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(fd);
+      why = "файл блокировки " + lockPath + " не является обычным файлом";
+      return TResult::Unavailable;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       close(fd);
       if (error == EWOULDBLOCK)
         return TResult::HeldElsewhere;
-      break;
+      why = Reason(lockPath, error);
+      return TResult::Unavailable;
     }
     if (SameFile(fd, lockPath)) {
       WriteProcessId(fd);
-      lock.reset(new TProjectLock(projectPath, lockPath, fd));
+      held = fd;
       return TResult::Taken;
     }
     close(fd);
   }
-  lock.reset(new TProjectLock(projectPath, lockPath, -1));
+  why = "файл блокировки " + lockPath + " все время заменяется";
+  return TResult::Unavailable;
+}
+
+} // namespace
+
+std::string TProjectLock::LockFileName(const std::string& path)
+{
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + "." + name + ".lock";
+}
+
+TProjectLock::TProjectLock(std::string projectPath) : project(std::move(projectPath)) {}
+
+TProjectLock::~TProjectLock()
+{
+  Release();
+}
+
+void TProjectLock::Release()
+{
+  for (const THeld& lock : held) {
+    // Removed while still held: whoever opens the name next makes a new file.
+    unlink(lock.file.c_str());
+    close(lock.fd);
+  }
+  held.clear();
+}
+
+TProjectLock::TResult TProjectLock::Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock,
+                                         std::string* why)
+{
+  std::vector<std::string> names = {LockFileName(projectPath),
+                                    LockFileName(LatticeSideFileName(ProjectFileBase(projectPath)))};
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::unique_ptr<TProjectLock> taken(new TProjectLock(projectPath));
+  for (const std::string& name : names) {
+    int fd = -1;
+    std::string reason;
+    const TResult result = TakeOne(name, fd, reason);
+    if (result != TResult::Taken) {
+      if (why)
+        *why = reason;
+      return result;
+    }
+    taken->held.push_back({name, fd});
+  }
+  lock = std::move(taken);
   return TResult::Taken;
 }

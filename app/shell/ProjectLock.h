@@ -1,37 +1,49 @@
 #pragma once
-// The mark that a project is open in a running program: a hidden lock file
+// The mark that a project is open in a running program: hidden lock files
 // beside the project ("." + the file name + ".lock", holding the process id)
-// with a flock on it while the object lives. The system drops the flock with
-// the process, so the file of a program that died blocks nobody, and two
-// programs never write the same project and its step files over each other.
+// with a flock on each while the object lives, one for the project file and
+// one for the name of its lattice side file, which projects of one base name
+// ("run.vzt", "run.bak") share. The system drops the flocks with the process,
+// so the files of a program that died block nobody, and two programs never
+// write the same project, its side file and its step files over each other.
+//
+// Only a lock actually held counts: a name where no lock can be held (a
+// symlink, a folder or another object in place of the lock file, a medium
+// that takes no lock file) is reported as such, never taken as held.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TProjectLock {
 public:
   enum class TResult {
     Taken,
     HeldElsewhere, // another program (or another lock of this one) has the project open
+    Unavailable,   // no lock can be held there: the project cannot be guarded
   };
 
-  // Takes the lock of the project file at projectPath. A folder where no lock
-  // file can be made (read-only, a file system without flock) blocks nobody:
-  // the lock is then taken but holds nothing.
-  static TResult Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock);
+  // Takes the locks of the project file at projectPath and of its side file's
+  // name, all or none. For Unavailable, why tells the reason.
+  static TResult Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock,
+                      std::string* why = nullptr);
 
   ~TProjectLock();
   TProjectLock(const TProjectLock&) = delete;
   TProjectLock& operator=(const TProjectLock&) = delete;
 
   const std::string& ProjectPath() const { return project; }
-  // The lock file of a project.
-  static std::string LockFileName(const std::string& projectPath);
+  // The lock file of a file name (a project's, or its side file's).
+  static std::string LockFileName(const std::string& path);
 
 private:
-  TProjectLock(std::string projectPath, std::string lockPath, int fd);
+  struct THeld {
+    std::string file;
+    int fd;
+  };
+  explicit TProjectLock(std::string projectPath);
+  void Release();
 
   std::string project;
-  std::string lockFile;
-  int fd = -1;
+  std::vector<THeld> held;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/LzhCoder.h"
@@ -43,6 +44,14 @@ std::string UnpackFailure(int result)
   }
 }
 
+// The file that could not be written and the system's reason (the stream's
+// own, else the one given, else a plain input/output error).
+std::string WriteFailure(const TFileStream& file, const std::string& name, int error = 0)
+{
+  if (file.Failed() && file.Error() != 0)
+    error = file.Error();
+  return name + ": " + std::strerror(error != 0 ? error : EIO);
+}
 
 } // namespace
 
@@ -76,6 +85,14 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
 {
   packed.reset();
   target = sidePath;
+  // A folder in the side file's place would refuse the commit only after the
+  // project file went in place.
+  struct stat place {};
+  if (lstat(sidePath.c_str(), &place) == 0 && S_ISDIR(place.st_mode)) {
+    if (why)
+      *why = "на месте файла решетки папка";
+    return false;
+  }
   const std::string temp = tempFile ? tempFile() : MakeGfmTempFile();
   if (temp.empty()) {
     if (why)
@@ -87,8 +104,13 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
     {
       TTagStream records(image.get(), TagStreamWrite);
       WriteHeapState(records, heap);
-      if (!records.Commit())
-        throw EStreamError("запись не удалась");
+      // A full temporary folder may show only when the buffer is flushed:
+      // the image on disk must hold every byte written.
+      const bool committed = records.Commit();
+      const int64_t written = image->GetPosition();
+      errno = 0;
+      if (!committed || image->GetSize() != written || image->Failed())
+        throw EStreamError("временный файл " + WriteFailure(*image, temp, errno));
     }
     image->SetPosition(0);
     auto file = std::make_unique<TSiblingTempFile>(sidePath, TSiblingTempFile::TKind::PairHalf);
@@ -97,9 +119,9 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
     out.WriteExact(signature.data(), signature.size());
     const int result = LzhEncodeStream(*image, out);
     if (result != LzhOk)
-      throw EStreamError(LzhResultText(result));
+      throw EStreamError(out.Failed() ? WriteFailure(out, file->Path()) : LzhResultText(result));
     if (!out.Close())
-      throw EStreamError(LzhResultText(LzhWriteFailed));
+      throw EStreamError(WriteFailure(out, file->Path()));
     packed = std::move(file);
     return true;
   } catch (const std::exception& e) {

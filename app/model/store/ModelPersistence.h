@@ -12,7 +12,8 @@
 // so this code needs neither the window nor Qt. The order of use:
 // - saving: WriteModelWindowBlock, then WriteBreakdownModelBlock, then
 //   SaveSideFileForState with the calculation state (on failure the window
-//   shows kSideFileWriteError under "Ошибка"; the project is still written);
+//   keeps the reason, and the project writer refuses the whole save: a
+//   project is never written without the lattice it was saved with);
 // - loading: ReadModelWindowBlock (then the series capacity, the worker's
 //   calculation time, its first-cycle flag cleared for states 1 and 2 and set
 //   otherwise, the stop-reached flag cleared), ReadBreakdownModelBlock (the
@@ -127,7 +128,7 @@ void RecomputeStructureStatistics(THeap& engine, TTree& snapshot);
 
 // Saving in a state that keeps a lattice: the side file beside the project.
 // True without writing in any other state. On failure the caller shows
-// kSideFileWriteError; the project itself is still written.
+// kSideFileWriteError and writes no project file.
 inline constexpr const char* kSideFileWriteError = "Ошибка записи в файл.\n";
 // With pending, the file is only written beside its place, for the caller to
 // commit once the project file is in place.

@@ -254,7 +254,11 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber)
     QAction* action;
     int expected; // the step file loaded; -1: nothing loaded, the counter stays
   };
+  // The step files are not the project: loading one asks first.
+  calls.messageAnswers = {QMessageBox::No};
   main->LoadResultFile(step(12));
+  ASSERT_EQ(calls.messages.size(), 1u);
+  calls.messages.clear();
   EXPECT_EQ(main->StepCounter(), 13);
   EXPECT_EQ(main->ProjectFileName(), project);
   int at = 12;
@@ -287,6 +291,7 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber)
   ASSERT_TRUE(main->SaveStep());
   const QString big = dir.filePath("runs.v2/model_12345.vzt");
   ASSERT_TRUE(QFileInfo::exists(big));
+  calls.messageAnswers = {QMessageBox::No};
   main->LoadResultFile(big);
   EXPECT_EQ(main->StepCounter(), 12346);
   main->Bloaddataprev->trigger();

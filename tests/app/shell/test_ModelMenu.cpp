@@ -468,10 +468,10 @@ TEST_F(ModelAreaTest, ANewProjectEmptiesTheBrowser)
   EXPECT_EQ(browser->Gis(), nullptr);
 }
 
-// A paused run saved where its lattice side file cannot be written: the project
-// is written all the same, and the reason is shown under "Ошибка"; opened
-// again, the run comes back stopped and says why.
-TEST_F(ModelMenuTest, UnwritableSideFileIsReportedWithTheProjectWritten)
+// A paused run saved where its lattice side file cannot be written: nothing is
+// written (a project without its lattice could not continue the run), the
+// reason is shown under "Ошибка" and the project stays modified.
+TEST_F(ModelMenuTest, UnwritableSideFileKeepsTheProjectUnsavedAndSaysWhy)
 {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -484,22 +484,14 @@ TEST_F(ModelMenuTest, UnwritableSideFileIsReportedWithTheProjectWritten)
   main->UpdateCaption(project);
   main->SetModified(true);
   calls.messages.clear();
-  EXPECT_TRUE(main->MISaveClick(TSaveSender::Button));
-  EXPECT_FALSE(main->Modified());
-  EXPECT_TRUE(QFileInfo(project).isFile());
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::Button));
+  EXPECT_TRUE(main->Modified());
+  EXPECT_FALSE(QFileInfo::exists(project));
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
-  EXPECT_TRUE(calls.messages[0].text.startsWith(QString::fromUtf8("Ошибка записи в файл.\n")))
+  EXPECT_TRUE(calls.messages[0].text.startsWith(QString::fromUtf8("Ошибка записи в файл.\n") + dir.filePath("run.hex") +
+                                                ": "))
     << calls.messages[0].text.toStdString();
-  EXPECT_GT(calls.messages[0].text.size(), QString::fromUtf8("Ошибка записи в файл.\n").size());
-
-  calls.messages.clear();
-  main->OpenProject(project);
-  // The model tells the window that it stopped as soon as messages run.
-  EXPECT_TRUE(ServeUntil([&] { return main->CalcState() == CalcStopped; }));
-  ASSERT_EQ(calls.messages.size(), 1u);
-  EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
-  EXPECT_FALSE(calls.messages[0].text.isEmpty());
 }
 
 } // namespace

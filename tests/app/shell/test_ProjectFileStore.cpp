@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -38,6 +40,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace projecttest;
@@ -47,6 +50,7 @@ namespace {
 const QString FormatError = QString::fromUtf8("Неправильный формат файла");
 const QString VersionError = QString::fromUtf8("Неправильная версия файла");
 const QString WriteError = QString::fromUtf8("Ошибка записи в файл.");
+const QString NotSaved = QString::fromUtf8("Проект не сохранен, файлы на диске остались прежними.");
 
 // A disk that takes no more than 256 bytes per file while the object lives
 // (the limit holds for root as well; the signal it raises is ignored, so
@@ -543,8 +547,8 @@ TEST_F(ProjectFileTest, SaveUnderAFileThatIsNoFolderFailsAndKeepsTheFlags)
   EXPECT_FALSE(SaveAs(blocker + "/project.vzt"));
   ASSERT_EQ(calls.messages.size(), 1u);
   // The file and the system's reason on the line below the text.
-  EXPECT_EQ(calls.messages[0].text,
-            WriteError + "\n" + blocker + "/project.vzt: " + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+  EXPECT_EQ(calls.messages[0].text, WriteError + "\n" + blocker + "/project.vzt: " +
+                                       QString::fromLocal8Bit(std::strerror(ENOTDIR)) + "\n" + NotSaved);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
   EXPECT_TRUE(main->Modified());
   EXPECT_TRUE(main->Model()->IsModified());
@@ -623,6 +627,223 @@ TEST_F(ProjectFileTest, AProjectWriteThatFailsAfterTheSideFileKeepsTheOldPair)
   EXPECT_EQ(main->CalcState(), CalcPaused);
 }
 
+// A save is one transaction: when the side file cannot be written (the
+// temporary folder is full, a folder stands where it goes), neither the project
+// file nor the side file changes, the message names the file that failed and
+// says the project was not saved, and the project stays modified. Step files,
+// which autosave writes the same way, likewise.
+TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjectModified)
+{
+  if (!QFileInfo::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full to stand for a full temporary folder";
+  NewRunProject();
+  const QString path = Path("pair.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  ASSERT_TRUE(main->SaveStep());
+  const std::vector<uint8_t> oldProject = ReadBytes(path);
+  const std::vector<uint8_t> oldSide = ReadBytes(Path("pair.hex"));
+  ASSERT_FALSE(oldSide.empty());
+  auto* bit = dynamic_cast<TFBitModel*>(main->Model());
+  bit->GetEngine()->StepCount += 5; // a lattice that no longer matches the old project
+  main->Model()->SetModified(true);
+  const QStringList before = Files();
+
+  // The lattice image goes to a temporary file that takes no byte: the system's own "disk full".
+  int links = 0;
+  const auto fullTemporaryFolder = [&] {
+    const QString link = Path(QString("full-%1").arg(links++));
+    EXPECT_TRUE(QFile::link("/dev/full", link));
+    return link.toStdString();
+  };
+  const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+  struct TWrite {
+    const char* what;
+    std::function<bool()> write;
+    QString side;   // the file the message names
+    QString reason; // what it says of it
+  };
+  const TWrite writes[] = {
+    {"save", [&] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.hex"), full},
+    {"step", [&] { return main->SaveStep(); }, Path("pair_0001.hex"), full},
+    {"folder in the step's side file's place",
+     [&] {
+       main->SetTempFileMaker({});
+       EXPECT_TRUE(QDir().mkdir(Path("pair_0001.hex")));
+       const bool written = main->SaveStep();
+       EXPECT_TRUE(QDir().rmdir(Path("pair_0001.hex")));
+       return written;
+     },
+     Path("pair_0001.hex"), QString::fromUtf8("папка")},
+  };
+  main->SetTempFileMaker(fullTemporaryFolder);
+  for (const TWrite& w : writes) {
+    SCOPED_TRACE(w.what);
+    calls.messages.clear();
+    EXPECT_FALSE(w.write());
+    ASSERT_EQ(calls.messages.size(), 1u);
+    const QString text = calls.messages[0].text;
+    EXPECT_TRUE(text.startsWith(WriteError + "\n" + w.side + ": ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(w.reason)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n" + NotSaved)) << text.toStdString();
+    EXPECT_EQ(ReadBytes(path), oldProject);
+    EXPECT_EQ(ReadBytes(Path("pair.hex")), oldSide);
+    EXPECT_EQ(Files(), before) << "no step file, nothing left behind";
+    EXPECT_EQ(main->StepCounter(), 1);
+    EXPECT_TRUE(main->Model()->IsModified());
+  }
+  // Closing asks, since nothing was saved.
+  calls.messages.clear();
+  calls.messageAnswers = {QMessageBox::Cancel};
+  EXPECT_FALSE(main->ConfirmSaveChanges());
+  EXPECT_EQ(calls.messages.size(), 1u);
+
+  // The old pair still continues its run.
+  bit->GetEngine()->StepCount -= 5;
+  main->Model()->SetModified(false);
+  main->SetModified(false);
+  calls.messages.clear();
+  main->OpenProject(path);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_NE(dynamic_cast<TFBitModel*>(main->Model()), nullptr);
+  EXPECT_TRUE(dynamic_cast<TFBitModel*>(main->Model())->IsSideFileLoaded());
+  EXPECT_EQ(main->CalcState(), CalcPaused);
+}
+
+// The side file is the project's base name + ".hex": a project under such a
+// name would be overwritten by its own side file, its step files likewise.
+TEST_F(ProjectFileTest, ANameThatIsItsOwnSideFileIsRefused)
+{
+  NewRunProject();
+  calls.fileAnswers = {Path("x.hex")};
+  EXPECT_FALSE(main->MISaveAsClick());
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains(Path("x.hex"))) << calls.messages[0].text.toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Проект не сохранен"))) << calls.messages[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(Path("x.hex")));
+  EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
+  EXPECT_TRUE(main->Model()->IsModified());
+
+  // A project that bears such a name already writes no step file over its side file.
+  main->UpdateCaption(Path("y.hex"));
+  calls.messages.clear();
+  EXPECT_FALSE(main->SaveStep());
+  EXPECT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(Files().filter("y_").isEmpty()) << Files().join(' ').toStdString();
+
+  calls.messages.clear();
+  calls.fileAnswers = {Path("x")};
+  EXPECT_TRUE(main->MISaveAsClick());
+  EXPECT_TRUE(calls.messages.empty());
+  EXPECT_EQ(main->ProjectFileName(), Path("x.vzt"));
+  EXPECT_TRUE(QFileInfo::exists(Path("x.hex")));
+}
+
+// "run.vzt" and "run.bak" share the side file "run.hex": a program that has one
+// of them open keeps the other out as well.
+TEST_F(ProjectFileTest, ProjectsOfOneBaseNameShareTheLockOfTheirSideFile)
+{
+  NewRunProject();
+  const QString vzt = Path("run.vzt");
+  const QString bak = Path("run.bak");
+  ASSERT_TRUE(SaveAs(vzt));
+  const std::vector<uint8_t> side = ReadBytes(Path("run.hex"));
+  std::unique_ptr<TProjectLock> other;
+  EXPECT_EQ(TProjectLock::Take(bak.toStdString(), other), TProjectLock::TResult::HeldElsewhere);
+
+  Restart();
+  ASSERT_EQ(TProjectLock::Take(bak.toStdString(), other), TProjectLock::TResult::Taken);
+  calls.messages.clear();
+  main->OpenProject(vzt);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].text, QString::fromUtf8("Проект уже открыт в другом окне программы: ") + vzt);
+  EXPECT_EQ(main->Model(), nullptr);
+  NewRunProject();
+  calls.messages.clear();
+  EXPECT_FALSE(SaveAs(vzt));
+  EXPECT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(ReadBytes(Path("run.hex")), side);
+}
+
+// Only a lock actually held guards a project. Where none can be held (a
+// symlink or a folder in place of the lock file), the project still opens, but
+// a save over it is refused with the reason and the old file stays.
+TEST_F(ProjectFileTest, ASaveWithoutAHeldLockIsRefused)
+{
+  main->MINewClick();
+  const QString path = Path("guarded.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  const std::vector<uint8_t> saved = ReadBytes(path);
+  const QString lockFile = QString::fromStdString(TProjectLock::LockFileName(path.toStdString()));
+  const QString elsewhere = Path("elsewhere");
+  WriteBytes(elsewhere, {1});
+  struct TBlocker {
+    const char* what;
+    std::function<bool()> place;
+  };
+  const TBlocker blockers[] = {
+    {"symlink", [&] { return QFile::link(elsewhere, lockFile); }},
+    {"folder", [&] { return QDir().mkdir(lockFile); }},
+  };
+  for (const TBlocker& b : blockers) {
+    SCOPED_TRACE(b.what);
+    Restart();
+    ASSERT_TRUE(b.place());
+    calls.messages.clear();
+    main->OpenProject(path);
+    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    ASSERT_EQ(main->ProjectFileName(), path);
+    main->SetModified(true);
+    EXPECT_FALSE(main->MISaveClick(TSaveSender::MenuSave));
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_TRUE(calls.messages[0].text.startsWith(WriteError + "\n" + path + QString::fromUtf8(": файл блокировки ") +
+                                                  lockFile))
+        << calls.messages[0].text.toStdString();
+    EXPECT_TRUE(calls.messages[0].text.endsWith(NotSaved));
+    EXPECT_EQ(ReadBytes(path), saved);
+    EXPECT_TRUE(main->Modified());
+    main->SetModified(false);
+    ASSERT_TRUE(QFile::remove(lockFile) || QDir().rmdir(lockFile));
+  }
+  EXPECT_EQ(ReadBytes(elsewhere), std::vector<uint8_t>{1});
+}
+
+// Takes the lock of the project as another user would: in a child process
+// that drops root to "nobody", or here on a lock file this user may not write.
+TProjectLock::TResult TakeAsAnotherUser(const QString& folder, const QString& path)
+{
+  const std::string project = path.toStdString();
+  if (geteuid() != 0) {
+    chmod(TProjectLock::LockFileName(project).c_str(), 0444);
+    std::unique_ptr<TProjectLock> lock;
+    return TProjectLock::Take(project, lock);
+  }
+  chmod(folder.toLocal8Bit().constData(), 0755);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(99);
+    std::unique_ptr<TProjectLock> lock;
+    _exit(static_cast<int>(TProjectLock::Take(project, lock)));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  chmod(folder.toLocal8Bit().constData(), 0700);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 99) << "the child could not become another user";
+  return static_cast<TProjectLock::TResult>(WEXITSTATUS(status));
+}
+
+// In a shared folder the lock file of another user's program cannot be opened
+// for writing: that user's program holds it all the same, and nobody else may
+// have the project.
+TEST_F(ProjectFileTest, ALockFileOfAnotherUsersProgramKeepsTheProjectOut)
+{
+  main->MINewClick();
+  const QString path = Path("shared.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  EXPECT_EQ(TakeAsAnotherUser(dir.path(), path), TProjectLock::TResult::HeldElsewhere);
+}
+
 // A packed project unpacks into a temporary file: a full temporary folder is
 // the machine's fault, and the message says so instead of blaming the file.
 TEST_F(ProjectFileTest, AFullTemporaryFolderIsNoDamagedFile)
@@ -662,7 +883,7 @@ TEST_F(ProjectFileTest, ASaveRemovesWhatAKilledSaveLeftInTheFolder)
 
   ASSERT_TRUE(SaveAs(path));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList({".killed.vzt.lock", "killed.hex", "killed.vzt", QFileInfo(aged).fileName()}));
+            QStringList({".killed.hex.lock", ".killed.vzt.lock", "killed.hex", "killed.vzt", QFileInfo(aged).fileName()}));
 }
 
 void SetAge(const QString& path, int seconds)
@@ -789,6 +1010,7 @@ TEST_F(ProjectFileTest, AStepFileAndItsProjectAreOneProjectToTheLock)
   ASSERT_TRUE(main->SaveStep());
   const QString step = main->StepFileName(0);
   ASSERT_TRUE(QFileInfo::exists(step));
+  calls.messageAnswers = {QMessageBox::No};
   main->MINewClick();
   const QString lookalike = Path("data_7.vzt");
   ASSERT_TRUE(SaveAs(lookalike));
@@ -848,6 +1070,82 @@ TEST_F(ProjectFileTest, OpeningAProjectRemovesWhatKilledSavesOfItLeft)
   files.sort();
   wanted.sort();
   EXPECT_EQ(files, wanted);
+}
+
+// A step write killed before its step file went in place leaves the side
+// file's temporary beside the project, as large as a side file and of no use.
+// The next open of the project or of any of its step files removes it; the
+// temporary of a step file that exists (its side file may be recovered from
+// it) and those of other projects stay.
+TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten)
+{
+  NewRunProject();
+  const QString path = Path("steps.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  ASSERT_TRUE(main->SaveStep());
+  ASSERT_TRUE(main->SaveStep());
+  const QString pair = TSiblingTempFile::PairPrefix;
+  const QString orphan = pair + "steps_0003.hex.Ab12Cd";
+  const QStringList kept = {pair + "other_0003.hex.Gh56Ij", pair + "steps_0001.hex.Cd34Ef"};
+  struct TOpen {
+    const char* what;
+    std::function<void()> open;
+  };
+  const TOpen opens[] = {
+    {"project", [&] { main->OpenProject(path); }},
+    {"step file", [&] { main->OpenProject(Path("steps_0000.vzt")); }},
+    {"step file as result data", [&] { main->LoadResultFile(Path("steps_0000.vzt")); }},
+  };
+  for (const TOpen& o : opens) {
+    SCOPED_TRACE(o.what);
+    Restart();
+    if (std::string(o.what) == "step file as result data")
+      main->OpenProject(path);
+    for (const QString& name : kept + QStringList{orphan})
+      WriteBytes(Path(name), std::vector<uint8_t>(100, 7));
+    calls.messages.clear();
+    o.open();
+    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    EXPECT_EQ(main->ProjectFileName(), path);
+    QStringList halves = PairHalves(Files());
+    halves.sort();
+    EXPECT_EQ(halves, kept);
+  }
+}
+
+// A step file is not the project: after a run that wrote step files, or after
+// "Сохранить расчет", the project file still lacks the run and "Выход" offers
+// to save it.
+TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject)
+{
+  const QString path = Path("asked.vzt");
+  const QString question = QString::fromUtf8("Сохранить изменения в проекте \"") + path + "\".";
+  for (bool run : {true, false}) {
+    SCOPED_TRACE(run ? "run" : "step command");
+    Restart();
+    main->MINewClick();
+    ASSERT_TRUE(SaveAs(path));
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    main->Model()->SetSaveFlags(run ? TFModel::SaveOnGrowth : 0);
+    main->Model()->SetSaveStageCount(3);
+    main->BStartClick();
+    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+    ASSERT_TRUE(main->Model()->StopConditionReached());
+    if (!run) {
+      // The run saved with its project, then one step file written by hand.
+      ASSERT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+      main->MIAutoSave->trigger();
+    }
+    ASSERT_GT(main->StepCounter(), 0);
+    ASSERT_TRUE(QFileInfo::exists(Path("asked_0000.vzt")));
+    calls.messages.clear();
+    calls.messageAnswers = {QMessageBox::Cancel};
+    main->FileExitItem->trigger();
+    ProcessPostedEvents();
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_EQ(calls.messages[0].text, question);
+    EXPECT_TRUE(main->isVisible());
+  }
 }
 
 // A FIFO where a file is expected would hold open() for good: it is refused at once.
@@ -997,7 +1295,9 @@ TEST_F(ProjectFileTest, ResultDataKeepTheWindowsAndHandThemTheNewModel)
   const int steps = main->Model()->GetStepCount();
 
   // A fresh project of the same GIS, whose windows the result data must keep.
+  calls.messageAnswers = {QMessageBox::No};
   main->OpenProject(path);
+  calls.messages.clear();
   TFakeView* plot = AddFakeView(*main, 9, "время", 9);
   TFakeView* tree = AddFakeView(*main, 104, "дерево", 104);
   // An object the file has and the open GIS lacks comes back.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 
@@ -241,6 +243,15 @@ TEST_F(SideFile, FailedWriteKeepsThePreviousFile)
   // A temporary file in a folder that does not exist cannot be written either.
   EXPECT_FALSE(SaveLatticeSideFile(side, *original, &why, [&] { return folder.File("none/gfm1"); }));
   EXPECT_EQ(ReadFile(side), before);
+  // A full temporary folder (a link to /dev/full): the reason names the
+  // temporary file and what the system said.
+  if (std::filesystem::exists("/dev/full")) {
+    const std::string full = folder.File("full");
+    std::filesystem::create_symlink("/dev/full", full);
+    EXPECT_FALSE(SaveLatticeSideFile(side, *original, &why, [&] { return full; }));
+    EXPECT_NE(why.find(full + ": " + std::strerror(ENOSPC)), std::string::npos) << why;
+    EXPECT_EQ(ReadFile(side), before);
+  }
   // A side file that cannot be placed leaves no temporary file behind.
   const std::string temp = folder.File("gfmtemp");
   EXPECT_FALSE(SaveLatticeSideFile(folder.File("none/project.hex"), *original, &why, [&] {
