@@ -1126,8 +1126,9 @@ TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject)
     main->MINewClick();
     ASSERT_TRUE(SaveAs(path));
     main->Model()->SetStopMode(TFModel::StopOnEvent);
+    // A step file at every new element: the last one is written at the stop.
     main->Model()->SetSaveFlags(run ? TFModel::SaveOnGrowth : 0);
-    main->Model()->SetSaveStageCount(3);
+    main->Model()->SetSaveStageCount(1);
     main->BStartClick();
     ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
     ASSERT_TRUE(main->Model()->StopConditionReached());
