@@ -164,6 +164,12 @@ QSize TFSimpleView::NormalClientSize() const
   return normal.isEmpty() ? size() : normal;
 }
 
+void TFSimpleView::SaveNormalBitmap(const QString& fileName)
+{
+  TTemporarySize laidOut(this, NormalClientSize());
+  SaveBitmap(fileName);
+}
+
 QImage TFSimpleView::PrintPicture(QSize clientSize, int scale)
 {
   TTemporarySize laidOut(this, clientSize * scale);

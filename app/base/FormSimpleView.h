@@ -66,6 +66,9 @@ public:
   // The client size of the window's normal (restored) state, also while it is
   // maximised or minimised.
   QSize NormalClientSize() const;
+  // SaveBitmap as the window shows in its normal (restored) state, also while
+  // it is maximised or minimised.
+  void SaveNormalBitmap(const QString& fileName);
   virtual void ZoomIn() {}
   virtual void ZoomOut() {}
 

@@ -30,7 +30,8 @@ void TFMain::ExportViewsToBmp(const QString& folder)
   const int32_t index = FImageIndex;
   FImageIndex = index + 1;
   for (TFSimpleView* view : ViewsLastFirst())
-    view->SaveBitmap(BmpExportFileName(folder, view->WindowId(), index));
+    // A minimised or maximised window gives the picture of its usual size.
+    view->SaveNormalBitmap(BmpExportFileName(folder, view->WindowId(), index));
 }
 
 namespace {

@@ -6,12 +6,16 @@
 
 #include "data/Stream.h"
 #include "data/TagStream.h"
+#include "gis/ArrayLabelFont.h"
 #include "gis/GArray3D.h"
 #include "gis/GArrayI.h"
 #include "gis/GIS.h"
 
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -96,6 +100,26 @@ void TFSectionView::CopyToClipboard() { Viewer->CopyToClipboard(); }
 void TFSectionView::SaveBitmap(const QString& fileName) { Viewer->SaveBitmap(fileName); }
 
 QImage TFSectionView::Picture() { return Viewer->PictureImage(); }
+
+QImage TFSectionView::PrintPicture(QSize clientSize, int scale)
+{
+  // The section is drawn at a fixed number of pixels per unit: laid out larger
+  // it would stay small in a wide white field. It grows with the picture
+  // instead, which shows what the window shows at its normal size, finer.
+  const QSize picture = clientSize * scale;
+  const QSize normal = NormalClientSize();
+  if (picture.isEmpty() || normal.isEmpty())
+    return Picture();
+  const double factor = std::min(double(picture.width()) / normal.width(), double(picture.height()) / normal.height());
+  TArrayLabelFont labelFont;
+  HFONT font = nullptr;
+  if (auto* array = dynamic_cast<TGArray*>(FViewGis ? FViewGis->FindObjectById(FArrayId) : nullptr)) {
+    TFontRecord larger = array->GetLabelFont();
+    larger.size = static_cast<int32_t>(std::lround(LabelFontPixelHeight(larger) * factor * 72.0 / 96.0));
+    font = labelFont.Handle(larger);
+  }
+  return Viewer->EnlargedPicture(picture, factor, font);
+}
 
 void TFSectionView::ZoomIn() { Viewer->SetZoom(Viewer->Zoom() * 2); }
 

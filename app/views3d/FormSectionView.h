@@ -27,6 +27,7 @@ public:
   void CopyToClipboard() override;
   void SaveBitmap(const QString& fileName) override;
   QImage Picture() override;
+  QImage PrintPicture(QSize clientSize, int scale) override;
   void ZoomIn() override;
   void ZoomOut() override;
   void ObjectAdded(void*, int32_t) override {}

@@ -1,4 +1,5 @@
 #include "views3d/FrameCubuiqe.h"
+#include "views3d/MemBitmapImage.h"
 
 #include "views3d/CubeGLWindow.h"
 
@@ -181,12 +182,7 @@ QImage TFmCubuiqe::PictureImage()
 {
   if (DrawsOnWindow())
     CopyWindowIntoBitmap();
-  if (!Bitmap.dib || Bitmap.width <= 0 || Bitmap.height <= 0)
-    return QImage();
-  QImage image(Bitmap.width, Bitmap.height, QImage::Format_RGB32);
-  TWindowSurface target{image.bits(), Bitmap.width, Bitmap.height, static_cast<int32_t>(image.bytesPerLine()), 32, 0};
-  DrawBitmap(&target, &Bitmap);
-  return image;
+  return ImageOfBitmap(Bitmap);
 }
 
 // The picture that OpenGL drew on the window, into the bitmap.

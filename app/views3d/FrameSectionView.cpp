@@ -1,4 +1,5 @@
 #include "views3d/FrameSectionView.h"
+#include "views3d/MemBitmapImage.h"
 
 #include "base/ModalCalls.h"
 
@@ -205,34 +206,52 @@ void TFmSectionView::Redraw()
   repaint();
 }
 
-void TFmSectionView::RedrawSection()
+void TFmSectionView::RedrawSection() { DrawSectionInto(FBitmap, 1.0, FSettings); }
+
+void TFmSectionView::DrawSectionInto(TMemBitmap& bitmap, double factor, const TArrayDrawSettings& settings) const
 {
   const size_t rowBytes =
-      static_cast<size_t>(FBitmap.width) * (FBitmap.info.bmiHeader.biBitCount / 8) + FBitmap.rowPadding;
-  std::memset(FBitmap.bits, 0xFF, rowBytes * static_cast<size_t>(FBitmap.height));
+      static_cast<size_t>(bitmap.width) * (bitmap.info.bmiHeader.biBitCount / 8) + bitmap.rowPadding;
+  std::memset(bitmap.bits, 0xFF, rowBytes * static_cast<size_t>(bitmap.height));
   if (!FValues)
     return;
-  const int cx = FBitmap.width / 2 + FOffsetX;
-  const int cy = FBitmap.height / 2 + FOffsetY;
-  const double s = PixelsPerUnit * FZoom;
+  const int cx = bitmap.width / 2 + static_cast<int>(std::lround(FOffsetX * factor));
+  const int cy = bitmap.height / 2 + static_cast<int>(std::lround(FOffsetY * factor));
+  const double s = PixelsPerUnit * FZoom * factor;
   if (FNx != 0 && FNy != 0 && FNz != 0)
-    DrawSection(&FBitmap, cx, cy, s, FValues, FNx, FNy, FNz, FSigns[0], FSigns[1], FSigns[2], FHalf[0], FHalf[1],
-                FHalf[2], FMatrix, FDepth, &FSettings);
+    DrawSection(&bitmap, cx, cy, s, FValues, FNx, FNy, FNz, FSigns[0], FSigns[1], FSigns[2], FHalf[0], FHalf[1],
+                FHalf[2], FMatrix, FDepth, &settings);
   else if (FMesh)
-    DrawSection_IA(&FBitmap, cx, cy, s, FValues, FPerElement, FMesh, FHalf[0], FHalf[1], FHalf[2], FMatrix, FDepth,
-                   &FSettings);
+    DrawSection_IA(&bitmap, cx, cy, s, FValues, FPerElement, FMesh, FHalf[0], FHalf[1], FHalf[2], FMatrix, FDepth,
+                   &settings);
 }
 
-QImage TFmSectionView::PictureImage() const
+QImage TFmSectionView::EnlargedPicture(QSize size, double factor, HFONT labelFont) const
 {
-  if (!FBitmap.dib || FBitmap.width <= 0 || FBitmap.height <= 0)
+  if (size.isEmpty() || !(factor > 0) || !std::isfinite(factor))
     return QImage();
-  QImage image(FBitmap.width, FBitmap.height, QImage::Format_RGB32);
-  TWindowSurface target{image.bits(), FBitmap.width, FBitmap.height, static_cast<int32_t>(image.bytesPerLine()), 32,
-                        0};
-  DrawBitmap(&target, &FBitmap);
+  TMemBitmap bitmap{};
+  InitBitmap(&bitmap);
+  TWindowSurface surface{};
+  surface.width = size.width();
+  surface.height = size.height();
+  CheckBitmap(&surface, surface.width, surface.height, false, &bitmap);
+  QImage image;
+  if (bitmap.memDC && bitmap.dib) {
+    // The labels keep their share of the picture: spacing, start and font grow with it.
+    TArrayDrawSettings settings = FSettings;
+    settings.labelSpacing = static_cast<int32_t>(std::lround(settings.labelSpacing * factor));
+    settings.labelStart = static_cast<int32_t>(std::lround(settings.labelStart * factor));
+    if (labelFont)
+      settings.labelFont = labelFont;
+    DrawSectionInto(bitmap, factor, settings);
+    image = ImageOfBitmap(bitmap);
+  }
+  DeleteBitmap(&bitmap);
   return image;
 }
+
+QImage TFmSectionView::PictureImage() const { return ImageOfBitmap(FBitmap); }
 
 void TFmSectionView::paintEvent(QPaintEvent*)
 {

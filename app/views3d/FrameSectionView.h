@@ -11,6 +11,7 @@
 #include "MeliscoTypes.h"
 
 #include <QImage>
+#include <QSize>
 #include <QWidget>
 
 #include <vector>
@@ -61,6 +62,10 @@ public:
   const TMemBitmap& Picture() const { return FBitmap; }
   // The picture as a top-down image; null before the first redraw.
   QImage PictureImage() const;
+  // The picture drawn afresh at another size, everything factor times larger
+  // (the offset, the scale and the labels; labelFont, when given, in place of
+  // the array's); null for an empty size or a factor that is not positive.
+  QImage EnlargedPicture(QSize size, double factor, HFONT labelFont) const;
   QMenu* PopupMenu() const { return PMOptions; }
 
   QMenu* PMOptions = nullptr;
@@ -88,6 +93,7 @@ protected:
 private:
   void BuildMenu();
   void RedrawSection();
+  void DrawSectionInto(TMemBitmap& bitmap, double factor, const TArrayDrawSettings& settings) const;
   void CopySettings(const TArrayDrawSettings& settings);
   void SetOffset(double x, double y);
 

@@ -1,11 +1,11 @@
 #include "shell/report/DocxWordBasic.h"
 
 #include "base/ModalCalls.h"
+#include "shell/report/PrintSystem.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -145,10 +145,19 @@ QString PictureXml(int index, const TPicture& picture)
       .arg(index + 1);
 }
 
+bool HoldsPicture(const TParagraph& paragraph)
+{
+  return std::any_of(paragraph.runs.begin(), paragraph.runs.end(), [](const TRun& run) { return run.picture >= 0; });
+}
+
+// keepWithNext: the paragraph goes to the page of the one after it (a row of
+// pictures to the page of its captions).
 QString ParagraphXml(const TParagraph& paragraph, const std::vector<TTab>& extraTabs,
-                     const std::vector<TPicture>& pictures)
+                     const std::vector<TPicture>& pictures, bool keepWithNext = false)
 {
   QString x = "<w:p><w:pPr>";
+  if (keepWithNext)
+    x += "<w:keepNext/>";
   std::vector<TTab> tabs = extraTabs;
   tabs.insert(tabs.end(), paragraph.tabs.begin(), paragraph.tabs.end());
   if (!tabs.empty()) {
@@ -385,9 +394,15 @@ void TDocxWordBasic::TableInsertTable(int, int columns, int rows)
   doc->tables.push_back(table);
   TBlock block;
   block.table = static_cast<int>(doc->tables.size()) - 1;
-  doc->body.push_back(block);
-  // The paragraph after the table, where LineDown out of it arrives.
-  doc->NewParagraph();
+  // In an empty paragraph the table takes its place and the paragraph follows
+  // it; after text the table follows with a new paragraph. Either way LineDown
+  // out of the table arrives in the paragraph after it.
+  if (doc->body.back().paragraph.runs.empty()) {
+    doc->body.insert(doc->body.end() - 1, block);
+  } else {
+    doc->body.push_back(block);
+    doc->NewParagraph();
+  }
   doc->table = block.table;
   doc->cell = 0;
   doc->tableSelected = false;
@@ -558,9 +573,12 @@ QByteArray TDocxWordBasic::DocumentXml() const
   RequireDocument();
   const int textWidth = PageWidth - doc->margins[2] - doc->margins[3];
   QString x = QString(XmlHead) + "<w:document " + Namespaces + "><w:body>";
-  for (const TBlock& block : doc->body) {
+  for (size_t k = 0; k < doc->body.size(); ++k) {
+    const TBlock& block = doc->body[k];
     if (block.table < 0) {
-      x += ParagraphXml(block.paragraph, {}, doc->pictures);
+      // Pictures keep with their caption row below them.
+      const bool captioned = k + 1 < doc->body.size() && doc->body[k + 1].table >= 0;
+      x += ParagraphXml(block.paragraph, {}, doc->pictures, captioned && HoldsPicture(block.paragraph));
       continue;
     }
     const TTable& table = doc->tables[static_cast<size_t>(block.table)];
@@ -579,7 +597,8 @@ QByteArray TDocxWordBasic::DocumentXml() const
       x += QString("<w:gridCol w:w=\"%1\"/>").arg(w);
     x += "</w:tblGrid>";
     for (int row = 0; row < table.rows; ++row) {
-      x += "<w:tr>";
+      // A row stays whole on one page.
+      x += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
       for (int col = 0; col < table.columns; ++col) {
         const TCell& cell = table.cells[static_cast<size_t>(row * table.columns + col)];
         x += QString("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/>").arg(widths[static_cast<size_t>(col)]);
@@ -705,6 +724,20 @@ QString WrittenLine(const QString& name)
   return "Файл отчета:\n" + QDir::toNativeSeparators(name);
 }
 
+TWordFeedback PrintOutcome(const TPrintRunEnd& end, const QString& printer, const QString& name)
+{
+  if (!end.started)
+    return {QMessageBox::Warning, "Отчет не напечатан: LibreOffice не удалось запустить.\n" + WrittenLine(name)};
+  if (end.crashed || end.exitCode != 0)
+    return {QMessageBox::Warning,
+            QString("Отчет не напечатан: LibreOffice не смог отправить его на печать (код %1).\n")
+                    .arg(end.crashed ? -1 : end.exitCode) +
+                WrittenLine(name)};
+  return {QMessageBox::Information,
+          QString("Отчет отправлен на печать через LibreOffice на принтер по умолчанию (%1).\n").arg(printer) +
+              WrittenLine(name)};
+}
+
 } // namespace
 
 QString TDocxWordBasic::WriteToFile()
@@ -745,15 +778,18 @@ void TDocxWordBasic::FilePrint()
                                       "а он не установлен.\n" + WrittenLine(name)};
     return;
   }
-  const int status = QProcess::execute(office, {"--headless", "-p", name});
-  if (status != 0) {
-    feedback = {QMessageBox::Warning,
-                QString("Отчет не напечатан: LibreOffice не смог отправить его на печать (код %1).\n").arg(status) +
-                    WrittenLine(name)};
+  // LibreOffice ends well also when there is nothing to print to.
+  const QString printer = DefaultPrinter();
+  if (printer.isEmpty()) {
+    feedback = {QMessageBox::Warning, "Отчет не напечатан: на этом компьютере не настроен принтер "
+                                      "(нет принтера по умолчанию).\n" + WrittenLine(name)};
     return;
   }
-  feedback = {QMessageBox::Information,
-              "Отчет отправлен на печать через LibreOffice на принтер по умолчанию.\n" + WrittenLine(name)};
+  // The window stays usable while LibreOffice works; its outcome is told when it ends.
+  StartOfficePrint(office, name, [printed = printed, name, printer](const TPrintRunEnd& end) {
+    if (printed)
+      printed(PrintOutcome(end, printer, name));
+  });
 }
 
 void TDocxWordBasic::FileClose(int) { doc.reset(); }

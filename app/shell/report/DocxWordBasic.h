@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
   // The file AppShow or FilePrint wrote.
   const QString& WrittenFile() const { return written; }
   TWordFeedback Feedback() const override { return feedback; }
+  // FilePrint hands the document to LibreOffice and returns at once; what
+  // became of it reaches this handler when LibreOffice has ended.
+  void SetPrintedHandler(std::function<void(const TWordFeedback&)> handler) { printed = std::move(handler); }
 
   void FileNew(const QString& templateName) override;
   void FilePageSetup(int tab, int applyTo, const QString& top, const QString& bottom, const QString& left,
@@ -78,4 +82,5 @@ private:
   QString fileName;
   QString written;
   TWordFeedback feedback;
+  std::function<void(const TWordFeedback&)> printed;
 };

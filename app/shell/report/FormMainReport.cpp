@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QPointer>
 
 #include <functional>
 
@@ -66,6 +67,16 @@ void TFMain::BuildReport(TWordBasic& word)
   BuildWordReport(word, values, windows, ReportOptions()->Numbering());
 }
 
+namespace {
+
+void TellFeedback(QWidget* owner, const TWordFeedback& feedback)
+{
+  if (feedback.icon != QMessageBox::NoIcon)
+    ModalCalls().Message(owner, feedback.icon, "Отчет", feedback.text, QMessageBox::Ok);
+}
+
+} // namespace
+
 std::unique_ptr<TWordBasic> TFMain::MakeWordBasic() const
 {
   if (FWordMaker)
@@ -73,19 +84,20 @@ std::unique_ptr<TWordBasic> TFMain::MakeWordBasic() const
   QString folder = ReadLastProjectFolder();
   if (folder.isEmpty())
     folder = QDir::homePath();
-  return std::make_unique<TDocxWordBasic>(ReportFileName(FProjectFileName, folder, QDate::currentDate()));
+  auto word = std::make_unique<TDocxWordBasic>(ReportFileName(FProjectFileName, folder, QDate::currentDate()));
+  // Printing ends after the command: its outcome is told then, while the program is still there.
+  word->SetPrintedHandler([main = QPointer<TFMain>(const_cast<TFMain*>(this))](const TWordFeedback& outcome) {
+    if (main)
+      TellFeedback(main, outcome);
+  });
+  return word;
 }
 
 namespace {
 
 const char* const ReportFailed = "Невозможно создать документ отчета.";
 
-void ShowFeedback(QWidget* owner, const TWordBasic& word)
-{
-  const TWordFeedback feedback = word.Feedback();
-  if (feedback.icon != QMessageBox::NoIcon)
-    ModalCalls().Message(owner, feedback.icon, "Отчет", feedback.text, QMessageBox::Ok);
-}
+void ShowFeedback(QWidget* owner, const TWordBasic& word) { TellFeedback(owner, word.Feedback()); }
 
 // Builds the report, hands it on, says what became of it; every failure ends
 // in one message.

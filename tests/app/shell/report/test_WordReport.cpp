@@ -9,6 +9,7 @@
 #include "model/FormBitModel.h"
 #include "shell/report/DocxWordBasic.h"
 #include "shell/report/FormReportOptions.h"
+#include "shell/report/PrintSystem.h"
 #include "shell/report/ReportFile.h"
 #include "shell/report/WordReport.h"
 
@@ -449,6 +450,7 @@ protected:
   void TearDown() override
   {
     qputenv("PATH", path);
+    SetDefaultPrinterProbe({});
     ProjectWindowTest::TearDown();
   }
   QString Expected(int n = 1) const
@@ -456,13 +458,19 @@ protected:
     const QString base = dir.filePath("run - отчет " + QDate::currentDate().toString("yyyy-MM-dd"));
     return n == 1 ? base + ".docx" : QString("%1 (%2).docx").arg(base).arg(n);
   }
-  // A stand-in for LibreOffice that notes its arguments and ends with the status.
-  void FakeOffice(int status)
+  // A stand-in for LibreOffice that notes its arguments and ends with the
+  // status; held, it first waits until the file "release" appears (and gives
+  // up with the status 3 after a minute).
+  void FakeOffice(int status, bool held = false)
   {
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
     QFile script(dir.filePath("bin/soffice"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\nexit %2\n").arg(dir.filePath("args")).arg(status).toUtf8());
+    QString text = QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(dir.filePath("args"));
+    if (held)
+      text += QString("n=0\nwhile [ ! -e '%1' ]; do\n  [ $n -ge 1200 ] && exit 3\n  /bin/sleep 0.05\n  n=$((n+1))\n"
+                      "done\n").arg(dir.filePath("release"));
+    script.write((text + QString("exit %1\n").arg(status)).toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
@@ -495,17 +503,24 @@ TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt)
   EXPECT_EQ(calls.messages.size(), 1u);
 }
 
-TEST_F(ReportFileTest, PrintingSaysWhereItWentAndNamesLibreOfficeWhenItFails)
+// Printing asks the print system for its default printer: LibreOffice ends
+// well also when there is none, so that alone cannot tell success.
+TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot)
 {
   struct {
     int office; // -1: none installed
+    const char* printer; // empty: no printer set up
     QMessageBox::Icon icon;
     const char* says;
-  } cases[] = {{0, QMessageBox::Information, "отправлен на печать"},
-               {1, QMessageBox::Warning, "LibreOffice"},
-               {-1, QMessageBox::Warning, "LibreOffice"}};
+  } cases[] = {{0, "Kabinet", QMessageBox::Information, "отправлен на печать"},
+               {1, "Kabinet", QMessageBox::Warning, "LibreOffice"},
+               {-1, "Kabinet", QMessageBox::Warning, "LibreOffice"},
+               {0, "", QMessageBox::Warning, "не настроен принтер"}};
   int n = 0;
   for (const auto& c : cases) {
+    const QString printer = QString::fromUtf8(c.printer);
+    SetDefaultPrinterProbe([printer] { return printer; });
+    QFile::remove(dir.filePath("args"));
     if (c.office >= 0)
       ASSERT_NO_FATAL_FAILURE(FakeOffice(c.office));
     else
@@ -514,18 +529,50 @@ TEST_F(ReportFileTest, PrintingSaysWhereItWentAndNamesLibreOfficeWhenItFails)
     calls.dialogAnswers = {1};
     ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
     ++n;
-    ASSERT_EQ(calls.messages.size(), 1u) << c.office;
-    EXPECT_EQ(calls.messages[0].icon, c.icon) << c.office;
-    EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(c.says))) << calls.messages[0].text.toStdString();
-    EXPECT_TRUE(calls.messages[0].text.contains(Expected(n))) << calls.messages[0].text.toStdString();
-    EXPECT_FALSE(calls.messages[0].text.contains("Word"));
-    if (c.office == 0) {
+    ASSERT_TRUE(ServeUntil([&] { return !calls.messages.empty(); })) << c.office << c.printer;
+    ProcessPostedEvents();
+    ASSERT_EQ(calls.messages.size(), 1u) << c.office << c.printer;
+    const QString text = calls.messages[0].text;
+    EXPECT_EQ(calls.messages[0].icon, c.icon) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+    EXPECT_TRUE(text.contains(Expected(n))) << text.toStdString();
+    EXPECT_FALSE(text.contains("Word"));
+    // LibreOffice runs only when there is a printer to send the report to.
+    const bool ran = c.office >= 0 && !printer.isEmpty();
+    EXPECT_EQ(QFileInfo::exists(dir.filePath("args")), ran) << text.toStdString();
+    if (ran) {
+      if (c.icon == QMessageBox::Information)
+        EXPECT_TRUE(text.contains(printer)) << text.toStdString();
       QFile args(dir.filePath("args"));
       ASSERT_TRUE(args.open(QIODevice::ReadOnly));
       EXPECT_EQ(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
                 (QStringList{"--headless", "-p", Expected(n)}));
     }
   }
+}
+
+// The command is over while LibreOffice still prints: the window is usable,
+// and the outcome is told when LibreOffice has ended.
+TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome)
+{
+  SetDefaultPrinterProbe([] { return QString("Kabinet"); });
+  ASSERT_NO_FATAL_FAILURE(FakeOffice(0, true));
+  calls.dialogAnswers = {1};
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
+  ASSERT_TRUE(ServeUntil([&] { return QFileInfo::exists(dir.filePath("args")); }));
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+  // Meanwhile the student goes on working: another command runs and ends.
+  calls.dialogAnswers = {2};
+  EXPECT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+
+  QFile release(dir.filePath("release"));
+  ASSERT_TRUE(release.open(QIODevice::WriteOnly));
+  release.close();
+  ASSERT_TRUE(ServeUntil([&] { return !calls.messages.empty(); }, 60000));
+  EXPECT_EQ(calls.messages[0].icon, QMessageBox::Information);
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("отправлен на печать")))
+      << calls.messages[0].text.toStdString();
 }
 
 // The program's own word processor: the document it writes for a report.
