@@ -36,8 +36,8 @@ for target in "${TARGETS[@]}"; do
   corpus="$FUZZ_DIR/corpus/$target"
   mkdir -p "$corpus"
   echo "== fuzz $target (${SECONDS_PER_TARGET}s)"
-  if ! "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 \
-      -malloc_limit_mb=1024 -timeout=20 -print_final_stats=1 \
+  if ! "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=300 \
+      -malloc_limit_mb=300 -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$FUZZ_DIR/findings/$target-" "$corpus" "$SEEDS/$target" 2>"$FUZZ_DIR/$target.log"; then
     tail -n 60 "$FUZZ_DIR/$target.log"
     failed+=("$target")

@@ -7,6 +7,7 @@
 #include "shell/FormInfo.h"
 #include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
+#include "shell/Projectfile.h"
 #include "shell/StepFiles.h"
 #include "shell/ToolIcons.h"
 #include "shell/ViewFactory.h"
@@ -938,8 +939,15 @@ void TFMain::OpenProject(const QString& requested)
     if (path.isEmpty())
       return;
   }
-  if (!QFileInfo(path).isFile())
+  const QFileInfo chosen(path);
+  if (!chosen.isFile()) {
+    // A name that leads nowhere on the command line is passed over; what the
+    // user picked, or what is there but is no file, is told why.
+    if (requested.isEmpty() || chosen.exists() || chosen.isSymLink())
+      ShowErrorMessage(this, Text("Невозможно открыть файл") + " \"" + path + "\": " +
+                                 QString::fromStdString(WhyNotReadable(path.toStdString())));
     return;
+  }
   // The recent list and the project's name must still find the file from
   // another working folder: a relative name from the command line is not kept.
   path = QFileInfo(path).canonicalFilePath();

@@ -1,14 +1,11 @@
 #include "shell/ProjectBodyWatch.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "data/ByteOrder.h"
 #include "data/Stream.h"
 #include "data/TagStream.h"
 #include "shell/Projectfile.h"
-
-TProjectBodyWatch::TProjectBodyWatch(TStart start) : headerLeft(start == PlainFile ? 8 : 0) {}
 
 void TProjectBodyWatch::Expect(int64_t total)
 {
@@ -20,10 +17,8 @@ bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n)
   seen += static_cast<int64_t>(n);
   size_t i = 0;
   while (i < n && !refused) {
-    if (!watching && headerLeft == 0)
-      break;
     // The bytes of a record past the kept images need no look: step over them.
-    if (skip > 0 && headerLeft == 0 && kept.size() >= kKeptImages) {
+    if (skip > 0 && kept.size() >= kKeptImages) {
       const int64_t step = std::min<int64_t>(skip, static_cast<int64_t>(n - i));
       skip -= step;
       position += step;
@@ -39,25 +34,10 @@ bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n)
 bool TProjectBodyWatch::TakeByte(uint8_t byte)
 {
   ++position;
-  if (headerLeft > 0) {
-    header.push_back(byte);
-    if (--headerLeft > 0)
-      return true;
-    // A compressed body inside is watched by its own reader; anything else
-    // is no project at all.
-    watching = std::memcmp(header.data(), kPlainProjectSignature, 4) == 0;
-    return watching || std::memcmp(header.data(), kCompressedProjectSignature, 4) == 0;
-  }
-  if (!watching) {
-    skip = 0;
-    return true;
-  }
   if (imagesLeft == 0)
     return false; // after the last image a body ends
-  if (kept.size() < kKeptImages && imageBytes.size() < kMaxKeptImage)
+  if (kept.size() < kKeptImages)
     imageBytes.push_back(byte);
-  else if (kept.size() < kKeptImages)
-    return false; // the main record and the GIS header are small
   if (skip > 0) {
     --skip;
     return EndOfRecord();
@@ -70,6 +50,7 @@ bool TProjectBodyWatch::TakeByte(uint8_t byte)
     const int32_t count = GetInt32LE(field);
     if (count < 0 || count > announced - position)
       return false;
+    StartImage();
     recordsLeft = count;
     fieldSize = 16;
     return recordsLeft > 0 || EndOfImage();
@@ -77,8 +58,19 @@ bool TProjectBodyWatch::TakeByte(uint8_t byte)
   const int32_t length = GetInt32LE(field + 8);
   if (length < 0 || length > announced - position)
     return false;
+  const TBodyPart part = BodyPartOfImage(imageIndex, objectCount);
+  if (position + length - imageStart > MaxBodyImageSize(part)) {
+    reason = BodyImageTooLarge(part, imageIndex, objectCount);
+    return false;
+  }
   skip = length;
   return EndOfRecord();
+}
+
+void TProjectBodyWatch::StartImage()
+{
+  ++imageIndex;
+  imageStart = position - 4;
 }
 
 bool TProjectBodyWatch::EndOfRecord()
@@ -112,6 +104,7 @@ bool TProjectBodyWatch::EndOfImage()
   }
   if (windows < 0 || objects < 0)
     return false;
+  objectCount = objects;
   imagesLeft = objects + 1 + windows;
   return true;
 }

@@ -266,11 +266,12 @@ bool OpenChecked(TFMain& main, const QString& path, TOpenedProject& opened, TPro
                  bool withPeriod)
 {
   TProjectOpenResult result = OpenProjectFile(path.toStdString(), opened);
-  if (result == TProjectOpenResult::Ok && !ScanProjectBody(opened.Body(), layout))
+  std::string reason = opened.Failure();
+  if (result == TProjectOpenResult::Ok && !ScanProjectBody(opened.Body(), layout, &reason))
     result = TProjectOpenResult::BadFormat;
   if (result == TProjectOpenResult::Ok)
     return true;
-  ReportOpenFailure(main, result, withPeriod, path, opened.Failure());
+  ReportOpenFailure(main, result, withPeriod, path, reason);
   return false;
 }
 

@@ -9,39 +9,40 @@
 #include "model/TempFileName.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int32_t MainRecordGroup = TagGroup::MainWindow;
+constexpr size_t kPortion = 8192;
 
-// Reads the int32 length at the source's position and decodes exactly that many
-// bytes. The length is checked before anything is decoded, and the output grows
-// only with what the coded bits really give, so a short file cannot make the
-// reader reserve what its header claims. The watch sees every byte as it comes
-// and stops the decoder at the first one that cannot belong to a project.
-bool DecodeCapped(TStream& source, TProjectBodyWatch& watch, const LzhWriteFn& write)
+// Reads exactly n bytes; false when the source ends first.
+bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n)
 {
-  uint8_t field[4];
-  if (source.Read(field, 4) != 4)
-    return false;
-  const int64_t size = GetInt32LE(field);
-  if (size < 0 || size > kMaxProjectImageSize)
-    return false;
-  watch.Expect(size);
-  TLzhDecoder decoder;
-  const int rc = decoder.Decode(
-    [&](uint8_t* buffer, size_t n) { return static_cast<int64_t>(source.Read(buffer, n)); },
-    [&](const uint8_t* buffer, size_t n) { return watch.Take(buffer, n) ? write(buffer, n) : size_t{0}; }, size);
-  return rc == LzhOk;
+  size_t got = 0;
+  while (got < n) {
+    const int64_t part = read(buffer + got, n - got);
+    if (part <= 0)
+      return false;
+    got += static_cast<size_t>(part);
+  }
+  return true;
 }
 
-// Decodes the length-prefixed coded data at the source's position into an
-// unnamed temporary file: a body of any size costs the same small memory.
-TProjectOpenResult DecodeToTemp(TStream& source, TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded,
-                                std::string& reason)
+// Writes a body into an unnamed temporary file through the watch, which stops
+// the writer at the first byte that cannot belong to a project: a body of any
+// size costs the same small memory, and a hostile one only what it shows
+// before it is refused. produce gets the watch-guarded write and says whether
+// it gave the whole body.
+TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const LzhWriteFn&)>& produce,
+                            TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded, std::string& reason)
 {
   const std::string tempName = MakeTempFileName();
   if (tempName.empty()) {
@@ -52,7 +53,9 @@ TProjectOpenResult DecodeToTemp(TStream& source, TProjectBodyWatch& watch, std::
   bool whole = false;
   try {
     plain = OpenUnnamedTemp(tempName);
-    whole = DecodeCapped(source, watch, [&](const uint8_t* buffer, size_t n) { return plain->Write(buffer, n); });
+    whole = produce(watch, [&](const uint8_t* buffer, size_t n) {
+      return watch.Take(buffer, n) ? plain->Write(buffer, n) : size_t{0};
+    });
   } catch (const EStreamError& e) {
     reason = e.what();
     return TProjectOpenResult::CannotOpen;
@@ -62,11 +65,64 @@ TProjectOpenResult DecodeToTemp(TStream& source, TProjectBodyWatch& watch, std::
     reason = std::strerror(plain->Error());
     return TProjectOpenResult::CannotOpen;
   }
-  if (!whole)
+  if (!whole) {
+    reason = watch.Reason();
     return TProjectOpenResult::BadFormat;
+  }
   plain->SetPosition(0);
   decoded = std::move(plain);
   return TProjectOpenResult::Ok;
+}
+
+// A compressed body: the int32 length, checked before anything is decoded,
+// then the coded bits, decoded as the watch lets them through.
+bool DecodeBody(const LzhReadFn& read, TProjectBodyWatch& watch, const LzhWriteFn& write, int64_t& produced)
+{
+  uint8_t field[4];
+  if (!ReadFully(read, field, 4))
+    return false;
+  const int64_t size = GetInt32LE(field);
+  if (size < 0 || size > kMaxProjectImageSize)
+    return false;
+  watch.Expect(size);
+  TLzhDecoder decoder;
+  const int rc = decoder.Decode(read, [&](const uint8_t* buffer, size_t n) {
+    produced += static_cast<int64_t>(n);
+    return write(buffer, n);
+  }, size);
+  return rc == LzhOk;
+}
+
+// The rest of a decoded envelope, pulled into the body as it comes.
+bool CopyBody(TLzhDecoder& source, int64_t size, TProjectBodyWatch& watch, const LzhWriteFn& write,
+              int64_t& produced)
+{
+  watch.Expect(size);
+  std::vector<uint8_t> portion(kPortion);
+  for (int64_t left = size; left > 0;) {
+    const size_t made = source.Pull(portion.data(), static_cast<size_t>(std::min<int64_t>(left, kPortion)));
+    produced += static_cast<int64_t>(made);
+    if (made == 0 || write(portion.data(), made) != made)
+      return false;
+    left -= static_cast<int64_t>(made);
+  }
+  return source.Result() == LzhOk;
+}
+
+// The user's words for why the system refused to open a file.
+std::string OpenFailureText(int error)
+{
+  switch (error) {
+  case ENOENT:
+    return "файл не найден";
+  case EACCES:
+  case EPERM:
+    return "нет прав на чтение файла";
+  case EISDIR:
+    return "это папка, а не файл";
+  default:
+    return std::strerror(error);
+  }
 }
 
 bool WriteHeader(TStream& out, const char* signature)
@@ -76,11 +132,13 @@ bool WriteHeader(TStream& out, const char* signature)
   return out.Write(signature, 4) == 4 && out.Write(version, 4) == 4;
 }
 
-// Steps over one whole tag-stream image; false when it is not whole.
-bool SkipImage(TStream& stream)
+// Steps over one whole tag-stream image; false when it is not whole or holds
+// more than limit bytes (then tooLarge is set).
+bool SkipImage(TStream& stream, int64_t limit, bool& tooLarge)
 {
   if (stream.Remaining() < 4)
     return false;
+  const int64_t start = stream.GetPosition();
   uint8_t field[4];
   stream.ReadExact(field, 4);
   const int32_t count = GetInt32LE(field);
@@ -94,38 +152,55 @@ bool SkipImage(TStream& stream)
     const int32_t length = GetInt32LE(header + 12);
     if (length < 0 || length > stream.Remaining())
       return false;
+    if (stream.GetPosition() + length - start > limit) {
+      tooLarge = true;
+      return false;
+    }
     stream.SetPosition(stream.GetPosition() + length);
   }
   return true;
 }
 
 
-bool ScanLayout(TStream& body, TProjectBodyLayout& layout)
+// Steps over the image at index of the body, bounded by its part.
+bool SkipBodyImage(TStream& body, int64_t index, int64_t objects, std::string& why)
+{
+  const TBodyPart part = BodyPartOfImage(index, objects);
+  bool tooLarge = false;
+  if (SkipImage(body, MaxBodyImageSize(part), tooLarge))
+    return true;
+  if (tooLarge)
+    why = BodyImageTooLarge(part, index, objects);
+  return false;
+}
+
+bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why)
 {
   const int64_t mainStart = body.GetPosition();
-  if (!SkipImage(body))
+  if (!SkipBodyImage(body, 0, -1, why))
     return false;
   body.SetPosition(mainStart);
   layout.windowCount = ReadImageInt(body, MainRecordGroup, MainRecordWindowCount);
 
   layout.gisStart = body.GetPosition();
-  if (!SkipImage(body))
+  if (!SkipBodyImage(body, 1, -1, why))
     return false;
   body.SetPosition(layout.gisStart);
   layout.objectCount = ReadImageInt(body, TagGroup::GisHeader, kGisHeaderObjectCountId);
   if (layout.windowCount < 0 || layout.objectCount < 0)
     return false;
   // Each image takes at least 4 bytes: a hostile count ends at the end of the stream.
+  int64_t index = 2;
   for (int32_t i = 0; i < layout.objectCount; ++i)
-    if (!SkipImage(body))
+    if (!SkipBodyImage(body, index++, layout.objectCount, why))
       return false;
 
   layout.modelStart = body.GetPosition();
-  if (!SkipImage(body))
+  if (!SkipBodyImage(body, index++, layout.objectCount, why))
     return false;
   layout.windowsStart = body.GetPosition();
   for (int32_t i = 0; i < layout.windowCount; ++i)
-    if (!SkipImage(body))
+    if (!SkipBodyImage(body, index++, layout.objectCount, why))
       return false;
   return body.Remaining() == 0;
 }
@@ -151,9 +226,60 @@ void TOpenedProject::Reset()
   failure.clear();
 }
 
+TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount)
+{
+  if (index <= 0)
+    return TBodyPart::MainRecord;
+  if (index == 1)
+    return TBodyPart::GisHeader;
+  if (objectCount < 0 || index < 2 + objectCount)
+    return TBodyPart::Object;
+  return index == 2 + objectCount ? TBodyPart::Model : TBodyPart::Window;
+}
+
+int64_t MaxBodyImageSize(TBodyPart part)
+{
+  switch (part) {
+  case TBodyPart::MainRecord:
+  case TBodyPart::GisHeader:
+    return kMaxHeaderImageSize;
+  case TBodyPart::Object:
+    return kMaxObjectImageSize;
+  case TBodyPart::Model:
+    return kMaxModelImageSize;
+  case TBodyPart::Window:
+    return kMaxWindowImageSize;
+  }
+  return 0;
+}
+
+std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount)
+{
+  std::string what;
+  switch (part) {
+  case TBodyPart::MainRecord:
+    what = "запись главного окна";
+    break;
+  case TBodyPart::GisHeader:
+    what = "заголовок ГИС";
+    break;
+  case TBodyPart::Object:
+    what = "объект ГИС " + std::to_string(index - 1);
+    break;
+  case TBodyPart::Model:
+    what = "модель";
+    break;
+  case TBodyPart::Window:
+    what = "окно " + std::to_string(index - 2 - objectCount);
+    break;
+  }
+  return what + ": больше " + std::to_string(MaxBodyImageSize(part)) + " байт";
+}
+
 TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened)
 {
   opened.Reset();
+  opened.decoded = 0;
   // Whatever failed, no half-opened body is left behind.
   auto fail = [&opened](TProjectOpenResult result, const std::string& reason = {}) {
     opened.Reset();
@@ -164,55 +290,95 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
   try {
     file = std::make_unique<TFileStream>(path, TFileMode::Read);
   } catch (const EStreamError&) {
-    return TProjectOpenResult::CannotOpen;
+    return fail(TProjectOpenResult::CannotOpen, WhyNotReadable(path));
   }
-  // The coded rest of the file replaces it, decoded into an unnamed temporary
-  // file: nothing is left in the temporary folder, whatever happens to the program.
-  std::string reason;
-  auto decodeRest = [&](TProjectBodyWatch::TStart start) {
-    TProjectBodyWatch watch(start);
-    const TProjectOpenResult result = DecodeToTemp(*file, watch, file, reason);
-    opened.decoded += watch.Seen();
-    return result;
-  };
+  LzhReadFn read = [&file](uint8_t* buffer, size_t n) { return static_cast<int64_t>(file->Read(buffer, n)); };
 
-  char head[6] = {};
-  if (file->Read(head, sizeof head) == sizeof head && std::memcmp(head, kPackedProjectSignature, 6) == 0) {
-    if (const TProjectOpenResult unpacked = decodeRest(TProjectBodyWatch::PlainFile); unpacked != TProjectOpenResult::Ok)
-      return fail(unpacked, reason);
+  // A packed project: its content is pulled from the decoder as the reading
+  // goes, so that a compressed body inside is watched as it comes too, and
+  // nothing of the envelope is stored on the way.
+  TLzhDecoder outer;
+  int64_t contentSize = -1;
+  uint8_t head[8] = {};
+  if (file->Read(head, 6) == 6 && std::memcmp(head, kPackedProjectSignature, 6) == 0) {
+    uint8_t field[4];
+    if (file->Read(field, 4) != 4)
+      return fail(TProjectOpenResult::BadFormat);
+    contentSize = GetInt32LE(field);
+    if (contentSize < 0 || contentSize > kMaxProjectImageSize || outer.Begin(read, contentSize) != LzhOk)
+      return fail(TProjectOpenResult::BadFormat);
+    read = [&outer, &opened](uint8_t* buffer, size_t n) {
+      const size_t made = outer.Pull(buffer, n);
+      opened.decoded += static_cast<int64_t>(made);
+      return static_cast<int64_t>(made);
+    };
   } else {
     file->SetPosition(0);
   }
 
-  char signature[4] = {};
-  if (file->Read(signature, 4) != 4 ||
-      (std::memcmp(signature, kPlainProjectSignature, 4) != 0 &&
-       std::memcmp(signature, kCompressedProjectSignature, 4) != 0)) {
+  if (!ReadFully(read, head, 4) ||
+      (std::memcmp(head, kPlainProjectSignature, 4) != 0 && std::memcmp(head, kCompressedProjectSignature, 4) != 0))
     return fail(TProjectOpenResult::BadFormat);
-  }
-  uint8_t version[4];
-  if (file->Read(version, 4) != 4)
+  if (!ReadFully(read, head + 4, 4))
     return fail(TProjectOpenResult::BadFormat);
-  if (GetInt32LE(version) != kProjectFileVersion)
+  if (GetInt32LE(head + 4) != kProjectFileVersion)
     return fail(TProjectOpenResult::BadVersion);
-  if (std::memcmp(signature, kCompressedProjectSignature, 4) == 0) {
-    if (const TProjectOpenResult unpacked = decodeRest(TProjectBodyWatch::Body); unpacked != TProjectOpenResult::Ok)
-      return fail(unpacked, reason);
+  const bool compressed = std::memcmp(head, kCompressedProjectSignature, 4) == 0;
+  if (!compressed && contentSize < 0) {
+    // A plain file is its own body, no larger than any unpacked one.
+    if (file->Remaining() > kMaxProjectImageSize)
+      return fail(TProjectOpenResult::BadFormat);
+    opened.body = std::move(file);
+    return TProjectOpenResult::Ok;
   }
+
+  TProjectBodyWatch watch;
+  std::string reason;
+  const TProjectOpenResult result = FillTemp(
+    [&](TProjectBodyWatch& w, const LzhWriteFn& write) {
+      if (compressed)
+        return DecodeBody(read, w, write, opened.decoded);
+      return CopyBody(outer, contentSize - 8, w, write, opened.decoded);
+    },
+    watch, file, reason);
+  if (result != TProjectOpenResult::Ok)
+    return fail(result, reason);
   opened.body = std::move(file);
   return TProjectOpenResult::Ok;
 }
 
-bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout)
+std::string WhyNotReadable(const std::string& path)
+{
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0)
+    return OpenFailureText(errno);
+  struct stat target {};
+  if (stat(path.c_str(), &target) != 0)
+    return S_ISLNK(link.st_mode) ? "ссылка указывает на файл, которого нет" : OpenFailureText(errno);
+  if (S_ISDIR(target.st_mode))
+    return OpenFailureText(EISDIR);
+  if (!S_ISREG(target.st_mode))
+    return "это не обычный файл, а канал или устройство";
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return OpenFailureText(errno);
+  close(fd);
+  return {};
+}
+
+bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why)
 {
   const int64_t start = body.GetPosition();
   layout = TProjectBodyLayout{};
   bool whole = false;
+  std::string reason;
   try {
-    whole = ScanLayout(body, layout);
+    whole = ScanLayout(body, layout, reason);
   } catch (const EStreamError&) {
     whole = false;
   }
+  if (why)
+    *why = reason;
   body.SetPosition(start);
   return whole;
 }

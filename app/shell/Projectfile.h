@@ -64,6 +64,10 @@ public:
 
 private:
   friend TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);
+
+// Why the file at path cannot be opened for reading, for the user (a folder, a
+// FIFO, a link to nothing, no right to read it); "" when it can.
+std::string WhyNotReadable(const std::string& path);
   void Reset();
 
   std::unique_ptr<TStream> body;
@@ -73,9 +77,31 @@ private:
 
 TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);
 
+// Why the file at path cannot be opened for reading, for the user (a folder, a
+// FIFO, a link to nothing, no right to read it); "" when it can.
+std::string WhyNotReadable(const std::string& path);
+
 // One int32 of the whole tag-stream image that starts at the stream's position
 // (0 when the image lacks it); the stream ends up after the image.
 int32_t ReadImageInt(TStream& stream, int32_t group, int32_t id);
+
+// The places of the images in a body, each bounded by what it can hold: the
+// main-window record and the GIS header hold a few numbers and texts, a GIS
+// object at most an array of the largest lattice (101 x 101 x 101 cells) with
+// its drawing settings, the model its parameters, time series and a tree of at
+// most one node per cell, a view window its settings.
+enum class TBodyPart { MainRecord, GisHeader, Object, Model, Window };
+inline constexpr int64_t kMaxHeaderImageSize = int64_t{1} << 20;
+inline constexpr int64_t kMaxObjectImageSize = int64_t{64} << 20;
+inline constexpr int64_t kMaxModelImageSize = int64_t{256} << 20;
+inline constexpr int64_t kMaxWindowImageSize = int64_t{16} << 20;
+
+// The part of the image at index (from 0) of a body whose GIS header names
+// objectCount objects (negative while unknown).
+TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount);
+int64_t MaxBodyImageSize(TBodyPart part);
+// The user's reason for refusing an image of that part that holds more.
+std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount);
 
 // The layout of a body: main-window record, GIS header, the GIS's objects, the
 // model, the view windows; offsets from the start of the body stream.
@@ -90,8 +116,9 @@ struct TProjectBodyLayout {
 // Walks the body from the stream's position without keeping any record: every
 // image must be whole, the images must end exactly at the end of the stream,
 // and their number must match the counts that the main-window record and the
-// GIS header announce. The stream is put back where it was.
-bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout);
+// GIS header announce; no image may hold more than its part of the body can
+// (the reason then goes to *why). The stream is put back where it was.
+bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why = nullptr);
 
 // Writes the body of a project onto a stream; false when any part failed.
 using TProjectBodyWriter = std::function<bool(TStream& body)>;

@@ -22,3 +22,11 @@ inline void RequireFiniteCells(const double* values, std::size_t count, const st
       throw EDamagedImage("массив \"" + field + "\", ячейка " + std::to_string(i + 1) +
                           ": значение не является конечным числом");
 }
+
+// The largest and smallest value an array keeps beside its cells: the colour
+// range and the contour levels are computed from them.
+inline void RequireFiniteExtremes(double maximum, double minimum, const std::string& array)
+{
+  RequireFinite(maximum, "массив \"" + array + "\", максимум");
+  RequireFinite(minimum, "массив \"" + array + "\", минимум");
+}

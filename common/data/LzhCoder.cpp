@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -787,57 +788,88 @@ struct TLzhDecoder::TState {
     return charTable.Build(lengths, kLzhCharCodes);
   }
 
-  int Run(TBitReader& in, const LzhWriteFn& write, int64_t count)
-  {
-    std::fill(window.begin(), window.end(), 0);
-    int64_t remaining = count;
+  // Where decoding stands between two pulls.
+  struct TCursor {
+    int64_t remaining = 0;
     uint32_t blockLeft = 0;
     int outPos = 0;
-    auto flush = [&](int n) { return n == 0 || write(window.data(), static_cast<size_t>(n)) == static_cast<size_t>(n); };
-    auto put = [&](uint8_t byte) {
-      window[outPos++] = byte;
-      --remaining;
-      if (outPos == kLzhDictionary) {
-        outPos = 0;
-        return flush(kLzhDictionary);
-      }
-      return true;
-    };
+    int matchLeft = 0;
+    int matchFrom = 0;
+    int result = LzhOk;
+  };
+  LzhReadFn source;
+  std::unique_ptr<TBitReader> in;
+  TCursor cursor;
 
-    while (remaining > 0) {
-      if (blockLeft == 0) {
-        blockLeft = in.Get(16);
-        if (!ReadTableLengths(in, lengthTable, kLzhLengthCodes, kLengthBits, kLengthSpecial) || !ReadCharLengths(in) ||
-            !ReadTableLengths(in, posTable, kLzhPositionCodes, kPositionBits, -1))
-          return in.ReadFailed() ? LzhReadFailed : in.Overrun() ? LzhTruncated : LzhCorrupt;
-        if (in.Overrun())
-          return in.ReadFailed() ? LzhReadFailed : LzhTruncated;
+  void Begin(const LzhReadFn& read, int64_t count)
+  {
+    source = read;
+    in = std::make_unique<TBitReader>(source);
+    std::fill(window.begin(), window.end(), 0);
+    cursor = TCursor{};
+    cursor.remaining = count;
+    bytesUsed = 0;
+  }
+
+  int Failure() const { return in->ReadFailed() ? LzhReadFailed : in->Overrun() ? LzhTruncated : LzhCorrupt; }
+
+  // Decodes up to n more bytes into out: fewer only at the end or on an error,
+  // which the cursor's result then tells. An unfinished match carries over.
+  size_t Produce(uint8_t* out, size_t n)
+  {
+    TCursor& s = cursor;
+    size_t made = 0;
+    auto put = [&](uint8_t byte) {
+      window[s.outPos] = byte;
+      s.outPos = (s.outPos + 1) & (kLzhDictionary - 1);
+      --s.remaining;
+      out[made++] = byte;
+    };
+    while (made < n && s.remaining > 0 && s.result == LzhOk) {
+      if (s.matchLeft > 0) {
+        put(window[s.matchFrom]);
+        s.matchFrom = (s.matchFrom + 1) & (kLzhDictionary - 1);
+        --s.matchLeft;
         continue;
       }
-      --blockLeft;
-      const int c = charTable.Decode(in);
-      if (c < 0)
-        return LzhCorrupt;
-      if (c < 256) {
-        if (!put(static_cast<uint8_t>(c)))
-          return LzhWriteFailed;
-      } else {
-        const int length = c - 253;
-        const int p = posTable.Decode(in);
-        if (p < 0)
-          return LzhCorrupt;
-        const unsigned distance = p <= 1 ? static_cast<unsigned>(p) : (1u << (p - 1)) + in.Get(p - 1);
-        int from = (outPos - static_cast<int>(distance) - 1) & (kLzhDictionary - 1);
-        for (int k = 0; k < length && remaining > 0; ++k) {
-          if (!put(window[from]))
-            return LzhWriteFailed;
-          from = (from + 1) & (kLzhDictionary - 1);
-        }
+      if (s.blockLeft == 0) {
+        s.blockLeft = in->Get(16);
+        if (!ReadTableLengths(*in, lengthTable, kLzhLengthCodes, kLengthBits, kLengthSpecial) || !ReadCharLengths(*in) ||
+            !ReadTableLengths(*in, posTable, kLzhPositionCodes, kPositionBits, -1))
+          s.result = Failure();
+        else if (in->Overrun())
+          s.result = in->ReadFailed() ? LzhReadFailed : LzhTruncated;
+        // A block of no symbols while bytes remain gives nothing: only an empty
+        // image has one, and a run of them would read the source to its end.
+        else if (s.blockLeft == 0)
+          s.result = LzhCorrupt;
+        continue;
       }
-      if (in.Overrun())
-        return in.ReadFailed() ? LzhReadFailed : LzhTruncated;
+      --s.blockLeft;
+      const int c = charTable.Decode(*in);
+      if (c < 0) {
+        s.result = LzhCorrupt;
+        break;
+      }
+      if (c < 256) {
+        put(static_cast<uint8_t>(c));
+      } else {
+        const int p = posTable.Decode(*in);
+        if (p < 0) {
+          s.result = LzhCorrupt;
+          break;
+        }
+        const unsigned distance = p <= 1 ? static_cast<unsigned>(p) : (1u << (p - 1)) + in->Get(p - 1);
+        s.matchFrom = (s.outPos - static_cast<int>(distance) - 1) & (kLzhDictionary - 1);
+        s.matchLeft = c - 253;
+      }
+      if (in->Overrun())
+        s.result = in->ReadFailed() ? LzhReadFailed : LzhTruncated;
     }
-    return flush(outPos) ? LzhOk : LzhWriteFailed;
+    if (s.remaining == 0)
+      s.matchLeft = 0;
+    bytesUsed = in->BytesUsed();
+    return made;
   }
 };
 
@@ -848,21 +880,52 @@ TLzhDecoder::~TLzhDecoder()
   delete state_;
 }
 
-int TLzhDecoder::Decode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count)
+int TLzhDecoder::Begin(const LzhReadFn& read, int64_t count)
 {
   if (state_)
     state_->bytesUsed = 0;
   if (count < 0)
     return LzhBadSize;
-  if (count == 0)
-    return LzhOk;
   try {
     if (!state_)
       state_ = new TState;
-    TBitReader in(read);
-    const int rc = state_->Run(in, write, count);
-    state_->bytesUsed = in.BytesUsed();
+    state_->Begin(read, count);
+    return LzhOk;
+  } catch (const std::bad_alloc&) {
+    return LzhNoMemory;
+  }
+}
+
+size_t TLzhDecoder::Pull(uint8_t* buffer, size_t n)
+{
+  return state_ && state_->in ? state_->Produce(buffer, n) : 0;
+}
+
+int TLzhDecoder::Result() const
+{
+  if (!state_ || !state_->in)
+    return LzhOk;
+  const auto& cursor = state_->cursor;
+  return cursor.result != LzhOk || cursor.remaining == 0 ? cursor.result : LzhTruncated;
+}
+
+int TLzhDecoder::Decode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count)
+{
+  if (count == 0) {
+    if (state_)
+      state_->bytesUsed = 0;
+    return LzhOk;
+  }
+  if (const int rc = Begin(read, count); rc != LzhOk)
     return rc;
+  try {
+    std::vector<uint8_t> portion(kLzhDictionary);
+    while (state_->cursor.remaining > 0 && state_->cursor.result == LzhOk) {
+      const size_t made = Pull(portion.data(), portion.size());
+      if (made > 0 && write(portion.data(), made) != made)
+        return LzhWriteFailed;
+    }
+    return state_->cursor.result;
   } catch (const std::bad_alloc&) {
     return LzhNoMemory;
   }

@@ -76,6 +76,14 @@ public:
   // LzhReadFailed, LzhWriteFailed, LzhTruncated, LzhCorrupt or LzhBadSize
   // (negative count). Reads nothing when count is 0.
   int Decode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count);
+
+  // The same, pulled by the reader of the output: Begin (LzhOk, LzhNoMemory or
+  // LzhBadSize), then Pull as often as wanted; Pull gives fewer bytes than asked
+  // only at the end of the count or on an error, which Result then tells
+  // (LzhOk once all count bytes came).
+  int Begin(const LzhReadFn& read, int64_t count);
+  size_t Pull(uint8_t* buffer, size_t n);
+  int Result() const;
   // Coded bytes the last Decode needed (the read-ahead beyond them not counted).
   int64_t BytesUsed() const;
 

@@ -132,6 +132,8 @@ bool TExpansionBudget::Charge(int64_t size, int64_t ceiling)
 bool TTagStream::ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize)
 {
   if (record.id >= 0) {
+    if (static_cast<int64_t>(record.data.size()) > maxSize)
+      return false;
     bytes = record.data;
     return true;
   }

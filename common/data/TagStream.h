@@ -170,8 +170,8 @@ public:
   // Copies exactly n bytes when the record holds at least n.
   bool ReadBuffer(void* buffer, int32_t n, int32_t id = -1);
   // The record's bytes (expanded when packed); data is left as it was when the
-  // record is missing, its packed form is corrupt or it would expand beyond
-  // maxSize or the open's expansion budget.
+  // record is missing, holds or would expand to more than maxSize, its packed
+  // form is corrupt or it would pass the open's expansion budget.
   bool ReadBlock(std::vector<uint8_t>& data, int32_t id = -1, int64_t maxSize = kMaxExpandedRecordSize);
   // The record's bytes as stored (never expanded); false when missing.
   bool ReadRawRecord(std::vector<uint8_t>& data, int32_t id = -1);

@@ -500,15 +500,18 @@ bool TGArray3D::ReadVolumeGrid(TTagStream& stream)
   std::int32_t columns = 0, rows = 0;
   stream.Read(columns, 0);
   stream.Read(rows, 1);
+  const std::int64_t cells = static_cast<std::int64_t>(columns) * rows * nz;
+  if (columns < 0 || rows < 0 || nz < 0 || cells <= 0 || cells > INT32_MAX / 8)
+    return false;
+  // No more is copied than the declared cells take.
   std::vector<std::uint8_t> bytes;
-  const bool present = stream.ReadBlock(bytes, 2);
+  const bool present = stream.ReadBlock(bytes, 2, cells * 8);
   double maximum = 0, minimum = 0;
   stream.Read(maximum, 3);
   stream.Read(minimum, 4);
-  const std::int64_t cells = static_cast<std::int64_t>(columns) * rows * nz;
-  if (!present || columns < 0 || rows < 0 || nz < 0 || cells <= 0 || cells > INT32_MAX / 8 ||
-      static_cast<std::int64_t>(bytes.size()) != cells * 8)
+  if (!present || static_cast<std::int64_t>(bytes.size()) != cells * 8)
     return false;
+  RequireFiniteExtremes(maximum, minimum, name);
   volume.resize(static_cast<size_t>(cells));
   for (size_t c = 0; c < volume.size(); ++c)
     volume[c] = GetDoubleLE(bytes.data() + 8 * c);

@@ -68,13 +68,14 @@ TGridRecords ReadGrid(TTagStream& stream, std::int32_t nx, std::int32_t ny, doub
   TGridRecords grid;
   stream.Read(nx);
   stream.Read(ny);
+  const std::int64_t cells = static_cast<std::int64_t>(nx) * ny;
+  const bool sized = nx >= 0 && ny >= 0 && cells <= INT32_MAX / 8;
+  // No more is copied than the declared cells take.
   std::vector<std::uint8_t> bytes;
-  const bool present = stream.ReadBlock(bytes);
+  const bool present = stream.ReadBlock(bytes, -1, sized ? cells * 8 : 0);
   stream.Read(dataMax);
   stream.Read(dataMin);
-  const std::int64_t cells = static_cast<std::int64_t>(nx) * ny;
-  if (!present || nx < 0 || ny < 0 || cells > INT32_MAX / 8 ||
-      static_cast<std::int64_t>(bytes.size()) != cells * 8) {
+  if (!present || !sized || static_cast<std::int64_t>(bytes.size()) != cells * 8) {
     dataMax = dataMin = 0;
     return grid;
   }
@@ -112,6 +113,7 @@ void TGArray::ReadLevelTable(TTagStream& stream)
 void TGArray::ReadGridRecords(TTagStream& stream)
 {
   TGridRecords grid = ReadGrid(stream, nx, ny, dataMax, dataMin);
+  RequireFiniteExtremes(dataMax, dataMin, name);
   RequireFiniteCells(grid.values.data(), grid.values.size(), name);
   nx = grid.nx;
   ny = grid.ny;

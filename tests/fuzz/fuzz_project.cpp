@@ -37,7 +37,14 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout)
     ReadModelWindowBlock(model, window, &series);
     // One engine record for the whole run (mapping one per input costs more
     // than the reading); an image the engine cannot take leaves it as it was.
-    static THeap* const heap = THeapNew();
+    // It is freed at exit, before the leak check, which would otherwise read
+    // all its pages and count them against the memory cap.
+    struct TEngine {
+      THeap* heap = THeapNew();
+      ~TEngine() { THeapDelete(heap); }
+    };
+    static TEngine engine;
+    THeap* const heap = engine.heap;
     TTree tree;
     TTreeNew(&tree);
     TBreakdownModelState state;

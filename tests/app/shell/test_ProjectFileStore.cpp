@@ -116,6 +116,18 @@ protected:
     StartMain();
   }
 
+  // Saves the project, starts the program again and opens the file, which
+  // must open without a word.
+  void ReopenAfterRestart(const QString& path)
+  {
+    ASSERT_TRUE(SaveAs(path));
+    Restart();
+    calls.messages.clear();
+    main->OpenProject(path);
+    ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    ASSERT_EQ(main->ProjectFileName(), path);
+  }
+
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
   QList<int> Kinds() const
@@ -287,6 +299,20 @@ TEST_F(ProjectFileTest, ProjectWithoutWindowsStoresTheCountZero)
 
 // --- damaged and hostile files ---------------------------------------------------
 
+TGArray3D* FirstVolume(TFMain& main)
+{
+  return dynamic_cast<TGArray3D*>(main.Gis()->GetObjectOfType(0, ObjectTypeArray3D));
+}
+
+THeap& Engine(TFMain& main)
+{
+  return *dynamic_cast<TFBitModel*>(main.Model())->GetEngine();
+}
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double Inf = std::numeric_limits<double>::infinity();
+
+
 struct TDamage {
   const char* name;
   std::function<std::vector<uint8_t>(const std::vector<uint8_t>& packed, const std::vector<uint8_t>& plain)> make;
@@ -319,6 +345,20 @@ std::vector<uint8_t> WithMainRecord(std::vector<uint8_t> plain, int id, int32_t 
   return plain;
 }
 
+// A tag-stream image of the records, appended to bytes.
+void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecord>& records)
+{
+  TMemoryStream image;
+  StreamWriteInt(image, static_cast<int32_t>(records.size()));
+  for (const TTagRecord& record : records) {
+    for (int32_t field : {record.id, record.group, static_cast<int32_t>(record.data.size()),
+                          static_cast<int32_t>(record.data.size())})
+      StreamWriteInt(image, field);
+    image.WriteExact(record.data.data(), record.data.size());
+  }
+  bytes.insert(bytes.end(), image.Bytes().begin(), image.Bytes().end());
+}
+
 // The plain image with the model window's own block (record 0) replaced by a
 // packed record that claims the given size with the code of 64 KB of zeros.
 std::vector<uint8_t> WithPackedModelBlock(const std::vector<uint8_t>& plain, int32_t claimed)
@@ -337,19 +377,36 @@ std::vector<uint8_t> WithPackedModelBlock(const std::vector<uint8_t>& plain, int
   LzhEncodeBytes(zeros.data(), zeros.size(), coded);
   claim.insert(claim.end(), coded.begin(), coded.end());
 
-  TMemoryStream image;
-  StreamWriteInt(image, static_cast<int32_t>(model.Records().size()));
-  for (const TTagRecord& record : model.Records()) {
-    const bool replaced = record.group == ModelBlock::WindowGroup && record.id == 0;
-    const std::vector<uint8_t>& data = replaced ? claim : record.data;
-    for (int32_t field : {replaced ? ~0 : record.id, record.group, static_cast<int32_t>(data.size()),
-                          static_cast<int32_t>(data.size())})
-      StreamWriteInt(image, field);
-    image.WriteExact(data.data(), data.size());
-  }
+  std::vector<TTagRecord> records = model.Records();
+  for (TTagRecord& record : records)
+    if (record.group == ModelBlock::WindowGroup && record.id == 0)
+      record = TTagRecord{~0, record.group, claim};
   std::vector<uint8_t> bytes(plain.begin(), plain.begin() + layout.modelStart);
-  bytes.insert(bytes.end(), image.Bytes().begin(), image.Bytes().end());
+  AppendImage(bytes, records);
   bytes.insert(bytes.end(), plain.begin() + layout.windowsStart, plain.end());
+  return bytes;
+}
+
+// The plain image with the double of record (group, id) of the first GIS
+// object replaced.
+std::vector<uint8_t> WithFirstObjectDouble(const std::vector<uint8_t>& plain, int32_t group, int32_t id, double value)
+{
+  TMemoryStream body(plain);
+  body.SetPosition(8);
+  TProjectBodyLayout layout;
+  if (!ScanProjectBody(body, layout) || layout.objectCount < 1)
+    return {};
+  body.SetPosition(layout.gisStart);
+  TTagStream header(&body, TagStreamRead);
+  const int64_t objectStart = body.GetPosition();
+  TTagStream object(&body, TagStreamRead);
+  std::vector<TTagRecord> records = object.Records();
+  for (TTagRecord& record : records)
+    if (record.group == group && record.id == id)
+      PutDoubleLE(record.data.data(), value);
+  std::vector<uint8_t> bytes(plain.begin(), plain.begin() + objectStart);
+  AppendImage(bytes, records);
+  bytes.insert(bytes.end(), plain.begin() + body.GetPosition(), plain.end());
   return bytes;
 }
 
@@ -457,6 +514,187 @@ TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheOpenProjectStays)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedFileTest, ::testing::ValuesIn(Damages),
                          [](const ::testing::TestParamInfo<TDamage>& info) { return std::string(info.param.name); });
+
+// --- files whose framing is exact but whose images hold more than they can ---------
+
+// A body given as pieces: bytes, then that many more bytes (zeros in a plain
+// file, where they are a hole; in a coded one the last byte repeated).
+struct TPiece {
+  std::vector<uint8_t> bytes;
+  int64_t more = 0;
+};
+
+enum class TEnvelope { Plain, Compressed, Packed };
+
+int64_t Bytes(int32_t mebibytes)
+{
+  return int64_t{mebibytes} << 20;
+}
+
+// The plain file with one more view window whose image holds records of the
+// given sizes.
+std::vector<TPiece> WithLargeWindow(std::vector<uint8_t> plain, const std::vector<int64_t>& sizes)
+{
+  const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
+  PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + 1);
+  std::vector<TPiece> pieces{{std::move(plain), 0}};
+  uint8_t field[4];
+  PutInt32LE(field, static_cast<int32_t>(sizes.size()));
+  pieces[0].bytes.insert(pieces[0].bytes.end(), field, field + 4);
+  for (size_t k = 0; k < sizes.size(); ++k) {
+    std::vector<uint8_t>& header = k == 0 ? pieces[0].bytes : pieces.emplace_back().bytes;
+    for (int32_t value : {static_cast<int32_t>(k), TagGroup::ViewWindow, static_cast<int32_t>(sizes[k]),
+                          static_cast<int32_t>(sizes[k])}) {
+      PutInt32LE(field, value);
+      header.insert(header.end(), field, field + 4);
+    }
+    pieces.back().more = sizes[k];
+  }
+  return pieces;
+}
+
+// The pieces of a plain file as a coded image, from byte `from` of the first.
+std::vector<uint8_t> Coded(const std::vector<TPiece>& pieces, size_t from)
+{
+  lzhbomb::TCodedImage image;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    image.Literals(std::vector<uint8_t>(pieces[k].bytes.begin() + (k == 0 ? from : 0), pieces[k].bytes.end()));
+    image.Repeat(pieces[k].more);
+  }
+  return image.Image();
+}
+
+void WriteEnvelope(const QString& path, TEnvelope envelope, const std::vector<TPiece>& pieces)
+{
+  std::vector<uint8_t> bytes;
+  if (envelope == TEnvelope::Packed) {
+    bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
+    const std::vector<uint8_t> image = Coded(pieces, 0);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  } else if (envelope == TEnvelope::Compressed) {
+    bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
+    const std::vector<uint8_t> image = Coded(pieces, 8);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  }
+  if (envelope != TEnvelope::Plain) {
+    WriteBytes(path, bytes);
+    return;
+  }
+  // The records' bytes are holes: the file is large, the disk holds little of it.
+  std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
+  ASSERT_NE(file, nullptr);
+  int64_t size = 0;
+  for (const TPiece& piece : pieces) {
+    ASSERT_EQ(std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), file), piece.bytes.size());
+    size += static_cast<int64_t>(piece.bytes.size()) + piece.more;
+    ASSERT_EQ(fseeko(file, piece.more, SEEK_CUR), 0);
+  }
+  ASSERT_EQ(std::fclose(file), 0);
+  ASSERT_EQ(truncate(path.toLocal8Bit().constData(), size), 0);
+}
+
+struct TLargeWindow {
+  const char* name;
+  TEnvelope envelope;
+  std::vector<int64_t> records;
+};
+
+const TLargeWindow LargeWindows[] = {
+  {"packedWindowOf900MB", TEnvelope::Packed, {Bytes(900)}},
+  {"compressedWindowOf900MB", TEnvelope::Compressed, {Bytes(900)}},
+  {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain, {Bytes(300), Bytes(300), Bytes(300)}},
+};
+
+void PrintTo(const TLargeWindow& c, std::ostream* out)
+{
+  *out << c.name;
+}
+
+class LargeWindowTest : public ProjectFileTest, public ::testing::WithParamInterface<TLargeWindow> {};
+
+// A window image holds a window's settings: one that holds hundreds of
+// megabytes is refused, naming the window, before its bytes are decoded into
+// the temporary folder or read into memory.
+TEST_P(LargeWindowTest, IsRefusedNamingTheWindowBeforeItIsStoredOrRead)
+{
+  main->MINewClick();
+  const QString good = Path("good.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  const QString bad = Path("large.vzt");
+  WriteEnvelope(bad, GetParam().envelope, WithLargeWindow(UnpackedImage(good), GetParam().records));
+
+  {
+    TOpenedProject opened;
+    const TProjectOpenResult result = OpenProjectFile(bad.toStdString(), opened);
+    EXPECT_LT(opened.BytesDecoded(), Bytes(300));
+    if (result == TProjectOpenResult::Ok) {
+      TProjectBodyLayout layout;
+      EXPECT_FALSE(ScanProjectBody(opened.Body(), layout));
+    }
+  }
+
+  TFModel* model = main->Model();
+  AllocationMeter::TScope meter;
+  main->OpenProject(bad);
+  EXPECT_LT(meter.Bytes(), size_t{300} << 20);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].text, FormatError + "\n" + QString::fromUtf8("окно 1: больше 16777216 байт"));
+  EXPECT_EQ(main->Model(), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LargeWindowTest, ::testing::ValuesIn(LargeWindows),
+                         [](const ::testing::TestParamInfo<TLargeWindow>& info) { return std::string(info.param.name); });
+
+// A compressed body inside a packed file is watched as the outer decoder gives
+// it: a gigabyte of content behind a bomb is neither stored nor decoded.
+TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes)
+{
+  std::vector<uint8_t> content = lzhbomb::CompressedProjectBomb();
+  const auto padding = Bytes(1024) - static_cast<int64_t>(content.size());
+  const std::vector<uint8_t> file = [&] {
+    std::vector<uint8_t> bytes{'%', 'G', 'M', 'F', 'P', 'K'};
+    const std::vector<uint8_t> image = Coded({{content, padding}}, 0);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+    return bytes;
+  }();
+  EXPECT_LT(file.size(), 8000u);
+  const QString bad = Path("nested.vzt");
+  WriteBytes(bad, file);
+
+  TOpenedProject opened;
+  EXPECT_EQ(OpenProjectFile(bad.toStdString(), opened), TProjectOpenResult::BadFormat);
+  EXPECT_GT(opened.BytesDecoded(), 0);
+  EXPECT_LT(opened.BytesDecoded(), Bytes(1));
+
+  main->MINewClick();
+  ASSERT_TRUE(SaveAs(Path("good.vzt")));
+  TFModel* model = main->Model();
+  AllocationMeter::TScope meter;
+  main->OpenProject(bad);
+  EXPECT_LT(meter.Bytes(), size_t{300} << 20);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].text, FormatError);
+  EXPECT_EQ(main->Model(), model);
+}
+
+// The largest lattice with every one of its layers opens as it was saved.
+TEST_F(ProjectFileTest, AProjectOfTheLargestLatticeStillOpens)
+{
+  main->MINewClick();
+  auto* model = dynamic_cast<TFBitModel*>(main->Model());
+  ASSERT_TRUE(THeapSetLatticeSize(model->GetEngine(), 101, 101, 101));
+  model->UpdateLatticeSize();
+  TGArray3D* volume = FirstVolume(*main);
+  ASSERT_NE(volume, nullptr);
+  ASSERT_EQ(volume->GetCellCount(), 101 * 101 * 101);
+  volume->GetVolumeData()[101 * 101 * 101 - 1] = 7.5;
+  const int layers = main->Gis()->GetObjectCount();
+  ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(Path("largest.vzt")));
+  EXPECT_EQ(main->Gis()->GetObjectCount(), layers);
+  EXPECT_EQ(Engine(*main).N1, 101);
+  EXPECT_EQ(FirstVolume(*main)->GetCellCount(), 101 * 101 * 101);
+  EXPECT_EQ(FirstVolume(*main)->GetVolumeData()[101 * 101 * 101 - 1], 7.5);
+}
 
 // Random damage to a packed and a plain project: every file either loads or is
 // refused, never more. KESTOVAR_FUZZ_ITERATIONS runs it longer (under the
@@ -1176,19 +1414,6 @@ struct TNonFinite {
   std::function<std::string(TFMain&)> spoil; // returns the field the message names
 };
 
-TGArray3D* FirstVolume(TFMain& main)
-{
-  return dynamic_cast<TGArray3D*>(main.Gis()->GetObjectOfType(0, ObjectTypeArray3D));
-}
-
-THeap& Engine(TFMain& main)
-{
-  return *dynamic_cast<TFBitModel*>(main.Model())->GetEngine();
-}
-
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-const double Inf = std::numeric_limits<double>::infinity();
-
 const TNonFinite NonFinites[] = {
   {"engineVoltage", [](TFMain& m) { Engine(m).GenU = NaN; return std::string("GenU"); }},
   {"engineTimeStep", [](TFMain& m) { Engine(m).DtGrowth = -Inf; return std::string("DtGrowth"); }},
@@ -1250,15 +1475,87 @@ TEST_F(ProjectFileTest, CellsWithoutAValueStillLoad)
   main->MINewClick();
   FirstVolume(*main)->GetVolumeData()[0] = 1e300;
   FirstVolume(*main)->GetVolumeData()[1] = -1e300;
-  const QString path = Path("empty_cells.vzt");
-  ASSERT_TRUE(SaveAs(path));
-  Restart();
-  calls.messages.clear();
-  main->OpenProject(path);
-  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
-  ASSERT_EQ(main->ProjectFileName(), path);
+  ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(Path("empty_cells.vzt")));
   EXPECT_EQ(FirstVolume(*main)->GetVolumeData()[0], 1e300);
   EXPECT_EQ(FirstVolume(*main)->GetVolumeData()[1], -1e300);
+}
+
+// The extremes an array keeps beside its cells: one that is no number is
+// refused by name; any finite one, however large, loads.
+struct TExtremes {
+  const char* name;
+  double maximum;
+  double minimum;
+  const char* refused; // the extreme the message names; null: the file loads
+};
+
+const TExtremes Extremes[] = {
+  {"nanMaximum", NaN, 0.0, "максимум"},
+  {"infiniteMaximum", Inf, 0.0, "максимум"},
+  {"nanMinimum", 1.0, NaN, "минимум"},
+  {"negativeInfiniteMinimum", 1.0, -Inf, "минимум"},
+  {"largestFinite", 1e308, -1e308, nullptr},
+};
+
+TEST_F(ProjectFileTest, ArrayExtremesThatAreNoNumberAreRefusedByName)
+{
+  main->MINewClick();
+  const QString good = Path("good.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  const std::vector<uint8_t> plain = UnpackedImage(good);
+  for (const TExtremes& c : Extremes) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path(QString::fromUtf8(c.name) + ".vzt");
+    WriteBytes(path, WithFirstObjectDouble(WithFirstObjectDouble(plain, TagGroup::Array, 3, c.maximum),
+                                           TagGroup::Array, 4, c.minimum));
+    TFModel* model = main->Model();
+    calls.messages.clear();
+    main->OpenProject(path);
+    if (c.refused) {
+      ASSERT_EQ(calls.messages.size(), 1u);
+      const QString text = calls.messages[0].text;
+      EXPECT_TRUE(text.startsWith(FormatError + "\n")) << text.toStdString();
+      EXPECT_TRUE(text.contains(QString::fromUtf8("массив")) && text.contains(QString::fromUtf8(c.refused)))
+          << text.toStdString();
+      EXPECT_EQ(main->Model(), model);
+    } else {
+      EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+      EXPECT_EQ(main->ProjectFileName(), path);
+    }
+  }
+}
+
+// What "Открыть" is given that is no file it can read is told why, not passed over.
+TEST_F(ProjectFileTest, OpeningWhatIsNoReadableFileSaysWhy)
+{
+  struct TCase {
+    const char* name;
+    std::function<bool(const QString&)> make;
+    const char* reason;
+  };
+  const TCase cases[] = {
+    {"folder.vzt", [](const QString& p) { return QDir().mkpath(p); }, "это папка, а не файл"},
+    {"fifo.vzt", [](const QString& p) { return mkfifo(p.toLocal8Bit().constData(), 0600) == 0; },
+     "это не обычный файл, а канал или устройство"},
+    {"link.vzt",
+     [this](const QString& p) { return symlink(Path("gone.vzt").toLocal8Bit().constData(), p.toLocal8Bit().constData()) == 0; },
+     "ссылка указывает на файл, которого нет"},
+  };
+  main->MINewClick();
+  ASSERT_TRUE(SaveAs(Path("good.vzt")));
+  TFModel* model = main->Model();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = Path(QString::fromUtf8(c.name));
+    ASSERT_TRUE(c.make(path));
+    calls.messages.clear();
+    calls.fileAnswers = {path};
+    main->OpenProject(QString());
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_EQ(calls.messages[0].text,
+              QString::fromUtf8("Невозможно открыть файл \"") + path + "\": " + QString::fromUtf8(c.reason));
+    EXPECT_EQ(main->Model(), model);
+  }
 }
 
 TEST_F(ProjectFileTest, SaveIntoAReadOnlyFolderKeepsTheOldFile)
