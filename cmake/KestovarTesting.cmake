@@ -6,16 +6,16 @@ function(kestovar_add_test_suite name)
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  # A suite whose libraries are not part of this build (the sanitizer build has
-  # no Qt layers) is left out rather than failing the configuration.
+  # A misspelt or missing library would otherwise reach the linker as a plain
+  # -l flag, or leave a suite out; either is a fault of the build.
   foreach(lib ${ARG_LIBS})
     if(NOT lib MATCHES "::" AND NOT TARGET ${lib})
-      return()
+      message(FATAL_ERROR "${name}: ${lib} is not a target of this build")
     endif()
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/test_*.cpp)
   if(NOT sources)
-    return()
+    message(FATAL_ERROR "${name}: no test_*.cpp in ${ARG_DIR}")
   endif()
   find_package(GTest REQUIRED)
   add_executable(${name} ${sources})

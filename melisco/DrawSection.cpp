@@ -6,7 +6,7 @@
 
 #include "BitmapSurface.h"
 #include "ContourCodes.h"
-#include "Geometry3D.h"
+#include "mesh/Geometry3D.h"
 #include "MeshOperations.h"
 #include "NumericGuards.h"
 

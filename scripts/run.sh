@@ -6,8 +6,7 @@ source "$ROOT/scripts/setup.sh"
 
 PROGRAM="$BUILD_DIR/app/shell/Kestovar"
 if [ ! -x "$PROGRAM" ]; then
-  echo "Everything that exists is built, but the program's main window is not built yet:"
-  echo "so far Kestovar consists of its libraries (see README.md)."
-  exit 0
+  echo "run.sh: $PROGRAM is missing: $BUILD_DIR was configured without the program (KESTOVAR_BUILD_APP=OFF)" >&2
+  exit 1
 fi
 exec "$PROGRAM" "$@"

@@ -1,6 +1,6 @@
 #include "views3d/RndPgns.h"
 
-#include "Geometry3D.h"
+#include "mesh/Geometry3D.h"
 
 #include <algorithm>
 #include <cmath>

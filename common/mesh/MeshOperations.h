@@ -1,15 +1,19 @@
 // Lookups and interpolation over a TIrregularMesh: the triangle that holds a
 // point (through the bucket grid or linearly), the prism of a triangle column
 // that holds a height, the nearest node, and interpolation of node values. The
-// interpolations and FindPrismLayer read the coefficient arrays that
-// BuildMeshCoefficients builds; they never build them.
+// interpolations and FindPrismLayer read the mesh's coefficient arrays as they
+// stand: the caller builds them first (BuildMeshCoefficients); these never do.
 //
 // This unit carries no state and depends on nothing but the record; the drawing
 // library and the program's array code link the same objects.
 #ifndef KESTOVAR_MESH_MESHOPERATIONS_H
 #define KESTOVAR_MESH_MESHOPERATIONS_H
 
-#include "MeliscoTypes.h"
+#include "IrregularMesh.h"
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
 #ifdef __cplusplus
 extern "C" {

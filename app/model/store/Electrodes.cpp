@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "data/Geometry3D.h"
+#include "mesh/Geometry3D.h"
 #include "data/TextConversion.h"
 
 namespace {
