@@ -35,9 +35,7 @@ class ExplicitSchemeOf {
   bool NeedsPlaneNotes() const { return false; }
   int PlanesInPipelineOnOneThread() const { return kMostPipelinedPlanes; }
   // In units of planes on several threads too: three planes give each thread
-  // more to fetch at once (measured at 101^3 before bands took that lattice,
-  // 0.79-0.93 s for the preparation's first 416 sweeps on 8 threads against
-  // 0.95-0.97 s with pairs). Bands take pairs (kPlanesInBandGroups).
+  // more to fetch at once. Bands take pairs (kPlanesInBandGroups).
   int PlanesInPipelineOnSeveralThreads() const { return kMostPipelinedPlanes; }
   void NotePlanes(const THeap&, const Directions&, std::vector<unsigned char>&) const {}
   void NoteWavefrontPlanes(const THeap&, std::vector<unsigned char>&) const {}

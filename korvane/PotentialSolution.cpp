@@ -17,10 +17,8 @@ namespace {
 using namespace sweep;
 
 // denominators computed once per solution. While the lattice stays in the
-// caches that spares each cell a dozen operations (51^3 on one thread: 0.92
-// to 0.97 ms per sweep against 1.13); a larger lattice streams from memory,
-// where the extra array costs more than it saves (101^3: 9.2-9.6 ms against
-// 9.1-9.5).
+// caches that spares each cell a dozen operations; a larger lattice streams
+// from memory, where the extra array costs more than it saves.
 constexpr int kMostCellsForHoistedDenominators = 1 << 19;
 
 // Every free cell's denominator into out, plane by plane on the pool's

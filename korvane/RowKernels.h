@@ -188,9 +188,9 @@ struct Unit {
 // plain order, and never a later cell of row r, since no channel joins the
 // two (the plane holds no nodes); row r reads row r+1 before anything there is
 // written. The processor then works on two chains of cells, as in the pipeline
-// of planes (the single plane left over from the pairs of a 51^3 lattice took
-// as long as a pair of planes). Each row keeps its own totals, folded in row
-// order. Hooks as in SweepPlaneGroup.
+// of planes, so that a single plane left over from the groups does not take as
+// long as a whole group. Each row keeps its own totals, folded in row order.
+// Hooks as in SweepPlaneGroup.
 template <class Scheme, class Wait, class Finished>
 void SweepRowPairs(Scheme& s, const THeap& h, int i2, const Directions& dir, const Bookkeeping& book, Tally& total,
                    Wait&& wait, Finished&& finished) {

@@ -17,9 +17,8 @@ namespace korvane::sweep {
 constexpr int kPipelinedPlanes = 2;
 // The explicit scheme has no channels between planes and the least work per
 // cell: on one thread its chain of arithmetic, not the work, sets the pace,
-// and three planes in the pipeline run three chains at once (measured at 51^3
-// with bench_sweep_peers: 0.96 ms per sweep against 1.01 with two planes and
-// 2.7 with four, whose state no longer fits the registers).
+// and three planes in the pipeline run three chains at once; a fourth plane's
+// state no longer fits the registers.
 constexpr int kMostPipelinedPlanes = 3;
 // Materials up to which the implicit sweep tabulates the link conductivities.
 constexpr int kLinkSigmaTableMaterials = 64;
@@ -128,9 +127,7 @@ inline void FetchAhead(const void* p) {
 // a plane sit in the caches of the threads next to its own, which read them as
 // their plane before or after; fetched for writing, the line is this thread's
 // alone before the stores reach it, instead of each store waiting in turn for
-// another processor to give it up (a 51^3 run from step 400 to breakdown on 8
-// threads, two records stepped in turn: 8.6 % less time; 4 % less on 2 and 4
-// threads, alike on one).
+// another processor to give it up.
 inline void FetchForWriting(const void* p) {
 #if defined(__x86_64__) || defined(__i386__)
   asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));

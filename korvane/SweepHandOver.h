@@ -31,25 +31,21 @@ struct alignas(64) Progress {
 // thread working on it lost its processor to another program: after this long
 // the waiter sleeps, so that a preempted thread may have its processor back.
 // The longest waits of a sweep come at its start, where the last thread of a
-// banded sweep waits for every thread before it to finish a group of planes
-// (some hundred microseconds at 101^3 on 8 threads); a sleep there, which the
-// timer stretches to a hundred microseconds or more, held up every thread
-// after it (101^3 on 8 threads: 1.33 ms per sweep after 100 us of waiting on
-// the spot, 1.18 ms after a millisecond, as long as a held worker waits for
-// its next job).
+// banded sweep waits for every thread before it to finish a group of planes;
+// a sleep there, which the timer stretches to a hundred microseconds or more,
+// would hold up every thread after it, so the waiter stays on the spot as long
+// as a held worker waits for its next job.
 constexpr auto kSleepAfter = std::chrono::microseconds(1000);
 // A sleeping waiter looks again this often.
 constexpr auto kSleepFor = std::chrono::microseconds(50);
 
 // A thread of the wavefront that has to wait for the unit before it waits
-// until that unit is this many rows further than it needs. The processors of
-// a virtual machine may pass a cache line to each other in some hundred
-// nanoseconds; a thread that trails the unit before it by the bare row lag
-// reads the count on every row just after it has changed, and then the writer
-// has to take the line back for its next row, which holds up both of them.
-// A few rows further behind, a thread reads the count once every few rows
-// (51^3 run on 8 threads of an AMD EPYC guest: the threads' work per sweep
-// 13 % less, their waits 16 % longer, 5 % less time per iteration).
+// until that unit is this many rows further than it needs. Processors may
+// take some hundred nanoseconds to pass a cache line to each other; a thread
+// that trails the unit before it by the bare row lag reads the count on every
+// row just after it has changed, and then the writer has to take the line back for its next row, which holds up both of them.
+// A few rows further behind, a thread reads the count once every few rows:
+// its waits grow a little, the work of both threads shrinks more.
 constexpr int kSlackRows = 3;
 
 // Returns once the count has reached target, with the seconds it waited (0

@@ -30,9 +30,9 @@ SweepSchedule gSchedule = SweepSchedule::Automatic;
 // channel between the two planes may lean one row across, so next to planes
 // with nodes the unit waits for the row after it too, and for the whole plane
 // where a channel needs that. (Waiting for the row after only at the rows
-// where a channel leans back did not sweep faster: 51^3 run on 8 threads, the
-// two rules in turn step by step.) The Jacobi sweep reads only old values and
-// needs no waiting. Each unit keeps its own totals, folded in sweep order.
+// where a channel leans back does not sweep faster.) The Jacobi sweep reads
+// only old values and needs no waiting. Each unit keeps its own totals, folded
+// in sweep order.
 template <bool Aside, class Scheme>
 void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit>& units, const Directions& dir,
                    const Bookkeeping& shared, const std::vector<unsigned char>* notes, const WorkerPool& pool,
@@ -90,10 +90,8 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
 }
 
 // Rows per thread below which the bands of a plane do not pay: the threads
-// then trail each other by too large a share of the sweep. At six rows (51^3
-// on 8 threads) bands beat units of planes in both schemes; at five the
-// implicit sweep lost (measured with interleaved sweeps at 25^3 to 71^3; see
-// bench/README.md).
+// then trail each other by too large a share of the sweep. At six rows bands
+// beat units of planes in both schemes; at five the implicit sweep loses.
 constexpr int kLeastRowsPerBand = 6;
 
 // One thread's rows of one plane, or of up to three successive inner planes

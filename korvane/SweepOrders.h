@@ -17,9 +17,8 @@ namespace korvane::sweep {
 
 // A thread of the banded sweep hands on a plane only once it has finished the
 // whole group that the plane is swept in, so the last thread starts that many
-// planes' bands later for every thread before it. Pairs beat triples there
-// (101^3 on 8 threads: 1.14 ms per sweep against 1.27; 51^3 to 101^3 on 2 to 8
-// threads 2-10 % faster), and single planes lose the pipeline (1.69 ms).
+// planes' bands later for every thread before it. Pairs beat triples there,
+// and single planes lose the pipeline.
 constexpr int kPlanesInBandGroups = 2;
 // New bands replace those of the sweep before when the slowest of them takes
 // less than this share of the time.
