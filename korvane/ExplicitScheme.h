@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SweepCells.h"
+#include "WorkerPool.h"
 
 namespace korvane::sweep {
 
@@ -16,9 +17,10 @@ namespace korvane::sweep {
 template <bool WithSources>
 class ExplicitSchemeOf {
  public:
-  // sources holds Charge / Eps0 of every cell and free a 1 for every free
-  // cell, both computed once per solution.
-  ExplicitSchemeOf(THeap& h, const double* sources, const unsigned char* free)
+  // sources holds Charge / Eps0 of every cell, free a 1 for every free cell
+  // and plainRows a 1 for every row that MarkPlainRows finds plain (or is
+  // null), all computed once per solution.
+  ExplicitSchemeOf(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows)
       : phi_(h.Potential),
         next_(h.PotentialNext),
         le1_(h.LinkEps1),
@@ -26,10 +28,12 @@ class ExplicitSchemeOf {
         le3_(h.LinkEps3),
         sources_(sources),
         free_(free),
+        plainRows_(plainRows),
         w1_(2 / (h.CellSize1 * h.CellSize1)),
         w2_(2 / (h.CellSize2 * h.CellSize2)),
         w3_(2 / (h.CellSize3 * h.CellSize3)),
-        plane_(h.N1 * h.N3) {}
+        plane_(h.N1 * h.N3),
+        n1_(h.N1) {}
 
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
@@ -50,26 +54,54 @@ class ExplicitSchemeOf {
 
   bool IsFree(int c) const { return free_[c] != 0; }
 
-  // v1m and v1p are the potentials of cells c1m and c1p as they stand; the
-  // return value is the one cell c ends the sweep with.
-  template <bool Axis2, bool Aside>
-  [[gnu::always_inline]] inline double Visit(int c, int c1m, int /*c1p*/, int c3m, int c3p, double v1m,
-                                             double v1p) {
-    if (!IsFree(c)) {
-      if (Aside) next_[c] = phi_[c];
-      return phi_[c];
-    }
+  // Rows whose cells are all free, with a denominator that is not zero.
+  static constexpr bool kTellsPlainRows = true;
+  bool PlainRows(const Row* rows, int count) const {
+    if (!plainRows_) return false;
+    for (int j = 0; j < count; ++j)
+      if (!plainRows_[rows[j].base / n1_]) return false;
+    return true;
+  }
+
+  // A fixed cell keeps its potential; the value it ends the sweep with.
+  template <bool Aside>
+  [[gnu::always_inline]] inline double Keep(int c) {
+    if (Aside) next_[c] = phi_[c];
+    return phi_[c];
+  }
+
+  // Free cell c's new potential, stored and returned. v1m and v1p are the
+  // potentials of cells c1m and c1p as they stand. Unless Checked, the
+  // denominator is known not to vanish.
+  template <bool Axis2, bool Aside, bool Checked>
+  [[gnu::always_inline]] inline double Update(int c, int c1m, int /*c1p*/, int c3m, int c3p, double v1m,
+                                              double v1p) {
     double n = (WithSources ? sources_[c] : 0.0) + w1_ * (le1_[c] * v1p + le1_[c1m] * v1m) +
                w3_ * (le3_[c] * phi_[c3p] + le3_[c3m] * phi_[c3m]);
-    double d = w1_ * (le1_[c] + le1_[c1m]) + w3_ * (le3_[c] + le3_[c3m]);
     if (Axis2) {
       const int c2m = c - plane_;
       const int c2p = c + plane_;
       n = n + w2_ * (le2_[c] * phi_[c2p] + le2_[c2m] * phi_[c2m]);
+    }
+    const double d = Denominator<Axis2>(c, c1m, c3m);
+    // A cell whose links all vanish (no usable permittivity) has no equation.
+    if (Checked) return StoreSolution<Aside>(phi_, next_, c, n, d);
+    const double value = n / d;
+    if (Aside)
+      next_[c] = value;
+    else
+      phi_[c] = value;
+    return value;
+  }
+
+  template <bool Axis2>
+  [[gnu::always_inline]] inline double Denominator(int c, int c1m, int c3m) const {
+    double d = w1_ * (le1_[c] + le1_[c1m]) + w3_ * (le3_[c] + le3_[c3m]);
+    if (Axis2) {
+      const int c2m = c - plane_;
       d = d + w2_ * (le2_[c] + le2_[c2m]);
     }
-    // A cell whose links all vanish (no usable permittivity) has no equation.
-    return StoreSolution<Aside>(phi_, next_, c, n, d);
+    return d;
   }
 
  private:
@@ -80,9 +112,38 @@ class ExplicitSchemeOf {
   const double* le3_;
   const double* sources_;
   const unsigned char* free_;
+  const unsigned char* plainRows_;
   double w1_, w2_, w3_;
   int plane_;
+  int n1_;
 };
+
+// A 1 into out[row] for every row (i2 * N3 + i3) whose cells are all free,
+// each with a denominator that is not zero: the sweep of such a row needs
+// neither test. Free and denominators stay as they are for a whole solution.
+inline void MarkPlainRows(THeap& h, const unsigned char* free, unsigned char* out, const WorkerPool& pool) {
+  const ExplicitSchemeOf<false> scheme(h, nullptr, free, nullptr);
+  const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
+  pool.Split([&](int t, int parts) {
+    const PartRange planes = PartOf(n2, t, parts);
+    for (int i2 = planes.begin; i2 < planes.end; ++i2) {
+      const bool inner = i2 > 0 && i2 < n2 - 1;
+      for (int i3 = 0; i3 < n3; ++i3) {
+        const int base = CellIndex(h, 0, i2, i3);
+        const int lower3 = (WrapOnce(i3 - 1, n3) - i3) * n1;
+        bool plain = true;
+        for (int i1 = 0; i1 < n1 && plain; ++i1) {
+          const int c = base + i1;
+          const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
+          const double d = inner ? scheme.Denominator<true>(c, c1m, c + lower3)
+                                 : scheme.Denominator<false>(c, c1m, c + lower3);
+          plain = free[c] != 0 && d != 0;
+        }
+        out[i2 * n3 + i3] = plain ? 1 : 0;
+      }
+    }
+  });
+}
 
 }  // namespace korvane::sweep
 

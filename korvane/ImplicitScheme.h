@@ -116,21 +116,28 @@ class ImplicitSchemeOf {
 
   bool IsFree(int c) const { return IsFreeCode(codes_[c]); }
 
-  // v1m and v1p are the potentials of cells c1m and c1p as they stand; the
-  // return value is the one cell c ends the sweep with.
-  template <bool Axis2, bool Aside>
-  [[gnu::always_inline]] inline double Visit(int c, int c1m, int c1p, int c3m, int c3p, double v1m, double v1p) {
-    const double code = codes_[c];
-    if (!IsFreeCode(code)) {
-      if (Aside) {
-        // Every electrode cell ends the sweep at its code's applied potential.
-        const int k = ClassifyElectrodeCode(h_, code);
-        const double value = IsValidElectrodeCode(h_, k) ? CodePotential(h_, k) : phi_[c];
-        next_[c] = value;
-        return value;
-      }
-      return phi_[c];
+  // Every cell is tested: codes and channels decide a cell's update.
+  static constexpr bool kTellsPlainRows = false;
+  bool PlainRows(const Row*, int) const { return false; }
+
+  // A fixed cell keeps its potential; the value it ends the sweep with.
+  template <bool Aside>
+  [[gnu::always_inline]] inline double Keep(int c) {
+    if (Aside) {
+      // Every electrode cell ends the sweep at its code's applied potential.
+      const int k = ClassifyElectrodeCode(h_, codes_[c]);
+      const double value = IsValidElectrodeCode(h_, k) ? CodePotential(h_, k) : phi_[c];
+      next_[c] = value;
+      return value;
     }
+    return phi_[c];
+  }
+
+  // Free cell c's new potential, stored and returned. v1m and v1p are the
+  // potentials of cells c1m and c1p as they stand. The denominator is always
+  // checked.
+  template <bool Axis2, bool Aside, bool /*Checked*/>
+  [[gnu::always_inline]] inline double Update(int c, int c1m, int c1p, int c3m, int c3p, double v1m, double v1p) {
     const Sums sums = Terms<Axis2, !Hoisted>(c, c1m, c1p, c3m, c3p, v1m, v1p);
     return StoreSolution<Aside>(phi_, next_, c, sums.q, Hoisted ? denominators_[c] : sums.p);
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "ExplicitScheme.h"
 #include "ImplicitScheme.h"
 #include "Potential.h"
 #include "RowKernels.h"
@@ -96,6 +97,9 @@ struct PotentialSolution::Parts {
   // electrode codes stay as they are for the whole solution, and a sweep that
   // streams the lattice from memory reads one byte per cell instead of eight.
   std::vector<unsigned char> freeCells;
+  // For the explicit scheme, a byte per row: 1 where every cell is free with a
+  // denominator that is not zero, so that the sweep tests neither there.
+  std::vector<unsigned char> plainRows;
   // Every source is +0 (the lattice holds no charge).
   bool chargeFree = false;
   bool hoisted = false;
@@ -127,6 +131,8 @@ PotentialSolution::PotentialSolution(THeap& h, bool implicit, bool generatorCoup
       charged[t] = any ? 1 : 0;
     });
     p.chargeFree = std::find(charged.begin(), charged.end(), 1) == charged.end();
+    p.plainRows.resize(static_cast<std::size_t>(h.N2) * h.N3);
+    MarkPlainRows(h, free, p.plainRows.data(), *p.pool);
   }
   if (implicit && CellCount(h) <= kMostCellsForHoistedDenominators) {
     p.sources.resize(static_cast<std::size_t>(CellCount(h)));
@@ -145,7 +151,8 @@ void PotentialSolution::Sweep() {
   if (p.implicit)
     sweep::RunImplicitSweep(p.h, p.hoisted ? p.sources.data() : nullptr, *p.pool, p.scratch);
   else
-    sweep::RunExplicitSweep(p.h, p.chargeFree ? nullptr : p.sources.data(), p.freeCells.data(), *p.pool, p.scratch);
+    sweep::RunExplicitSweep(p.h, p.chargeFree ? nullptr : p.sources.data(), p.freeCells.data(), p.plainRows.data(),
+                            *p.pool, p.scratch);
   p.FollowThreadCount();
 }
 

@@ -15,6 +15,8 @@
 #ifndef KORVANE_ROWKERNELS_H
 #define KORVANE_ROWKERNELS_H
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "SweepCells.h"
@@ -40,68 +42,37 @@ struct Bookkeeping {
   bool back2;  // as in Directions: the planes run from the top
 };
 
-// The potentials of a cell's two axis-1 neighbours. In place, the neighbour
-// visited just before holds the value that visit left, which is handed on in a
-// register instead of being read back from the store that is still in flight:
-// the chain from one cell to the next is the sweep's bottleneck.
-struct Axis1Values {
-  double lower;
-  double upper;
-};
-template <bool Aside>
-inline Axis1Values Axis1Neighbours(const double* phi, int c1m, int c1p, int pos, bool back1, double previous) {
-  if (Aside || pos == 0) return {phi[c1m], phi[c1p]};
-  if (back1) return {phi[c1m], previous};
-  return {previous, phi[c1p]};
+// The lanes of a lockstep, written out one after another so that each lane's
+// state stays in registers. GCC ignores [[gnu::always_inline]] written after a
+// lambda's parameter list, so the attribute is spelt the old way.
+#define KORVANE_INLINE_LAMBDA __attribute__((always_inline))
+
+template <int M, class F>
+[[gnu::always_inline]] inline void ForEachLane(F&& f) {
+  [&]<int... J>(std::integer_sequence<int, J...>) KORVANE_INLINE_LAMBDA {
+    (f(std::integral_constant<int, J>{}), ...);
+  }(std::make_integer_sequence<int, M>{});
 }
 
-// One row of a plane, cell after cell, each cell noted in the plane's totals
-// as it is written.
-template <bool Axis2, bool Aside, class Scheme>
-void SweepRowAt(const Scheme& scheme, const THeap& h, const Row& row, const Directions& dir, const Bookkeeping& book,
-                Tally& total) {
+// M rows side by side, cell for cell (M = 1: a single row). Of each column,
+// row j's cell comes before row j+1's: rows of different planes never read
+// each other, and of two neighbouring rows of one plane the later one reads
+// the cell just written (see SweepRowPairs). What is fixed for the rows is
+// fixed here at compile time, so that the loop decides nothing per cell but
+// whether a cell is free: the direction along axis 1, whether every cell of
+// the rows is free with a denominator that cannot vanish (Plain), and whether
+// the error is the plain change (Absolute). The first and the last cell of a
+// row, whose axis-1 neighbours wrap, are visited outside the loop.
+template <int M, bool Axis2, bool Aside, bool Back1, bool Plain, bool Absolute, class Scheme>
+void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallies, int n1, const Bookkeeping& book) {
   // A copy of its own keeps the scheme's members in registers: a store of a
   // potential could otherwise be a store to any double member of the shared
   // scheme, which would then be read again for every cell.
   Scheme s = scheme;
-  Tally t = total;
-  const ErrorRule rule = book.rule;
-  const int n1 = h.N1;
-  const int last = n1 - 1;
-  double previous = 0.0;
-  for (int p1 = 0; p1 <= last; ++p1) {
-    const int i1 = dir.back1 ? last - p1 : p1;
-    const int c = row.base + i1;
-    const int c1m = i1 == 0 ? c + last : c - 1;
-    const int c1p = i1 == last ? c - last : c + 1;
-    if ((p1 & 7) == 0 && row.ahead != 0)
-      s.template FetchCell<Axis2, !Aside>(c + row.ahead, book.fetchPlaneBefore, dir.back2);
-    const double before = book.phi[c];
-    const Axis1Values v = Axis1Neighbours<Aside>(book.phi, c1m, c1p, p1, dir.back1, previous);
-    previous = s.template Visit<Axis2, Aside>(c, c1m, c1p, c + row.lower3, c + row.upper3, v.lower, v.upper);
-    NoteCell(t, before, previous, s.IsFree(c), rule);
-  }
-  total = t;
-}
-
-template <bool Axis2, bool Aside, class Scheme>
-void SweepRow(const Scheme& scheme, const THeap& h, int i2, int p3, const Directions& dir, const Bookkeeping& book,
-              Tally& total) {
-  SweepRowAt<Axis2, Aside>(scheme, h, RowOf(h, i2, p3, dir.back3), dir, book, total);
-}
-
-// M rows side by side, cell for cell, written out M times so that each row's
-// previous cell and totals stay in registers. Of each column, row j's cell
-// comes before row j+1's: rows of different planes never read each other, and
-// of two neighbouring rows of one plane the later one reads the cell just
-// written (see SweepRowPairs).
-template <int M, class Scheme>
-void SweepLockstep(const Scheme& scheme, const Row* rows, Tally* const* tallies, int n1, bool back1,
-                   const Bookkeeping& book) {
-  Scheme s = scheme;  // in registers, as in SweepRow
+  const double* phi = book.phi;
   const ErrorRule rule = book.rule;
   const int last = n1 - 1;
-  double previous[M] = {};
+  double previous[M];
   Tally t[M];
   int base[M], lower3[M], upper3[M], ahead[M];
   for (int j = 0; j < M; ++j) {
@@ -111,24 +82,116 @@ void SweepLockstep(const Scheme& scheme, const Row* rows, Tally* const* tallies,
     upper3[j] = rows[j].upper3;
     ahead[j] = rows[j].ahead;
   }
-  auto visit = [&](auto j, int pos, int i1, int down, int up) [[gnu::always_inline]] {
-    const int c = base[j] + i1;
-    if ((pos & 7) == 0 && ahead[j] != 0)
-      s.template FetchCell<true, true>(c + ahead[j], book.fetchPlaneBefore, book.back2);
-    const double before = book.phi[c];
-    const Axis1Values v = Axis1Neighbours<false>(book.phi, c + down, c + up, pos, back1, previous[j]);
-    previous[j] = s.template Visit<true, false>(c, c + down, c + up, c + lower3[j], c + upper3[j], v.lower, v.upper);
-    NoteCell(t[j], before, previous[j], s.IsFree(c), rule);
+  // v1m and v1p: the potentials of the axis-1 neighbours c - 1 and c + 1 (or
+  // their cells across the wrap) as they stand.
+  auto visit = [&](auto j, int c, int c1m, int c1p, double v1m, double v1p) KORVANE_INLINE_LAMBDA {
+    if (Plain || s.IsFree(c)) {
+      const double before = phi[c];
+      const double after =
+          s.template Update<Axis2, Aside, !Plain>(c, c1m, c1p, c + lower3[j], c + upper3[j], v1m, v1p);
+      NoteLargest(Absolute ? std::fabs(after - before) : CellError(rule.dwType, before, after, rule.range),
+                  t[j].error);
+      NoteValue(after, t[j]);
+      previous[j] = after;
+    } else {
+      previous[j] = s.template Keep<Aside>(c);
+      NoteValue(previous[j], t[j]);
+    }
   };
-  for (int pos = 0; pos <= last; ++pos) {
-    const int i1 = back1 ? last - pos : pos;
-    const int down = i1 == 0 ? last : -1;
-    const int up = i1 == last ? -last : 1;
-    [&]<int... J>(std::integer_sequence<int, J...>) [[gnu::always_inline]] {
-      (visit(std::integral_constant<int, J>{}, pos, i1, down, up), ...);
-    }(std::make_integer_sequence<int, M>{});
+  auto fetch = [&](auto j, int i1) KORVANE_INLINE_LAMBDA {
+    if (ahead[j] != 0)
+      s.template FetchCell<Axis2, !Aside>(base[j] + i1 + ahead[j], book.fetchPlaneBefore, book.back2);
+  };
+  // The cell at the wrap that the row starts or ends with. In place, the
+  // neighbour visited just before holds the value that visit left, handed on
+  // in a register instead of being read back from the store still in flight:
+  // the chain from one cell to the next is the sweep's bottleneck.
+  auto visitEnd = [&](auto j, int i1, bool first) KORVANE_INLINE_LAMBDA {
+    const int c = base[j] + i1;
+    const int c1m = i1 == 0 ? c + last : c - 1;
+    const int c1p = i1 == last ? c - last : c + 1;
+    if (Aside || first)
+      visit(j, c, c1m, c1p, phi[c1m], phi[c1p]);
+    else if (Back1)
+      visit(j, c, c1m, c1p, phi[c1m], previous[j]);
+    else
+      visit(j, c, c1m, c1p, previous[j], phi[c1p]);
+  };
+  const int firstI1 = Back1 ? last : 0;
+  ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA {
+    fetch(j, firstI1);
+    visitEnd(j, firstI1, true);
+  });
+  int pos = 1;
+  while (pos < last) {
+    // A cache line ahead every eight cells, between the runs of cells.
+    const int runEnd = std::min(last, (pos + 8) & ~7);
+    for (; pos < runEnd; ++pos) {
+      const int i1 = Back1 ? last - pos : pos;
+      ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA {
+        const int c = base[j] + i1;
+        if (Aside)
+          visit(j, c, c - 1, c + 1, phi[c - 1], phi[c + 1]);
+        else if (Back1)
+          visit(j, c, c - 1, c + 1, phi[c - 1], previous[j]);
+        else
+          visit(j, c, c - 1, c + 1, previous[j], phi[c + 1]);
+      });
+    }
+    if (pos < last) ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA { fetch(j, Back1 ? last - pos : pos); });
+  }
+  if (last > 0) {
+    const int lastI1 = Back1 ? 0 : last;
+    ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA {
+      if ((last & 7) == 0) fetch(j, lastI1);
+      visitEnd(j, lastI1, false);
+    });
   }
   for (int j = 0; j < M; ++j) *tallies[j] = t[j];
+}
+
+// The rows' kernel for what this sweep and these rows fix.
+template <int M, bool Axis2, bool Aside, class Scheme>
+void SweepRows(const Scheme& scheme, const Row* rows, Tally* const* tallies, int n1, bool back1,
+               const Bookkeeping& book) {
+  const Scheme& s = scheme;
+  const bool absolute = book.rule.dwType == 2;
+  if constexpr (Scheme::kTellsPlainRows) {
+    if (s.PlainRows(rows, M)) {
+      if (back1)
+        return absolute ? SweepRowsKernel<M, Axis2, Aside, true, true, true>(s, rows, tallies, n1, book)
+                        : SweepRowsKernel<M, Axis2, Aside, true, true, false>(s, rows, tallies, n1, book);
+      return absolute ? SweepRowsKernel<M, Axis2, Aside, false, true, true>(s, rows, tallies, n1, book)
+                      : SweepRowsKernel<M, Axis2, Aside, false, true, false>(s, rows, tallies, n1, book);
+    }
+  }
+  if (back1)
+    return absolute ? SweepRowsKernel<M, Axis2, Aside, true, false, true>(s, rows, tallies, n1, book)
+                    : SweepRowsKernel<M, Axis2, Aside, true, false, false>(s, rows, tallies, n1, book);
+  return absolute ? SweepRowsKernel<M, Axis2, Aside, false, false, true>(s, rows, tallies, n1, book)
+                  : SweepRowsKernel<M, Axis2, Aside, false, false, false>(s, rows, tallies, n1, book);
+}
+
+// One row of a plane, cell after cell, each cell noted in the plane's totals
+// as it is written.
+template <bool Axis2, bool Aside, class Scheme>
+void SweepRowAt(const Scheme& scheme, const THeap& h, const Row& row, const Directions& dir, const Bookkeeping& book,
+                Tally& total) {
+  Tally* const tallies[1] = {&total};
+  SweepRows<1, Axis2, Aside>(scheme, &row, tallies, h.N1, dir.back1, book);
+}
+
+template <bool Axis2, bool Aside, class Scheme>
+void SweepRow(const Scheme& scheme, const THeap& h, int i2, int p3, const Directions& dir, const Bookkeeping& book,
+              Tally& total) {
+  SweepRowAt<Axis2, Aside>(scheme, h, RowOf(h, i2, p3, dir.back3), dir, book, total);
+}
+
+// M rows of inner planes side by side, in place (see SweepRowsKernel).
+template <int M, class Scheme>
+void SweepLockstep(const Scheme& scheme, const Row* rows, Tally* const* tallies, int n1, bool back1,
+                   const Bookkeeping& book) {
+  SweepRows<M, true, false>(scheme, rows, tallies, n1, back1, book);
 }
 
 // The rows in work while the pipeline fills and drains are fewer than J.

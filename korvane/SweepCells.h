@@ -42,9 +42,11 @@ struct Tally {
   double high = -kInfinity;
 };
 
+// Stored whether changed or not: a store only when changed would make the
+// compiler keep a flag per extreme through a row's loop.
 inline void NoteValue(double v, Tally& t) {
-  if (v < t.low) t.low = v;
-  if (v > t.high) t.high = v;
+  t.low = v < t.low ? v : t.low;
+  t.high = v > t.high ? v : t.high;
 }
 
 inline void MergeTally(const Tally& row, Tally& total) {
@@ -59,14 +61,20 @@ struct ErrorRule {
   double range;
 };
 
-// A cell's share of the totals, taken as the sweep writes it: every value
-// enters the extremes, every free cell's change the error. Taken in sweep order
-// they keep the order-sensitive cases of the plain order (the first of +0 and
-// -0 as an extreme, the last error that is not a number).
-[[gnu::always_inline]] inline void NoteCell(Tally& t, double before, double after, bool free,
-                                            const ErrorRule& rule) {
-  if (free) NoteError(CellError(rule.dwType, before, after, rule.range), t.error);
-  NoteValue(after, t);
+// The largest error so far, as NoteError keeps it: an error that is not a
+// number must stick, and is taken in a branch that a sweep of numbers never
+// takes. The empty statement in the branch keeps the compiler from turning it
+// into a conditional move on every cell; a call there instead would make every
+// value of the loop go through memory, since a call may change any register.
+[[gnu::always_inline]] inline void NoteLargest(double error, double& largest) {
+  largest = error > largest ? error : largest;
+  if (error != error) [[unlikely]] {
+    double notANumber = error;
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("" : "+x"(notANumber));
+#endif
+    largest = notANumber;
+  }
 }
 
 // One row of cells (fixed i2, i3): its start and the offsets to its axis-3

@@ -325,12 +325,12 @@ void RunSweep(THeap& h, Scheme scheme, const WorkerPool& pool, SweepScratch& scr
 
 SweepSchedule CurrentSweepSchedule() { return gSchedule; }
 
-void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free, const WorkerPool& pool,
-                      SweepScratch& scratch) {
+void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows,
+                      const WorkerPool& pool, SweepScratch& scratch) {
   if (sources)
-    RunSweep(h, ExplicitSchemeOf<true>(h, sources, free), pool, scratch);
+    RunSweep(h, ExplicitSchemeOf<true>(h, sources, free, plainRows), pool, scratch);
   else
-    RunSweep(h, ExplicitSchemeOf<false>(h, nullptr, free), pool, scratch);
+    RunSweep(h, ExplicitSchemeOf<false>(h, nullptr, free, plainRows), pool, scratch);
 }
 
 void RunImplicitSweep(THeap& h, const double* denominators, const WorkerPool& pool, SweepScratch& scratch) {
