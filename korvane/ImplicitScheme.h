@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "RowKernels.h"
 #include "SweepCells.h"
+#include "WorkerPool.h"
 
 namespace korvane::sweep {
 
@@ -22,14 +24,16 @@ constexpr Offset kNeighbourOffsets[26] = {
     {-1, 0, 0},  {-1, 0, -1}, {-1, -1, 1}, {-1, -1, 0}, {-1, -1, -1}};
 
 // With Hoisted, the cells' denominators come from an array filled once per
-// solution (see ImplicitDenominators): they hold nothing that changes between
+// solution (see MarkImplicitRows): they hold nothing that changes between
 // the sweeps of a solution.
 template <bool Hoisted>
 class ImplicitSchemeOf {
  public:
   // Free cells are told by their codes, which the scheme reads anyway for the
   // electrodes' potentials.
-  ImplicitSchemeOf(THeap& h, const double* denominators)
+  // denominators: see Hoisted; plainRows: a 1 for every row that
+  // MarkImplicitRows finds plain, or null.
+  ImplicitSchemeOf(THeap& h, const double* denominators, const unsigned char* plainRows = nullptr)
       : h_(h),
         phi_(h.Potential),
         next_(h.PotentialNext),
@@ -50,7 +54,9 @@ class ImplicitSchemeOf {
         materialCount_(h.MaterialCount),
         conductive_(AnyConductiveMaterial(h)),
         hasNodes_(h.Nodes.count > 0 && h.Nodes.nodes != nullptr),
-        denominators_(denominators) {
+        denominators_(denominators),
+        plainRows_(plainRows),
+        n1_(h.N1) {
     if (conductive_) BuildLinkSigmaTable();
   }
 
@@ -116,9 +122,15 @@ class ImplicitSchemeOf {
 
   bool IsFree(int c) const { return IsFreeCode(codes_[c]); }
 
-  // Every cell is tested: codes and channels decide a cell's update.
-  static constexpr bool kTellsPlainRows = false;
-  bool PlainRows(const Row*, int) const { return false; }
+  // Rows whose cells are all free, hold no node and have a denominator that
+  // is not zero.
+  static constexpr bool kTellsPlainRows = true;
+  bool PlainRows(const Row* rows, int count) const {
+    if (!plainRows_) return false;
+    for (int j = 0; j < count; ++j)
+      if (!plainRows_[rows[j].base / n1_]) return false;
+    return true;
+  }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
   template <bool Aside>
@@ -134,12 +146,19 @@ class ImplicitSchemeOf {
   }
 
   // Free cell c's new potential, stored and returned. v1m and v1p are the
-  // potentials of cells c1m and c1p as they stand. The denominator is always
-  // checked.
-  template <bool Axis2, bool Aside, bool /*Checked*/>
+  // potentials of cells c1m and c1p as they stand. Unless Checked, the cell
+  // holds no node and its denominator is known not to vanish.
+  template <bool Axis2, bool Aside, bool Checked>
   [[gnu::always_inline]] inline double Update(int c, int c1m, int c1p, int c3m, int c3p, double v1m, double v1p) {
-    const Sums sums = Terms<Axis2, !Hoisted>(c, c1m, c1p, c3m, c3p, v1m, v1p);
-    return StoreSolution<Aside>(phi_, next_, c, sums.q, Hoisted ? denominators_[c] : sums.p);
+    const Sums sums = Terms<Axis2, !Hoisted, Checked>(c, c1m, c1p, c3m, c3p, v1m, v1p);
+    const double p = Hoisted ? denominators_[c] : sums.p;
+    if (Checked) return StoreSolution<Aside>(phi_, next_, c, sums.q, p);
+    const double value = sums.q / p;
+    if (Aside)
+      next_[c] = value;
+    else
+      phi_[c] = value;
+    return value;
   }
 
   // The denominator of free cell c, as the sweep would compute it.
@@ -176,7 +195,7 @@ class ImplicitSchemeOf {
 
   // The cell's denominator p (unless WithP is false) and numerator q, each
   // term added in the one fixed order that decides their bits.
-  template <bool Axis2, bool WithP>
+  template <bool Axis2, bool WithP, bool MayHoldNode = true>
   [[gnu::always_inline]] inline Sums Terms(int c, int c1m, int c1p, int c3m, int c3p, double v1m,
                                            double v1p) const {
     double p = 0.0;
@@ -199,7 +218,7 @@ class ImplicitSchemeOf {
     if constexpr (WithP) p += a3_ * (le3_[c3m] + le3_[c]);
     q += a3_ * (le3_[c3m] * phi_[c3m] + le3_[c] * phi_[c3p]);
     if (sc > 0) AddConduction<WithP>(mc, sc, b3_, c3m, c3p, phi_[c3m], phi_[c3p], p, q);
-    if (channels_) {
+    if (MayHoldNode && channels_) {
       const int node = NodeAt(h_, c);
       if (node >= 0) return AddChannels(h_, phi_, dt_, volume_, c, node, {p, q});
     }
@@ -308,9 +327,48 @@ class ImplicitSchemeOf {
   bool hasNodes_;
   bool channels_ = false;
   const double* denominators_;
+  const unsigned char* plainRows_;
+  int n1_;
 };
 
 using ImplicitScheme = ImplicitSchemeOf<false>;
+
+// Once per solution, plane by plane on the pool's threads, with the cells'
+// neighbours as the sweep finds them: every free cell's denominator into
+// denominators (unless null), and a 1 into plainRows[i2 * N3 + i3] for every
+// row whose cells are all free, hold no node and have a denominator that is
+// not zero, which the sweep then updates without testing any of that. Codes,
+// nodes and denominators stay as they are for a whole solution.
+inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plainRows, const WorkerPool& pool) {
+  const ImplicitScheme scheme(h, nullptr);
+  const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
+  pool.Split([&](int t, int parts) {
+    ImplicitScheme s(scheme);
+    s.BeginPlane(true);
+    const PartRange planes = PartOf(n2, t, parts);
+    for (int i2 = planes.begin; i2 < planes.end; ++i2) {
+      const bool inner = i2 > 0 && i2 < n2 - 1;
+      for (int i3 = 0; i3 < n3; ++i3) {
+        const Row row = RowOf(h, i2, i3, false);
+        bool plain = true;
+        for (int i1 = 0; i1 < n1; ++i1) {
+          const int c = row.base + i1;
+          const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
+          const int c1p = i1 == n1 - 1 ? c - (n1 - 1) : c + 1;
+          const int c3m = c + row.lower3, c3p = c + row.upper3;
+          double d = 0.0;  // never read for a fixed cell
+          const bool free = IsFreeCode(h.ElectrodeCodes[c]);
+          if (free)
+            d = inner ? s.template Denominator<true>(c, c1m, c1p, c3m, c3p)
+                      : s.template Denominator<false>(c, c1m, c1p, c3m, c3p);
+          if (denominators) denominators[c] = d;
+          plain = plain && free && d != 0 && NodeAt(h, c) < 0;
+        }
+        plainRows[i2 * n3 + i3] = plain ? 1 : 0;
+      }
+    }
+  });
+}
 
 }  // namespace korvane::sweep
 

@@ -17,40 +17,11 @@ namespace {
 
 using namespace sweep;
 
+// Lattices up to this many cells sweep the implicit scheme with the cells'
 // denominators computed once per solution. While the lattice stays in the
 // caches that spares each cell a dozen operations; a larger lattice streams
 // from memory, where the extra array costs more than it saves.
 constexpr int kMostCellsForHoistedDenominators = 1 << 19;
-
-// Every free cell's denominator into out, plane by plane on the pool's
-// threads; the cells' neighbours as the sweep finds them.
-void ImplicitDenominators(THeap& h, double* out, const WorkerPool& pool) {
-  const ImplicitScheme scheme(h, nullptr);
-  const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
-  pool.Split([&](int t, int parts) {
-    ImplicitScheme s(scheme);
-    s.BeginPlane(true);
-    const PartRange planes = PartOf(n2, t, parts);
-    for (int i2 = planes.begin; i2 < planes.end; ++i2) {
-      const bool inner = i2 > 0 && i2 < n2 - 1;
-      for (int i3 = 0; i3 < n3; ++i3) {
-        const Row row = RowOf(h, i2, i3, false);
-        for (int i1 = 0; i1 < n1; ++i1) {
-          const int c = row.base + i1;
-          const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
-          const int c1p = i1 == n1 - 1 ? c - (n1 - 1) : c + 1;
-          const int c3m = c + row.lower3, c3p = c + row.upper3;
-          if (!IsFreeCode(h.ElectrodeCodes[c]))
-            out[c] = 0.0;  // never read
-          else if (inner)
-            out[c] = s.template Denominator<true>(c, c1m, c1p, c3m, c3p);
-          else
-            out[c] = s.template Denominator<false>(c, c1m, c1p, c3m, c3p);
-        }
-      }
-    }
-  });
-}
 
 int SolutionThreads(const THeap& h) {
   return CurrentSweepSchedule() == SweepSchedule::Plain ? 1 : WorkerThreadsFor(h.N2, CellCount(h));
@@ -97,8 +68,9 @@ struct PotentialSolution::Parts {
   // electrode codes stay as they are for the whole solution, and a sweep that
   // streams the lattice from memory reads one byte per cell instead of eight.
   std::vector<unsigned char> freeCells;
-  // For the explicit scheme, a byte per row: 1 where every cell is free with a
-  // denominator that is not zero, so that the sweep tests neither there.
+  // A byte per row: 1 where every cell is free with a denominator that is not
+  // zero (and, in the implicit scheme, holds no node), so that the sweep tests
+  // none of that there.
   std::vector<unsigned char> plainRows;
   // Every source is +0 (the lattice holds no charge).
   bool chargeFree = false;
@@ -134,10 +106,11 @@ PotentialSolution::PotentialSolution(THeap& h, bool implicit, bool generatorCoup
     p.plainRows.resize(static_cast<std::size_t>(h.N2) * h.N3);
     MarkPlainRows(h, free, p.plainRows.data(), *p.pool);
   }
-  if (implicit && CellCount(h) <= kMostCellsForHoistedDenominators) {
-    p.sources.resize(static_cast<std::size_t>(CellCount(h)));
-    ImplicitDenominators(h, p.sources.data(), *p.pool);
-    p.hoisted = true;
+  if (implicit) {
+    p.hoisted = CellCount(h) <= kMostCellsForHoistedDenominators;
+    if (p.hoisted) p.sources.resize(static_cast<std::size_t>(CellCount(h)));
+    p.plainRows.resize(static_cast<std::size_t>(h.N2) * h.N3);
+    MarkImplicitRows(h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), *p.pool);
   }
   if (generatorCoupling) PlanCouplingSums(h, implicit, p.coupling);
 }
@@ -149,7 +122,7 @@ int PotentialSolution::Threads() const { return parts_->pool->Threads(); }
 void PotentialSolution::Sweep() {
   Parts& p = *parts_;
   if (p.implicit)
-    sweep::RunImplicitSweep(p.h, p.hoisted ? p.sources.data() : nullptr, *p.pool, p.scratch);
+    sweep::RunImplicitSweep(p.h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), *p.pool, p.scratch);
   else
     sweep::RunExplicitSweep(p.h, p.chargeFree ? nullptr : p.sources.data(), p.freeCells.data(), p.plainRows.data(),
                             *p.pool, p.scratch);

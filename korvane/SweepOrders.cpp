@@ -333,11 +333,12 @@ void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free
     RunSweep(h, ExplicitSchemeOf<false>(h, nullptr, free, plainRows), pool, scratch);
 }
 
-void RunImplicitSweep(THeap& h, const double* denominators, const WorkerPool& pool, SweepScratch& scratch) {
+void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
+                      SweepScratch& scratch) {
   if (denominators)
-    RunSweep(h, ImplicitSchemeOf<true>(h, denominators), pool, scratch);
+    RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows), pool, scratch);
   else
-    RunSweep(h, ImplicitScheme(h, nullptr), pool, scratch);
+    RunSweep(h, ImplicitScheme(h, nullptr, plainRows), pool, scratch);
 }
 
 }  // namespace sweep

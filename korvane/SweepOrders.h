@@ -76,8 +76,10 @@ SweepSchedule CurrentSweepSchedule();
 void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows,
                       const WorkerPool& pool, SweepScratch& scratch);
 // One sweep of the implicit scheme, with the cells' denominators from
-// denominators, or computed by the sweep when it is null.
-void RunImplicitSweep(THeap& h, const double* denominators, const WorkerPool& pool, SweepScratch& scratch);
+// denominators, or computed by the sweep when it is null; plainRows as for the
+// explicit sweep (see MarkImplicitRows) or null.
+void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
+                      SweepScratch& scratch);
 
 }  // namespace korvane::sweep
 
