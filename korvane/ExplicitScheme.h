@@ -56,12 +56,7 @@ class ExplicitSchemeOf {
 
   // Rows whose cells are all free, with a denominator that is not zero.
   static constexpr bool kTellsPlainRows = true;
-  bool PlainRows(const Row* rows, int count) const {
-    if (!plainRows_) return false;
-    for (int j = 0; j < count; ++j)
-      if (!plainRows_[rows[j].base / n1_]) return false;
-    return true;
-  }
+  bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
   template <bool Aside>
@@ -86,12 +81,7 @@ class ExplicitSchemeOf {
     const double d = Denominator<Axis2>(c, c1m, c3m);
     // A cell whose links all vanish (no usable permittivity) has no equation.
     if (Checked) return StoreSolution<Aside>(phi_, next_, c, n, d);
-    const double value = n / d;
-    if (Aside)
-      next_[c] = value;
-    else
-      phi_[c] = value;
-    return value;
+    return StoreValue<Aside>(phi_, next_, c, n / d);
   }
 
   template <bool Axis2>

@@ -125,12 +125,7 @@ class ImplicitSchemeOf {
   // Rows whose cells are all free, hold no node and have a denominator that
   // is not zero.
   static constexpr bool kTellsPlainRows = true;
-  bool PlainRows(const Row* rows, int count) const {
-    if (!plainRows_) return false;
-    for (int j = 0; j < count; ++j)
-      if (!plainRows_[rows[j].base / n1_]) return false;
-    return true;
-  }
+  bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
   template <bool Aside>
@@ -153,12 +148,7 @@ class ImplicitSchemeOf {
     const Sums sums = Terms<Axis2, !Hoisted, Checked>(c, c1m, c1p, c3m, c3p, v1m, v1p);
     const double p = Hoisted ? denominators_[c] : sums.p;
     if (Checked) return StoreSolution<Aside>(phi_, next_, c, sums.q, p);
-    const double value = sums.q / p;
-    if (Aside)
-      next_[c] = value;
-    else
-      phi_[c] = value;
-    return value;
+    return StoreValue<Aside>(phi_, next_, c, sums.q / p);
   }
 
   // The denominator of free cell c, as the sweep would compute it.

@@ -95,17 +95,29 @@ inline void KeepValue(const double* phi, double* next, int c) {
 // when the sweep must not see it yet, else in place. Returns the value the
 // cell ends the sweep with.
 template <bool Aside>
-inline double StoreSolution(double* phi, double* next, int c, double numerator, double denominator) {
-  if (denominator == 0) {
-    KeepValue<Aside>(phi, next, c);
-    return phi[c];
-  }
-  const double value = numerator / denominator;
+[[gnu::always_inline]] inline double StoreValue(double* phi, double* next, int c, double value) {
   if (Aside)
     next[c] = value;
   else
     phi[c] = value;
   return value;
+}
+template <bool Aside>
+inline double StoreSolution(double* phi, double* next, int c, double numerator, double denominator) {
+  if (denominator == 0) {
+    KeepValue<Aside>(phi, next, c);
+    return phi[c];
+  }
+  return StoreValue<Aside>(phi, next, c, numerator / denominator);
+}
+
+// Whether the rows are all plain by the per-row marks of a solution (null:
+// none is).
+inline bool AllRowsPlain(const unsigned char* plainRows, int n1, const Row* rows, int count) {
+  if (!plainRows) return false;
+  for (int j = 0; j < count; ++j)
+    if (!plainRows[rows[j].base / n1]) return false;
+  return true;
 }
 
 struct Directions {
