@@ -1,10 +1,11 @@
 // The engine's explicit sweep beside two peers that give the same bits: a plain
 // sweep written cell by cell from the formulas as -O2 compiles it, and an exact
 // OpenMP wavefront (each thread takes every T-th plane in sweep order, one row
-// behind the plane before it, spin waits, a parallel region per sweep). All
-// three run in one process, interleaved round by round on the same record, so
-// that the machine's load falls on every variant alike; the medians and the
-// ratios engine / peer are printed. Before timing, every variant is checked to
+// behind the plane before it, spin waits, a parallel region per sweep, totals
+// in each thread's locals folded once). All three run in one process,
+// interleaved round by round on the same record, so that the machine's load
+// falls on every variant alike; the medians and the ratios engine / peer are
+// printed. Before timing, every variant is checked to
 // leave the plain peer's bits.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -140,18 +141,27 @@ struct alignas(64) RowsDone {
   std::atomic<int> rows{0};
 };
 
+// One thread's totals on a cache line of their own, written once per sweep.
+struct alignas(64) ThreadTotals {
+  Totals totals;
+};
+
+// As a competent OpenMP programmer writes it: every thread keeps its running
+// totals in a local of its own and hands them on once at the end, and waits
+// point to point for the one plane before its own.
 __attribute__((noinline)) void OpenMpWavefront(THeap& h, int threads) {
   StartIteration(h);
   const Order o = NextOrder(h);
   const int n2 = h.N2, n3 = h.N3;
   static std::vector<RowsDone> done;
-  static std::vector<Totals> totals;
+  static std::vector<ThreadTotals> totals;
   if (static_cast<int>(done.size()) < n2) done = std::vector<RowsDone>(n2);
-  totals.assign(n2, Totals{});
+  totals.assign(threads, ThreadTotals{});
   for (int p = 0; p < n2; ++p) done[p].rows.store(0, std::memory_order_relaxed);
 #pragma omp parallel num_threads(threads)
   {
     const int t = omp_get_thread_num(), team = omp_get_num_threads();
+    Totals mine;
     for (int p2 = t; p2 < n2; p2 += team) {
       const int i2 = o.back2 ? n2 - 1 - p2 : p2;
       for (int p3 = 0; p3 < n3; ++p3) {
@@ -159,16 +169,17 @@ __attribute__((noinline)) void OpenMpWavefront(THeap& h, int threads) {
         // the row after it still old.
         if (p2 > 0)
           while (done[p2 - 1].rows.load(std::memory_order_acquire) < p3 + 1) _mm_pause();
-        PeerRow(h, i2, o.back3 ? n3 - 1 - p3 : p3, o.back1, totals[p2]);
+        PeerRow(h, i2, o.back3 ? n3 - 1 - p3 : p3, o.back1, mine);
         done[p2].rows.store(p3 + 1, std::memory_order_release);
       }
     }
+    totals[t].totals = mine;
   }
   Totals all;
-  for (int p = 0; p < n2; ++p) {
-    korvane::NoteError(totals[p].error, all.error);
-    all.low = std::min(all.low, totals[p].low);
-    all.high = std::max(all.high, totals[p].high);
+  for (const ThreadTotals& t : totals) {
+    korvane::NoteError(t.totals.error, all.error);
+    all.low = std::min(all.low, t.totals.low);
+    all.high = std::max(all.high, t.totals.high);
   }
   Fold(h, all);
 }
@@ -295,6 +306,10 @@ void SideBySide(benchmark::State& state) {
     std::printf("  engine / OpenMP wavefront on %d thread(s): %.2f\n", variants[v].threads, ratio);
     state.counters["engine/omp_" + std::to_string(variants[v].threads)] = ratio;
   }
+  // The OpenMP peer's own gain from its threads, to show that it scales.
+  for (std::size_t v = 3; v + 1 < variants.size() && variants[v].kind == 1; v += 2)
+    std::printf("  OpenMP wavefront, 1 thread / %d threads: %.2f\n", variants[v].threads,
+                Median(wall[1]) / Median(wall[v]));
   state.counters["engine/plain_1"] = Median(wall[2]) / plain;
   std::fflush(stdout);
 }

@@ -26,11 +26,10 @@ namespace {
 // Far more threads than processors only queue behind each other.
 constexpr int kMostThreads = kMostWorkerThreads;
 // The longest pause between two checks of a wait on the spot: eight pause
-// instructions, 0.1 to 0.15 us on the machines measured. A waiter on the spot
-// reads a line of its own cache until the writer changes it, so looking often
-// costs nothing on the memory bus, and a wait of the wavefront (a row or two)
-// or between two sweeps ends soon after its change: with 64 pauses (1.2 us on
-// an AMD EPYC guest) the 51^3 run on 8 threads took about 2 % longer.
+// instructions. A waiter on the spot reads a line of its own cache until the
+// writer changes it, so looking often costs nothing on the memory bus, and a
+// wait of the wavefront (a row or two) or between two sweeps ends soon after
+// its change; much longer pauses leave every such wait running late.
 constexpr int kMostPauses = 8;
 // How long a worker checks for its next job on the spot before it sleeps: while
 // a lease holds it, longer than the hand-over between two sweeps of a solution
@@ -153,9 +152,9 @@ class Team {
   // Moves the given workers' generations on (worker indices from 1), then
   // wakes those that sleep. The generations change with plain stores, which
   // go out to the workers' caches together; a locked increment waits for the
-  // round trip to each worker's cache in turn, and on a virtual machine whose
-  // processors pass a line in some hundred nanoseconds the last worker of
-  // eight started microseconds after the first. One fence then orders all the
+  // round trip to each worker's cache in turn, and where processors pass a
+  // line in some hundred nanoseconds the last of many workers would start
+  // microseconds after the first. One fence then orders all the
   // stores before the looks at the sleepers' flags (the other half of the
   // handshake in AwaitChange). Only the lease holder signals, so a plain
   // increment is safe.
