@@ -3,9 +3,14 @@
 #include "data/ByteOrder.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QVariant>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,6 +57,48 @@ QRect NormalRectOf(QWidget* w)
     return w->geometry();
   QVariant stored = w->property(NormalRectProperty);
   return stored.isValid() ? stored.toRect() : w->geometry();
+}
+
+// What the window manager adds around a top-level window's client area, as
+// far as it is known (nothing before the window was first shown).
+QMargins FrameMargins(const QWidget* window)
+{
+  const QRect frame = window->frameGeometry();
+  const QRect client = window->geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+// The room a window whose frame is to be at the rectangle may take: the
+// available area of the screen under it, else of the window's own screen.
+QRect AvailableArea(const QWidget* window, const QRect& frame)
+{
+  QScreen* screen = QGuiApplication::screenAt(frame.center());
+  if (!screen)
+    screen = window->screen();
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+// The client rectangle of a top-level window moved and shrunk so that its
+// frame lies in the available area of its screen.
+QRect FitOnScreen(const QWidget* window, const QRect& client)
+{
+  const QMargins frame = FrameMargins(window);
+  const QRect wanted = client.marginsAdded(frame);
+  const QRect area = AvailableArea(window, wanted);
+  if (area.isEmpty())
+    return client;
+  const QSize least = window->minimumSize() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return FitInside(wanted, area, least).marginsRemoved(frame);
+}
+
+// The rectangle of a sub-window's MDI area that the user sees. It is taken
+// from the area itself: a hidden area's view follows its size only when shown.
+QRect VisibleArea(const QWidget* widget)
+{
+  const auto* sub = qobject_cast<const QMdiSubWindow*>(widget);
+  const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  return area ? QRect(QPoint(0, 0), area->maximumViewportSize()) : QRect();
 }
 
 void PutInt(std::vector<uint8_t>& bytes, int32_t v)
@@ -128,7 +175,17 @@ void SetWindowPlacement(QWidget* widget, const TWindowPlacement& placement)
   QRect r = placement.NormalRect();
   if (r.width() > 0 && r.height() > 0) {
     w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
-    w->setGeometry(r);
+    if (w->isWindow()) {
+      r = FitOnScreen(w, r);
+      w->setGeometry(r);
+    } else {
+      // A project from a larger screen must not leave windows where the
+      // student cannot reach them: the MDI area has no scroll bars.
+      const QRect area = VisibleArea(w);
+      if (!area.isEmpty())
+        r = FitInside(r, area, w->minimumSize());
+      w->setGeometry(r);
+    }
     w->setProperty(NormalRectProperty, r);
   }
   switch (placement.showCmd) {
@@ -145,4 +202,29 @@ void SetWindowPlacement(QWidget* widget, const TWindowPlacement& placement)
     w->showNormal();
     break;
   }
+}
+
+QRect FitInside(const QRect& wanted, const QRect& area, const QSize& least)
+{
+  const QSize size = wanted.size().boundedTo(area.size()).expandedTo(least);
+  const int x = std::max(area.left(), std::min(wanted.left(), area.left() + area.width() - size.width()));
+  const int y = std::max(area.top(), std::min(wanted.top(), area.top() + area.height() - size.height()));
+  return QRect(QPoint(x, y), size);
+}
+
+void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientSize)
+{
+  const QMargins frame = FrameMargins(window);
+  window->setGeometry(FitOnScreen(window, QRect(framePos + QPoint(frame.left(), frame.top()), clientSize)));
+}
+
+void KeepInsideArea(QWidget* widget)
+{
+  QWidget* w = PlacedWidget(widget);
+  if (w->isWindow() || !IsNormalState(w->windowState()))
+    return;
+  const QRect area = VisibleArea(w);
+  if (area.isEmpty() || area.contains(w->geometry()))
+    return;
+  w->setGeometry(FitInside(w->geometry(), area, w->minimumSize()));
 }

@@ -53,5 +53,17 @@ void TrackWindowPlacement(QWidget* widget);
 // The placement of the widget's window (its MDI sub-window, or itself), with the
 // normal rectangle it returns to from the minimised or maximised state.
 TWindowPlacement GetWindowPlacement(QWidget* widget);
-// Places the window at the normal rectangle and applies the show command.
+// Places the window at the normal rectangle and applies the show command. A
+// rectangle that reaches out of the screen (or, for a view, out of its MDI
+// area) is moved in, and shrunk only where it is larger than the room there.
 void SetWindowPlacement(QWidget* widget, const TWindowPlacement& placement);
+
+// The rectangle moved, and where it is larger than the area shrunk (never
+// below least), so that as much of it as can lies in the area.
+QRect FitInside(const QRect& wanted, const QRect& area, const QSize& least = QSize(0, 0));
+// Moves a top-level window's frame to framePos and gives it the client size,
+// both fitted into the available area of the screen the window lands on.
+void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientSize);
+// Moves (and if need be shrinks) a view's MDI sub-window into the visible
+// part of its area; windows that are minimised or maximised stay as they are.
+void KeepInsideArea(QWidget* widget);

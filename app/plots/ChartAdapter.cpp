@@ -55,7 +55,7 @@ QString SizedLabel(const QString& text, int32_t width, bool leftAxis)
 {
   if (width <= 0)
     return text;
-  return QString("<table cellspacing=\"0\" cellpadding=\"0\" width=\"%1\"><tr><td align=\"%2\">%3</td></tr></table>")
+  return QString("<table cellspacing=\"0\" cellpadding=\"0\" width=\"%1\"><tr><td align=\"%2\" style=\"white-space:nowrap\">%3</td></tr></table>")
       .arg(width)
       .arg(leftAxis ? "right" : "left")
       .arg(text.toHtmlEscaped());
@@ -299,7 +299,10 @@ void TChartAdapter::Apply(const TChartDescription& d)
 
   QLegend* legend = chart->legend();
   legend->setAlignment(LegendAlignment(d.legendAlignment));
-  legend->setVisible(d.legendVisible);
+  // A legend without an entry would only take room from the plot area (and
+  // with it the length a Y axis title may have).
+  const bool listed = std::any_of(d.series.begin(), d.series.end(), [](const TChartSeries& s) { return s.showInLegend; });
+  legend->setVisible(d.legendVisible && listed);
   legend->setFont(TBitmapCanvas::FontOf(s.LegendFont));
   legend->setLabelColor(TBitmapCanvas::ColorOf(s.LegendFont));
   legend->setBackgroundVisible(d.legendFrameVisible);

@@ -14,6 +14,7 @@
 #include "base/FormGisView.h"
 #include "base/ModalCalls.h"
 #include "base/WindowKind.h"
+#include "base/WindowPlacement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -341,7 +342,7 @@ void TFMain::CreateSpeedButtons()
 
 void TFMain::CreateStatusBar()
 {
-  static const int widths[4] = {250, 120, 130, 100};
+  static const int widths[4] = {0, 120, 130, 100};
   QStatusBar* bar = statusBar();
   bar->setObjectName("StatusBar");
   bar->setSizeGripEnabled(false);
@@ -349,10 +350,19 @@ void TFMain::CreateStatusBar()
     auto* panel = new QLabel(bar);
     panel->setObjectName(QString("StatusPanel%1").arg(i));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel->setFixedWidth(widths[i]);
     if (i >= 2)
       panel->setAlignment(Qt::AlignCenter);
-    bar->addWidget(panel);
+    if (i == 0) {
+      // The first panel takes what the other three and the bar's own margins
+      // leave, so that the bar never asks for more than the window's width (a
+      // maximised window would leave its state to grow); a long hint is cut.
+      panel->setMinimumWidth(0);
+      panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      bar->addWidget(panel, 1);
+    } else {
+      panel->setFixedWidth(widths[i]);
+      bar->addWidget(panel);
+    }
     FStatusPanels[i] = panel;
   }
   FStatusPanels[3]->setText("00:00");
@@ -406,7 +416,12 @@ void TFMain::ConnectCommands()
   connect(WindowMinimizeItem, &QAction::triggered, this, &TFMain::WindowMinimizeItemClick);
   connect(WindowArrangeItem, &QAction::triggered, this, &TFMain::WindowArrangeItemClick);
   connect(WindowCascadeItem, &QAction::triggered, this, [this] { FMdiArea->cascadeSubWindows(); });
-  connect(WindowTileItem, &QAction::triggered, this, [this] { FMdiArea->tileSubWindows(); });
+  // A window that cannot be made as small as its tile (a fixed width) would
+  // reach past the area: it is moved back in, over its neighbour.
+  connect(WindowTileItem, &QAction::triggered, this, [this] {
+    FMdiArea->tileSubWindows();
+    KeepViewsInside();
+  });
   connect(MPanels, &QMenu::aboutToShow, this, &TFMain::MPanelsClick);
   connect(MImain, &QAction::triggered, this, [this] { TogglePanel(TBmain, MImain); });
   connect(MIgis, &QAction::triggered, this, [this] { TogglePanel(TBgis, MIgis); });
@@ -492,8 +507,17 @@ QMdiSubWindow* TFMain::AddView(TFSimpleView* view)
   // stored placement), not at the least the MDI area would give it.
   sub->resize(sub->sizeHint());
   view->show();
+  // The area placed the window at the size it had before: grown, it may reach
+  // past the edge, where the student (without scroll bars) could not get at it.
+  KeepInsideArea(view);
   UpdateMenuItems();
   return sub;
+}
+
+void TFMain::KeepViewsInside()
+{
+  for (TFSimpleView* view : Views())
+    KeepInsideArea(view);
 }
 
 QList<TFSimpleView*> TFMain::Views() const
@@ -635,19 +659,6 @@ void TFMain::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void TFMain::resizeEvent(QResizeEvent* event)
-{
-  QMainWindow::resizeEvent(event);
-  FormResize();
-}
-
-void TFMain::FormResize()
-{
-  // The first panel takes what the other three leave, also after they grew.
-  const int others = FStatusPanels[1]->width() + FStatusPanels[2]->width() + FStatusPanels[3]->width();
-  FStatusPanels[0]->setFixedWidth(std::max(0, width() - others));
-}
-
 void TFMain::FileExitItemClick()
 {
   close();
@@ -677,10 +688,8 @@ void TFMain::SetStatusText(int panel, const QString& text)
   // first one takes what the window leaves.
   // The label's own size hint counts its frame, margins and indent.
   const int needed = label->sizeHint().width();
-  if (panel > 0 && needed > label->width()) {
+  if (panel > 0 && needed > label->width())
     label->setFixedWidth(needed);
-    FormResize();
-  }
 }
 
 int TFMain::StatusPanelWidth(int panel) const

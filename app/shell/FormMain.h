@@ -150,6 +150,8 @@ public:
   // The same from the last to the first: the order every broadcast to the views takes.
   QList<TFSimpleView*> ViewsLastFirst() const;
   TFSimpleView* ActiveView() const;
+  // Moves every view window that reaches past the MDI area back into it.
+  void KeepViewsInside();
   QMdiArea* MdiArea() const { return FMdiArea; }
   void RefreshViews();
   void OnGisObjectAdded(void* sender, int32_t id);
@@ -392,13 +394,11 @@ protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   std::unique_ptr<TWordBasic> MakeWordBasic() const;
   void FormCreate();
-  void FormResize();
   void CreateMenus();
   void CreateToolBars();
   void CreateSpeedButtons();

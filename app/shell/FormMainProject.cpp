@@ -155,6 +155,13 @@ void TFMain::MINewClick()
       gis->DeleteObject(this, first, true);
   if (FModelMaker)
     FModelMaker->FinishNewProject(*this);
+  // What the creation made is the new project itself, not a change to it: a
+  // project left untouched is closed without the save question.
+  if (FGis)
+    FGis->SetModified(false);
+  if (FModel)
+    FModel->SetModified(false);
+  FModified = false;
   UpdateMenuItems();
 }
 

@@ -13,9 +13,11 @@
 #include "model/store/LatticeSideFile.h"
 #include "base/FormSimpleView.h"
 #include "base/ModalCalls.h"
+#include "base/WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -298,6 +300,22 @@ TMainRecord ReadMainRecord(TStream& body, const TFMain& main)
   return values;
 }
 
+// The window where the file puts it, as far as the screen shows all of it; a
+// maximised window stays so. The views placed next measure their room in the
+// area the window's layout gives them at that size.
+void PlaceMainWindow(TFMain& main, const TMainRecord& values)
+{
+  if (!(main.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    PlaceOnScreen(&main, QPoint(values.left, values.top),
+                  QSize(std::clamp(values.width, 300, 16384), std::clamp(values.height, 200, 16384)));
+  // A hidden window lays itself out only when shown again: now, so that the
+  // MDI area has the size the views are fitted into.
+  if (QLayout* layout = main.layout()) {
+    layout->invalidate();
+    layout->activate();
+  }
+}
+
 // The run's place as the file gives it, checked against the loaded model.
 void TakeRunState(TFMain& main, const TMainRecord& values, const TFModel* model)
 {
@@ -516,8 +534,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
   try {
     TakeRunState(main, values, model.get());
     ShowProgress("обновление", main);
-    main.move(values.left, values.top);
-    main.resize(std::clamp(values.width, 300, 16384), std::clamp(values.height, 200, 16384));
+    PlaceMainWindow(main, values);
     body.SetPosition(layout.windowsStart);
     for (int32_t i = 0; i < layout.windowCount && body.Remaining() > 0; ++i) {
       const int64_t before = body.GetPosition();

@@ -1,4 +1,5 @@
 // The main window's save question, dropped files, its own messages and step names.
+#include "support/MenuPath.h"
 #include "support/ShellTestSupport.h"
 
 #include "shell/MainMessages.h"
@@ -55,12 +56,22 @@ protected:
   std::unique_ptr<TFMain> main;
 };
 
-TEST_F(FormMainCommandsTest, NewProjectCountsItsGisChangesAsModified)
+TEST_F(FormMainCommandsTest, AnUntouchedNewProjectIsLeftWithoutTheSaveQuestion)
 {
-  main->MINewClick();
-  // Removing the blank map changed the new GIS.
-  EXPECT_TRUE(main->Gis()->IsModified());
-  EXPECT_FALSE(main->Modified());
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
+  calls.fileAnswers = {file};
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+  EXPECT_TRUE(calls.messages.empty());
+  EXPECT_EQ(files.loaded.size(), 1);
+
+  // A change to the new project is asked about.
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
+  main->Gis()->SetModified(true);
+  calls.messageAnswers = {QMessageBox::Cancel};
+  calls.fileAnswers = {file};
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+  EXPECT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(files.loaded.size(), 1);
 }
 
 TEST_F(FormMainCommandsTest, UnmodifiedProjectIsNotQuestioned)

@@ -1,5 +1,6 @@
 // The chart windows in the program: made from "Окна" → "Новое окно" for the
 // project's model and recreated with their choices from the project file.
+#include "support/MenuPath.h"
 #include "support/ProjectTestSupport.h"
 
 #include "plots/FormArray3DPlot.h"
@@ -18,6 +19,9 @@
 #include "gis/GIS.h"
 #include "gis/GPoint.h"
 
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -26,6 +30,9 @@
 #include <QTest>
 #include <QPointer>
 #include <QTableWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -244,6 +251,91 @@ TEST_F(PlotWindowTest, DataViewItemsOfATimePlotShowItsSeriesInTheTable)
     EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
   plot->PMIdata->actions()[0]->trigger();
   EXPECT_EQ(calls.dialogs.size(), 2u);
+}
+
+// The texts a chart shows (axis labels and titles), as laid out on the screen.
+struct TShownText {
+  QString text;
+  int widestLine = 0; // lines of its longest paragraph or table cell
+  double width = 0;
+  bool yLabel = false; // a number beside the plot area
+};
+
+std::vector<TShownText> ShownTexts(TFSimplePlot& plot)
+{
+  // Qt Charts lays the axes out on a request it posts to itself.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  std::vector<TShownText> shown;
+  for (QGraphicsItem* item : plot.Chart()->scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty())
+      continue;
+    TShownText each{text->toPlainText().trimmed(), 0, text->boundingRect().width()};
+    const QRectF at = text->mapToScene(text->boundingRect()).boundingRect();
+    const QRectF plotArea = plot.Chart()->plotArea();
+    bool number = false;
+    each.text.toDouble(&number);
+    each.yLabel = number && (at.right() <= plotArea.left() + 1 || at.left() >= plotArea.right() - 1);
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
+      each.widestLine = std::max(each.widestLine, block.layout() ? block.layout()->lineCount() : 0);
+    shown.push_back(each);
+  }
+  return shown;
+}
+
+// Every label on one line, however long it is; true when one of them was
+// wider than the width kept for the labels (the case that used to wrap).
+bool LabelsKeepToOneLine(TFSimplePlot& plot)
+{
+  bool wide = false;
+  for (const TShownText& each : ShownTexts(plot)) {
+    EXPECT_EQ(each.widestLine, 1) << each.text.toStdString();
+    wide = wide || (each.yLabel && each.width > plot.Settings.YLabelsSize[0] + 4);
+  }
+  return wide;
+}
+
+TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine)
+{
+  // A new dimension window: labels such as 0.004 are wider than the room
+  // kept for them, and its Y title is shown whole.
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIDimension));
+  auto* dimension = Only<TFDimPlot>();
+  ASSERT_NE(dimension, nullptr);
+  EXPECT_TRUE(LabelsKeepToOneLine(*dimension));
+  const QString title = QString::fromUtf8("Длина структуры, ln(мм)");
+  bool titled = false;
+  for (const TShownText& each : ShownTexts(*dimension))
+    titled = titled || each.text == title;
+  EXPECT_TRUE(titled);
+  delete dimension->parentWidget();
+  // The window made the project changed: neither the next project nor the
+  // data loaded into it keep it.
+  calls.messageAnswers = {QMessageBox::No, QMessageBox::No};
+
+  // A time plot whose data came from "Результаты" -> "Открыть данные", with
+  // each quantity in turn until one has labels wider than their room.
+  ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
+  const QString path = dir.filePath("labels.vzt");
+  calls.fileAnswers.push_back(path);
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MISaveAs));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINewPlot));
+  auto* plot = Only<TFTimePlot>();
+  ASSERT_NE(plot, nullptr);
+  calls.fileAnswers.push_back(path);
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MILoadData));
+  EXPECT_EQ(calls.messages.size(), 2u);
+  EXPECT_EQ(main->LastOpenedPath(), path);
+  bool wide = false;
+  for (int i = 0; i < main->Model()->GetSeriesCount() && !wide; ++i) {
+    const TSeriesKey key = KeyOf(*main->Model()->GetSeries(i));
+    plot->SeriesItemClick(key);
+    SCOPED_TRACE(main->Model()->GetSeries(i)->quantityId);
+    wide = plot->LastBuild().built && LabelsKeepToOneLine(*plot);
+    plot->SeriesItemClick(key);
+  }
+  EXPECT_TRUE(wide);
 }
 
 TEST_F(PlotWindowTest, ViewWindowsShowTheProgramsIcon)

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <QScreen>
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,10 @@ protected:
 
 TEST_F(ProjectFileTest, RunProjectWithViewsOpensEqualAndSavesTheSameImageAgain)
 {
+  // A main window that fits the screen opens as it was saved.
+  const QRect screen = main->screen()->availableGeometry();
+  main->setGeometry(screen.left() + 10, screen.top() + 40, screen.width() - 60, screen.height() - 100);
+  ProcessPostedEvents();
   NewRunProject();
   TFakeView* plot = AddFakeView(*main, 9, "время", 9);
   AddFakeView(*main, 104, "дерево", 104);

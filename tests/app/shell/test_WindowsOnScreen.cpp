@@ -1,0 +1,145 @@
+// Where the student finds the windows: a project saved on a larger screen
+// opens with its main window and its views where they can be reached, new
+// views open wholly inside the MDI area, tiling keeps every window there, and
+// the status line never asks for more than the window's width.
+#include "support/MenuPath.h"
+#include "support/ProjectTestSupport.h"
+
+#include "plots/info/FormModelInfo.h"
+#include "shell/PlotWindowMakers.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <gtest/gtest.h>
+
+using namespace projecttest;
+
+namespace {
+
+QRect Available(const QWidget& window)
+{
+  return window.screen()->availableGeometry();
+}
+
+QRect ViewArea(TFMain& main)
+{
+  return main.MdiArea()->viewport()->rect();
+}
+
+QMdiSubWindow* SubOf(TFSimpleView* view)
+{
+  return qobject_cast<QMdiSubWindow*>(view->parentWidget());
+}
+
+class WindowsOnScreen : public ProjectWindowTest {
+protected:
+  void SetUp() override
+  {
+    ProjectWindowTest::SetUp();
+    RegisterPlotWindows(store.Views());
+    main->SetViewFactory(&store.Views());
+  }
+
+  // Saved through "Сохранить как", then opened through "Открыть" in a main
+  // window of another size.
+  void SaveAndOpenAgain(const QString& name)
+  {
+    const QString path = dir.filePath(name);
+    calls.fileAnswers.push_back(path);
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MISaveAs));
+    main->setGeometry(Available(*main).topLeft().x() + 30, Available(*main).top() + 30, 500, 400);
+    ProcessPostedEvents();
+    calls.fileAnswers.push_back(path);
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+    ProcessPostedEvents();
+    ASSERT_EQ(main->ProjectFileName(), QFileInfo(path).canonicalFilePath());
+  }
+};
+
+struct TStoredMain {
+  const char* name;
+  QPoint offset; // from the top left of the available area
+  QSize grow;    // added to the available size; negative: smaller than it
+};
+
+class StoredMainWindow : public WindowsOnScreen, public ::testing::WithParamInterface<TStoredMain> {};
+
+TEST_P(StoredMainWindow, OpensWhollyOnTheScreenKeepingTheSizeThatFits)
+{
+  const TStoredMain& c = GetParam();
+  main->MINewClick();
+  TFakeView* view = AddFakeView(*main, 9, "plot", 1);
+  const QRect available = Available(*main);
+  const QSize stored = available.size() + c.grow;
+  main->move(available.topLeft() + c.offset);
+  main->resize(stored);
+  ProcessPostedEvents();
+  // The view in the far corner of the large window.
+  QMdiSubWindow* sub = SubOf(view);
+  const QSize viewSize = sub->size();
+  sub->move(ViewArea(*main).bottomRight() - QPoint(viewSize.width(), viewSize.height()) + QPoint(1, 1));
+  const QRect before = main->frameGeometry();
+
+  ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(QString(c.name) + ".vzt"));
+
+  EXPECT_TRUE(available.contains(main->frameGeometry())) << main->frameGeometry().x() << "," << main->frameGeometry().width();
+  EXPECT_EQ(main->size(), stored.boundedTo(available.size() - (before.size() - stored)));
+  if (available.contains(before)) {
+    EXPECT_EQ(main->frameGeometry(), before);
+  }
+  ASSERT_EQ(main->Views().size(), 1);
+  QMdiSubWindow* loaded = SubOf(main->Views().front());
+  EXPECT_TRUE(ViewArea(*main).contains(loaded->geometry()));
+  EXPECT_EQ(loaded->size(), viewSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+  Cases, StoredMainWindow,
+  ::testing::Values(TStoredMain{"largerThanTheScreen", {0, 0}, {320, 40}},
+                    TStoredMain{"pastTheRightAndLowerEdge", {300, 200}, {-200, -100}},
+                    TStoredMain{"fitsAsItIs", {20, 20}, {-300, -200}}),
+  [](const ::testing::TestParamInfo<TStoredMain>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere)
+{
+  main->MINewClick();
+  // Extended menus: "Информационное" has a fixed width that a tile may not give it.
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIextended));
+  main->resize(640, 560);
+  ProcessPostedEvents();
+  const QList<QAction*> items = {main->MINewPlot, main->MIDimension, main->MINewTreePlot,
+                                 main->MINewPlot, main->MIDimension, main->MIInfo};
+  for (QAction* item : items) {
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
+    ProcessPostedEvents();
+    QMdiSubWindow* sub = SubOf(main->Views().back());
+    EXPECT_TRUE(ViewArea(*main).contains(sub->geometry()))
+      << item->text().toStdString() << " at " << sub->geometry().y() << " + " << sub->height();
+  }
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->WindowTileItem));
+  ProcessPostedEvents();
+  for (TFSimpleView* view : main->Views())
+    EXPECT_TRUE(ViewArea(*main).contains(SubOf(view)->geometry())) << view->metaObject()->className();
+}
+
+TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize)
+{
+  main->MINewClick();
+  for (int width : {1000, 640, 1280}) {
+    SCOPED_TRACE(width);
+    main->resize(width, 600);
+    ProcessPostedEvents();
+    main->UpdateStatus();
+    QStatusBar* bar = main->statusBar();
+    EXPECT_LE(bar->minimumSizeHint().width(), main->width());
+    for (QLabel* panel : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+      EXPECT_LE(panel->geometry().right(), bar->rect().right()) << panel->objectName().toStdString();
+  }
+}
+
+} // namespace
