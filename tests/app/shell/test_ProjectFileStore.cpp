@@ -24,10 +24,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
-
-#include <QScreen>
 
 #include <functional>
 
