@@ -1,6 +1,9 @@
 #include "maps/FormInspector.h"
 #include "shell/FormMain.h"
 
+#include "gis/GIS.h"
+#include "model/FormModel.h"
+
 #include "data/qt/RegistrySettings.h"
 #include "shell/CustomCursors.h"
 #include "shell/FormAbout.h"

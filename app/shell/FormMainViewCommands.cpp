@@ -103,13 +103,13 @@ TFSimpleView* TFMain::NewViewWindow(int kind, const QString& caption)
 {
   if (!FViews || !FGis)
     return nullptr;
-  TFSimpleView* view = FViews->Create(kind, *this, FModel);
+  TFSimpleView* view = FViews->Create(kind, *this, FModel.get());
   if (!view)
     return nullptr;
   if (!caption.isEmpty())
     view->setWindowTitle(caption);
   if (auto* gisView = qobject_cast<TFGisView*>(view))
-    gisView->SetGIS(FGis);
+    gisView->SetGIS(FGis.get());
   AddView(view);
   FModified = true;
   return view;
@@ -157,21 +157,21 @@ void TFMain::MIUpdateArraysClick()
   if (!FModel)
     return;
   FModel->UpdateArrayLayers();
-  if (auto* model = dynamic_cast<TFBitModel*>(FModel))
+  if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
     model->GetSnapshot().SetTree(model->GetEngine()->Nodes);
   RefreshAll();
 }
 
 void TFMain::MIBuildInfoClick()
 {
-  if (auto* model = dynamic_cast<TFModel3D*>(FModel))
+  if (auto* model = dynamic_cast<TFModel3D*>(FModel.get()))
     model->UpdateModelFromLayers();
   RefreshAll();
 }
 
 void TFMain::MIBuildArraysClick()
 {
-  if (auto* model = dynamic_cast<TFBitModel*>(FModel))
+  if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
     model->BuildAllInputArrays();
   RefreshAll();
 }

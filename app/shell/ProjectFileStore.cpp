@@ -449,8 +449,8 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
     // opens unmodified.
     gis->SetModified(false);
     model->SetModified(false);
-    main.SetProjectGis(gis.release());
-    main.SetModelWindow(model.release());
+    main.SetProjectGis(std::move(gis));
+    main.SetModelWindow(std::move(model));
     // The progress lines let messages run before the window took the model:
     // a stop the model reported then reached no window.
     main.SetCalcState(SaneCalcState(values.state, main.Model()));
@@ -509,7 +509,7 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path)
     return false;
   }
   TFModel* loaded = model.get();
-  main.SetModelWindow(model.release());
+  main.SetModelWindow(std::move(model));
   TakeRunState(main, values, loaded);
   main.SetStatusText(0, QString());
   main.SetToolMode(0);

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "data/TimeSerie.h"
+#include "model/ThreadHold.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,23 @@ TEST_F(CalcControlTest, StatusTextBlinksWhileTheFirstCycleRuns) {
   EXPECT_EQ(model->StatusText(), "инициализация");
   model->initLatch.Open();
   model->Abort(true);
+}
+
+TEST_F(CalcControlTest, ThreadHoldHoldsTheWorkerForItsScopeOrPastItWhenKept) {
+  model->Start();
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() > 0; }));
+  {
+    const TThreadHold hold(*model);
+    EXPECT_TRUE(model->IsWorkerHeld());
+  }
+  EXPECT_FALSE(model->IsWorkerHeld());
+  {
+    TThreadHold kept(*model);
+    kept.Keep();
+  }
+  EXPECT_TRUE(model->IsWorkerHeld());
+  model->Abort(true);
+  EXPECT_FALSE(model->IsWorkerHeld());
 }
 
 TEST_F(CalcControlTest, SuspendHoldsTheWorkerAtItsNextCheckPoint) {

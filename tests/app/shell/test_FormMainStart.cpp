@@ -258,6 +258,7 @@ TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringNoKeepsTheCalculation)
             QString::fromUtf8("Программа находится в процессе рассчета.\nПрервать расчет и закрыть программу ?"));
   EXPECT_EQ(main->CalcState(), CalcRunning);
   EXPECT_EQ(main->Model()->GetState(), TFModel::StateRunning);
+  EXPECT_FALSE(main->Model()->IsWorkerHeld()) << "the worker goes on after the question";
   EXPECT_TRUE(main->isVisible());
   main->BAbortClick();
 }

@@ -66,7 +66,7 @@ public:
     if (!loadSucceeds)
       return false;
     main.CloseProject();
-    main.CreateModelWindow(new TBitGIS(nullptr));
+    main.CreateModelWindow(std::make_unique<TBitGIS>(nullptr));
     return true;
   }
   bool WriteProject(TFMain&, const QString& path) override
