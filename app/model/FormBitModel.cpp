@@ -209,7 +209,7 @@ std::optional<TLevelMap> TFBitModel::CodeLevels(int id) const {
   return std::nullopt;
 }
 
-void TFBitModel::BuildAllInputArrays() { BuildInputArrays(0); }
+void TFBitModel::BuildAllInputArrays() { BuildInputArrays(PresentValuesAsEachLayerSays); }
 
 void TFBitModel::SetProjectName(const std::string &fileName) { projectBase = ProjectFileBase(fileName); }
 

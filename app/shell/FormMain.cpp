@@ -1,6 +1,7 @@
 #include "maps/FormInspector.h"
 #include "shell/FormMain.h"
 
+#include "base/Utf8Text.h"
 #include "gis/GIS.h"
 #include "model/FormModel.h"
 
@@ -44,11 +45,6 @@
 TFMain* FMain = nullptr;
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption)
 {
@@ -850,14 +846,14 @@ void TFMain::SetToolMode(int32_t mode)
 
 void TFMain::ApplyToolButtons()
 {
-  Binspect->setChecked(FToolMode == 1 || FToolMode == 4);
-  Binsert->setChecked(FToolMode == 3);
-  Bedit->setChecked(FToolMode == 6 || FToolMode == 7 || FToolMode == 8);
+  Binspect->setChecked(FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure);
+  Binsert->setChecked(FToolMode == ToolInsert);
+  Bedit->setChecked(FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode);
 }
 
 void TFMain::SyncToolMode()
 {
-  FToolMode = 0;
+  FToolMode = ToolNone;
   ApplyToolButtons();
 }
 

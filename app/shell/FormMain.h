@@ -47,6 +47,19 @@ enum TCalcState : int32_t {
   CalcNoProject = 5,
 };
 
+// The tool the user has chosen (only the tool buttons show it). The edit
+// tools add up: several checked edit items give the sum of their modes.
+enum TToolMode : int32_t {
+  ToolNone = 0,
+  ToolInspectPoint = 1,
+  ToolInsert = 3,
+  ToolInspectStructure = 4,
+  ToolEditProperties = 6,
+  ToolEditMove = 7,
+  ToolEditMoveNode = 8,
+  ToolCalculating = 9,
+};
+
 // How a project file is written; nothing changes it after construction.
 enum TStorageMode : int32_t {
   StoragePlain = 0,

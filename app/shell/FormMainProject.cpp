@@ -1,6 +1,7 @@
 // The main window's project and calculation operations: the parts of TFMain
 // that install, drive and remove the GIS and the model window.
 #include "maps/FormInspector.h"
+#include "base/Utf8Text.h"
 #include "shell/FormMain.h"
 
 #include "maps/FormOBrowser.h"
@@ -32,11 +33,6 @@
 #include <utility>
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 bool TakesModel(int kind)
 {
@@ -80,7 +76,7 @@ void TFMain::SetProjectGis(std::unique_ptr<TGIS> owned)
     gis->OnObjectAdded = [this](void* sender, int32_t id) { OnGisObjectAdded(sender, id); };
     gis->OnObjectDeleted = [this](void* sender, int32_t id) { OnGisObjectDeleted(sender, id); };
   }
-  SetToolMode(0);
+  SetToolMode(ToolNone);
   UpdateMenuItems();
   Binsert->setMenu(gis ? PMInsert : nullptr);
   emit ProjectChanged();
@@ -210,7 +206,7 @@ void TFMain::BStartClick()
   if (!FModel)
     return;
   try {
-    SetToolMode(9);
+    SetToolMode(ToolCalculating);
     setCursor(Qt::BusyCursor);
     Bstart->setEnabled(false);
     SetCalcState(CalcRunning);

@@ -62,39 +62,39 @@ void TFMain::ConnectViewCommands()
 
 void TFMain::BInspectClick()
 {
-  if (FToolMode == 1 || FToolMode == 4)
-    SetToolMode(0);
+  if (FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure)
+    SetToolMode(ToolNone);
   else
-    SetToolMode(MPIInspectStruct->isChecked() ? 4 : 1);
+    SetToolMode(MPIInspectStruct->isChecked() ? ToolInspectStructure : ToolInspectPoint);
 }
 
 void TFMain::MPIInspectPointClick()
 {
   MPIInspectPoint->setChecked(true);
   MPIInspectStruct->setChecked(false);
-  SetToolMode(1);
+  SetToolMode(ToolInspectPoint);
 }
 
 void TFMain::MPIInspectStructClick()
 {
   MPIInspectStruct->setChecked(true);
   MPIInspectPoint->setChecked(false);
-  SetToolMode(4);
+  SetToolMode(ToolInspectStructure);
 }
 
 void TFMain::BInsertClick()
 {
-  SetToolMode(FToolMode == 3 ? 0 : 3);
+  SetToolMode(FToolMode == ToolInsert ? ToolNone : ToolInsert);
 }
 
 void TFMain::BEditObjClick()
 {
-  if (FToolMode >= 6 && FToolMode <= 8) {
-    SetToolMode(0);
+  if (FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode) {
+    SetToolMode(ToolNone);
     return;
   }
-  SetToolMode((PMIEditProp->isChecked() ? 6 : 0) + (PMIEditMoveAll->isChecked() ? 7 : 0) +
-              (PMIEditMoveNode->isChecked() ? 8 : 0));
+  SetToolMode((PMIEditProp->isChecked() ? ToolEditProperties : 0) + (PMIEditMoveAll->isChecked() ? ToolEditMove : 0) +
+              (PMIEditMoveNode->isChecked() ? ToolEditMoveNode : 0));
 }
 
 // --- new view windows -----------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "shell/ProjectFileStore.h"
 
+#include "base/Utf8Text.h"
+
 #include "data/TagStream.h"
 #include "gis/BitGIS.h"
 #include "model/FormBitModel.h"
@@ -25,11 +27,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 // The hourglass for the length of a load.
 class TBusyCursor {
@@ -454,7 +451,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
     // The progress lines let messages run before the window took the model:
     // a stop the model reported then reached no window.
     main.SetCalcState(SaneCalcState(values.state, main.Model()));
-    main.SetToolMode(0);
+    main.SetToolMode(ToolNone);
     main.SetModified(false);
   } catch (const std::exception& e) {
     main.SetCalcState(CalcNoProject);
@@ -512,7 +509,7 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path)
   main.SetModelWindow(std::move(model));
   TakeRunState(main, values, loaded);
   main.SetStatusText(0, QString());
-  main.SetToolMode(0);
+  main.SetToolMode(ToolNone);
   auto* bit = dynamic_cast<TFBitModel*>(loaded);
   if (bit && bit->IsSideFileLoaded())
     loaded->UpdateArrayLayers();
