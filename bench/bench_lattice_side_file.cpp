@@ -9,16 +9,14 @@
 
 #include "data/Stream.h"
 #include "data/TagStream.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 #include "model/store/EngineStateStore.h"
 #include "model/store/LatticeSideFile.h"
 
 namespace {
 
-struct HeapDeleter {
-  void operator()(THeap* h) const { THeapDelete(h); }
-};
-using HeapPtr = std::unique_ptr<THeap, HeapDeleter>;
+using korvane::HeapPtr;
 
 // A lattice of side n with smooth, not constant, fields (like a real state:
 // packing compresses them only in part) and a short needle of nodes.

@@ -17,17 +17,14 @@
 #include "Potential.h"
 #include "Timing.h"
 #include "WorkerPool.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 
 namespace {
 
-struct HeapDeleter {
-  void operator()(THeap* h) const { THeapDelete(h); }
-};
-
 // One record for the whole run: creating it touches 216 MiB.
 THeap& Record() {
-  static std::unique_ptr<THeap, HeapDeleter> record(THeapNew());
+  static const korvane::HeapPtr record = korvane::NewHeap();
   return *record;
 }
 

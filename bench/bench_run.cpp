@@ -17,6 +17,7 @@
 #include "Engine.h"
 #include "Timing.h"
 #include "WorkerPool.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 
 namespace {
@@ -44,7 +45,8 @@ RunFigures RunOnce(int n1, int n2, int maxSteps, int threads, int maxIterations)
   RunFigures f;
   korvane::SetWorkerThreads(threads);
   KorvaneSetRandomSeed(1, 12345);
-  THeap* h = THeapNew();
+  const korvane::HeapPtr record = korvane::NewHeap();
+  THeap* h = record.get();
   if (!h) return f;
   THeapSetLatticeSize(h, n1, n2, n1);
   PlaceNeedle(*h);
@@ -68,7 +70,6 @@ RunFigures RunOnce(int n1, int n2, int maxSteps, int threads, int maxIterations)
   f.breakdown = h->Flags;
   f.nodes = h->Nodes.count;
   f.iterations = h->TotalIterations - f.preparationIterations;
-  THeapDelete(h);
   KorvaneSetRandomSeed(0, 0);
   korvane::SetWorkerThreads(0);
   return f;

@@ -28,6 +28,7 @@
 #include "Potential.h"
 #include "Timing.h"
 #include "WorkerPool.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 
 namespace {
@@ -36,12 +37,8 @@ using bench_timing::Clocks;
 using bench_timing::Median;
 using bench_timing::Now;
 
-struct HeapDeleter {
-  void operator()(THeap* h) const { THeapDelete(h); }
-};
-
 THeap& Record() {
-  static std::unique_ptr<THeap, HeapDeleter> record(THeapNew());
+  static const korvane::HeapPtr record = korvane::NewHeap();
   return *record;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 
 namespace {
@@ -137,7 +138,8 @@ void BM_QuadraticRadiusAndSegments(benchmark::State& state) {
 
 // THeapEcDecay on 101^3 cells for state.range(0) heated channel nodes.
 void BM_EcDecayFullLattice(benchmark::State& state) {
-  THeap* h = THeapNew();
+  const korvane::HeapPtr record = korvane::NewHeap();
+  THeap* h = record.get();
   THeapSetLatticeSize(h, 101, 101, 101);
   h->Materials[0].EcAmplitude = 1e-3;
   h->Materials[0].EcWidth = 5e-3;
@@ -148,13 +150,13 @@ void BM_EcDecayFullLattice(benchmark::State& state) {
   }
   for (auto _ : state) THeapEcDecay(h);
   state.SetItemsProcessed(state.iterations() * state.range(0) * korvane::CellCount(*h));
-  THeapDelete(h);
 }
 
 // The lowering as plainly written, one Gaussian per cell and node, with the
 // normalising sum over the lattice first. For comparison only.
 void BM_EcDecayFormulaReference(benchmark::State& state) {
-  THeap* h = THeapNew();
+  const korvane::HeapPtr record = korvane::NewHeap();
+  THeap* h = record.get();
   THeapSetLatticeSize(h, 101, 101, 101);
   const double w = 5e-3, amplitude = 1e-3, target = h->Materials[0].EcTarget;
   const int nodes = static_cast<int>(state.range(0));
@@ -178,7 +180,6 @@ void BM_EcDecayFormulaReference(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * nodes * korvane::CellCount(*h));
-  THeapDelete(h);
 }
 
 }  // namespace

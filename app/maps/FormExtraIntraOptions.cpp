@@ -1,5 +1,6 @@
 #include "maps/FormExtraIntraOptions.h"
 
+#include "data/NoValue.h"
 #include "base/ModalCalls.h"
 #include "gis/GArray.h"
 #include "maps/FormArrayData.h"
@@ -36,7 +37,7 @@ QPushButton* FlatButton(const QString& caption, QWidget* parent)
 double ReadTypedNumber(const QString& text)
 {
   const double value = ParseCellText(text);
-  return value == 1e300 && text.trimmed().isEmpty() ? 0 : value;
+  return value == NoValue && text.trimmed().isEmpty() ? 0 : value;
 }
 
 std::vector<double> ReadWeights(const QString& text)

@@ -33,7 +33,7 @@ void *CopyOut(const std::vector<double> &v) {
 } // namespace
 
 TFBitModel::TFBitModel() {
-  engine = THeapNew();
+  engine = korvane::NewHeap();
   if (!engine)
     throw EModelCreateError("Непредвиденная ошибка - недостаточно памяти для расчетной модели");
   engine->OwnerWindow = 0;
@@ -58,19 +58,18 @@ TFBitModel::~TFBitModel() {
   // The worker may be inside an engine step: it ends before the engine goes.
   Abort(false);
   arrays.Clear();
-  THeapDelete(engine);
-  engine = nullptr;
+  engine.reset();
 }
 
 // ---- cycle (worker thread) ----
 
 void TFBitModel::InitCalculation() {
-  THeapInitCalc(engine);
+  THeapInitCalc(engine.get());
   TFModel3D::InitCalculation();
 }
 
 void TFBitModel::CalculateStep() {
-  timeStep = THeapGoTimeStep(engine);
+  timeStep = THeapGoTimeStep(engine.get());
   // A step that is not a number would never reach a stop time: the run ends
   // with an error instead of running on without end.
   if (!std::isfinite(timeStep) || !std::isfinite(engine->Time))
@@ -88,10 +87,10 @@ bool TFBitModel::Extinct() const {
 
 void TFBitModel::RepeatDischarge() {
   repeatCount = repeatCount + 1;
-  THeapEcDecay(engine);
+  THeapEcDecay(engine.get());
   FlushOutputs();
   SendToSelf(WM_CALC_SAVESTEP, 0);
-  THeapResetEx(engine, 0);
+  THeapResetEx(engine.get(), 0);
   stageCount = engine->Nodes.count;
   stageCountAtLastSave = stageCount.load();
 }
@@ -103,10 +102,10 @@ bool TFBitModel::IsCalculationFinished() {
     finished = engine->Flags != 0 || Extinct();
     break;
   case StopRepeated: {
-    if (engine->Flags && !THeapIsBreakdownIn(engine, 1) && repeatCount < repeatLimit)
+    if (engine->Flags && !THeapIsBreakdownIn(engine.get(), 1) && repeatCount < repeatLimit)
       RepeatDischarge();
     const bool breakdown = engine->Flags != 0;
-    finished = breakdown && (THeapIsBreakdownIn(engine, 1) || repeatCount >= repeatLimit) ? true : Extinct();
+    finished = breakdown && (THeapIsBreakdownIn(engine.get(), 1) || repeatCount >= repeatLimit) ? true : Extinct();
     break;
   }
   default:
@@ -127,7 +126,7 @@ int TFBitModel::ResetRun() {
   acceptingRunInputs = false;
   // Inputs the engine cannot take must never reach its reset.
   if (CheckEngineInputs(*engine).empty())
-    THeapReset(engine);
+    THeapReset(engine.get());
   stageCount = engine->Nodes.count;
   snapshot.Publish(*engine, outputs);
   return r != 0 ? 1 : 0;
@@ -149,7 +148,7 @@ void TFBitModel::RefreshData() { snapshot.Publish(*engine, outputs); }
 void TFBitModel::BeforeOutput() { snapshot.PublishStatistics(*engine, outputs); }
 
 void TFBitModel::SetDefaults() {
-  THeapSetDefaults(engine);
+  THeapSetDefaults(engine.get());
   UpdateArrayLayers();
 }
 
@@ -210,7 +209,7 @@ std::optional<TLevelMap> TFBitModel::CodeLevels(int id) const {
   return std::nullopt;
 }
 
-void TFBitModel::BuildAllInputArrays() { BuildInputArrays(0); }
+void TFBitModel::BuildAllInputArrays() { BuildInputArrays(PresentValuesAsEachLayerSays); }
 
 void TFBitModel::SetProjectName(const std::string &fileName) { projectBase = ProjectFileBase(fileName); }
 

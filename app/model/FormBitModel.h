@@ -9,6 +9,7 @@
 #include "model/store/InhomogeneityRecord.h"
 #include "model/store/LatticeSideFile.h"
 
+#include <HeapOwner.h>
 #include <korvane.h>
 
 #include <functional>
@@ -134,7 +135,7 @@ public:
 
   // --- the engine and what windows read of it ---
   // The record itself: for the dialogs, in states 0 and 3 only.
-  THeap *GetEngine() const { return engine; }
+  THeap *GetEngine() const { return engine.get(); }
   const TModelSnapshot &GetSnapshot() const { return snapshot; }
   TModelSnapshot &GetSnapshot() { return snapshot; }
   int GetRepeatLimit() const { return repeatLimit; }
@@ -156,7 +157,7 @@ private:
   TValues_integral channel;
   TQuantityLevels seriesLevels{10};
   TQuantityLevels markerLevels{10};
-  THeap *engine = nullptr;
+  korvane::HeapPtr engine;
   TModelSnapshot snapshot;
   double surfaceHeight = 0.019;
   int repeatLimit = DefaultRepeatLimit;

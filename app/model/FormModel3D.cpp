@@ -388,8 +388,8 @@ void TFModel3D::BuildInputLayers(int typeCode, int mode) {
     progress.SetProgress(0);
     bool &present = layer->BuildParams().presentValuesKnown;
     const bool kept = present;
-    if (mode == 1 || mode == 2)
-      present = mode == 2;
+    if (mode == PresentValuesIgnored || mode == PresentValuesKnown)
+      present = mode == PresentValuesKnown;
     layer->Build(progress);
     present = kept;
     LoadLayer(layer);

@@ -54,9 +54,10 @@ public:
   void SyncArrayLayers() override;
   void LoadInputArrays(bool alsoOnRequest) override;
   void UpdateArrayLayers() override;
-  // Rebuilds the input layers from their known values and loads them; mode 1
-  // without, mode 2 with the layers' present values as known data, any other
-  // mode as each layer says.
+  // Whether a rebuild takes the layers' present values as known data.
+  enum TPresentValues { PresentValuesAsEachLayerSays = 0, PresentValuesIgnored = 1, PresentValuesKnown = 2 };
+  // Rebuilds the input layers from their known values and loads them; any
+  // mode other than the two fixed ones counts as each layer says.
   virtual void BuildInputArrays(int mode);
   virtual void UpdateModelFromLayers();
   virtual void AfterInputsLoaded() {}

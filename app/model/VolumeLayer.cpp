@@ -1,5 +1,6 @@
 #include "model/VolumeLayer.h"
 
+#include "data/NoValue.h"
 #include "gis/GArray.h"
 #include "gis/GIS.h"
 #include "gis/ObjectTypeCode.h"
@@ -73,7 +74,7 @@ void Resize(TGObj *layer, int nx, int ny, int nz, std::optional<TLevelMap> codes
 
 bool CellValue(TGObj *layer, int i, int j, int k, double &value) {
   TGArray3D *a = As3D(layer);
-  value = 1e300;
+  value = NoValue;
   return a && a->GetCellValue(i, j, k, value);
 }
 

@@ -1,5 +1,6 @@
 #include "plots/ChartBuilder.h"
 
+#include "data/NoValue.h"
 #include "data/TextConversion.h"
 #include "data/TimeConversion.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double NoValue = 1e300;
 constexpr uint32_t Black = 0x000000;
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Navy = 0x800000;
@@ -429,10 +429,10 @@ TChartDescription BuildChart(const TPlotSettings& settings, TPlotInput input, TC
   }
 
   TPlotSeriesData& data = input.series;
-  if (s.XShiftMode == 1 || s.XShiftMode == 2)
+  if (s.XShiftMode == XShiftEachByItsFirst || s.XShiftMode == XShiftAllByValue)
     for (auto& axisSeries : data)
       for (TPlotSeries& series : axisSeries) {
-        if (s.XShiftMode == 1)
+        if (s.XShiftMode == XShiftEachByItsFirst)
           s.XShift = series.x.empty() ? 0 : series.x.front();
         for (double& x : series.x)
           if (x != NoValue)

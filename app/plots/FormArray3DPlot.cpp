@@ -1,5 +1,7 @@
 #include "plots/FormArray3DPlot.h"
 
+#include "base/Utf8Text.h"
+
 #include "base/Gisutils.h"
 #include "base/ModalCalls.h"
 #include "base/WindowKind.h"
@@ -16,11 +18,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
-
 // Path objects are point-like: kind 1, and kind 2, which stored files may
 // carry although no object class of the program makes it.
 constexpr int32_t ShapePointLikeOther = 2;
@@ -30,7 +27,7 @@ constexpr int32_t ShapePointLikeOther = 2;
 TFArray3DPlot::TFArray3DPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFArrayPlot(mainWindow, owner, gis)
 {
   SetTag(WindowKindArray3DPlot);
-  PMISections->setTitle(Tr("Объекты"));
+  PMISections->setTitle(Text("Объекты"));
 }
 
 void TFArray3DPlot::SaveToStream(TTagStream* stream)
@@ -94,7 +91,7 @@ QString TFArray3DPlot::LevelPrompt() const
   const TGIS* gis = ViewGis();
   if (!gis)
     return {};
-  const QString word = gis->GetScaleZ() > 0 ? Tr("глубина") : Tr("высота");
+  const QString word = gis->GetScaleZ() > 0 ? Text("глубина") : Text("высота");
   QString range;
   if (const TGObj* volume = gis->GetObjectOfType(0, ObjectTypeArray3D)) {
     const double top = volume->GetWorldZ();
@@ -128,12 +125,12 @@ void TFArray3DPlot::SectionItemClick(int32_t objectId)
   const QString prompt = LevelPrompt();
   if (StartLevel == NotAsked)
     StartLevel = LastStartLevel;
-  StartLevel = LastStartLevel = AskLevel(Tr("Начальная точка"), prompt, StartLevel);
+  StartLevel = LastStartLevel = AskLevel(Text("Начальная точка"), prompt, StartLevel);
   if (EndLevel == NotAsked)
     EndLevel = LastEndLevel;
   if (EndLevel == NotAsked)
     EndLevel = StartLevel;
-  EndLevel = LastEndLevel = AskLevel(Tr("Конечная точка"), prompt, EndLevel);
+  EndLevel = LastEndLevel = AskLevel(Text("Конечная точка"), prompt, EndLevel);
   if (index >= 0) {
     Sections[index].startLevel = StartLevel;
     Sections[index].endLevel = EndLevel;

@@ -6,12 +6,13 @@
 // series stay empty.
 
 #include "plots/FormArrayPlot.h"
+#include "data/NoValue.h"
 
 class TFArray3DPlot : public TFArrayPlot {
   Q_OBJECT
 
 public:
-  static constexpr double NotAsked = 1e300;
+  static constexpr double NotAsked = NoValue;
 
   TFArray3DPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis);
 

@@ -1,5 +1,7 @@
 #include "plots/FormArrayPlot.h"
 
+#include "base/Utf8Text.h"
+
 #include "plots/FormArrayPlotOptions.h"
 #include "plots/FormTimePlot.h"
 
@@ -19,11 +21,6 @@
 #include <cstring>
 
 namespace {
-
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
 
 QString FromGis(const std::string& text)
 {
@@ -72,10 +69,10 @@ TFArrayPlot::TFArrayPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFSimp
   SetGIS(gis);
   Settings.AxisQuantity = {-1, -1};
   OptionsForm = FArrayPlotOptions();
-  PMIArrays = new QMenu(Tr("Массивы"), PMGraphic);
+  PMIArrays = new QMenu(Text("Массивы"), PMGraphic);
   PMIArrays->setObjectName("PMIArrays");
   PMGraphic->insertMenu(PMGraphic->actions().value(0), PMIArrays);
-  PMISections = new QMenu(Tr("Сечения"), PMGraphic);
+  PMISections = new QMenu(Text("Сечения"), PMGraphic);
   PMISections->setObjectName("PMISections");
   PMGraphic->insertMenu(PMGraphic->actions().value(0), PMISections);
   MarkReady();
@@ -156,7 +153,7 @@ void TFArrayPlot::ObjectDeleted(void*, int32_t objectId)
 TPlotXAxis TFArrayPlot::GetXAxis()
 {
   const QString units = ViewGis() ? FromGis(ViewGis()->GetUnits()) : QString();
-  return {Tr("Расстояние") + ", " + units, 0, 1};
+  return {Text("Расстояние") + ", " + units, 0, 1};
 }
 
 bool TFArrayPlot::HasData()
@@ -171,13 +168,13 @@ bool TFArrayPlot::HasData()
 
 void TFArrayPlot::GetDefaultTitles(QString& title, QString& caption)
 {
-  title = Tr("Нажмите правую кнопку мыши для выбора данных");
-  caption = Tr("Профиль");
+  title = Text("Нажмите правую кнопку мыши для выбора данных");
+  caption = Text("Профиль");
 }
 
 TPlotAxisTitles TFArrayPlot::GetAxisTitles()
 {
-  return AxisTitlesByUnit(ViewGis() ? ViewGis()->GetModel() : nullptr, Settings, Tr("Профиль"));
+  return AxisTitlesByUnit(ViewGis() ? ViewGis()->GetModel() : nullptr, Settings, Text("Профиль"));
 }
 
 TPlotSeriesData TFArrayPlot::GetSeriesData()

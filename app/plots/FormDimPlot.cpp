@@ -1,5 +1,8 @@
 #include "plots/FormDimPlot.h"
 
+#include "base/Utf8Text.h"
+
+#include "data/NoValue.h"
 #include "plots/FormDimPlotOptions.h"
 
 #include "base/WindowKind.h"
@@ -16,13 +19,7 @@
 namespace {
 
 constexpr uint32_t DimPlotGradientEnd = 15782620; // RGB 220, 210, 240
-constexpr double NotLogged = 1e300;
 const double LnMillimetresPerMetre = std::log(1000.0);
-
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
 
 std::optional<double> ReadNumber(const QLineEdit* edit)
 {
@@ -39,7 +36,7 @@ void AddStructurePoints(const TTree& tree, TPlotSeries& points)
   double lastR = 0, lastL = 0;
   for (int i = 0; i < tree.count; ++i) {
     const TNode& node = tree.nodes[i];
-    if (node.lnR == NotLogged || (any && node.lnR == lastR && node.lnL == lastL))
+    if (node.lnR == NoValue || (any && node.lnR == lastR && node.lnL == lastL))
       continue;
     any = true;
     lastR = node.lnR;
@@ -87,7 +84,7 @@ void TFDimPlot::LoadFromStream(TTagStream* stream)
 
 TPlotXAxis TFDimPlot::GetXAxis()
 {
-  return {Tr("Размер структуры, ln(мм)"), 0, 1};
+  return {Text("Размер структуры, ln(мм)"), 0, 1};
 }
 
 bool TFDimPlot::HasData()
@@ -97,16 +94,16 @@ bool TFDimPlot::HasData()
 
 void TFDimPlot::GetDefaultTitles(QString& title, QString& caption)
 {
-  title = Tr("Размерность структуры");
+  title = Text("Размерность структуры");
   caption = title;
 }
 
 TPlotAxisTitles TFDimPlot::GetAxisTitles()
 {
   TPlotAxisTitles titles;
-  titles.caption = Tr("Размерность структуры");
+  titles.caption = Text("Размерность структуры");
   titles.used = {true, false};
-  titles.names[0] = Tr("Длина структуры, ln(мм)");
+  titles.names[0] = Text("Длина структуры, ln(мм)");
   return titles;
 }
 
@@ -116,7 +113,7 @@ TPlotSeriesData TFDimPlot::GetSeriesData()
   if (!Model)
     return data;
   TPlotSeries points;
-  points.name = Tr("Моделирование");
+  points.name = Text("Моделирование");
   points.style = {SeriesStyle::Points, 1};
   double dimension = 0, intercept = 0;
   Model->GetSnapshot().Read([&](const TTree& tree, const TEngineStatistics& statistics) {
@@ -129,7 +126,7 @@ TPlotSeriesData TFDimPlot::GetSeriesData()
     LineIntercept = intercept + (1 - dimension) * LnMillimetresPerMetre;
   }
   TPlotSeries line;
-  line.name = QString(" %1 (d=%2)").arg(Tr("Аппроксимация")).arg(LineSlope, 0, 'f', 3);
+  line.name = QString(" %1 (d=%2)").arg(Text("Аппроксимация")).arg(LineSlope, 0, 'f', 3);
   line.style = {SeriesStyle::Line, 1};
   if (points.x.size() > 1) {
     for (double x : {points.x.front(), points.x.back()}) {

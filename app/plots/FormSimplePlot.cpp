@@ -1,5 +1,7 @@
 #include "plots/FormSimplePlot.h"
 
+#include "base/Utf8Text.h"
+
 #include "plots/ChartPanel.h"
 #include "plots/FormSimplePlotLook.h"
 #include "plots/FormSimplePlotOptions.h"
@@ -26,11 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
 
 QString Number(double value)
 {
@@ -86,17 +83,17 @@ TFSimplePlot::TFSimplePlot(TFMain* mainWindow, QWidget* owner) : TFGisView(mainW
   // The popup, in the order the user sees it; "Заголовок окна" comes from the base.
   PMGraphic = PMSimpleView;
   PMGraphic->setObjectName("PMGraphic");
-  PMIdata = new QMenu(Tr("Просмотр данных"), PMGraphic);
+  PMIdata = new QMenu(Text("Просмотр данных"), PMGraphic);
   PMIdata->setObjectName("PMIdata");
   PMGraphic->insertMenu(PMICaption, PMIdata);
-  PMIlook = new QAction(Tr("Инспектор"), PMGraphic);
+  PMIlook = new QAction(Text("Инспектор"), PMGraphic);
   PMIlook->setObjectName("PMIlook");
   PMIlook->setCheckable(true);
-  PMIOptions = new QAction(Tr("Настройки"), PMGraphic);
+  PMIOptions = new QAction(Text("Настройки"), PMGraphic);
   PMIOptions->setObjectName("PMIOptions");
   PMGraphic->insertAction(PMICaption, PMIlook);
   PMGraphic->insertAction(PMICaption, PMIOptions);
-  PMIRedraw = PMGraphic->addAction(Tr("Обновить"));
+  PMIRedraw = PMGraphic->addAction(Text("Обновить"));
   PMIRedraw->setObjectName("PMIRedraw");
   connect(PMGraphic, &QMenu::aboutToShow, this, &TFSimplePlot::PMGraphicPopup);
   connect(PMIlook, &QAction::triggered, this, [this] { PMIlookClick(PMIlook); });
@@ -107,7 +104,7 @@ TFSimplePlot::TFSimplePlot(TFMain* mainWindow, QWidget* owner) : TFGisView(mainW
   if (!isMaximized() && !isMinimized())
     resize(400, 250);
   Look = new TFSimplePlotLook(this);
-  Look->setWindowTitle(Tr("Инспектор"));
+  Look->setWindowTitle(Text("Инспектор"));
   Look->hide();
   Look->OnClosed = [this] { HideCursorLines(); };
 }
@@ -135,8 +132,8 @@ void TFSimplePlot::LoadFromStream(TTagStream* stream)
 
 void TFSimplePlot::GetDefaultTitles(QString& title, QString& caption)
 {
-  title = Tr("Нажмите правую кнопку мыши для выбора данных");
-  caption = Tr("График");
+  title = Text("Нажмите правую кнопку мыши для выбора данных");
+  caption = Text("График");
 }
 
 void TFSimplePlot::Refresh()
@@ -223,7 +220,7 @@ void TFSimplePlot::BuildDataViewMenu()
     ++added;
   }
   if (added >= 2) {
-    QAction* all = PMIdata->addAction(Tr("все ..."));
+    QAction* all = PMIdata->addAction(Text("все ..."));
     all->setData(-1);
     all->setEnabled(viewer);
     connect(all, &QAction::triggered, this, [this] { PMIdataClick(-1); });
@@ -423,7 +420,7 @@ void PlotSettingsToDialog(const TPlotSettings& s, TFSimplePlotOptions& d)
   d.Etitlex->setText(s.XTitle);
   d.CBbgridx->setChecked(s.XGrid);
   QRadioButton* shift[] = {d.Bshiftxno, d.Bshiftxfirst, d.Bshiftxvalue};
-  shift[std::clamp(s.XShiftMode, 0, 2)]->setChecked(true);
+  shift[std::clamp<int32_t>(s.XShiftMode, XShiftNone, XShiftAllByValue)]->setChecked(true);
   d.Eshiftx->setText(Number(s.XShift));
   d.CBautoscalexmin->setChecked(s.AutoXMin);
   d.CBautoscalexmax->setChecked(s.AutoXMax);
@@ -472,11 +469,11 @@ void DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s)
   s.XMin = ReadNumber(d.Eminx);
   s.XMax = ReadNumber(d.Emaxx);
   s.XShift = ReadNumber(d.Eshiftx);
-  s.XShiftMode = 0;
+  s.XShiftMode = XShiftNone;
   if (d.Bshiftxfirst->isChecked())
-    s.XShiftMode = 1;
+    s.XShiftMode = XShiftEachByItsFirst;
   if (d.Bshiftxvalue->isChecked())
-    s.XShiftMode = 2;
+    s.XShiftMode = XShiftAllByValue;
 
   for (int k = 0; k < 2; ++k) {
     s.YTitle[k] = d.Etitley[k]->text();

@@ -1,5 +1,7 @@
 #include "plots/FormSimplePlotOptions.h"
 
+#include "base/Utf8Text.h"
+
 #include "maps/SignFont.h"
 
 #include "base/ModalCalls.h"
@@ -22,11 +24,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
-
 // Lists only: a typed text would leave no item chosen and give settings outside the list.
 QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> items)
 {
@@ -34,7 +31,7 @@ QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const c
   combo->setObjectName(name);
   combo->setEditable(false);
   for (const char* item : items)
-    combo->addItem(Tr(item));
+    combo->addItem(Text(item));
   return combo;
 }
 
@@ -47,7 +44,7 @@ QLineEdit* Edit(QWidget* parent, const char* name)
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption)
 {
-  auto* box = new QCheckBox(Tr(caption), parent);
+  auto* box = new QCheckBox(Text(caption), parent);
   box->setObjectName(name);
   return box;
 }
@@ -73,18 +70,18 @@ QFont PointFont(const TFontRecord& record)
 
 TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
 {
-  setWindowTitle(Tr("Настройки графика"));
+  setWindowTitle(Text("Настройки графика"));
   Pages = new QTabWidget(this);
 
   PageCommon = new QWidget;
   auto* common = new QFormLayout(PageCommon);
   CBlegendpos = List(PageCommon, "CBlegendpos", {"нет", "слева", "справа", "сверху", "внизу"});
-  common->addRow(Tr("легенда"), CBlegendpos);
+  common->addRow(Text("легенда"), CBlegendpos);
   CBbmonochrome = Check(PageCommon, "CBbmonochrome", "черно-белый");
   common->addRow(CBbmonochrome);
   Etitle = Edit(PageCommon, "Etitle");
-  common->addRow(Tr("заголовок граф."), Etitle);
-  auto* gradient = new QGroupBox(Tr(" градиент "), PageCommon);
+  common->addRow(Text("заголовок граф."), Etitle);
+  auto* gradient = new QGroupBox(Text(" градиент "), PageCommon);
   auto* gradientRow = new QHBoxLayout(gradient);
   CBgradstyle = List(gradient, "CBgradstyle",
                      {"нет", "сверху вниз", "снизу вверх", "слева на права", "справа на слева", "к центру",
@@ -102,44 +99,44 @@ TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
     shape->setFrameShape(QFrame::Box);
     shape->setAutoFillBackground(true);
     shape->installEventFilter(this);
-    QPushButton* button = *buttons[i] = new QPushButton(Tr(buttonCaptions[i]), gradient);
+    QPushButton* button = *buttons[i] = new QPushButton(Text(buttonCaptions[i]), gradient);
     button->setObjectName(buttonNames[i]);
     connect(button, &QPushButton::clicked, this, [this, shape] { ChooseColour(shape); });
     gradientRow->addWidget(shape);
     gradientRow->addWidget(button);
   }
   common->addRow(gradient);
-  auto* title = new QGroupBox(Tr(" заголовок "), PageCommon);
+  auto* title = new QGroupBox(Text(" заголовок "), PageCommon);
   auto* titleRow = new QHBoxLayout(title);
   CBtitleUpDown = List(title, "CBtitleUpDown", {"нет", "сверху", "снизу"});
   CBtitleAlign = List(title, "CBtitleAlign", {"по левому", "по правому", "по центру"});
   titleRow->addWidget(CBtitleUpDown);
   titleRow->addWidget(CBtitleAlign);
   common->addRow(title);
-  auto* fonts = new QGroupBox(Tr("шрифты"), PageCommon);
+  auto* fonts = new QGroupBox(Text("шрифты"), PageCommon);
   auto* fontRow = new QHBoxLayout(fonts);
   const char* fontNames[] = {"BtitleFont", "BlegendFont", "BaxisTitleFont", "BaxisLabelFont"};
   const char* fontCaptions[] = {"заголовок", "легенда", "ось", "метки"};
   for (int i = 0; i < 4; ++i) {
-    BFonts[i] = new QPushButton(Tr(fontCaptions[i]), fonts);
+    BFonts[i] = new QPushButton(Text(fontCaptions[i]), fonts);
     BFonts[i]->setObjectName(fontNames[i]);
     connect(BFonts[i], &QPushButton::clicked, this, [this, i] { ChooseFont(i); });
     fontRow->addWidget(BFonts[i]);
   }
   common->addRow(fonts);
-  Pages->addTab(PageCommon, Tr("Общие"));
+  Pages->addTab(PageCommon, Text("Общие"));
 
   PageX = new QWidget;
   auto* x = new QFormLayout(PageX);
   Etitlex = Edit(PageX, "Etitlex");
-  x->addRow(Tr("подпись"), Etitlex);
+  x->addRow(Text("подпись"), Etitlex);
   CBbgridx = Check(PageX, "CBbgridx", "сетка");
   x->addRow(CBbgridx);
-  auto* shift = new QGroupBox(Tr(" вычисть "), PageX);
+  auto* shift = new QGroupBox(Text(" вычисть "), PageX);
   auto* shiftRow = new QHBoxLayout(shift);
-  Bshiftxno = new QRadioButton(Tr("нет"), shift);
-  Bshiftxfirst = new QRadioButton(Tr("начальное"), shift);
-  Bshiftxvalue = new QRadioButton(Tr("указанное"), shift);
+  Bshiftxno = new QRadioButton(Text("нет"), shift);
+  Bshiftxfirst = new QRadioButton(Text("начальное"), shift);
+  Bshiftxvalue = new QRadioButton(Text("указанное"), shift);
   Bshiftxno->setObjectName("Bshiftxno");
   Bshiftxfirst->setObjectName("Bshiftxfirst");
   Bshiftxvalue->setObjectName("Bshiftxvalue");
@@ -147,7 +144,7 @@ TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
   for (QWidget* w : std::initializer_list<QWidget*>{Bshiftxno, Bshiftxfirst, Bshiftxvalue, Eshiftx})
     shiftRow->addWidget(w);
   x->addRow(shift);
-  auto* autoscale = new QGroupBox(Tr(" автомасштаб "), PageX);
+  auto* autoscale = new QGroupBox(Text(" автомасштаб "), PageX);
   auto* autoRow = new QFormLayout(autoscale);
   CBautoscalexmin = Check(autoscale, "CBautoscalexmin", "");
   CBautoscalexmax = Check(autoscale, "CBautoscalexmax", "");
@@ -159,10 +156,10 @@ TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
   auto* maxRow = new QHBoxLayout;
   maxRow->addWidget(CBautoscalexmax);
   maxRow->addWidget(Emaxx);
-  autoRow->addRow(Tr("мин."), minRow);
-  autoRow->addRow(Tr("макс."), maxRow);
+  autoRow->addRow(Text("мин."), minRow);
+  autoRow->addRow(Text("макс."), maxRow);
   x->addRow(autoscale);
-  Pages->addTab(PageX, Tr("Ось X"));
+  Pages->addTab(PageX, Text("Ось X"));
 
   const char* pageCaptions[] = {"Ось Y левая", "Ось Y правая"};
   for (int k = 0; k < 2; ++k) {
@@ -170,31 +167,31 @@ TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
     QWidget* page = PageY[k] = new QWidget;
     auto* form = new QFormLayout(page);
     Etitley[k] = Edit(page, qPrintable("Etitley" + n));
-    form->addRow(Tr("подпись"), Etitley[k]);
+    form->addRow(Text("подпись"), Etitley[k]);
     CBbgridy[k] = Check(page, qPrintable("CBbgridy" + n), "сетка");
     form->addRow(CBbgridy[k]);
     CBautoscaley[k] = Check(page, qPrintable("CBautoscaley" + n), "автомасштаб");
     form->addRow(CBautoscaley[k]);
     Eminy[k] = Edit(page, qPrintable("Eminy" + n));
-    form->addRow(Tr("минимум"), Eminy[k]);
+    form->addRow(Text("минимум"), Eminy[k]);
     Emaxy[k] = Edit(page, qPrintable("Emaxy" + n));
-    form->addRow(Tr("максимум"), Emaxy[k]);
+    form->addRow(Text("максимум"), Emaxy[k]);
     CBblogy[k] = Check(page, qPrintable("CBblogy" + n), "логарифмическая");
-    CBblogy[k]->setToolTip(Tr("Использовать логарифмическую шкалу"));
+    CBblogy[k]->setToolTip(Text("Использовать логарифмическую шкалу"));
     form->addRow(CBblogy[k]);
     Emargin[k] = Edit(page, qPrintable("Emargin" + n));
-    form->addRow(Tr("поле"), Emargin[k]);
-    Pages->addTab(page, Tr(pageCaptions[k]));
+    form->addRow(Text("поле"), Emargin[k]);
+    Pages->addTab(page, Text(pageCaptions[k]));
     connect(CBautoscaley[k], &QCheckBox::toggled, this, &TFSimplePlotOptions::UpdateEnabled);
   }
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBautoscalexmin, CBautoscalexmax, Bshiftxno,
                                                                     Bshiftxfirst, Bshiftxvalue})
     connect(b, &QAbstractButton::toggled, this, &TFSimplePlotOptions::UpdateEnabled);
 
-  BOk = new QPushButton(Tr("Ok"), this);
+  BOk = new QPushButton(Text("Ok"), this);
   BOk->setObjectName("BOk");
   BOk->setDefault(true);
-  BCancel = new QPushButton(Tr("Отмена"), this);
+  BCancel = new QPushButton(Text("Отмена"), this);
   BCancel->setObjectName("BCancel");
   connect(BOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);

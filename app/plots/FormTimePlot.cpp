@@ -1,5 +1,8 @@
 #include "plots/FormTimePlot.h"
 
+#include "base/Utf8Text.h"
+
+#include "data/NoValue.h"
 #include "plots/ChoiceMenu.h"
 #include "plots/FormTimePlotOptions.h"
 
@@ -22,11 +25,6 @@ namespace {
 
 constexpr uint32_t TimePlotGradientEnd = 13168800; // RGB 160, 240, 200
 constexpr int DateUnit = 0;
-
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
 
 QString FromModel(const std::string& text)
 {
@@ -65,7 +63,7 @@ TFTimePlot::TFTimePlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* m
     options->SetTimeUnits(units);
   }
   OptionsForm = options;
-  PMIdataselect = new QAction(Tr("Данные ..."), PMGraphic);
+  PMIdataselect = new QAction(Text("Данные ..."), PMGraphic);
   PMIdataselect->setObjectName("PMIdataselect");
   PMGraphic->insertAction(PMGraphic->actions().value(0), PMIdataselect);
   connect(PMIdataselect, &QAction::triggered, this, &TFTimePlot::PMIdataselectClick);
@@ -121,11 +119,11 @@ void TFTimePlot::ObjectDeleted(void*, int32_t)
 TPlotXAxis TFTimePlot::GetXAxis()
 {
   if (Settings.XDates)
-    return {Tr("Время"), 0, 1.0 / 86400};
-  TPlotXAxis axis{Tr("Время, c"), Model ? Model->GetStartTime() : 0.0, 1};
+    return {Text("Время"), 0, 1.0 / 86400};
+  TPlotXAxis axis{Text("Время, c"), Model ? Model->GetStartTime() : 0.0, 1};
   for (const TTimeUnitScale& scale : TimeUnitScales)
     if (scale.code == Settings.XUnit) {
-      axis.title = Tr("Время, ") + Tr(scale.text);
+      axis.title = Text("Время, ") + Text(scale.text);
       axis.factor = scale.factor;
     }
   return axis;
@@ -141,8 +139,8 @@ bool TFTimePlot::HasData()
 
 void TFTimePlot::GetDefaultTitles(QString& title, QString& caption)
 {
-  title = Tr("Нажмите правую кнопку мыши для выбора данных");
-  caption = Tr("Временной график");
+  title = Text("Нажмите правую кнопку мыши для выбора данных");
+  caption = Text("Временной график");
 }
 
 TPlotAxisTitles AxisTitlesByUnit(const TFModel* model, const TPlotSettings& settings, const QString& prefix)
@@ -175,13 +173,13 @@ QString QuantityTitle(const TFModel& model, int quantityId)
 
 TPlotAxisTitles TFTimePlot::GetAxisTitles()
 {
-  return AxisTitlesByUnit(Model, Settings, Tr("Вр. граф."));
+  return AxisTitlesByUnit(Model, Settings, Text("Вр. граф."));
 }
 
 double TFTimePlot::PlotValue(double value)
 {
-  if (std::isnan(value) || std::fabs(value) >= MissingValue)
-    return MissingValue;
+  if (std::isnan(value) || std::fabs(value) >= NoValue)
+    return NoValue;
   if (std::fabs(value) < TinyValue)
     return 0;
   return value;

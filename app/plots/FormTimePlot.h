@@ -8,6 +8,7 @@
 #include "base/ModelView.h"
 #include "plots/FormSelectTimeSeries.h"
 #include "plots/FormSimplePlot.h"
+#include "data/NoValue.h"
 
 #include <QString>
 
@@ -22,7 +23,6 @@ class TFTimePlot : public TFSimplePlot, public TModelView {
 public:
   // The magnitude beyond which a value counts as missing, and the marker of a
   // missing value for the chart builder.
-  static constexpr double MissingValue = 1e300;
   static constexpr double TinyValue = 1e-300;
   static constexpr int MaxMenuSeries = 1000;
 

@@ -1,5 +1,7 @@
 #include "plots/FormTreePlot.h"
 
+#include "base/Utf8Text.h"
+
 #include "plots/ChoiceMenu.h"
 #include "plots/FormTimePlot.h"
 #include "plots/FormTreePlotOptions.h"
@@ -19,11 +21,6 @@ namespace {
 
 constexpr uint32_t TreePlotGradientEnd = 10537200; // RGB 240, 200, 160
 constexpr int32_t MetresUnit = 5;
-
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
 
 struct TLengthUnit {
   const char* text;
@@ -46,11 +43,11 @@ TFTreePlot::TFTreePlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* m
   Settings.GradientEnd = TreePlotGradientEnd;
   OptionsForm = FTreePlotOptions();
 
-  PMIChannel = new QMenu(Tr("Канал"), PMGraphic);
+  PMIChannel = new QMenu(Text("Канал"), PMGraphic);
   PMIChannel->setObjectName("PMIChannel");
   PMGraphic->insertMenu(PMGraphic->actions().value(0), PMIChannel);
   auto addChannelItem = [this](const char* name, const char* caption) {
-    QAction* item = PMIChannel->addAction(Tr(caption));
+    QAction* item = PMIChannel->addAction(Text(caption));
     item->setObjectName(name);
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, [this, item] { PMIChannelClick(item); });
@@ -103,7 +100,7 @@ void TFTreePlot::LoadFromStream(TTagStream* stream)
 TPlotXAxis TFTreePlot::GetXAxis()
 {
   const int code = Settings.XUnit >= 0 && Settings.XUnit <= 6 ? Settings.XUnit : MetresUnit;
-  return {Tr("Длина, ") + Tr(LengthUnits[code].text), 0, LengthUnits[code].factor};
+  return {Text("Длина, ") + Text(LengthUnits[code].text), 0, LengthUnits[code].factor};
 }
 
 bool TFTreePlot::HasData()
@@ -116,13 +113,13 @@ bool TFTreePlot::HasData()
 
 void TFTreePlot::GetDefaultTitles(QString& title, QString& caption)
 {
-  title = Tr("Нажмите правую кнопку мыши для выбора данных");
-  caption = Tr("Распределение по каналам");
+  title = Text("Нажмите правую кнопку мыши для выбора данных");
+  caption = Text("Распределение по каналам");
 }
 
 TPlotAxisTitles TFTreePlot::GetAxisTitles()
 {
-  return AxisTitlesByUnit(Model, Settings, Tr("Каналы"));
+  return AxisTitlesByUnit(Model, Settings, Text("Каналы"));
 }
 
 TPlotSeriesData TFTreePlot::GetSeriesData()
@@ -222,13 +219,13 @@ void TFTreePlot::PMIChannelClick(QAction* sender)
     const int last = LastIndex();
     const int proposed = ChannelIndex < 0 || ChannelIndex > last ? last : ChannelIndex;
     const std::optional<QString> answer =
-        ModalCalls().InputBox(this, Tr("Номер конечного элемента"), Tr("от 0 до %1").arg(last), QString::number(proposed));
+        ModalCalls().InputBox(this, Text("Номер конечного элемента"), Text("от 0 до %1").arg(last), QString::number(proposed));
     if (!answer)
       return;
     bool ok = false;
     const int element = answer->trimmed().toInt(&ok);
     if (!ok || element < 0 || element > last) {
-      ShowErrorMessage(this, Tr("Номер элемента должен быть целым числом от 0 до %1.").arg(last));
+      ShowErrorMessage(this, Text("Номер элемента должен быть целым числом от 0 до %1.").arg(last));
       return;
     }
     ChannelIndex = element;

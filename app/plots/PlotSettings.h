@@ -24,6 +24,12 @@ enum TGradientDirection : int32_t {
   gdFromTopLeft = 5,
   gdFromBottomLeft = 6,
 };
+// How the X values are shifted before drawing, as stored.
+enum TXShiftMode : int32_t {
+  XShiftNone = 0,
+  XShiftEachByItsFirst = 1, // each series by its own first X
+  XShiftAllByValue = 2,     // every series by XShift
+};
 
 struct TPlotSettings {
   std::array<int32_t, 2> AxisQuantity{-1, -1}; // stored for the plot kind; -1 none
@@ -55,7 +61,7 @@ struct TPlotSettings {
   uint32_t GradientStart = 0xFFFFFF; // COLORREF: red in the low byte
   uint32_t GradientEnd = 0xFFC0A0;
   double XShift = 0;
-  int32_t XShiftMode = 0; // 0 none, 1 each series by its own first X, 2 every series by XShift
+  int32_t XShiftMode = XShiftNone; // a TXShiftMode
   std::array<int32_t, 2> YLabelsSize{20, 20};
   int32_t MultiBar = 1; // a TMultiBar: how the bar series of an axis share a place
   TFontRecord TitleFont = DefaultTitleFont();

@@ -1,11 +1,11 @@
 #include "plots/SeriesDataView.h"
 
+#include "data/NoValue.h"
 #include "plots/ReadOut.h"
 
 namespace {
 
 constexpr double SecondsPerDay = 86400.0;
-constexpr double NoValue = 1e300;
 constexpr double ShiftLength = 28800.0;
 
 TSeriesDataViewer& Viewer()

@@ -1,6 +1,10 @@
 #include "maps/FormInspector.h"
 #include "shell/FormMain.h"
 
+#include "base/Utf8Text.h"
+#include "gis/GIS.h"
+#include "model/FormModel.h"
+
 #include "data/qt/RegistrySettings.h"
 #include "shell/CustomCursors.h"
 #include "shell/FormAbout.h"
@@ -43,11 +47,6 @@
 TFMain* FMain = nullptr;
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption)
 {
@@ -857,14 +856,14 @@ void TFMain::SetToolMode(int32_t mode)
 
 void TFMain::ApplyToolButtons()
 {
-  Binspect->setChecked(FToolMode == 1 || FToolMode == 4);
-  Binsert->setChecked(FToolMode == 3);
-  Bedit->setChecked(FToolMode == 6 || FToolMode == 7 || FToolMode == 8);
+  Binspect->setChecked(FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure);
+  Binsert->setChecked(FToolMode == ToolInsert);
+  Bedit->setChecked(FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode);
 }
 
 void TFMain::SyncToolMode()
 {
-  FToolMode = 0;
+  FToolMode = ToolNone;
   ApplyToolButtons();
 }
 

@@ -47,6 +47,19 @@ enum TCalcState : int32_t {
   CalcNoProject = 5,
 };
 
+// The tool the user has chosen (only the tool buttons show it). The edit
+// tools add up: several checked edit items give the sum of their modes.
+enum TToolMode : int32_t {
+  ToolNone = 0,
+  ToolInspectPoint = 1,
+  ToolInsert = 3,
+  ToolInspectStructure = 4,
+  ToolEditProperties = 6,
+  ToolEditMove = 7,
+  ToolEditMoveNode = 8,
+  ToolCalculating = 9,
+};
+
 // How a project file is written; nothing changes it after construction.
 enum TStorageMode : int32_t {
   StoragePlain = 0,
@@ -72,8 +85,8 @@ public:
   ~TFMain() override;
 
   // --- the project ---
-  TGIS* Gis() const { return FGis; }
-  TFModel* Model() const { return FModel; }
+  TGIS* Gis() const { return FGis.get(); }
+  TFModel* Model() const { return FModel.get(); }
   int32_t CalcState() const { return FCalcState; }
   int32_t PrevCalcState() const { return FPrevCalcState; }
   void SetCalcState(int32_t state);
@@ -112,12 +125,12 @@ public:
   const QString& DialogFilter() const { return FDialogFilter; }
 
   // Installs a GIS (null removes it): broadcast to the views first, then the old one goes.
-  void SetProjectGis(TGIS* gis);
+  void SetProjectGis(std::unique_ptr<TGIS> gis);
   // Installs a model window (null removes it): the new one is bound and
   // broadcast before the old one goes, so no view is ever left with a dead model.
-  void SetModelWindow(TFModel* model);
+  void SetModelWindow(std::unique_ptr<TFModel> model);
   // Creates the model window of a new project around the GIS.
-  void CreateModelWindow(TGIS* gis);
+  void CreateModelWindow(std::unique_ptr<TGIS> gis);
   // Removes the open project: its view windows, then the model window, then the GIS.
   void CloseProject();
   void UpdateCaption(const QString& name);
@@ -416,7 +429,7 @@ private:
   void WindowArrangeItemClick();
   void BuildWindowList();
   bool IsOverNavigator(const QPoint& globalPos) const;
-  void DestroyGis(TGIS* gis);
+  void DestroyGis(std::unique_ptr<TGIS> gis);
   // Both false after the error box.
   bool CopyClone(const QString& from, const QString& to);
   bool WriteCloneScript(const QString& path, const QStringList& clones);
@@ -429,8 +442,8 @@ private:
   uint32_t FLastRefreshTick = 0;
   QString FStartProject;
   int32_t FRefreshCountdown = 0;
-  TGIS* FGis = nullptr;
-  TFModel* FModel = nullptr;
+  std::unique_ptr<TGIS> FGis;
+  std::unique_ptr<TFModel> FModel;
   // The object browser, made on first use.
   TFOBrowser* FOBrowser = nullptr;
   int32_t FToolMode = 0;

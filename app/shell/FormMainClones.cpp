@@ -2,6 +2,8 @@
 // shell script that runs each of them unattended.
 #include "shell/FormMain.h"
 
+#include "base/Utf8Text.h"
+
 #include "data/qt/RegistrySettings.h"
 #include "gis/GIS.h"
 #include "model/FormModel.h"
@@ -20,11 +22,6 @@
 #include <QCheckBox>
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 // Writes the bytes in place of the file only when all of them were written.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString& why)

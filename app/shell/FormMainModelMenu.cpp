@@ -19,7 +19,7 @@
 
 void TFMain::MIModelParamsClick()
 {
-  auto* model = dynamic_cast<TFBitModel*>(FModel);
+  auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !RunParamCommand(model->GetEngine(), FCalcState, false))
     return;
   TBitModelWindowMaker::ApplyGeoReference(*this);
@@ -30,7 +30,7 @@ void TFMain::MIModelParamsClick()
 
 void TFMain::MIModelParamsStudClick()
 {
-  auto* model = dynamic_cast<TFBitModel*>(FModel);
+  auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !RunStudentParamCommand(model->GetEngine(), FCalcState))
     return;
   RefreshViews();
@@ -38,10 +38,10 @@ void TFMain::MIModelParamsStudClick()
 
 void TFMain::MIElectrodesClick()
 {
-  auto* model = dynamic_cast<TFBitModel*>(FModel);
+  auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !FGis)
     return;
-  if (!RunElectrodesCommand(FGis, model->GetEngine(), FCalcState, model->Electrodes()))
+  if (!RunElectrodesCommand(FGis.get(), model->GetEngine(), FCalcState, model->Electrodes()))
     return;
   RefreshIfDue();
   FModified = true;
@@ -49,10 +49,10 @@ void TFMain::MIElectrodesClick()
 
 void TFMain::MIinhomogeneitiesClick()
 {
-  auto* model = dynamic_cast<TFBitModel*>(FModel);
+  auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !FGis)
     return;
-  if (!RunInhomogeneitiesCommand(FGis, model->GetEngine(), FCalcState, model->Inhomogeneities()))
+  if (!RunInhomogeneitiesCommand(FGis.get(), model->GetEngine(), FCalcState, model->Inhomogeneities()))
     return;
   RefreshIfDue();
   FModified = true;
@@ -69,11 +69,11 @@ void TFMain::MIObjectsClick()
   const bool editable = ModelEditable();
   FOBrowser->SetEditableCheck(
       [editable](const TGObj& object) { return editable || object.GetTypeCode() != ObjectTypeModelRect; });
-  FOBrowser->SetGis(FGis, nullptr);
+  FOBrowser->SetGis(FGis.get(), nullptr);
   ModalCalls().ExecDialog(FOBrowser);
 }
 
 void TFMain::MICalcStatusClick()
 {
-  RunCalcStatusCommand(FModel);
+  RunCalcStatusCommand(FModel.get());
 }

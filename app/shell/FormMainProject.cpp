@@ -1,6 +1,7 @@
 // The main window's project and calculation operations: the parts of TFMain
 // that install, drive and remove the GIS and the model window.
 #include "maps/FormInspector.h"
+#include "base/Utf8Text.h"
 #include "shell/FormMain.h"
 
 #include "maps/FormOBrowser.h"
@@ -13,6 +14,7 @@
 #include "model/FormModel.h"
 #include "model/dialogs/ModelDialogCommands.h"
 #include "model/TempFileName.h"
+#include "model/ThreadHold.h"
 #include "shell/MainMessages.h"
 #include "shell/ModelWindowMaker.h"
 #include "base/FormGisView.h"
@@ -28,13 +30,9 @@
 #include <QTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 bool TakesModel(int kind)
 {
@@ -46,73 +44,72 @@ bool TakesModel(int kind)
 
 // --- installing and removing a project -----------------------------------------
 
-void TFMain::DestroyGis(TGIS* gis)
+void TFMain::DestroyGis(std::unique_ptr<TGIS> gis)
 {
   if (!gis)
     return;
-  if (FOBrowser && FOBrowser->Gis() == gis)
+  if (FOBrowser && FOBrowser->Gis() == gis.get())
     FOBrowser->ForgetGis();
   // A dying GIS reports its objects going: nobody is left to hear it.
   gis->OnChange = nullptr;
   gis->OnObjectAdded = nullptr;
   gis->OnObjectDeleted = nullptr;
   gis->OnGeoChange = nullptr;
-  delete gis;
 }
 
-void TFMain::SetProjectGis(TGIS* gis)
+void TFMain::SetProjectGis(std::unique_ptr<TGIS> owned)
 {
+  TGIS* gis = owned.get();
   // The inspector lets go of the old GIS before it is destroyed.
   if (FInspector)
     FInspector->SetGis(gis);
   for (TFSimpleView* each : ViewsLastFirst())
     if (auto* view = qobject_cast<TFGisView*>(each))
       view->SetGIS(gis);
-  if (FGis != gis) {
+  if (FGis != owned) {
     ModelDialogsForgetProject();
-    DestroyGis(FGis);
+    DestroyGis(std::move(FGis));
   }
-  FGis = gis;
+  FGis = std::move(owned);
   if (gis) {
     gis->OnChange = [this](void*) { RefreshViews(); };
     gis->OnObjectAdded = [this](void* sender, int32_t id) { OnGisObjectAdded(sender, id); };
     gis->OnObjectDeleted = [this](void* sender, int32_t id) { OnGisObjectDeleted(sender, id); };
   }
-  SetToolMode(0);
+  SetToolMode(ToolNone);
   UpdateMenuItems();
   Binsert->setMenu(gis ? PMInsert : nullptr);
   emit ProjectChanged();
 }
 
-void TFMain::SetModelWindow(TFModel* model)
+void TFMain::SetModelWindow(std::unique_ptr<TFModel> owned)
 {
   // The new model is installed and broadcast before the old one goes, so that
   // no view holds the old model once it is destroyed.
-  TFModel* old = FModel;
-  FModel = model;
+  TFModel* model = owned.get();
+  std::unique_ptr<TFModel> old = std::exchange(FModel, std::move(owned));
   if (model)
     model->SetHost(this);
   for (TFSimpleView* each : ViewsLastFirst())
     if (TakesModel(each->Tag()))
       if (auto* view = dynamic_cast<TModelView*>(each))
         view->SetModel(model);
-  if (old != model) {
+  if (old != FModel) {
     ModelDialogsForgetProject();
-    delete old;
+    old.reset();
   }
   emit ProjectChanged();
 }
 
-void TFMain::CreateModelWindow(TGIS* gis)
+void TFMain::CreateModelWindow(std::unique_ptr<TGIS> gis)
 {
-  std::unique_ptr<TFModel> created = FModelMaker ? FModelMaker->CreateModel(*this) : nullptr;
-  TFModel* model = created.release();
+  std::unique_ptr<TFModel> model = FModelMaker ? FModelMaker->CreateModel(*this) : nullptr;
   if (gis)
-    gis->SetModel(model);
+    gis->SetModel(model.get());
   if (model)
-    model->SetGIS(gis);
-  SetProjectGis(gis);
-  SetModelWindow(model);
+    model->SetGIS(gis.get());
+  SetProjectGis(std::move(gis));
+  SetModelWindow(std::move(model));
   SetCalcState(CalcNotStarted);
   // The counter goes first: a new project shows no step number of the last one.
   FStepCounter = 0;
@@ -126,12 +123,10 @@ void TFMain::CloseProject()
   for (auto it = subs.rbegin(); it != subs.rend(); ++it)
     delete *it;
   ModelDialogsForgetProject();
-  delete FModel;
-  FModel = nullptr;
+  FModel.reset();
   if (FInspector)
     FInspector->SetGis(nullptr);
-  DestroyGis(FGis);
-  FGis = nullptr;
+  DestroyGis(std::move(FGis));
   FProjectLock.reset();
 }
 
@@ -141,12 +136,13 @@ void TFMain::MINewClick()
     return;
   CloseProject();
   SetCalcState(CalcCreating);
-  auto* gis = new TBitGIS(nullptr);
+  auto owned = std::make_unique<TBitGIS>(nullptr);
+  TBitGIS* gis = owned.get();
   QImage blank(1, 1, QImage::Format_RGB32);
   blank.fill(Qt::white);
   gis->AddObjectAt(this, std::make_unique<TGMap>(gis, 0.0, 0.0, 1.0, 1.0, TBitmap::FromImage(blank)), 0.0, 0.0,
                    false);
-  CreateModelWindow(gis);
+  CreateModelWindow(std::move(owned));
   if (FModelMaker)
     FModelMaker->SetUpNewProject(*this);
   // The new project's model area and blank map make way for the model's own layers.
@@ -188,15 +184,14 @@ bool TFMain::FormClose()
   if (FAutoClosePending == 1)
     return true;
   if (FCalcState == CalcRunning && FModel) {
-    FModel->SuspendThread();
+    TThreadHold hold(*FModel);
     QMessageBox::StandardButton answer = ModalCalls().Message(
       this, QMessageBox::Question, Text("Сообщение"),
       Text("Программа находится в процессе рассчета.\nПрервать расчет и закрыть программу ?"),
       QMessageBox::Yes | QMessageBox::No);
-    if (answer != QMessageBox::Yes) {
-      FModel->ResumeThread();
+    if (answer != QMessageBox::Yes)
       return false;
-    }
+    hold.Keep(); // the program closes: the worker never goes on
     return true;
   }
   if (FAutoClosePending == 2) {
@@ -218,7 +213,7 @@ void TFMain::BStartClick()
   if (!FModel)
     return;
   try {
-    SetToolMode(9);
+    SetToolMode(ToolCalculating);
     setCursor(Qt::BusyCursor);
     Bstart->setEnabled(false);
     SetCalcState(CalcRunning);
@@ -281,8 +276,8 @@ void TFMain::EndPotentialOnly()
 
 void TFMain::GiveElectrodesToTable()
 {
-  if (auto* model = dynamic_cast<TFBitModel*>(FModel))
-    KeepElectrodesInTable(FGis, model->GetEngine(), model->Electrodes());
+  if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
+    KeepElectrodesInTable(FGis.get(), model->GetEngine(), model->Electrodes());
 }
 
 void TFMain::MIcalcpotentialClick()

@@ -62,39 +62,39 @@ void TFMain::ConnectViewCommands()
 
 void TFMain::BInspectClick()
 {
-  if (FToolMode == 1 || FToolMode == 4)
-    SetToolMode(0);
+  if (FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure)
+    SetToolMode(ToolNone);
   else
-    SetToolMode(MPIInspectStruct->isChecked() ? 4 : 1);
+    SetToolMode(MPIInspectStruct->isChecked() ? ToolInspectStructure : ToolInspectPoint);
 }
 
 void TFMain::MPIInspectPointClick()
 {
   MPIInspectPoint->setChecked(true);
   MPIInspectStruct->setChecked(false);
-  SetToolMode(1);
+  SetToolMode(ToolInspectPoint);
 }
 
 void TFMain::MPIInspectStructClick()
 {
   MPIInspectStruct->setChecked(true);
   MPIInspectPoint->setChecked(false);
-  SetToolMode(4);
+  SetToolMode(ToolInspectStructure);
 }
 
 void TFMain::BInsertClick()
 {
-  SetToolMode(FToolMode == 3 ? 0 : 3);
+  SetToolMode(FToolMode == ToolInsert ? ToolNone : ToolInsert);
 }
 
 void TFMain::BEditObjClick()
 {
-  if (FToolMode >= 6 && FToolMode <= 8) {
-    SetToolMode(0);
+  if (FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode) {
+    SetToolMode(ToolNone);
     return;
   }
-  SetToolMode((PMIEditProp->isChecked() ? 6 : 0) + (PMIEditMoveAll->isChecked() ? 7 : 0) +
-              (PMIEditMoveNode->isChecked() ? 8 : 0));
+  SetToolMode((PMIEditProp->isChecked() ? ToolEditProperties : 0) + (PMIEditMoveAll->isChecked() ? ToolEditMove : 0) +
+              (PMIEditMoveNode->isChecked() ? ToolEditMoveNode : 0));
 }
 
 // --- new view windows -----------------------------------------------------------
@@ -103,13 +103,13 @@ TFSimpleView* TFMain::NewViewWindow(int kind, const QString& caption)
 {
   if (!FViews || !FGis)
     return nullptr;
-  TFSimpleView* view = FViews->Create(kind, *this, FModel);
+  TFSimpleView* view = FViews->Create(kind, *this, FModel.get());
   if (!view)
     return nullptr;
   if (!caption.isEmpty())
     view->setWindowTitle(caption);
   if (auto* gisView = qobject_cast<TFGisView*>(view))
-    gisView->SetGIS(FGis);
+    gisView->SetGIS(FGis.get());
   AddView(view);
   FModified = true;
   return view;
@@ -157,21 +157,21 @@ void TFMain::MIUpdateArraysClick()
   if (!FModel)
     return;
   FModel->UpdateArrayLayers();
-  if (auto* model = dynamic_cast<TFBitModel*>(FModel))
+  if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
     model->GetSnapshot().SetTree(model->GetEngine()->Nodes);
   RefreshAll();
 }
 
 void TFMain::MIBuildInfoClick()
 {
-  if (auto* model = dynamic_cast<TFModel3D*>(FModel))
+  if (auto* model = dynamic_cast<TFModel3D*>(FModel.get()))
     model->UpdateModelFromLayers();
   RefreshAll();
 }
 
 void TFMain::MIBuildArraysClick()
 {
-  if (auto* model = dynamic_cast<TFBitModel*>(FModel))
+  if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
     model->BuildAllInputArrays();
   RefreshAll();
 }

@@ -1,6 +1,9 @@
 #include "shell/FormOptions.h"
 
+#include "base/Utf8Text.h"
+
 #include "data/TextConversion.h"
+#include "model/FormModel.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,15 +18,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-
 TFOptions* FOptions = nullptr;
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 QLineEdit* AddTimeEdit(QGridLayout* grid, int row, QWidget* owner, const char* name, const char* caption)
 {
@@ -153,16 +150,17 @@ void TFOptions::LoadOptions(const TCalcOptions& options)
   FLoaded = options;
   Eupdatetime->setText(FShownUpdate = NanosecondsText(options.outputInterval));
   Eredrawtime->setText(FShownRedraw = NanosecondsText(options.refreshInterval));
-  CBas_bystage->setChecked(options.saveFlags & 1);
-  CBas_bytime->setChecked(options.saveFlags & 2);
+  CBas_bystage->setChecked(options.saveFlags & TFModel::SaveOnGrowth);
+  CBas_bytime->setChecked(options.saveFlags & TFModel::SaveOnTime);
   Eautosavetime->setText(FShownAutosave = NanosecondsText(options.saveTimeInterval));
   Estagecount->setValue(options.saveStageCount);
   // A stop mode without a button of its own leaves all three unchecked.
-  QRadioButton* modes[] = {RBautopausenone, RBautopausestage, RBautopausetime};
-  for (int mode = 0; mode < 3; ++mode) {
-    modes[mode]->setAutoExclusive(false);
-    modes[mode]->setChecked(options.stopMode == mode);
-    modes[mode]->setAutoExclusive(true);
+  const std::pair<QRadioButton*, int> modes[] = {
+    {RBautopausenone, TFModel::StopNever}, {RBautopausestage, TFModel::StopOnEvent}, {RBautopausetime, TFModel::StopAtTime}};
+  for (const auto& [button, mode] : modes) {
+    button->setAutoExclusive(false);
+    button->setChecked(options.stopMode == mode);
+    button->setAutoExclusive(true);
   }
   Eautopausetime->setText(FShownStop = NanosecondsText(options.stopTime));
   CBautoclose->setChecked(options.closeWhenStopped);
@@ -177,16 +175,16 @@ TCalcOptions TFOptions::ReadOptions(QStringList& rejected) const
                                  rejected);
   read.refreshInterval =
     ReadTime(Eredrawtime, FShownRedraw, FLoaded.refreshInterval, Text("Время перерисовки"), rejected);
-  read.saveFlags = (CBas_bystage->isChecked() ? 1 : 0) + (CBas_bytime->isChecked() ? 2 : 0);
+  read.saveFlags = (CBas_bystage->isChecked() ? TFModel::SaveOnGrowth : 0) + (CBas_bytime->isChecked() ? TFModel::SaveOnTime : 0);
   read.saveTimeInterval = ReadTime(Eautosavetime, FShownAutosave, FLoaded.saveTimeInterval,
                                    Text("Автосохранение: интервал времени"), rejected);
   read.saveStageCount = Estagecount->value();
   if (RBautopausenone->isChecked())
-    read.stopMode = 0;
+    read.stopMode = TFModel::StopNever;
   else if (RBautopausestage->isChecked())
-    read.stopMode = 1;
+    read.stopMode = TFModel::StopOnEvent;
   else if (RBautopausetime->isChecked())
-    read.stopMode = 2;
+    read.stopMode = TFModel::StopAtTime;
   read.stopTime = ReadTime(Eautopausetime, FShownStop, FLoaded.stopTime, Text("Остановка расчета: время"), rejected);
   read.closeWhenStopped = CBautoclose->isChecked();
   if (Etspointcount->text() != FShownPoints) {

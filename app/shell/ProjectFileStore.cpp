@@ -1,5 +1,7 @@
 #include "shell/ProjectFileStore.h"
 
+#include "base/Utf8Text.h"
+
 #include "data/TagStream.h"
 #include "gis/BitGIS.h"
 #include "model/FormBitModel.h"
@@ -29,11 +31,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString Text(const char* utf8)
-{
-  return QString::fromUtf8(utf8);
-}
 
 // The hourglass for the length of a load.
 class TBusyCursor {
@@ -556,12 +553,12 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
     // opens unmodified.
     gis->SetModified(false);
     model->SetModified(false);
-    main.SetProjectGis(gis.release());
-    main.SetModelWindow(model.release());
+    main.SetProjectGis(std::move(gis));
+    main.SetModelWindow(std::move(model));
     // The progress lines let messages run before the window took the model:
     // a stop the model reported then reached no window.
     main.SetCalcState(SaneCalcState(values.state, main.Model()));
-    main.SetToolMode(0);
+    main.SetToolMode(ToolNone);
     main.SetModified(false);
   } catch (const std::exception& e) {
     main.SetCalcState(CalcNoProject);
@@ -616,10 +613,10 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path)
     return false;
   }
   TFModel* loaded = model.get();
-  main.SetModelWindow(model.release());
+  main.SetModelWindow(std::move(model));
   TakeRunState(main, values, loaded);
   main.SetStatusText(0, QString());
-  main.SetToolMode(0);
+  main.SetToolMode(ToolNone);
   auto* bit = dynamic_cast<TFBitModel*>(loaded);
   if (bit && bit->IsSideFileLoaded())
     loaded->UpdateArrayLayers();

@@ -1,5 +1,6 @@
 #include "views3d/CubeIsosurfaces.h"
 
+#include "data/NoValue.h"
 #include "views3d/CubeView.h"
 
 #include <array>
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr double NoValue = 1e300;
 // How the tables wind their triangles in a right-handed cell (see MarchingCubes
 // and MarchingPrisms).
 constexpr bool CubesFaceLowerRightHanded = true;

@@ -1,4 +1,5 @@
 #include "views3d/CubeValueCodes.h"
+#include "data/NoValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,7 @@ namespace {
 
 bool Present(double v)
 {
-  return std::fabs(v) < 1e300; // false for NaN too
+  return std::fabs(v) < NoValue; // false for NaN too
 }
 
 } // namespace
@@ -42,7 +43,7 @@ double CubeCodeFactor(double min, double max)
 
 int32_t CubeValueCode(double value, double min, double max, double factor)
 {
-  if (value == 1e300 || std::isnan(value))
+  if (value == NoValue || std::isnan(value))
     return CubeNoValueCode;
   if (value <= min)
     return 0;

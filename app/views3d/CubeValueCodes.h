@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include "data/NoValue.h"
 
 inline constexpr int32_t CubeNoValueCode = 65535;
 inline constexpr int32_t CubeMaxValueCode = 65534;
 
 struct TCubeValueRange {
-  double min = 1e300;  // stays +1e300 / -1e300 when no value is present
-  double max = -1e300;
+  double min = NoValue;  // stays +1e300 / -1e300 when no value is present
+  double max = NoValueNegative;
 };
 
 // The smallest and largest present value, scanned in storage order. Values of

@@ -1,5 +1,7 @@
 #include "views3d/Form3DView.h"
 
+#include "base/Utf8Text.h"
+
 #include "views3d/FormCubuiqeRangeValues.h"
 #include "views3d/FormArray3DInfo.h"
 #include "views3d/FrameCubuiqe.h"
@@ -30,8 +32,6 @@
 namespace {
 
 constexpr int32_t GroupView3D = 1104;
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 bool IsVolume(const TGObj* object)
 {
@@ -66,9 +66,9 @@ TF3DView::TF3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionW
   layout->addWidget(Viewer);
   setAttribute(Qt::WA_DeleteOnClose);
   QMenu* menu = Viewer->PopupMenu();
-  PMIArrays = menu->addMenu(u("Массивы"));
+  PMIArrays = menu->addMenu(Text("Массивы"));
   PMIArrays->setObjectName(QStringLiteral("PMIArrays"));
-  PMISectionView = Viewer->MenuItem(QStringLiteral("PMIsections"))->menu()->addAction(u("В отдельном окне"));
+  PMISectionView = Viewer->MenuItem(QStringLiteral("PMIsections"))->menu()->addAction(Text("В отдельном окне"));
   PMISectionView->setObjectName(QStringLiteral("PMISectionView"));
   PMISectionView->setEnabled(static_cast<bool>(FSectionWindow));
   connect(PMISectionView, &QAction::triggered, this, &TF3DView::PMISectionViewClick);
@@ -77,15 +77,15 @@ TF3DView::TF3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionW
   QMenu* options = Viewer->MenuItem(QStringLiteral("PMIOptions"))->menu();
   const QList<QAction*> optionItems = options->actions();
   const qsizetype filling = optionItems.indexOf(Viewer->MenuItem(QStringLiteral("PMIfilling")));
-  PMIRangeValues = new QAction(u("Мин.-маск. ..."), options);
+  PMIRangeValues = new QAction(Text("Мин.-маск. ..."), options);
   options->insertAction(filling + 1 < optionItems.size() ? optionItems[filling + 1] : nullptr, PMIRangeValues);
   PMIRangeValues->setObjectName(QStringLiteral("PMIRangeValues"));
   connect(PMIRangeValues, &QAction::triggered, this, &TF3DView::PMIRangeValuesClick);
-  PMIViewMinMax = options->addAction(u("Показывать Мин.-маск."));
+  PMIViewMinMax = options->addAction(Text("Показывать Мин.-маск."));
   PMIViewMinMax->setObjectName(QStringLiteral("PMIViewMinMax"));
   PMIViewMinMax->setCheckable(true);
   connect(PMIViewMinMax, &QAction::triggered, this, &TF3DView::PMIViewMinMaxClick);
-  PMIRedraw = menu->addAction(u("Обновить"));
+  PMIRedraw = menu->addAction(Text("Обновить"));
   PMIRedraw->setObjectName(QStringLiteral("PMIRedraw"));
   connect(PMIRedraw, &QAction::triggered, this, &TF3DView::PMIRedrawClick);
   // One popup menu: the window's own items follow the cube's.
@@ -95,7 +95,7 @@ TF3DView::TF3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionW
   connect(menu, &QMenu::aboutToShow, this, [this] { PMPopup(); });
   Viewer->SetMouseHandlers([this](QMouseEvent* event) { ViewerMouseDown(event); }, {}, {});
   Viewer->UpdatePopupState();
-  SetAutoCaption(u("Объем"));
+  SetAutoCaption(Text("Объем"));
 }
 
 TF3DView::~TF3DView()
@@ -207,13 +207,13 @@ void TF3DView::Refresh()
 
 void TF3DView::UpdateCaption()
 {
-  QString caption = u("Объем");
+  QString caption = Text("Объем");
   if (TGObj* object = ShownArray()) {
-    caption += u(": ") + QString::fromStdString(object->GetName());
+    caption += Text(": ") + QString::fromStdString(object->GetName());
     if (FShowMinMax)
       if (auto* array = dynamic_cast<TGArray*>(object))
-        caption += u(",  ( ") + QString::fromStdString(FloatToStrSep(array->GetDataMin(), ffGeneral, 3, 3)) + u(" : ") +
-                   QString::fromStdString(FloatToStrSep(array->GetDataMax(), ffGeneral, 3, 3)) + u(" )");
+        caption += Text(",  ( ") + QString::fromStdString(FloatToStrSep(array->GetDataMin(), ffGeneral, 3, 3)) + Text(" : ") +
+                   QString::fromStdString(FloatToStrSep(array->GetDataMax(), ffGeneral, 3, 3)) + Text(" )");
   }
   SetAutoCaption(caption);
   TFGisView::Refresh();

@@ -1,5 +1,7 @@
 #include "views3d/FormArray3DInfo.h"
 
+#include "base/Utf8Text.h"
+
 #include "views3d/FormArray3DSelect.h"
 
 #include "base/ModalCalls.h"
@@ -21,7 +23,6 @@ namespace {
 
 constexpr int32_t GroupArray3DInfo = 1112;
 
-QString u(const char* text) { return QString::fromUtf8(text); }
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QString ValueText(double value) { return q(FloatToStrSep(value, ffGeneral, 6, 0)); }
@@ -35,7 +36,7 @@ struct TRowText {
 TFArray3DInfo::TFArray3DInfo(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner)
 {
   SetTag(WindowKindArray3DInfo);
-  SetAutoCaption(u("Массив"));
+  SetAutoCaption(Text("Массив"));
   setAttribute(Qt::WA_DeleteOnClose);
   SGdata = new QTableWidget(0, 3, this);
   SGdata->setObjectName(QStringLiteral("SGdata"));

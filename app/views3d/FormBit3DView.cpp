@@ -1,5 +1,7 @@
 #include "views3d/FormBit3DView.h"
 
+#include "base/Utf8Text.h"
+
 #include "views3d/FormBit3DViewOptions.h"
 #include "views3d/FrameCubuiqe.h"
 
@@ -21,8 +23,6 @@ namespace {
 constexpr int32_t GroupBit3DView = 1204;
 constexpr int CodeElectrodes = 10005;
 
-QString u(const char* text) { return QString::fromUtf8(text); }
-
 } // namespace
 
 TFBit3DView::TFBit3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionWindowCallback sectionWindow)
@@ -36,24 +36,24 @@ TFBit3DView::TFBit3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSe
   Viewer->MenuItem(QStringLiteral("PMIfillingDlg"))->setVisible(false);
   QMenu* menu = Viewer->PopupMenu();
   QAction* before = PMIRedraw;
-  PMITree = new QMenu(u("Разрядная структура"), menu);
+  PMITree = new QMenu(Text("Разрядная структура"), menu);
   PMITree->setObjectName(QStringLiteral("PMITree"));
   menu->insertMenu(before, PMITree);
-  PMITreeShow = PMITree->addAction(u("Показывать"));
+  PMITreeShow = PMITree->addAction(Text("Показывать"));
   PMITreeShow->setObjectName(QStringLiteral("PMITreeShow"));
   PMITreeShow->setCheckable(true);
   PMITreeShow->setChecked(true);
-  PMITreeOptions = PMITree->addAction(u("Настройки ..."));
+  PMITreeOptions = PMITree->addAction(Text("Настройки ..."));
   PMITreeOptions->setObjectName(QStringLiteral("PMITreeOptions"));
-  PMIElectrodesShow = new QAction(u("Показать электроды"), menu);
+  PMIElectrodesShow = new QAction(Text("Показать электроды"), menu);
   PMIElectrodesShow->setObjectName(QStringLiteral("PMIElectrodesShow"));
-  PMIInhomogeneitiesShow = new QAction(u("Показать неоднородности"), menu);
+  PMIInhomogeneitiesShow = new QAction(Text("Показать неоднородности"), menu);
   PMIInhomogeneitiesShow->setObjectName(QStringLiteral("PMIInhomogeneitiesShow"));
   for (QAction* item : {PMIElectrodesShow, PMIInhomogeneitiesShow}) {
     item->setCheckable(true);
     menu->insertAction(before, item);
   }
-  PMIInspctTree = Viewer->MenuItem(QStringLiteral("PMIMotion"))->menu()->addAction(u("Инспектор структуры"));
+  PMIInspctTree = Viewer->MenuItem(QStringLiteral("PMIMotion"))->menu()->addAction(Text("Инспектор структуры"));
   PMIInspctTree->setObjectName(QStringLiteral("PMIInspctTree"));
   PMIInspctTree->setCheckable(true);
   connect(PMITreeShow, &QAction::triggered, this, [this] { ToggleFlag(FSettings.showTree); });

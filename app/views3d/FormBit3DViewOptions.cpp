@@ -1,5 +1,7 @@
 #include "views3d/FormBit3DViewOptions.h"
 
+#include "base/Utf8Text.h"
+
 #include "base/ColorRef.h"
 #include "base/ModalCalls.h"
 #include "data/TextConversion.h"
@@ -16,15 +18,13 @@
 
 namespace {
 
-QString u(const char* text) { return QString::fromUtf8(text); }
-
 QString Number(double value) { return QString::fromStdString(FloatToStrGeneral(value)); }
 
 double NumberOf(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
 
 QLineEdit* AddEdit(QGridLayout* grid, const char* name, const char* caption, int row, int column)
 {
-  grid->addWidget(new QLabel(u(caption)), row, column);
+  grid->addWidget(new QLabel(Text(caption)), row, column);
   auto* edit = new QLineEdit;
   edit->setObjectName(QString::fromLatin1(name));
   grid->addWidget(edit, row, column + 1);
@@ -35,7 +35,7 @@ QLineEdit* AddEdit(QGridLayout* grid, const char* name, const char* caption, int
 
 TFBit3DViewOptions::TFBit3DViewOptions(QWidget* owner) : QDialog(owner)
 {
-  setWindowTitle(u("Структура"));
+  setWindowTitle(Text("Структура"));
   auto* grid = new QGridLayout(this);
   Scolormin = new QFrame;
   Scolormax = new QFrame;
@@ -50,48 +50,48 @@ TFBit3DViewOptions::TFBit3DViewOptions(QWidget* owner) : QDialog(owner)
   }
   CBcolorMix = new QComboBox;
   CBcolorMix->setObjectName("CBcolorMix");
-  CBcolorMix->addItems({u("RGB"), u("HSV"), u("HSV-")});
+  CBcolorMix->addItems({Text("RGB"), Text("HSV"), Text("HSV-")});
   grid->addWidget(CBcolorMix, row, 2);
   Ealphamin = AddEdit(grid, "Ealphamin", "прозрачность %", ++row, 0);
   Ealphamax = new QLineEdit;
   Ealphamax->setObjectName("Ealphamax");
   grid->addWidget(Ealphamax, row, 2);
-  grid->addWidget(new QLabel(u("отображать")), ++row, 0);
+  grid->addWidget(new QLabel(Text("отображать")), ++row, 0);
   CBwidthType = new QComboBox;
   CBwidthType->setObjectName("CBwidthType");
-  CBwidthType->addItems({u("Каналы"), u("Ток"), u("Проводимость"), u("Напряженность"), u("Плотность заряда"),
-                         u("Потенциал"), u("Плотность энергии"), u("Плотность мощности"),
-                         u("Лин. плотность энергии"), u("Лин. плотность мощности"), u("Лин. плотность заряда")});
+  CBwidthType->addItems({Text("Каналы"), Text("Ток"), Text("Проводимость"), Text("Напряженность"), Text("Плотность заряда"),
+                         Text("Потенциал"), Text("Плотность энергии"), Text("Плотность мощности"),
+                         Text("Лин. плотность энергии"), Text("Лин. плотность мощности"), Text("Лин. плотность заряда")});
   grid->addWidget(CBwidthType, row, 1, 1, 2);
 
-  auto* widths = new QGroupBox(u(" ширина каналов "));
+  auto* widths = new QGroupBox(Text(" ширина каналов "));
   auto* widthGrid = new QGridLayout(widths);
   Ewidth = AddEdit(widthGrid, "Ewidth", "обычный", 0, 0);
   EwidthSel = AddEdit(widthGrid, "EwidthSel", "выдел.", 1, 0);
   EwidthBD = AddEdit(widthGrid, "EwidthBD", "пробоя", 2, 0);
   grid->addWidget(widths, ++row, 0, 1, 3);
 
-  auto* range = new QGroupBox(u(" масштаб "));
+  auto* range = new QGroupBox(Text(" масштаб "));
   auto* rangeGrid = new QGridLayout(range);
   EminValue = AddEdit(rangeGrid, "EminValue", "мин", 0, 0);
-  CBautoMin = new QCheckBox(u("авто"));
+  CBautoMin = new QCheckBox(Text("авто"));
   CBautoMin->setObjectName("CBautoMin");
   rangeGrid->addWidget(CBautoMin, 0, 2);
   EmaxValue = AddEdit(rangeGrid, "EmaxValue", "макс", 1, 0);
-  CBautoMax = new QCheckBox(u("авто"));
+  CBautoMax = new QCheckBox(Text("авто"));
   CBautoMax->setObjectName("CBautoMax");
   rangeGrid->addWidget(CBautoMax, 1, 2);
-  CBlogscale = new QCheckBox(u("логарифм"));
+  CBlogscale = new QCheckBox(Text("логарифм"));
   CBlogscale->setObjectName("CBlogscale");
   rangeGrid->addWidget(CBlogscale, 2, 0, 1, 2);
   grid->addWidget(range, ++row, 0, 1, 3);
   connect(CBautoMin, &QCheckBox::toggled, this, [this] { UpdateRangeEdits(); });
   connect(CBautoMax, &QCheckBox::toggled, this, [this] { UpdateRangeEdits(); });
 
-  Bok = new QPushButton(u("Ok"));
+  Bok = new QPushButton(Text("Ok"));
   Bok->setObjectName("Bok");
   Bok->setDefault(true);
-  Bcancel = new QPushButton(u("Отмена"));
+  Bcancel = new QPushButton(Text("Отмена"));
   Bcancel->setObjectName("Bcancel");
   grid->addWidget(Bok, ++row, 1);
   grid->addWidget(Bcancel, row, 2);

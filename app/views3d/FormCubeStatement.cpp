@@ -1,5 +1,7 @@
 #include "views3d/FormCubeStatement.h"
 
+#include "base/Utf8Text.h"
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,20 +12,15 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
-
 // A group of two labelled edits side by side.
 QGroupBox* EditPair(QWidget* parent, const char* caption, const char* firstLabel, QLineEdit* first,
                     const char* secondLabel, QLineEdit* second)
 {
-  auto* group = new QGroupBox(Tr(caption), parent);
+  auto* group = new QGroupBox(Text(caption), parent);
   auto* layout = new QGridLayout(group);
-  layout->addWidget(new QLabel(Tr(firstLabel), group), 0, 0);
+  layout->addWidget(new QLabel(Text(firstLabel), group), 0, 0);
   layout->addWidget(first, 0, 1);
-  layout->addWidget(new QLabel(Tr(secondLabel), group), 1, 0);
+  layout->addWidget(new QLabel(Text(secondLabel), group), 1, 0);
   layout->addWidget(second, 1, 1);
   return group;
 }
@@ -38,7 +35,7 @@ TFCubeStatement::TFCubeStatement(QWidget* parent) : TCubeDialog(parent)
     return e;
   };
   setObjectName(QStringLiteral("FCubeStatement"));
-  setWindowTitle(Tr("Положение области моделирования"));
+  setWindowTitle(Text("Положение области моделирования"));
   setFixedSize(300, 120);
   Ephi = edit("Ephi");
   Etheta = edit("Etheta");
@@ -46,8 +43,8 @@ TFCubeStatement::TFCubeStatement(QWidget* parent) : TCubeDialog(parent)
   Ecy = edit("Ecy");
   GroupBox1 = EditPair(this, " Вращение ", "f", Ephi, "q", Etheta);
   GroupBox2 = EditPair(this, " Сдвиг ", "гор.", Ecx, "вер.", Ecy);
-  Bok = new QPushButton(Tr("    Ok      "), this);
-  Bcancel = new QPushButton(Tr("Отмена"), this);
+  Bok = new QPushButton(Text("    Ok      "), this);
+  Bcancel = new QPushButton(Text("Отмена"), this);
   Bok->setAutoDefault(false);
   Bcancel->setAutoDefault(false);
 

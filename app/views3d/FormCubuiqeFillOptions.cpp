@@ -1,5 +1,7 @@
 #include "views3d/FormCubuiqeFillOptions.h"
 
+#include "base/Utf8Text.h"
+
 #include "base/ColorRef.h"
 #include "views3d/DialogNumbers.h"
 #include "views3d/FrameCubuiqe.h"
@@ -26,18 +28,13 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
-
 QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* caption, std::initializer_list<const char*> items)
 {
-  auto* group = new QGroupBox(Tr(caption), parent);
+  auto* group = new QGroupBox(Text(caption), parent);
   group->setObjectName(QString::fromLatin1(name));
   auto* layout = new QVBoxLayout(group);
   for (const char* item : items)
-    layout->addWidget(new QRadioButton(Tr(item), group));
+    layout->addWidget(new QRadioButton(Text(item), group));
   return group;
 }
 
@@ -56,22 +53,22 @@ QFrame* Shape(QWidget* parent, const char* name)
 TFCubuiqeFillOptions::TFCubuiqeFillOptions(QWidget* parent) : TCubeDialog(parent)
 {
   setObjectName(QStringLiteral("FCubuiqeFillOptions"));
-  setWindowTitle(Tr("Закраска сечений (без openGL)"));
+  setWindowTitle(Text("Закраска сечений (без openGL)"));
   setFixedSize(380, 234);
   Efilltype = RadioGroup(this, "Efilltype", " тип заливки ", {"Сплошная", "Прозрачность"});
   Epalette = RadioGroup(this, "Epalette", " тип палитры ", {"RGB", "HSV", "HSV-"});
   Einterpol = RadioGroup(this, "Einterpol", "тип интерполяции ", {"отключить", "билинейная"});
-  Label1 = new QLabel(Tr("цвет максимума"), this);
-  Label2 = new QLabel(Tr("цвет минимума"), this);
-  Label3 = new QLabel(Tr("прозрачность, %"), this);
+  Label1 = new QLabel(Text("цвет максимума"), this);
+  Label2 = new QLabel(Text("цвет минимума"), this);
+  Label3 = new QLabel(Text("прозрачность, %"), this);
   Ealpha = new QLineEdit(this);
   Ealpha->setObjectName(QStringLiteral("Ealpha"));
-  Bapply = new QPushButton(Tr("Применить"), this);
-  Bok = new QPushButton(Tr("Ok"), this);
-  Bcancel = new QPushButton(Tr("Отмена"), this);
+  Bapply = new QPushButton(Text("Применить"), this);
+  Bok = new QPushButton(Text("Ok"), this);
+  Bcancel = new QPushButton(Text("Отмена"), this);
   Ecolormin = Shape(this, "Ecolormin");
   Ecolormax = Shape(this, "Ecolormax");
-  Ediskfill = new QCheckBox(Tr("дискретность"), this);
+  Ediskfill = new QCheckBox(Text("дискретность"), this);
   Ediskfill->setObjectName(QStringLiteral("Ediskfill"));
   Bok->setAutoDefault(false);
   Bapply->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "views3d/FormCubuiqeIsoOptions.h"
 
+#include "base/Utf8Text.h"
+
 #include "base/ColorRef.h"
 #include "views3d/DialogNumbers.h"
 #include "views3d/FrameCubuiqe.h"
@@ -16,11 +18,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
-
 constexpr COLORREF DefaultColour = 0xFF0000;
 
 bool IsColourColumn(int column)
@@ -33,19 +30,19 @@ bool IsColourColumn(int column)
 TFCubuiqeIsoOptions::TFCubuiqeIsoOptions(QWidget* parent) : TCubeDialog(parent)
 {
   setObjectName(QStringLiteral("FCubuiqeIsoOptions"));
-  setWindowTitle(Tr("Изоповерхности"));
+  setWindowTitle(Text("Изоповерхности"));
   resize(380, 234);
   SGdata = new QTableWidget(1, 4, this);
   SGdata->setObjectName(QStringLiteral("SGdata"));
-  SGdata->setHorizontalHeaderLabels({Tr("N"), Tr("значение"), Tr("цвет >"), Tr("цвет <")});
+  SGdata->setHorizontalHeaderLabels({Text("N"), Text("значение"), Text("цвет >"), Text("цвет <")});
   SGdata->verticalHeader()->hide();
   SGdata->setColumnWidth(0, 40);
   SGdata->setColumnWidth(1, 99);
   SGdata->setColumnWidth(2, 47);
   SGdata->setColumnWidth(3, 46);
-  Bapply = new QPushButton(Tr("Применить"), this);
-  Bok = new QPushButton(Tr("Ok"), this);
-  Bcancel = new QPushButton(Tr("Отмена"), this);
+  Bapply = new QPushButton(Text("Применить"), this);
+  Bok = new QPushButton(Text("Ok"), this);
+  Bcancel = new QPushButton(Text("Отмена"), this);
   for (QPushButton* button : {Bapply, Bok, Bcancel})
     button->setAutoDefault(false);
 

@@ -1,5 +1,7 @@
 #include "views3d/FormOpenGLOptions.h"
 
+#include "base/Utf8Text.h"
+
 #include "views3d/DialogNumbers.h"
 #include "views3d/FrameCubuiqe.h"
 
@@ -22,11 +24,6 @@
 namespace {
 
 constexpr double RadToDeg = 180 / M_PI;
-
-QString Tr(const char* text)
-{
-  return QString::fromUtf8(text);
-}
 
 QString Rounded(double value, double step)
 {
@@ -51,9 +48,9 @@ int WholePart(double value, double maximum)
 
 TFOpenGLOptions::TFOpenGLOptions(QWidget* parent) : TCubeDialog(parent)
 {
-  auto label = [this](const char* text) { return new QLabel(Tr(text), this); };
+  auto label = [this](const char* text) { return new QLabel(Text(text), this); };
   auto check = [this](const char* name, const char* caption) {
-    auto* box = new QCheckBox(Tr(caption), this);
+    auto* box = new QCheckBox(Text(caption), this);
     box->setObjectName(QString::fromLatin1(name));
     return box;
   };
@@ -69,25 +66,25 @@ TFOpenGLOptions::TFOpenGLOptions(QWidget* parent) : TCubeDialog(parent)
     return e;
   };
   auto button = [this](const char* caption) {
-    auto* b = new QPushButton(Tr(caption), this);
+    auto* b = new QPushButton(Text(caption), this);
     b->setAutoDefault(false);
     return b;
   };
   setObjectName(QStringLiteral("FOpenGLOptions"));
-  setWindowTitle(Tr("Настройки openGL"));
+  setWindowTitle(Text("Настройки openGL"));
   resize(313, 299);
 
   CBglType = new QComboBox(this);
   CBglType->setObjectName(QStringLiteral("CBglType"));
-  CBglType->addItems({Tr("не использовать openGL"), Tr("openGL видеокарты"), Tr("openGL через память")});
-  GroupBox1 = new QGroupBox(Tr(" освещение "), this);
+  CBglType->addItems({Text("не использовать openGL"), Text("openGL видеокарты"), Text("openGL через память")});
+  GroupBox1 = new QGroupBox(Text(" освещение "), this);
   CBlight = check("CBlight", "включить");
   CBlightrotate = check("CBlightrotate", "вращать с объектом");
   TBambientlight = slider("TBambientlight", 100);
   Bok = button("Ok");
   Bcancel = button("Отмена");
   Label1 = label("общее освещение");
-  GroupBox2 = new QGroupBox(Tr(" положение "), this);
+  GroupBox2 = new QGroupBox(Text(" положение "), this);
   Label3 = label("f");
   Label6 = label("°");
   Label5 = label("°");

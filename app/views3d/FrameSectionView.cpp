@@ -1,6 +1,8 @@
 #include "views3d/FrameSectionView.h"
 #include "views3d/MemBitmapImage.h"
 
+#include "base/Utf8Text.h"
+
 #include "base/ModalCalls.h"
 
 #include "data/Stream.h"
@@ -20,8 +22,6 @@
 #include <cstring>
 
 namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
 
 // A picture moved further than this is far out of sight; the bound keeps the
 // picture centre inside the integers the drawing library takes.
@@ -78,17 +78,17 @@ void TFmSectionView::BuildMenu()
 {
   PMOptions = new QMenu(this);
   PMOptions->setObjectName(QStringLiteral("PMOptions"));
-  PMIScale = PMOptions->addMenu(u("Масштаб"));
+  PMIScale = PMOptions->addMenu(Text("Масштаб"));
   PMIScale->setObjectName(QStringLiteral("PMIScale"));
-  PMIZoom200 = PMIScale->addAction(u("Увеличить"), this, &TFmSectionView::PMIZoom200Click);
+  PMIZoom200 = PMIScale->addAction(Text("Увеличить"), this, &TFmSectionView::PMIZoom200Click);
   PMIZoom200->setObjectName(QStringLiteral("PMIZoom200"));
-  PMIZoom50 = PMIScale->addAction(u("Уменьшить"), this, &TFmSectionView::PMIZoom50Click);
+  PMIZoom50 = PMIScale->addAction(Text("Уменьшить"), this, &TFmSectionView::PMIZoom50Click);
   PMIZoom50->setObjectName(QStringLiteral("PMIZoom50"));
-  PMIZoomManual = PMIScale->addAction(u("Точно ..."), this, &TFmSectionView::PMIZoomManualClick);
+  PMIZoomManual = PMIScale->addAction(Text("Точно ..."), this, &TFmSectionView::PMIZoomManualClick);
   PMIZoomManual->setObjectName(QStringLiteral("PMIZoomManual"));
-  PMILabelDist = PMOptions->addAction(u("Шаг меток ..."), this, &TFmSectionView::PMILabelDistClick);
+  PMILabelDist = PMOptions->addAction(Text("Шаг меток ..."), this, &TFmSectionView::PMILabelDistClick);
   PMILabelDist->setObjectName(QStringLiteral("PMILabelDist"));
-  PMICopy = PMOptions->addAction(u("Копировать"), this, &TFmSectionView::PMICopyClick);
+  PMICopy = PMOptions->addAction(Text("Копировать"), this, &TFmSectionView::PMICopyClick);
   PMICopy->setObjectName(QStringLiteral("PMICopy"));
 }
 
@@ -176,7 +176,7 @@ void TFmSectionView::SetZoom(double zoom)
 void TFmSectionView::PMIZoomManualClick()
 {
   const QString shown = QString::fromStdString(FloatToStrSep(FZoom * 100, ffFixed, 15, 0));
-  const std::optional<QString> answer = ModalCalls().InputBox(this, u("Масштаб"), u("значение, %"), shown);
+  const std::optional<QString> answer = ModalCalls().InputBox(this, Text("Масштаб"), Text("значение, %"), shown);
   double percent = 0;
   if (answer && TryStrToFloatStrict(answer->toStdString(), percent))
     SetZoom(percent * 0.01);
@@ -186,7 +186,7 @@ void TFmSectionView::PMILabelDistClick()
 {
   const QString shown = QString::number(FSettings.labelSpacing);
   const QString answer =
-      ModalCalls().InputBox(this, u("шаг меток"), u("пиксели") + u(": "), shown).value_or(shown);
+      ModalCalls().InputBox(this, Text("шаг меток"), Text("пиксели") + Text(": "), shown).value_or(shown);
   bool isNumber = false;
   const int spacing = answer.trimmed().toInt(&isNumber);
   FSettings.labelSpacing = isNumber ? spacing : 100;

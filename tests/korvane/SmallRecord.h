@@ -9,14 +9,12 @@
 #include <memory>
 
 #include "Engine.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 
 namespace korvane_test {
 
-struct HeapDeleter {
-  void operator()(THeap* h) const { THeapDelete(h); }
-};
-using HeapPtr = std::unique_ptr<THeap, HeapDeleter>;
+using HeapPtr = korvane::HeapPtr;
 
 class SmallRecord : public ::testing::Test {
  protected:

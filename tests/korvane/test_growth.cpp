@@ -13,6 +13,7 @@
 #include "Growth.h"
 #include "GrowthTestHeap.h"
 #include "Random.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 
 using growth_test::TestHeap;
@@ -739,7 +740,8 @@ TEST_F(EcDecay, NodeWhoseGaussianVanishesOnTheLatticeChangesNothing) {
 // Between repeated discharges: the lowered field survives a reset that keeps
 // Ec and goes back to the material's value with a full reset.
 TEST(RepeatedDischarge, LoweredFieldSurvivesResetExWithoutReinit) {
-  THeap* h = THeapNew();
+  const korvane::HeapPtr record = korvane::NewHeap();
+  THeap* h = record.get();
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(THeapSetLatticeSize(h, 5, 6, 5));
   h->ElectrodeCodes[korvane::CellIndex(*h, 2, 0, 2)] = -3;
@@ -762,13 +764,13 @@ TEST(RepeatedDischarge, LoweredFieldSurvivesResetExWithoutReinit) {
   EXPECT_EQ(h->Nodes.count, 1) << "the structure restarts from its roots";
   THeapReset(h);
   EXPECT_EQ(h->Ec[c], ec);
-  THeapDelete(h);
 }
 
 // The whole engine: a column three cells wide between the electrode planes,
 // deterministic growth from one root, constant voltage.
 TEST(GrowthRun, DeterministicChannelCrossesTheGapOneCellPerStep) {
-  THeap* h = THeapNew();
+  const korvane::HeapPtr record = korvane::NewHeap();
+  THeap* h = record.get();
   ASSERT_NE(h, nullptr);
   ASSERT_TRUE(THeapSetLatticeSize(h, 3, 8, 3));
   h->GenU = 0;
@@ -802,5 +804,4 @@ TEST(GrowthRun, DeterministicChannelCrossesTheGapOneCellPerStep) {
   EXPECT_DOUBLE_EQ(h->StructureSize, 7e-3);
   EXPECT_TRUE(THeapIsBreakdownIn(h, 0));
   EXPECT_FALSE(THeapIsBreakdownIn(h, 1));
-  THeapDelete(h);
 }

@@ -1,6 +1,7 @@
 #include "ContourCodes.h"
 #include "LabelText.h"
 #include "MeliscoTestSupport.h"
+#include "data/NoValue.h"
 #include "melisco.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 using meliscotest::Bitmap;
 using meliscotest::Rgb;
 
-constexpr double X = 1e300;
+constexpr double X = NoValue;
 
 // The results of one DrawContours call, freed through the library.
 struct ContourResults {

@@ -1,4 +1,5 @@
 #include "MeliscoTestSupport.h"
+#include "data/NoValue.h"
 #include "MeshFixture.h"
 #include "melisco.h"
 
@@ -13,7 +14,7 @@ using meliscotest::Bitmap;
 using meliscotest::Rgb;
 using meliscotest::SquareMesh;
 
-constexpr double X = 1e300;
+constexpr double X = NoValue;
 constexpr COLORREF kBlackRef = 0x000000;
 constexpr COLORREF kWhiteRef = 0xFFFFFF;
 

@@ -1,5 +1,8 @@
 #include "plots/info/FormTreeInfo.h"
 
+#include "base/Utf8Text.h"
+
+#include "data/NoValue.h"
 #include "plots/info/InfoFields.h"
 
 #include "data/TagStream.h"
@@ -35,15 +38,13 @@ constexpr int CodeMaterial = 10007;
 const QColor PaleGreen(0xE6, 0xFF, 0xE6);
 const QColor PaleRed(0xFF, 0xF0, 0xF0);
 
-QString u(const char* text) { return QString::fromUtf8(text); }
-
 // A cell of a model array by lattice indices (axis 1, axis 3, axis 2); none
 // when the array is missing, the cell lies outside it or holds no value.
 std::optional<double> CellOf(TGObj* layer, int i, int j, int k)
 {
   auto* volume = dynamic_cast<TGArray3D*>(layer);
   double value = 0;
-  if (!volume || !volume->GetCellValue(i, j, k, value) || !std::isfinite(value) || value >= 1e300)
+  if (!volume || !volume->GetCellValue(i, j, k, value) || !std::isfinite(value) || IsNoValue(value))
     return std::nullopt;
   return value;
 }
@@ -71,7 +72,7 @@ private:
 TFTreeInfo::TFTreeInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
     : TFInfoView(mainWindow, owner, model, WindowKindTreeInfo, GroupTreeInfo)
 {
-  setWindowTitle(u("Structure"));
+  setWindowTitle(Text("Structure"));
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setVerticalSpacing(1);
@@ -79,25 +80,25 @@ TFTreeInfo::TFTreeInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
   // Each field is wide enough for the longest text its numbers can give.
   const QString number = WidestInfoNumber();
   auto add = [&](const char* name, const char* caption, const char* hint, const QString& widest) {
-    QLineEdit* edit = AddInfoField(grid, row++, 0, name, u(caption), hint);
+    QLineEdit* edit = AddInfoField(grid, row++, 0, name, Text(caption), hint);
     FitInfoField(edit, widest);
     return edit;
   };
-  const QString count = u("88888888");
+  const QString count = Text("88888888");
   En = add("En", "n", "element number", count);
-  Eg = add("Eg", "g", "element conductivity", number + u(" Sm·m"));
-  El = add("El", "L", "element length", number + u(" mm"));
-  Ew = add("Ew", "f", "element potential", number + u(" - ") + number + u(" V"));
-  Esl = add("Esl", "L", "limb length", number + u(" mm"));
+  Eg = add("Eg", "g", "element conductivity", number + Text(" Sm·m"));
+  El = add("El", "L", "element length", number + Text(" mm"));
+  Ew = add("Ew", "f", "element potential", number + Text(" - ") + number + Text(" V"));
+  Esl = add("Esl", "L", "limb length", number + Text(" mm"));
   Esn = add("Esn", "N", "limb element count", count);
-  EI = add("EI", "I", "element current", number + u(" mA"));
-  EE = add("EE", "E", "element strength", number + u(" MV/m"));
-  Eq = add("Eq", "q", "element charge", number + u(" - ") + number + u(" C"));
-  Ecell = add("Ecell", "", "cell indexes", u("(888,888,888)"));
-  Bmore = new QPushButton(u(">>"), this);
+  EI = add("EI", "I", "element current", number + Text(" mA"));
+  EE = add("EE", "E", "element strength", number + Text(" MV/m"));
+  Eq = add("Eq", "q", "element charge", number + Text(" - ") + number + Text(" C"));
+  Ecell = add("Ecell", "", "cell indexes", Text("(888,888,888)"));
+  Bmore = new QPushButton(Text(">>"), this);
   Bmore->setObjectName(QStringLiteral("Bmore"));
   Bmore->setFlat(true);
-  Bmore->setFixedWidth(std::max(28, Bmore->fontMetrics().horizontalAdvance(u("<<")) + 12));
+  Bmore->setFixedWidth(std::max(28, Bmore->fontMetrics().horizontalAdvance(Text("<<")) + 12));
   connect(Bmore, &QPushButton::clicked, this, &TFTreeInfo::BmoreClick);
   auto* fields = new QVBoxLayout;
   fields->addLayout(grid);
@@ -105,7 +106,7 @@ TFTreeInfo::TFTreeInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
   fields->addWidget(Bmore, 0, Qt::AlignLeft);
 
   // Folded in, the grid is hidden and the window as narrow as its fields.
-  GBgrid = new QGroupBox(u(" Strength (MV/m)"), this);
+  GBgrid = new QGroupBox(Text(" Strength (MV/m)"), this);
   GBgrid->setObjectName(QStringLiteral("GBgrid"));
   SGdata = new QTableWidget(9, 3, GBgrid);
   SGdata->setObjectName(QStringLiteral("SGdata"));
@@ -165,16 +166,16 @@ void TFTreeInfo::Refresh()
   if (!found)
     return;
   En->setText(QString::number(NodeIndex));
-  Eg->setText(InfoNumber(node.g) + u(" Sm·m"));
-  El->setText(node.invLength != 0 ? InfoNumber(1 / node.invLength * 1000) + u(" mm") : u("-"));
-  Ew->setText(InfoNumber(node.potential) + u(" - ") + InfoNumber(parent.potential) + u(" V"));
-  Esl->setText(InfoNumber(node.pathLength * 1000) + u(" mm"));
+  Eg->setText(InfoNumber(node.g) + Text(" Sm·m"));
+  El->setText(node.invLength != 0 ? InfoNumber(1 / node.invLength * 1000) + Text(" mm") : Text("-"));
+  Ew->setText(InfoNumber(node.potential) + Text(" - ") + InfoNumber(parent.potential) + Text(" V"));
+  Esl->setText(InfoNumber(node.pathLength * 1000) + Text(" mm"));
   Esn->setText(QString::number(node.generation));
-  EI->setText(InfoNumber(node.current * 1000) + u(" mA"));
-  EE->setText(InfoNumber(node.field * 1e-6) + u(" MV/m"));
-  Eq->setText(InfoNumber(node.charge) + u(" - ") + InfoNumber(parent.charge) + u(" C"));
+  EI->setText(InfoNumber(node.current * 1000) + Text(" mA"));
+  EE->setText(InfoNumber(node.field * 1e-6) + Text(" MV/m"));
+  Eq->setText(InfoNumber(node.charge) + Text(" - ") + InfoNumber(parent.charge) + Text(" C"));
   Ecell->setText(QString::asprintf("(%i,%i,%i)", node.x, node.z, node.y));
-  GBgrid->setTitle(GridMode == 1 ? u("Probability") : GridMode == 2 ? u("Steps to 1/2 break") : u("Strength, MV/m"));
+  GBgrid->setTitle(GridMode == GridProbability ? Text("Probability") : GridMode == GridStepsToHalfBreak ? Text("Steps to 1/2 break") : Text("Strength, MV/m"));
 
   TGObj* potentials = FViewGis ? FViewGis->FindArrayByCode(CodePotential) : nullptr;
   TGObj* criticals = FViewGis ? FViewGis->FindArrayByCode(CodeCriticalField) : nullptr;
@@ -187,7 +188,7 @@ void TFTreeInfo::Refresh()
           continue;
         const int column = a + 1, row = 3 * (b + 1) + (c + 1);
         const int i = node.x + a, j = node.z + b, k = node.y + c;
-        QString text = u("-");
+        QString text = Text("-");
         NeighbourEc[column][row] = 0;
         const double r = std::sqrt(std::pow(a * s.cellSize1, 2) + std::pow(b * s.cellSize3, 2) +
                                    std::pow(c * s.cellSize2, 2));
@@ -198,7 +199,7 @@ void TFTreeInfo::Refresh()
           const double e = (*own - *other) / r;
           double value = e * 1e-6;
           bool known = true;
-          if (GridMode == 1 || GridMode == 2) {
+          if (GridMode == GridProbability || GridMode == GridStepsToHalfBreak) {
             // The material index comes from a cell value that may be the no-value mark.
             const std::optional<double> material = CellOf(materials, i, j, k);
             const double m = material ? std::floor(*material) : -1;
@@ -206,7 +207,7 @@ void TFTreeInfo::Refresh()
             if (known) {
               const double am = s.growthCoefficients[static_cast<size_t>(m)];
               const double p = e < 1e-100 ? 0 : 1 - std::exp(-am * std::pow(e, s.growthExponent) * s.dt);
-              value = GridMode == 1 ? p : (p == 0 ? 0 : -std::log(2.0) / std::log(1 - p));
+              value = GridMode == GridProbability ? p : (p == 0 ? 0 : -std::log(2.0) / std::log(1 - p));
               if (e < *ec)
                 value = -value;
             }
@@ -232,7 +233,7 @@ TFTreeInfo::TCellLook TFTreeInfo::CellLook(int column, int row) const
   const double value = look.text.toDouble(&number);
   if (!number)
     return look;
-  if (GridMode == 1 || GridMode == 2) {
+  if (GridMode == GridProbability || GridMode == GridStepsToHalfBreak) {
     look.background = value > 0 ? PaleGreen : PaleRed;
     if (value <= 0)
       look.text = InfoNumber(std::fabs(value), 4);
@@ -244,7 +245,7 @@ TFTreeInfo::TCellLook TFTreeInfo::CellLook(int column, int row) const
 
 void TFTreeInfo::SGdataDblClick()
 {
-  GridMode = GridMode + 1 > 2 ? 0 : GridMode + 1;
+  GridMode = GridMode + 1 > GridStepsToHalfBreak ? GridStrength : GridMode + 1;
   Refresh();
 }
 
@@ -252,7 +253,7 @@ void TFTreeInfo::BmoreClick()
 {
   const bool unfold = GBgrid->isHidden();
   GBgrid->setVisible(unfold);
-  Bmore->setText(unfold ? u("<<") : u(">>"));
+  Bmore->setText(unfold ? Text("<<") : Text(">>"));
   // The window takes the width its content needs, folded in or out.
   layout()->activate();
   // The content's own hint: the view's sizeHint() never goes below the current size.

@@ -30,7 +30,9 @@ public:
   TCellLook CellLook(int column, int row) const;
 
   int32_t NodeIndex = -1;
-  int32_t GridMode = 0;
+  // What the neighbour grid shows; a double click steps to the next.
+  enum TGridMode : int32_t { GridStrength = 0, GridProbability = 1, GridStepsToHalfBreak = 2 };
+  int32_t GridMode = GridStrength;
   double NeighbourEc[3][9] = {};
 
   QLineEdit *En, *Eg, *El, *Ew, *Esl, *Esn, *EI, *EE, *Eq, *Ecell;

@@ -49,7 +49,7 @@ void TFMain::MIReportClick(bool print)
 
 void TFMain::BuildReport(TWordBasic& word)
 {
-  auto* model = dynamic_cast<TFBitModel*>(FModel);
+  auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   // No model, no values: the report ends as one that cannot be written.
   if (!model)
     throw EWordBasicError("no model");

@@ -1,6 +1,7 @@
 #include "shell/report/WordReport.h"
 
 #include "model/FormBitModel.h"
+#include "model/ThreadHold.h"
 #include "shell/report/WordBasic.h"
 
 #include <korvane.h>
@@ -403,7 +404,7 @@ TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPa
   TReportValues v;
   v.lastOpenedPath = lastOpenedPath;
   // The worker must not change the record while one moment is read from it.
-  model.SuspendThread();
+  const TThreadHold hold(model);
   if (THeap* heap = model.GetEngine()) {
     v.dt = heap->Dt;
     v.cellSize1 = heap->CellSize1;
@@ -441,6 +442,5 @@ TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPa
   v.tb = model.GetTimeTb();
   v.time = model.GetTime();
   v.repeatCount = model.GetRepeatCount();
-  model.ResumeThread();
   return v;
 }

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include "../../support/CaseName.h"
 
 using namespace mapstest;
 
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Types, FrameArrayFillTest,
                          ::testing::Values(TFillCase{0, false, 0, false, false, false},
                                            TFillCase{1, true, 0, true, false, true},
                                            TFillCase{2, true, 1, true, false, false},
-                                           TFillCase{3, true, 2, true, true, true}));
+                                           TFillCase{3, true, 2, true, true, true}), CaseName());
 
 TEST_F(FrameArrayTest, ControlsWriteIntoTheArrayAtOnce)
 {

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_P(FrameCoordDrift, UntouchedCoordinatesComeBackExactly)
 INSTANTIATE_TEST_SUITE_P(Kinds, FrameCoordDrift,
                          ::testing::Values(TDriftCase{TFmCoord::KindRelative, 1234567.891, -0.123456},
                                            TDriftCase{TFmCoord::KindRectangular, 98765432.123, 0.05},
-                                           TDriftCase{TFmCoord::KindGeographic, 83.51234567, -56.0000001}));
+                                           TDriftCase{TFmCoord::KindGeographic, 83.51234567, -56.0000001}), CaseName());
 
 TEST_F(FrameCoordTest, EditingOneCoordinateKeepsTheOtherExact)
 {

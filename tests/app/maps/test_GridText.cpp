@@ -1,6 +1,7 @@
 #include "maps/GridText.h"
 
 #include <gtest/gtest.h>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ INSTANTIATE_TEST_SUITE_P(Styles, GridTextRowEnds,
                                            TRowEndCase{"CR LF, last row open", "1\t2\r\n3\t4"},
                                            TRowEndCase{"LF, last row open", "1\t2\n3\t4"},
                                            TRowEndCase{"CR, last row open", "1\t2\r3\t4"},
-                                           TRowEndCase{"LF CR, last row open", "1\t2\n\r3\t4"}));
+                                           TRowEndCase{"LF CR, last row open", "1\t2\n\r3\t4"}), CaseName());
 
 TEST(GridText, LineFeedAloneEndsALineAlsoWhenACarriageReturnFollowsLater)
 {

@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TInsertCase{"inner duplicates", 1, false, {"c0r0", "c0r1", "c0r1", "c0r2"}},
                       TInsertCase{"blank", 1, true, {"c0r0", "", "c0r1", "c0r2"}},
                       TInsertCase{"past the end does nothing", 4, false, {"c0r0", "c0r1", "c0r2"}},
-                      TInsertCase{"negative does nothing", -1, false, {"c0r0", "c0r1", "c0r2"}}));
+                      TInsertCase{"negative does nothing", -1, false, {"c0r0", "c0r1", "c0r2"}}), CaseName());
 
 TEST_F(StringgridsTest, InsertIntoAnEmptyGridAppendsABlankRow)
 {

@@ -8,23 +8,9 @@
 
 #include <korvane.h>
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <memory>
 
 namespace modeltest {
-
-// Like PumpUntil, but sleeps in the event loop itself, so that every send of
-// the worker is served the moment it arrives (runs of hundreds of steps).
-inline bool ServeUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
-  QTimer tick;
-  tick.start(20); // wakes the wait when nothing else does
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!done() && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
-}
 
 // A small lattice with deterministic growth and a needle rising from the
 // middle of the lower plate through half the gap: it breaks down in a few
@@ -59,10 +45,10 @@ public:
   }
   THeap &Engine() { return *model->GetEngine(); }
   // Starts and waits for the run's pause (its stop condition).
-  bool RunToPause(std::chrono::milliseconds timeout = std::chrono::milliseconds(20000)) {
+  bool RunToPause() {
     const int before = host.paused;
     model->Start();
-    return ServeUntil([&] { return host.paused > before; }, timeout);
+    return WaitForEvents([&] { return host.paused > before; });
   }
 
   TTestHost host;

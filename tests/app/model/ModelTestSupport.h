@@ -5,6 +5,8 @@
 #include "model/TempFileName.h"
 #include "model/worker/TickClock.h"
 
+#include "../../support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -139,6 +141,8 @@ public:
   void SetRefreshStateForTest(int s) { refreshState = s; }
   void SetTimeStepForTest(double dt) { timeStep = dt; }
   bool GateOpen() const { return events.runGate.Peek(); }
+  // Set from the moment an abort (or the destructor's) starts to end the worker.
+  bool TerminateRequested() const { return events.terminateRequest.Peek(); }
 
   std::atomic<TFailAt> failAt{TFailAt::Nothing};
   TLatch initLatch, stepLatch, flushLatch;
@@ -182,27 +186,14 @@ public:
   std::function<void()> onPaused, onError, onStep;
 };
 
-// Runs the event loop until the condition holds; false when it did not in time.
-inline bool PumpUntil(const std::function<bool()> &done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents();
-    if (done())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  QCoreApplication::processEvents();
-  return done();
-}
-
 // Runs the event loop until the worker waits in the latch.
 inline bool PumpUntilEntered(TLatch &latch) {
-  return PumpUntil([&] { return latch.Entered(); });
+  return WaitForEvents([&] { return latch.Entered(); });
 }
 
+// Gives stray work a span of the event loop in which it would show.
 inline void PumpFor(std::chrono::milliseconds span) {
-  PumpUntil([] { return false; }, span);
+  WaitForEvents([] { return false; }, span);
 }
 
 // Frees what was left for later deletion (pumps of destroyed models).

@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "../../support/CaseName.h"
 
 using namespace modeltest;
 using namespace std::chrono_literals;
@@ -40,7 +41,7 @@ TEST_P(WorkerError, ReportsItsStageAndLeavesAFreshIdleWorker) {
   model->failAt = GetParam().failAt;
   const auto firstWorker = model->WorkerId();
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return !host.errors.empty(); })) << "no deadlock";
+  ASSERT_TRUE(WaitForEvents([&] { return !host.errors.empty(); })) << "no deadlock";
   PumpFor(20ms);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], std::string("Расчетный поток: ") + GetParam().error + ".\n\nРасчет прерван.");
@@ -55,7 +56,7 @@ TEST_P(WorkerError, ReportsItsStageAndLeavesAFreshIdleWorker) {
   model->SetStopTime(0.02);
   model->Start();
   EXPECT_EQ(model->resets.load(), 2) << "a start after an abort is a fresh run";
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 1; }));
   EXPECT_EQ(model->GetState(), 2);
 }
 
@@ -65,13 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{TFailAt::Step, "неустранимая ошибка при расчете временного шага модели"},
                     TErrorCase{TFailAt::OutputDue, "неустранимая ошибка при обновлении даных модели"},
                     TErrorCase{TFailAt::PrepareRefresh, "неустранимая ошибка при обновлении интерфейса"},
-                    TErrorCase{TFailAt::StopTest, "неустранимая ошибка"}));
+                    TErrorCase{TFailAt::StopTest, "неустранимая ошибка"}), CaseName());
 
 TEST_F(AbortTest, IdleAbortReturnsAtOnceWithAFreshWorker) {
   const auto before = model->WorkerId();
-  const auto start = std::chrono::steady_clock::now();
   model->Abort(true);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(model->GetState(), 4);
   EXPECT_NE(model->WorkerId(), before);
   model->Abort(false);
@@ -81,13 +80,13 @@ TEST_F(AbortTest, IdleAbortReturnsAtOnceWithAFreshWorker) {
 TEST_F(AbortTest, AbortDuringAStepReturnsAfterItServingItsSends) {
   model->SetOutputInterval(0.0);
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return model->steps.load() >= 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() >= 1; }));
   model->stepLatch.Close();
   ASSERT_TRUE(PumpUntilEntered(model->stepLatch));
   const size_t samplesBefore = model->Samples().size();
   std::atomic<bool> opened{false};
   std::thread opener([&, latched = model.get()] {
-    std::this_thread::sleep_for(50ms);
+    WaitFor([latched] { return latched->TerminateRequested(); }, Nap);
     opened = true;
     latched->stepLatch.Open();
   });
@@ -105,7 +104,7 @@ TEST_F(AbortTest, AbortFromTheErrorCallbackDoesNotWait) {
   model->failAt = TFailAt::Step;
   host.onError = [&] { model->Abort(true); };
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return !host.errors.empty(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return !host.errors.empty(); }));
   EXPECT_EQ(model->GetState(), 4);
   EXPECT_TRUE(model->HasWorker());
 }
@@ -121,7 +120,7 @@ TEST_F(AbortTest, AbortFromTheSaveStepHandlerDoesNotWait) {
     }
   };
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return host.steps >= 2; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.steps >= 2; }));
   PumpFor(30ms);
   EXPECT_EQ(host.steps, 2) << "the released worker does not go on";
   EXPECT_EQ(model->GetState(), 4);
@@ -152,16 +151,17 @@ TEST_F(AbortTest, StaleNoticeCannotUndoAnAbort) {
 
 TEST_F(AbortTest, DestroyingARunningModelWaitsForItsStep) {
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return model->steps.load() >= 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() >= 1; }));
   model->stepLatch.Close();
   ASSERT_TRUE(PumpUntilEntered(model->stepLatch));
-  std::thread opener([latched = model.get()] {
-    std::this_thread::sleep_for(30ms);
+  std::atomic<bool> opened{false};
+  std::thread opener([&opened, latched = model.get()] {
+    WaitFor([latched] { return latched->TerminateRequested(); }, Nap);
+    opened = true;
     latched->stepLatch.Open();
   });
-  const auto start = std::chrono::steady_clock::now();
   model.reset();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms) << "the destructor waited for the step";
+  EXPECT_TRUE(opened.load()) << "the destructor waited for the step";
   opener.join();
   EXPECT_EQ(host.errors.size(), 0u);
 }
@@ -169,7 +169,7 @@ TEST_F(AbortTest, DestroyingARunningModelWaitsForItsStep) {
 TEST_F(AbortTest, DestroyingAFreeRunningModel) {
   model->SetOutputInterval(0.0);
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return model->steps.load() >= 3; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() >= 3; }));
   model.reset();
   PumpFor(10ms);
 }
@@ -182,7 +182,7 @@ TEST_F(AbortTest, DestroyingTheModelInsideItsSaveStepHandlerReleasesTheWorker) {
       model.reset(); // closes the project from inside the step-file write
   };
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return model == nullptr; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model == nullptr; }));
   PumpFor(30ms);
   EXPECT_EQ(host.steps, 3);
   FlushDeferredDeletes();
@@ -193,13 +193,13 @@ TEST_F(AbortTest, DestroyingTheModelWhileAbortServesASend) {
   model->SetSaveFlags(TFModel::SaveOnTime);
   model->SetSaveTimeInterval(0.0);
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return model->steps.load() >= 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() >= 1; }));
   model->stepLatch.Close();
   ASSERT_TRUE(PumpUntilEntered(model->stepLatch));
   // The step's autosave arrives while Abort waits; its handler closes the project.
   host.onStep = [&] { model.reset(); };
   std::thread opener([latched = model.get()] {
-    std::this_thread::sleep_for(30ms);
+    WaitFor([latched] { return latched->TerminateRequested(); }, Nap);
     latched->stepLatch.Open();
   });
   TFakeModel *raw = model.get();

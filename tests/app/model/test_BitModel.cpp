@@ -174,7 +174,7 @@ TEST(BitModel, AStartWithInputsTheEngineCannotTakeIsRefused) {
     layer->SetData(values.data());
     rig.Engine().Time = 1.5; // a reset would clear it
     rig.model->Start();
-    ASSERT_TRUE(ServeUntil([&] { return rig.host.stopped == 1; }, std::chrono::milliseconds(5000))) << c.what;
+    ASSERT_TRUE(WaitForEvents([&] { return rig.host.stopped == 1; })) << c.what;
     EXPECT_EQ(rig.model->GetState(), TFModel::StateStopped) << c.what;
     ASSERT_EQ(rig.host.errors.size(), 1u) << c.what;
     EXPECT_NE(rig.host.errors[0].find(c.reason), std::string::npos) << rig.host.errors[0];
@@ -216,7 +216,7 @@ TEST(BitModel, ANonFiniteTimeEndsTheRunWithAnError) {
   rig.Engine().Time = std::nan("");
   rig.model->SetStopTime(1.0);
   rig.model->Start();
-  ASSERT_TRUE(ServeUntil([&] { return !rig.host.errors.empty(); }, std::chrono::milliseconds(20000)));
+  ASSERT_TRUE(WaitForEvents([&] { return !rig.host.errors.empty(); }));
   EXPECT_NE(rig.host.errors[0].find("неустранимая ошибка при расчете временного шага модели: шаг по времени или "
                                     "время модели не является конечным числом"),
             std::string::npos)
@@ -392,7 +392,7 @@ TEST(BitModel, StatusTextWhileInitialisingAlternatesWithTheIterationText) {
   model->SetStopTime(2e-9);
   model->latch.Close();
   model->Start();
-  ASSERT_TRUE(ServeUntil([&] { return model->latch.Entered(); }, std::chrono::milliseconds(5000)));
+  ASSERT_TRUE(WaitForEvents([&] { return model->latch.Entered(); }));
   const std::string first = model->StatusText();
   const std::string second = model->StatusText();
   EXPECT_EQ(first, "инициализация");
@@ -400,7 +400,7 @@ TEST(BitModel, StatusTextWhileInitialisingAlternatesWithTheIterationText) {
   EXPECT_NE(second.find(" (err="), std::string::npos) << second;
   EXPECT_EQ(model->StatusText(), "инициализация");
   model->latch.Open();
-  EXPECT_TRUE(ServeUntil([&] { return host.paused == 1; }, std::chrono::milliseconds(10000)));
+  EXPECT_TRUE(WaitForEvents([&] { return host.paused == 1; }));
   model.reset();
   FlushDeferredDeletes();
 }

@@ -150,7 +150,7 @@ TEST(BitModelPersistence, RunningModelComesBackPausedOrStopped) {
   TBitModelRig paused;
   paused.model->SetProjectName(folder.Project());
   Load(*paused.model, running);
-  ASSERT_TRUE(PumpUntil([&] { return paused.host.paused > 0; }));
+  ASSERT_TRUE(WaitForEvents([&] { return paused.host.paused > 0; }));
   EXPECT_EQ(paused.model->GetState(), TFModel::StatePaused);
   EXPECT_TRUE(paused.model->IsSideFileLoaded());
 
@@ -159,7 +159,7 @@ TEST(BitModelPersistence, RunningModelComesBackPausedOrStopped) {
   TBitModelRig stopped;
   stopped.model->SetProjectName(folder.Project());
   Load(*stopped.model, running);
-  ASSERT_TRUE(PumpUntil([&] { return stopped.host.stopped > 0; }));
+  ASSERT_TRUE(WaitForEvents([&] { return stopped.host.stopped > 0; }));
   EXPECT_EQ(stopped.model->GetState(), TFModel::StateStopped);
   EXPECT_FALSE(stopped.model->IsSideFileLoaded());
   EXPECT_NE(stopped.model->GetSideFileError().find("lab.hex"), std::string::npos);

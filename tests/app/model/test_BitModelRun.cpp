@@ -113,7 +113,7 @@ TEST(BitModelRun, StopsAtTheStopTime) {
 TEST(BitModelRun, RepeatedDischargesOutsideMaterialOneRunTheirLimit) {
   TBitModelRig rig;
   rig.model->SetStopMode(TFModel::StopRepeated);
-  ASSERT_TRUE(rig.RunToPause(std::chrono::milliseconds(60000)));
+  ASSERT_TRUE(rig.RunToPause());
   EXPECT_EQ(rig.model->GetRepeatCount(), 10);
   EXPECT_EQ(rig.host.steps, 9); // one step file before each restart
   EXPECT_EQ(rig.Engine().Flags, 1);

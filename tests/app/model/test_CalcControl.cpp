@@ -1,6 +1,7 @@
 #include "ModelTestSupport.h"
 
 #include "data/TimeSerie.h"
+#include "model/ThreadHold.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ protected:
 TEST_F(CalcControlTest, PausingAnIdleModelNotifiesOnce) {
   model->Pause();
   EXPECT_EQ(model->GetState(), 0) << "the state changes only when the notice arrives";
-  ASSERT_TRUE(PumpUntil([&] { return host.paused > 0; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused > 0; }));
   PumpFor(20ms);
   EXPECT_EQ(model->GetState(), 2);
   EXPECT_EQ(host.paused, 1);
@@ -62,7 +63,7 @@ TEST_F(CalcControlTest, RunEndsPausedAtItsStopConditionWithTheLastStepFlushed) {
   EXPECT_EQ(model->resets.load(), 1);
   EXPECT_EQ(model->inputLoads.load(), 1);
   EXPECT_GE(host.refreshViews, 1) << "a fresh run asks for a view refresh";
-  ASSERT_TRUE(PumpUntil([&] { return host.paused > 0; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused > 0; }));
   EXPECT_EQ(model->GetState(), 2);
   EXPECT_TRUE(model->StopConditionReached());
   EXPECT_EQ(model->steps.load(), 5);
@@ -81,25 +82,25 @@ TEST_F(CalcControlTest, RunEndsPausedAtItsStopConditionWithTheLastStepFlushed) {
 TEST_F(CalcControlTest, ResumeKeepsTheRunAFreshStartResetsIt) {
   StopAt(0.03);
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 1; }));
   const double pausedAt = model->GetTime();
   model->AddSeries(std::make_unique<TTimeSerie>()); // a series of the model's own group
 
   StopAt(0.06);
   model->Start(); // from 2: a resume
   EXPECT_EQ(model->resets.load(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 2; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 2; }));
   EXPECT_GT(model->GetTime(), pausedAt);
   EXPECT_EQ(model->inits.load(), 1);
   EXPECT_EQ(model->GetSeriesCount(), 1) << "a resume keeps the series";
 
   model->Stop();
-  ASSERT_TRUE(PumpUntil([&] { return host.stopped == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.stopped == 1; }));
   EXPECT_EQ(model->GetState(), 3);
   model->Start(); // from 3: a fresh run
   EXPECT_EQ(model->resets.load(), 2);
   EXPECT_EQ(model->GetSeriesCount(), 0) << "a fresh run drops the model's series";
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 3; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 3; }));
   EXPECT_EQ(model->inits.load(), 2);
   EXPECT_NEAR(model->GetTime(), 0.06, 1e-12);
 }
@@ -108,7 +109,7 @@ TEST_F(CalcControlTest, StartWithoutGisIsRefusedAndEndsStopped) {
   model->SetGIS(nullptr);
   model->Start();
   EXPECT_EQ(model->GetState(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return host.stopped == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.stopped == 1; }));
   EXPECT_EQ(model->GetState(), 3);
   EXPECT_EQ(model->inits.load(), 0);
 }
@@ -131,7 +132,7 @@ TEST_F(CalcControlTest, StopWinsOverPauseAndTheNextStartDoesNotPauseAtOnce) {
   model->Pause();
   model->Stop();
   model->stepLatch.Open();
-  ASSERT_TRUE(PumpUntil([&] { return host.stopped == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.stopped == 1; }));
   PumpFor(20ms);
   EXPECT_EQ(model->GetState(), 3);
   EXPECT_EQ(host.paused, 0);
@@ -151,7 +152,7 @@ TEST_F(CalcControlTest, StopWinsOverPauseAndTheNextStartDoesNotPauseAtOnce) {
 TEST_F(CalcControlTest, ANoticeFromBeforeAStartIsDropped) {
   StopAt(0.02);
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 1; }));
   model->Stop(); // idle: posts a stop notice
   StopAt(1.0);
   model->stepLatch.Close();
@@ -177,9 +178,26 @@ TEST_F(CalcControlTest, StatusTextBlinksWhileTheFirstCycleRuns) {
   model->Abort(true);
 }
 
+TEST_F(CalcControlTest, ThreadHoldHoldsTheWorkerForItsScopeOrPastItWhenKept) {
+  model->Start();
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() > 0; }));
+  {
+    const TThreadHold hold(*model);
+    EXPECT_TRUE(model->IsWorkerHeld());
+  }
+  EXPECT_FALSE(model->IsWorkerHeld());
+  {
+    TThreadHold kept(*model);
+    kept.Keep();
+  }
+  EXPECT_TRUE(model->IsWorkerHeld());
+  model->Abort(true);
+  EXPECT_FALSE(model->IsWorkerHeld());
+}
+
 TEST_F(CalcControlTest, SuspendHoldsTheWorkerAtItsNextCheckPoint) {
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return model->steps.load() > 2; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() > 2; }));
   model->SuspendThread();
   EXPECT_TRUE(model->IsWorkerHeld());
   PumpFor(30ms); // lets the step in progress finish and its sends through
@@ -187,7 +205,7 @@ TEST_F(CalcControlTest, SuspendHoldsTheWorkerAtItsNextCheckPoint) {
   PumpFor(30ms);
   EXPECT_EQ(model->steps.load(), held);
   model->ResumeThread();
-  ASSERT_TRUE(PumpUntil([&] { return model->steps.load() > held; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() > held; }));
   model->SuspendThread();
   model->Abort(true); // lifts the hold
   EXPECT_EQ(model->GetState(), 4);
@@ -197,15 +215,15 @@ TEST_F(CalcControlTest, SuspendHoldsTheWorkerAtItsNextCheckPoint) {
 TEST_F(CalcControlTest, CalculationTimeCountsOnlyTheRun) {
   StopAt(0.02);
   model->Start();
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 1; }));
   EXPECT_GE(model->GetCalculationTime(), 0.0);
   model->SetCalculationTime(12.5);
   EXPECT_EQ(model->GetCalculationTime(), 12.5);
   model->Stop();
-  ASSERT_TRUE(PumpUntil([&] { return host.stopped == 1; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.stopped == 1; }));
   model->Start();
   EXPECT_EQ(model->GetCalculationTime(), 0.0) << "a fresh run starts from 0";
-  ASSERT_TRUE(PumpUntil([&] { return host.paused == 2; }));
+  ASSERT_TRUE(WaitForEvents([&] { return host.paused == 2; }));
 }
 
 } // namespace

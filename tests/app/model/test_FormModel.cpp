@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <unistd.h>
+#include "../../support/CaseName.h"
 
 using namespace modeltest;
 
@@ -229,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, StopTest,
                          testing::Values(TStopCase{0, 1.0, 100, false}, TStopCase{1, 0.0, 0, false},
                                          TStopCase{1, 0.0, 1, true}, TStopCase{2, 2.9999999e-6, 0, false},
                                          TStopCase{2, 2.99999999999e-6, 0, true}, TStopCase{3, 2.9e-6, 0, false},
-                                         TStopCase{3, 3e-6, 0, true}, TStopCase{4, 1.0, 100, false}));
+                                         TStopCase{3, 3e-6, 0, true}, TStopCase{4, 1.0, 100, false}), CaseName());
 
 TEST(TempFileName, CreatesAnEmptyGfmFile) {
   const std::string name = MakeTempFileName();

@@ -1,4 +1,5 @@
 #include "PlotFixtures.h"
+#include "data/NoValue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr double NoValue = 1e300;
 constexpr TClientSize Client{400, 250};
 
 TChartDescription Build(const TPlotInput& input, const TPlotSettings& settings = {}, TClientSize client = Client)
@@ -304,7 +304,7 @@ TEST(ChartBuilder, XTransformationAndShiftApplyToPointsAndLimits)
   EXPECT_EQ(plain.bottom.title, "t, ms");
 
   TPlotSettings first;
-  first.XShiftMode = 1;
+  first.XShiftMode = XShiftEachByItsFirst;
   TChartDescription d = Build(input, first);
   EXPECT_DOUBLE_EQ(NthSeries(d, SeriesTagData, 1, TChartSeriesKind::Line)->points[0].x(), -5000);
   EXPECT_DOUBLE_EQ(d.settings.XShift, 30);

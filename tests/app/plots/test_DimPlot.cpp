@@ -3,6 +3,7 @@
 // user's own from the options dialog, and the project record.
 
 #include "ActingModalCalls.h"
+#include "data/NoValue.h"
 #include "ModelRunSuite.h"
 
 #include "plots/FormDimPlot.h"
@@ -90,7 +91,7 @@ TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit)
 
 TEST_F(DimPlot, UnloggedAndRepeatedPairs)
 {
-  const double none = 1e300;
+  const double none = NoValue;
   struct {
     std::vector<std::pair<double, double>> logged;
     std::vector<double> expectedX; // ln R + ln 1000 of the kept points

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_P(BmpExportNameTest, IdAndIndexPadded)
 
 INSTANTIATE_TEST_SUITE_P(Cases, BmpExportNameTest,
                          ::testing::Values(TNameCase{7, 12, "f007_0012.bmp"}, TNameCase{1234, 12345, "f1234_12345.bmp"},
-                                           TNameCase{1, -1, "f001_00-1.bmp"}, TNameCase{0, 0, "f000_0000.bmp"}));
+                                           TNameCase{1, -1, "f001_00-1.bmp"}, TNameCase{0, 0, "f000_0000.bmp"}), CaseName());
 
 void Touch(const QString& path)
 {
@@ -222,7 +223,7 @@ TEST_F(BmpExportTest, LoadingAStepMarksNothing)
   // Steps of a paused run carry the lattice, which the load hands to the layers.
   main->Model()->SetStopMode(TFModel::StopOnEvent);
   main->BStartClick();
-  ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
   AddSteps(2);
   main->SetModified(false);
   main->LoadResultFile(main->StepFileName(0));

@@ -29,7 +29,7 @@ protected:
   }
 
   TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(main->Model()); }
-  bool WaitForState(int32_t state) { return ServeUntil([&] { return main->CalcState() == state; }); }
+  bool WaitForState(int32_t state) { return WaitForEvents([&] { return main->CalcState() == state; }); }
   // A new project named inside a plain file, which stops at breakdown and
   // autosaves every so many new elements.
   void NewProjectWhoseStepFilesCannotBeWritten(int stageCount)
@@ -92,7 +92,7 @@ TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel)
   Model()->SetStopMode(TFModel::StopNever);
   main->BStartClick();
   ExpectButtons(*main, CalcRunning);
-  ASSERT_TRUE(ServeUntil([&] { return Model()->GetStepCount() >= 5; }));
+  ASSERT_TRUE(WaitForEvents([&] { return Model()->GetStepCount() >= 5; }));
 
   // Pause: the buttons wait for the model's answer; resuming keeps the step counter.
   main->SetStepCounter(3);
@@ -106,7 +106,7 @@ TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel)
   main->MIrun->trigger(); // "Продолжить"
   ExpectButtons(*main, CalcRunning);
   EXPECT_EQ(main->StepCounter(), 3);
-  ASSERT_TRUE(ServeUntil([&] { return Model()->GetStepCount() > steps + 2; }));
+  ASSERT_TRUE(WaitForEvents([&] { return Model()->GetStepCount() > steps + 2; }));
 
   // Stop, then a fresh start: the counter starts again at 0, so does the run.
   main->BStopClick();
@@ -117,7 +117,7 @@ TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel)
   main->BStartClick();
   EXPECT_EQ(main->StepCounter(), 0);
   EXPECT_LT(Model()->GetStepCount(), stoppedAt);
-  ASSERT_TRUE(ServeUntil([&] { return Model()->GetStepCount() > 0; }));
+  ASSERT_TRUE(WaitForEvents([&] { return Model()->GetStepCount() > 0; }));
 
   // Abort: stopped at once, with a fresh worker.
   const auto worker = Model()->WorkerId();
@@ -149,7 +149,7 @@ TEST_F(CalcCommandsTest, PotentialOnlyRunGivesItsSettingsBackHoweverItEnds)
   EXPECT_EQ(Model()->GetStopMode(), TFModel::StopAtTime);
   EXPECT_EQ(Model()->GetStopTime(), 0.0);
   EXPECT_EQ(main->CloseWhenStopped(), 0);
-  ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcStopped && !main->PotentialOnly(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped && !main->PotentialOnly(); }));
   ProcessPostedEvents();
   expectRestored();
   EXPECT_TRUE(main->isVisible());

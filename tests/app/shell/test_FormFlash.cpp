@@ -29,7 +29,7 @@ TEST_P(SplashSuppressionTest, ShowsOnlyWithoutProjectAndRun)
   EXPECT_EQ(flash.isVisible(), c.shows);
   if (!c.shows) {
     // It ends at once and the main window shows without the splash ever appearing.
-    ASSERT_TRUE(WaitFor([&] { return flash.Finished(); }));
+    ASSERT_TRUE(WaitForEvents([&] { return flash.Finished(); }));
     EXPECT_TRUE(main.isVisible());
     EXPECT_FALSE(flash.isVisible());
   } else {
@@ -92,7 +92,7 @@ TEST_F(FlashTest, WithoutAnimationFileTheFadeRunsAndEndsOnTime)
 {
   ASSERT_FALSE(QFileInfo(TFFlash::AnimationFile()).exists());
   flash.FormCreate(false, false);
-  ASSERT_TRUE(WaitFor([&] { return flash.SplashMode() == TFFlash::SplashFadeMode; }));
+  ASSERT_TRUE(WaitForEvents([&] { return flash.SplashMode() == TFFlash::SplashFadeMode; }));
   EXPECT_TRUE(flash.Timer1->isActive());
   EXPECT_EQ(flash.Timer1->interval(), 50);
   EXPECT_FALSE(main.isVisible());
@@ -111,7 +111,7 @@ TEST_F(FlashTest, WithoutAnimationFileTheFadeRunsAndEndsOnTime)
 TEST_F(FlashTest, EarlyStepsShowTheSecondPicture)
 {
   flash.FormCreate(false, false);
-  ASSERT_TRUE(WaitFor([&] { return flash.SplashMode() == TFFlash::SplashFadeMode; }));
+  ASSERT_TRUE(WaitForEvents([&] { return flash.SplashMode() == TFFlash::SplashFadeMode; }));
   flash.Timer1->stop();
   EXPECT_EQ(flash.Picture().pixelColor(150, 100), flash.Image2.pixelColor(150, 100));
   flash.Finish();

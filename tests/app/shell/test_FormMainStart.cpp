@@ -140,7 +140,7 @@ TEST_F(FormMainStartTest, CaptionIsTheLaboratoryAfterTheFirstStatusUpdate)
   main->UpdateStatus();
   EXPECT_EQ(main->windowTitle(), MainCaption);
   EXPECT_EQ(main->StatusText(1), QString::fromUtf8("расчет не запущен"));
-  EXPECT_TRUE(WaitFor([&] { return main->StatusText(3) != "00:00"; }, 2500));
+  EXPECT_TRUE(WaitForEvents([&] { return main->StatusText(3) != "00:00"; }));
 }
 
 TEST_F(FormMainStartTest, NewProjectHasItsGisAndModelWindow)
@@ -213,9 +213,9 @@ TEST_P(CommandLineTest, CarriesOutTheCommandLineAtFirstShow)
     flash.Finish();
   }
   // The first show does the first activation's work.
-  ASSERT_TRUE(WaitFor([&] { return main->HasRecentList(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->HasRecentList(); }));
   if (c.closed) {
-    EXPECT_TRUE(WaitFor([&] { return !main->isVisible(); }));
+    EXPECT_TRUE(WaitForEvents([&] { return !main->isVisible(); }));
   }
   ProcessPostedEvents();
   EXPECT_EQ(files.loaded.size(), c.opened ? 1 : 0);
@@ -239,7 +239,7 @@ TEST_F(FormMainStartTest, RunFromTheCommandLineGoesThroughTheModel)
 {
   auto main = MakeMain({"-r", project});
   main->show();
-  ASSERT_TRUE(WaitFor([&] { return main->Model() && main->CalcState() != CalcNotStarted; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->Model() && main->CalcState() != CalcNotStarted; }));
   EXPECT_EQ(main->CalcState(), CalcRunning);
   EXPECT_EQ(main->Model()->GetState(), TFModel::StateRunning);
   EXPECT_FALSE(main->Bstart->isEnabled());
@@ -253,7 +253,7 @@ TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringNoKeepsTheCalculation)
 {
   auto main = MakeMain({"-r", project});
   main->show();
-  ASSERT_TRUE(WaitFor([&] { return main->CalcState() == CalcRunning; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcRunning; }));
   calls.messageAnswers = {QMessageBox::No};
   EXPECT_FALSE(main->close());
   ASSERT_EQ(calls.messages.size(), 1u);
@@ -262,6 +262,7 @@ TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringNoKeepsTheCalculation)
             QString::fromUtf8("Программа находится в процессе рассчета.\nПрервать расчет и закрыть программу ?"));
   EXPECT_EQ(main->CalcState(), CalcRunning);
   EXPECT_EQ(main->Model()->GetState(), TFModel::StateRunning);
+  EXPECT_FALSE(main->Model()->IsWorkerHeld()) << "the worker goes on after the question";
   EXPECT_TRUE(main->isVisible());
   main->BAbortClick();
 }
@@ -270,7 +271,7 @@ TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringYesClosesWithoutSaving)
 {
   auto main = MakeMain({"-r", project});
   main->show();
-  ASSERT_TRUE(WaitFor([&] { return main->CalcState() == CalcRunning; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcRunning; }));
   main->SetModified(true);
   calls.messageAnswers = {QMessageBox::Yes};
   EXPECT_TRUE(main->close());
@@ -306,7 +307,7 @@ TEST_P(AutoCloseTest, RunEndedByItsStopConditionClosesTheProgram)
   model->MarkStopConditionReached();
   main->SetCalcState(CalcRunning);
   main->OnCalcPaused(model);
-  ASSERT_TRUE(WaitFor([&] { return !main->isVisible(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return !main->isVisible(); }));
   // No question, whatever changed.
   EXPECT_TRUE(calls.messages.empty());
   EXPECT_EQ(files.written, c.stepWritten ? QStringList({dir.filePath("model_0003.vzt")}) : QStringList());
@@ -343,7 +344,7 @@ TEST_F(FormMainStartTest, PotentialOnlyRunEndsStoppedWithTheSettingsItHad)
   main->Model()->SetStopTime(7.5);
   main->SetCloseWhenStopped(1);
   main->MIcalcpotentialClick();
-  ASSERT_TRUE(WaitFor([&] { return main->CalcState() == CalcStopped; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
   EXPECT_EQ(main->Model()->GetStopMode(), TFModel::StopNever);
   EXPECT_EQ(main->Model()->GetStopTime(), 7.5);
   EXPECT_EQ(main->CloseWhenStopped(), 1);

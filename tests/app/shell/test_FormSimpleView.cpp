@@ -302,7 +302,7 @@ TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast)
   Journal.clear();
   TFModel* first = main->Model();
   auto* second = new TTestModel();
-  main->SetModelWindow(second);
+  main->SetModelWindow(std::unique_ptr<TFModel>(second));
   EXPECT_EQ(Journal, (std::vector<std::string>{"i.SetModel", "a.SetModel"}));
   EXPECT_EQ(a->model, second);
   EXPECT_EQ(info->model, second);
@@ -311,7 +311,7 @@ TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast)
   EXPECT_NE(first, second);
   Journal.clear();
   auto* gis = new TBitGIS(nullptr);
-  main->SetProjectGis(gis);
+  main->SetProjectGis(std::unique_ptr<TGIS>(gis));
   EXPECT_EQ(Journal, (std::vector<std::string>{"i.SetGIS", "s.SetGIS", "a.SetGIS"}));
   EXPECT_EQ(a->ViewGis(), gis);
   main->SetModelWindow(nullptr);
@@ -324,13 +324,13 @@ TEST_F(FormSimpleViewTest, OldModelLivesUntilEveryViewHasTheNewOne)
   bool firstDestroyed = false;
   auto* first = new TTestModel();
   first->destroyed = &firstDestroyed;
-  main->SetModelWindow(first);
+  main->SetModelWindow(std::unique_ptr<TFModel>(first));
   TTestView* view = AddView(209, "t");
   view->SetModel(first);
   bool oldAliveAtBroadcast = false;
   view->onSetModel = [&] { oldAliveAtBroadcast = !firstDestroyed; };
   auto* second = new TTestModel();
-  main->SetModelWindow(second);
+  main->SetModelWindow(std::unique_ptr<TFModel>(second));
   EXPECT_TRUE(oldAliveAtBroadcast);
   EXPECT_EQ(view->model, second);
   EXPECT_TRUE(firstDestroyed);

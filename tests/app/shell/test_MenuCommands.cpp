@@ -127,7 +127,7 @@ TEST_F(MenuCommandsTest, EnableTableOverEveryStateInBothMenuSets)
     for (int state = CalcNotStarted; state <= CalcNoProject; ++state) {
       main->CloseProject();
       if (state != CalcNoProject)
-        main->CreateModelWindow(new TBitGIS(nullptr));
+        main->CreateModelWindow(std::make_unique<TBitGIS>(nullptr));
       main->SetCalcState(state);
       main->UpdateMenuItems();
       for (const TEnableRow& row : EnableTable) {
@@ -162,7 +162,7 @@ TEST_F(MenuCommandsTest, MenuTreeInvariantOverEveryStateInBothMenuSets)
     for (int state = CalcNotStarted; state <= CalcNoProject; ++state) {
       main->CloseProject();
       if (state != CalcNoProject) {
-        main->CreateModelWindow(new TBitGIS(nullptr));
+        main->CreateModelWindow(std::make_unique<TBitGIS>(nullptr));
         AddView(WindowKindTimePlot);
       }
       main->SetCalcState(state);

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include "../../support/CaseName.h"
 
 using namespace projecttest;
 
@@ -129,7 +130,7 @@ TEST_F(ModelMenuTest, StampedElectrodesReachTheEngineAtTheNextRun)
   // The run takes its inputs as it starts; paused, the engine may be read.
   main->BStartClick();
   main->BPauseClick();
-  ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
   const THeap& h = *Model()->GetEngine();
   int inEngine = 0;
   for (int i = 0; i < h.N1 * h.N2 * h.N3; ++i)
@@ -216,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelMenuStates,
                          ::testing::Values(TStateCase{"not started", CalcNotStarted, true},
                                            TStateCase{"running", CalcRunning, false},
                                            TStateCase{"paused", CalcPaused, false},
-                                           TStateCase{"stopped", CalcStopped, true}));
+                                           TStateCase{"stopped", CalcStopped, true}), CaseName());
 
 // The electrode list of the open model is the table's before another project
 // opens, so a project without electrode records takes the electrodes shown last.
@@ -387,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatticeChange,
                                            TLatticeCase{"narrower", 4, 10, 7},
                                            TLatticeCase{"wider", 11, 10, 7},
                                            TLatticeCase{"shallower", 7, 10, 3},
-                                           TLatticeCase{"deeper", 7, 10, 12}));
+                                           TLatticeCase{"deeper", 7, 10, 12}), CaseName());
 
 // Moving the area by a cell and a quarter through the frame moves every layer
 // with it: the code layers take the old cell under each new cell, so they keep
@@ -477,7 +478,7 @@ TEST_F(ModelMenuTest, UnwritableSideFileKeepsTheProjectUnsavedAndSaysWhy)
   ASSERT_TRUE(dir.isValid());
   main->Model()->SetStopMode(TFModel::StopOnEvent);
   main->BStartClick();
-  ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
   // A folder where the side file should go cannot be replaced by it.
   ASSERT_TRUE(QDir(dir.path()).mkdir("run.hex"));
   const QString project = dir.filePath("run.vzt");

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_P(RejectedTimeTest, KeepsTheOldValueAndSaysSo)
   EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Остановка расчета: время")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RejectedTimeTest, ::testing::Values("abc", "0", "-5", "", "12abc", "1,2,3", "inf"));
+INSTANTIATE_TEST_SUITE_P(Texts, RejectedTimeTest, ::testing::Values("abc", "0", "-5", "", "12abc", "1,2,3", "inf"), CaseName());
 
 struct TPointCase {
   const char* typed;
@@ -190,7 +191,7 @@ TEST_P(PointCountTest, StoresTheCount)
 INSTANTIATE_TEST_SUITE_P(Texts, PointCountTest,
                          ::testing::Values(TPointCase{"800", 800, false}, TPointCase{"abc", 500, false},
                                            TPointCase{"2.5", 500, false}, TPointCase{"0", 700, true},
-                                           TPointCase{"-3", 700, true}));
+                                           TPointCase{"-3", 700, true}), CaseName());
 
 TEST_F(OptionsDialogTest, ControlsFollowTheirChecks)
 {

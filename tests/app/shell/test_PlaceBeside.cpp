@@ -2,6 +2,7 @@
 #include "base/PlaceBeside.h"
 
 #include <gtest/gtest.h>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlaceCase{"as wide as the screen: over its top right corner", QRect(0, 0, 1280, 900),
                                  QPoint(1050, 0)},
                       TPlaceCase{"above the screen's top: brought down", QRect(100, -50, 400, 250), QPoint(500, 0)},
-                      TPlaceCase{"near the bottom: lifted", QRect(100, 1000, 400, 250), QPoint(500, 947)}));
+                      TPlaceCase{"near the bottom: lifted", QRect(100, 1000, 400, 250), QPoint(500, 947)}), CaseName());
 
 TEST(PlaceBeside, AWindowLargerThanTheScreenKeepsItsCornerOnIt)
 {

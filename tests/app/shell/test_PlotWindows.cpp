@@ -56,7 +56,7 @@ protected:
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->BStartClick();
-    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
   }
 
   template <class TPlot>

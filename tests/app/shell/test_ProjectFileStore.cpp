@@ -99,7 +99,7 @@ protected:
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->BStartClick();
-    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
     ASSERT_TRUE(main->Model()->StopConditionReached());
   }
 
@@ -1192,9 +1192,9 @@ TEST_P(KilledBetweenCommitsTest, LeavesAPairTheNextOpenRecoversAndContinues)
   EXPECT_TRUE(bit->IsSideFileLoaded());
   EXPECT_EQ(main->CalcState(), CalcPaused);
   main->BStartClick();
-  EXPECT_TRUE(ServeUntil([&] { return bit->GetEngine()->StepCount > steps; }));
+  EXPECT_TRUE(WaitForEvents([&] { return bit->GetEngine()->StepCount > steps; }));
   main->BPauseClick();
-  EXPECT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+  EXPECT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, KilledBetweenCommitsTest, ::testing::Bool(),
@@ -1590,7 +1590,7 @@ TEST_F(ProjectFileTest, ResultDataKeepTheWindowsAndHandThemTheNewModel)
   const QString path = Path("res.vzt");
   ASSERT_TRUE(SaveAs(path));
   main->BStopClick();
-  ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcStopped; }));
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
   main->SetStepCounter(7);
   ASSERT_TRUE(main->SaveStep());
   const QString step = Path("res_0007.vzt");

@@ -3,6 +3,7 @@
 #include "shell/StepFiles.h"
 
 #include <gtest/gtest.h>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepFileNameTest,
                                            TNameCase{"a.b/c.d/model.v.vzt", 7, "a.b/c.d/model.v_0007.vzt"},
                                            TNameCase{"model.vzt", 9999, "model_9999.vzt"},
                                            TNameCase{"model.vzt", 12345, "model_12345.vzt"},
-                                           TNameCase{"/tmp/проект.vzt", 1, "/tmp/проект_0001.vzt"}));
+                                           TNameCase{"/tmp/проект.vzt", 1, "/tmp/проект_0001.vzt"}), CaseName());
 
 struct TStripCase {
   const char* name;
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StripStepNumberTest,
                                            TStripCase{"run_5/model.vzt", "run_5/model.vzt"},
                                            TStripCase{"dir.v2/model_0003", "dir.v2/model_0003"},
                                            TStripCase{"model_.vzt", "model_.vzt"},
-                                           TStripCase{"x.y/m_2.z_3.vzt", "x.y/m_2.z.vzt"}));
+                                           TStripCase{"x.y/m_2.z_3.vzt", "x.y/m_2.z.vzt"}), CaseName());
 
 TEST(StepFileExtension, IsAddedOnlyWhenTheFileNameHasNone)
 {

@@ -12,6 +12,7 @@
 #include "RecordingProgress.h"
 #include "arraybuild/GridFill.h"
 #include "data/NoValue.h"
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -491,6 +492,6 @@ TEST_P(LaplaceAgreesWithTheRule, BitForBit)
 
 INSTANTIATE_TEST_SUITE_P(Grids, LaplaceAgreesWithTheRule,
                          ::testing::Values(TRelaxCase{13, 9, 0.0}, TRelaxCase{12, 10, 0.0}, TRelaxCase{1, 7, 0.0},
-                                           TRelaxCase{9, 1, 0.0}, TRelaxCase{11, 8, 0.3}));
+                                           TRelaxCase{9, 1, 0.0}, TRelaxCase{11, 8, 0.3}), CaseName());
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "arraybuild/Volume.h"
 #include "data/NoValue.h"
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the top range was built: mode 2 copies it down to every level.
         TLevelFillCase{2, {true, false, false, false, false}, {0, 0, 0, 0, 0}},
         // No level built, or every level: nothing to do.
-        TLevelFillCase{3, {false, false, false, false, false}, {-1, -1, -1, -1, -1}}));
+        TLevelFillCase{3, {false, false, false, false, false}, {-1, -1, -1, -1, -1}}), CaseName());
 
 TEST(VolumeText, PlaneExportInValuesOnlyIsATabSeparatedGrid)
 {
@@ -193,7 +194,7 @@ TEST_P(VolumeRoundTrip, ImportRestoresWhatWasExported)
       }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, VolumeRoundTrip, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Kinds, VolumeRoundTrip, ::testing::Values(0, 1, 2), CaseName());
 
 struct TBadFileCase {
   int mode;
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Files, VolumeBadImport,
                          ::testing::Values(TBadFileCase{0, "1\t2\t3\n4\tfive\t6\n", 2},
                                            TBadFileCase{1, "0\t0\t0\t1.5\n1\t1\t1\n", 3},
                                            TBadFileCase{1, "0\t0\t0\t1.5\n1\tx\t1\t2\n", 2},
-                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\n", 3}));
+                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\n", 3}), CaseName());
 
 TEST(VolumeText, MissingFileChangesNothingAndSaysWhy)
 {

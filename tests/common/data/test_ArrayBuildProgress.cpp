@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BarCase{1, 0, 1, 0, 0, 0, 0}, BarCase{1, 0, 1, 0, 100, 100, 100},
                     BarCase{3, 2, 2, 1, 99, 99, 99}, BarCase{7, 6, 4, 3, 100, 100, 100},
                     // Counts of 0 (an empty build) count as 1 rather than dividing by zero.
-                    BarCase{0, 0, 0, 0, 40, 40, 40}));
+                    BarCase{0, 0, 0, 0, 40, 40, 40}), CaseName());
 
 TEST(ArrayBuildProgress, StepResetsSubStepsAndStepCountKeepsStep)
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"((2))", 2, false}, ValueCase{"2.5e3", 2500, false}, ValueCase{"2x", 2, false},
                     ValueCase{" 3 ", 3, false}, ValueCase{"SIN 1", 0, false},
                     ValueCase{"PI", 3.141592653589793, false}, ValueCase{"E", 2.718281828459045, false},
-                    ValueCase{"sin(1)", 0, false}, ValueCase{"-SIN(0)+1", 1, false}));
+                    ValueCase{"sin(1)", 0, false}, ValueCase{"-SIN(0)+1", 1, false}), CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Functions, FormulaValue,
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"TH(-1000)", -1, false}, ValueCase{"ARCCH(2)", 1.3169578969248166, false},
                     ValueCase{"ARSSH(0)", 0, false}, ValueCase{"ARSSH(-1)", -0.881373587019543, false},
                     ValueCase{"ARCTH(0.5)", 0.5493061443340549, false}, ValueCase{"ERF(0)", 0, false},
-                    ValueCase{"SIN(PI/2)^2", 1, false}));
+                    ValueCase{"SIN(PI/2)^2", 1, false}), CaseName());
 
 INSTANTIATE_TEST_SUITE_P(PowerAndDomain, FormulaValue,
                          testing::Values(ValueCase{"(-2)^3", -8, false}, ValueCase{"(-2)^(-2)", 0.25, false},
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(PowerAndDomain, FormulaValue,
                                          ValueCase{"LG(-1)", -1, true}, ValueCase{"ARCCOS(2)", 2, true},
                                          ValueCase{"ARSSIN(-2)", -2, true}, ValueCase{"ARCCH(1)", 1, true},
                                          ValueCase{"ARCTH(1)", 1, true}, ValueCase{"ARCTH(-1)", -1, true},
-                                         ValueCase{"6/0", 6, true}, ValueCase{"6/0+1", 7, true}));
+                                         ValueCase{"6/0", 6, true}, ValueCase{"6/0+1", 7, true}), CaseName());
 
 class FormulaCompileError : public testing::TestWithParam<const char *> {};
 
@@ -92,7 +93,7 @@ TEST_P(FormulaCompileError, IsRefusedWithoutFormula)
 INSTANTIATE_TEST_SUITE_P(Syntax, FormulaCompileError,
                          testing::Values("2*-3", "SIN", "SIN+1", "1+", "()", "(+1)", "(1)2", "(1)(2)",
                                          "(-2)^-2", "", "   ", "+1", "*2", "/2", "^2", "%2", ")", ")+1", "(",
-                                         "1*(", "SIN("));
+                                         "1*(", "SIN("), CaseName());
 
 std::string Nested(int levels, const std::string &opening)
 {
@@ -262,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(All, FormulaGenerator,
                          testing::Values(GeneratorCase{"RND(0)", 0, 1},
                                          GeneratorCase{"RND1(0)", 0, 0.9999999999988},
                                          GeneratorCase{"RND2(0)", 0, 0.9999999999988},
-                                         GeneratorCase{"RND3(0)", 0, 1}, GeneratorCase{"NRM(0)", -7, 7}));
+                                         GeneratorCase{"RND3(0)", 0, 1}, GeneratorCase{"NRM(0)", -7, 7}), CaseName());
 
 // The first draws after program load, computed apart from this code (with
 // unbounded integers instead of Schrage's decomposition).

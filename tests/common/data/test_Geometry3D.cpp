@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Anchors, Rotation,
                                          RotationCase{true, {0, 0, 1}, Pi, {0, 0, -1}},
                                          RotationCase{false, {1, 0, 0}, Pi / 2, {0, 1, 0}},
                                          RotationCase{false, {0, 0, 2}, 1.0, {0, 0, 2}},
-                                         RotationCase{false, {0, 1, 0}, -Pi / 2, {1, 0, 0}}));
+                                         RotationCase{false, {0, 1, 0}, -Pi / 2, {1, 0, 0}}), CaseName());
 
 struct DirectionCase {
   double v[3];
@@ -126,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Anchors, Direction,
                                          DirectionCase{{1, 0, 0}, Pi / 2, Pi / 2},
                                          DirectionCase{{0, -1, 0}, Pi / 2, 0},
                                          DirectionCase{{0, 1, 0}, Pi / 2, Pi},
-                                         DirectionCase{{-1, 0, 1}, Pi / 4, -Pi / 2}));
+                                         DirectionCase{{-1, 0, 1}, Pi / 4, -Pi / 2}), CaseName());
 
 TEST(Geometry3D, AnglesOfRotationMatrices)
 {
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConeCase{{1.4, 0, 5}, 1, 2, 0, true}, ConeCase{{1.6, 0, 5}, 1, 2, 0, false},
                     ConeCase{{0.6, 0.8, 0}, 1, 2, 0, true}, ConeCase{{1.0000001, 0, 5}, 1, 1, 0, false},
                     ConeCase{{1.0000001, 0, 5}, 1, 1, 1e-6, true},
-                    ConeCase{{1.001, 0, 5}, 1, 1, 1e-6, false}));
+                    ConeCase{{1.001, 0, 5}, 1, 1, 1e-6, false}), CaseName());
 
 struct CompareCase {
   double a;
@@ -212,6 +213,6 @@ INSTANTIATE_TEST_SUITE_P(Anchors, Compare,
                                          CompareCase{0.5, 1.0, 0.3, 0}, CompareCase{1.0, 0.5, 0.3, 0},
                                          CompareCase{1.0, 4.0, 1.0, -1}, CompareCase{4.0, 1.0, 1.0, 1},
                                          CompareCase{0.0, 0.0, 1e-9, 0}, CompareCase{-1.0, 1.0, 1e-9, -1},
-                                         CompareCase{1e6, 1e6 * (1 + 1e-12), 1e-9, 0}));
+                                         CompareCase{1e6, 1e6 * (1 + 1e-12), 1e-9, 0}), CaseName());
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"horizontal only", {{2, 5}, {20, 5}, {11, 5}}},
         ShapeCase{"point", {{4, 4}, {4, 4}, {4, 4}}},
         ShapeCase{"double loop",
-                  {{1, 1}, {22, 1}, {22, 22}, {1, 22}, {1, 1}, {18, 5}, {18, 18}, {5, 18}, {5, 5}}}));
+                  {{1, 1}, {22, 1}, {22, 22}, {1, 22}, {1, 1}, {18, 5}, {18, 18}, {5, 18}, {5, 5}}}), CaseName());
 
 TEST(PolygonScan, RandomPolygonsMatchPixelRule)
 {

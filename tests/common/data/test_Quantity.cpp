@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"6: neither, inside result", AtMiddleOnly, 6, 4, 6, true, 55},
         LookupCase{"6: neither, nothing inside", AtMiddleOnly, 6, 5, 5, false, 0},
         LookupCase{"unknown mode: inside only", Spread, 9, 4, 4.5, false, 0},
-        LookupCase{"unknown mode: inside found", Spread, 9, 4, 6, true, 33}));
+        LookupCase{"unknown mode: inside found", Spread, 9, 4, 6, true, 33}), CaseName());
 
 TEST(Quantity, EmptyTableFailsInEveryMode)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         AxisCase{470, "Проводимость", "См"}, AxisCase{490, "Линейная плотность энергии", "Дж/м"},
         AxisCase{500, "Линейная плотность мощности", "Вт/м"}, AxisCase{1001, "Номер", ""},
         AxisCase{1002, "Число", ""}, AxisCase{1003, "Размерность", ""}, AxisCase{20, "Температура", "°C"},
-        AxisCase{560, "Сумма", "тыс.руб./чел."}, AxisCase{9999, "Заряд", "Кл"}, AxisCase{-1, "Заряд", "Кл"}));
+        AxisCase{560, "Сумма", "тыс.руб./чел."}, AxisCase{9999, "Заряд", "Кл"}, AxisCase{-1, "Заряд", "Кл"}), CaseName());
 
 TEST(Axes, CatalogueHasItsEntriesInOrder)
 {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <vector>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SLineDelete,
                          testing::Values(DeleteCase{-1, 1, {0, 1, 2, 3}}, DeleteCase{0, -1, {}},
                                          DeleteCase{2, 10, {0, 1}}, DeleteCase{1, 2, {0, 3, 4}},
                                          DeleteCase{5, 1, {0, 1, 2, 3, 4}},
-                                         DeleteCase{0, 0, {0, 1, 2, 3, 4}}));
+                                         DeleteCase{0, 0, {0, 1, 2, 3, 4}}), CaseName());
 
 TEST(SLine, CountGrowAssignTransform)
 {
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SegmentDistance,
                                          DistanceCase{0, 0, 2, 0, -3, 4, 5, 0, 0},
                                          DistanceCase{1, 1, 0, 0, 4, 5, 5, 1, 1},
                                          DistanceCase{0, 0, 0, 2, 1, 3, std::sqrt(2.0), 0, 2},
-                                         DistanceCase{0, 0, 2, 2, 2, 0, std::sqrt(2.0), 1, 1}));
+                                         DistanceCase{0, 0, 2, 2, 2, 0, std::sqrt(2.0), 1, 1}), CaseName());
 
 TEST(PlaneGeometry, SegmentLineIntersection)
 {

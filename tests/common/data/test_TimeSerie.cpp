@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ TEST_P(TimeSerieValueAt, InterpolatesAndHoldsEnds)
 INSTANTIATE_TEST_SUITE_P(Cases, TimeSerieValueAt,
                          testing::Values(ValueAtCase{0, 10}, ValueAtCase{1, 10}, ValueAtCase{2, 20},
                                          ValueAtCase{3, 50}, ValueAtCase{3.5, 25}, ValueAtCase{4, 0},
-                                         ValueAtCase{9, 0}));
+                                         ValueAtCase{9, 0}), CaseName());
 
 TEST(TimeSerie, ValueAtOfOneOrNoPoint)
 {
@@ -528,7 +529,7 @@ TEST_P(TimeSeriesList, SavesInItsFormatAndLoadsBack)
 INSTANTIATE_TEST_SUITE_P(Formats, TimeSeriesList,
                          testing::Values(ListCase{0, 1, false}, ListCase{3, 4, false},
                                          ListCase{199, 200, false}, ListCase{200, 1, true},
-                                         ListCase{203, 1, true}));
+                                         ListCase{203, 1, true}), CaseName());
 
 TEST(TimeSeries, NullStreams)
 {

@@ -9,6 +9,7 @@
 #include "data/SLine.h"
 #include "data/TagStream.h"
 #include "gis/GArray.h"
+#include "../../support/CaseName.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST_P(ArrayDrawing, HatchingWalksOnlyTheCellsInView)
   EXPECT_EQ(bottom, 15);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothRowOrders, ArrayDrawing, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BothRowOrders, ArrayDrawing, testing::Bool(), CaseName());
 
 TEST(ArrayDrawingViews, DegenerateViewsDrawNothing)
 {

@@ -1,10 +1,10 @@
 #include "model/dialogs/FormCalcStatus.h"
 
 #include "DialogTestSupport.h"
+#include "../../../support/WaitFor.h"
 #include "data/TimeConversion.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -16,18 +16,6 @@ namespace {
 QString Duration(double seconds)
 {
   return QString::fromStdString(DurationToText(seconds, 100, 0));
-}
-
-bool WaitFor(const std::function<bool()>& condition)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > 5000)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 TEST(FormCalcStatus, WithoutAModelKeepsTheDesignTextsAndNoTimer)
@@ -79,7 +67,7 @@ TEST(FormCalcStatus, FollowsARunningModelUntilItsStopConditionPausesIt)
   window.SetModel(&model);
   window.FormActivate();
   model.Start();
-  ASSERT_TRUE(WaitFor([&] { return model.GetState() == TFModel::StatePaused; }));
+  ASSERT_TRUE(WaitForEvents([&] { return model.GetState() == TFModel::StatePaused; }));
   EXPECT_EQ(host.paused, 1);
   window.Timer1Timer();
   EXPECT_EQ(window.Lstate->text(), "расчет приостановлен");

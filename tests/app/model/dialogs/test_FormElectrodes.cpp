@@ -15,6 +15,7 @@
 #include <QTableWidget>
 
 #include <memory>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_P(FormElectrodesStates, ReadOnlyWhileARunUsesTheModel)
   EXPECT_EQ(dialog.ReadItems(), records);
 }
 
-INSTANTIATE_TEST_SUITE_P(Running, FormElectrodesStates, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Running, FormElectrodesStates, ::testing::Values(1, 2), CaseName());
 
 TEST_F(FormElectrodesTest, EditableBeforeAfterAndAfterAnAbort)
 {

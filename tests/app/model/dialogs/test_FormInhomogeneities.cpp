@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include <memory>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ TEST_P(FormInhomogeneitiesStates, ReadOnlyAndTheMaterialsStayWhileARunUsesThem)
   EXPECT_EQ(Snapshot(), snapshot);
 }
 
-INSTANTIATE_TEST_SUITE_P(Running, FormInhomogeneitiesStates, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Running, FormInhomogeneitiesStates, ::testing::Values(1, 2), CaseName());
 
 TEST_F(FormInhomogeneitiesTest, StampsIntoTheMaterialAndChargeLayers)
 {

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FIELD(Eeps0, "8,8542e-12", Eps0, 8.8542e-12), FIELD(ElimbEn, "2,5", LimbEn, 2.5),
                       FIELD(ElimbMinCond, "1e-6", LimbMinCond, 1e-6), FIELD(ElimbMaxCond, "1e-3", LimbMaxCond, 1e-3),
                       FIELD(ElimbDimMinLength, "4", LimbDimMinLength, 4),
-                      FIELD(ElimbDimMinCount, "7", LimbDimMinCount, 7)));
+                      FIELD(ElimbDimMinCount, "7", LimbDimMinCount, 7)), CaseName());
 
 TEST_F(FormParamTest, CombosCheckBoxesAndPotentials)
 {
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TBadCase{"number with trailing text", [](TFParam& d) { d.Etau->setText("1e-9s"); }, "\"τ\"", Edit(&TFParam::Etau)},
                       TBadCase{"empty conductivity", [](TFParam& d) { d.ElimbMaxCond->setText(""); }, "\"max\"", Edit(&TFParam::ElimbMaxCond)},
                       TBadCase{"potential", [](TFParam& d) { d.SGww->item(0, 1)->setText("x"); }, "потенциал", Cell(&TFParam::SGww, 0, 1)},
-                      TBadCase{"material cell", [](TFParam& d) { d.SGmm->item(0, 2)->setText("эпс"); }, "\"ε\"", Cell(&TFParam::SGmm, 0, 2)}));
+                      TBadCase{"material cell", [](TFParam& d) { d.SGmm->item(0, 2)->setText("эпс"); }, "\"ε\"", Cell(&TFParam::SGmm, 0, 2)}), CaseName());
 
 TEST_F(FormParamTest, OkWithABadFieldKeepsTheDialogOpen)
 {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <functional>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, FormParamStudFields,
                                            STUD(EgenRT, "40", GenRT, 40 * 1e-9),
                                            STUD(EgenCs, "100", GenCs, 100 * 1e-12),
                                            STUD(Eeps, "4,5", Materials[0].Eps, 4.5),
-                                           STUD(Esigma0, "1e-12", Materials[0].Sigma, 1e-12)));
+                                           STUD(Esigma0, "1e-12", Materials[0].Sigma, 1e-12)), CaseName());
 
 TEST_F(FormParamStudTest, UnchangedTextsLeaveTheStoredValuesExactly)
 {

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TMarginCase{"bottom right", 0, 0, 10, 10, 10, 10, MarginPercent, 8, -1, -1, 10, 10},
                       TMarginCase{"length against the corners", 10, 0, 0, 10, 2, 0, MarginLength, 4, 11, 0, -1, 10},
                       TMarginCase{"negative shrinks", 0, 0, 10, 10, -20, 0, MarginPercent, 3, 0, 0, 8, 10},
-                      TMarginCase{"middle column, top row", 0, 0, 10, 20, 4, 2, MarginLength, 1, -2, 0, 12, 22}));
+                      TMarginCase{"middle column, top row", 0, 0, 10, 20, 4, 2, MarginLength, 1, -2, 0, 12, 22}), CaseName());
 
 TEST(RectNotInside, SharedEdgesCountAsInsideAndCornersAreNormalised)
 {
@@ -245,7 +246,7 @@ TEST_P(ModelRectFrameDelete, SmallerAreaAsksAndDeletesOnlyOnYes)
 
 INSTANTIATE_TEST_SUITE_P(Answers, ModelRectFrameDelete,
                          ::testing::Values(TDeleteCase{"yes", QMessageBox::Yes, 0},
-                                           TDeleteCase{"no", QMessageBox::No, 1}));
+                                           TDeleteCase{"no", QMessageBox::No, 1}), CaseName());
 
 TEST_F(ModelRectFrameTest, CornersTypedTheOtherWayRoundGiveAPositiveSize)
 {

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <vector>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamCommand,
                                            TParamCase{"set-up, cancelled", 0, false, QDialog::Rejected, false},
                                            TParamCase{"running, OK", 1, false, QDialog::Accepted, false},
                                            TParamCase{"paused, OK", 2, false, QDialog::Accepted, false},
-                                           TParamCase{"new project, closed", 0, true, QDialog::Rejected, true}));
+                                           TParamCase{"new project, closed", 0, true, QDialog::Rejected, true}), CaseName());
 
 TEST_F(ModelDialogCommandsTest, StudentCommandAppliesOnlyWhenEditable)
 {

@@ -11,15 +11,13 @@
 #include "data/ByteOrder.h"
 #include "data/Stream.h"
 #include "data/TagStream.h"
+#include "HeapOwner.h"
 #include "korvane.h"
 #include "model/store/EngineStateStore.h"
 
 namespace storetest {
 
-struct HeapDeleter {
-  void operator()(THeap* h) const { THeapDelete(h); }
-};
-using HeapPtr = std::unique_ptr<THeap, HeapDeleter>;
+using HeapPtr = korvane::HeapPtr;
 
 inline int Cell(const THeap& h, int i1, int i2, int i3) { return i1 + h.N1 * (i3 + h.N3 * i2); }
 inline int Cells(const THeap& h) { return h.N1 * h.N2 * h.N3; }

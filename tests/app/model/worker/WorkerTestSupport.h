@@ -5,6 +5,8 @@
 #include "model/worker/SyncChannel.h"
 #include "model/worker/TickClock.h"
 
+#include "../../../support/WaitFor.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -133,17 +135,10 @@ private:
   }
 };
 
-// Serves the channel on the calling thread until the condition holds; false
-// when it did not within the time.
-inline bool ServeUntil(TSyncChannel &channel, const TSyncChannel::THandler &handler, const std::function<bool()> &done,
-                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
+// Serves the channel on the calling thread while a test waits (WaitFor).
+inline std::function<void()> Serving(TSyncChannel &channel, TSyncChannel::THandler handler) {
+  return [&channel, handler = std::move(handler)] {
     channel.Serve(handler);
-    if (done())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  channel.Serve(handler);
-  return done();
+    Nap();
+  };
 }

@@ -1,9 +1,12 @@
 #include "model/worker/Event.h"
 
+#include "../../../support/WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+#include "../../../support/CaseName.h"
 
 using namespace std::chrono_literals;
 
@@ -33,7 +36,7 @@ TEST_P(EventReset, WaitTakesTheSignalOnlyForAutomaticReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EventReset,
-                         testing::Values(TResetCase{TEvent::ManualReset, true}, TResetCase{TEvent::AutoReset, false}));
+                         testing::Values(TResetCase{TEvent::ManualReset, true}, TResetCase{TEvent::AutoReset, false}), CaseName());
 
 TEST(Event, TimedWaitRunsOutWhenNothingSignals) {
   TEvent event(TEvent::ManualReset);
@@ -55,7 +58,8 @@ TEST(Event, ManualEventReleasesEveryWaiterAutomaticOnlyOne) {
   std::thread c([&] { passed += automatic.Wait(2000ms); });
   std::thread d([&] { passed += automatic.Wait(2000ms); });
   automatic.Set();
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(WaitFor([&] { return passed.load() >= 1; }, Nap));
+  EXPECT_FALSE(automatic.Peek()) << "the waiter that passed took the signal";
   EXPECT_EQ(passed.load(), 1);
   automatic.Set();
   c.join();

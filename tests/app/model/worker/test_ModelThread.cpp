@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include "../../../support/CaseName.h"
 
 using namespace std::chrono_literals;
 
@@ -41,12 +42,14 @@ protected:
     };
   }
   bool ServeUntilNotice() {
-    return ServeUntil(*channel, Handler(), [this] {
-      for (const auto &m : handled)
-        if (!m.sent)
-          return true;
-      return false;
-    });
+    return WaitFor(
+        [this] {
+          for (const auto &m : handled)
+            if (!m.sent)
+              return true;
+          return false;
+        },
+        Serving(*channel, Handler()));
   }
   std::vector<int> HandledIds() const {
     std::vector<int> ids;
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestPrecedence,
                                          TRequestCase{true, false, false, 0, false},
                                          TRequestCase{false, true, true, WM_CALC_STOPPED, true},
                                          TRequestCase{false, true, false, WM_CALC_STOPPED, false},
-                                         TRequestCase{false, false, true, WM_CALC_PAUSED, false}));
+                                         TRequestCase{false, false, true, WM_CALC_PAUSED, false}), CaseName());
 
 TEST_F(ModelThreadTest, FirstCyclePreparesBothButSendsOnlyWhatIsDue) {
   model.finished = true;
@@ -179,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TStageCase{TFailAt::PrepareRefresh, false, "неустранимая ошибка при обновлении интерфейса", false},
                     TStageCase{TFailAt::Finished, false, "неустранимая ошибка", true},
                     TStageCase{TFailAt::SaveStepDue, false, "неустранимая ошибка", true,
-                               {WM_CALC_OUTPUT, WM_CALC_REFRESH, WM_CALC_ERROR}}));
+                               {WM_CALC_OUTPUT, WM_CALC_REFRESH, WM_CALC_ERROR}}), CaseName());
 
 struct TClockCase {
   std::uint32_t start;
@@ -193,7 +196,7 @@ protected:
   // before it waits at the gate and once after: the test moves the clock only
   // when the worker has reached the gate, whatever the speed of the threads.
   void WaitAtGateOfCycle(int cycle) {
-    ASSERT_TRUE(ServeUntil(*channel, Handler(), [&] { return clock->Reads() >= 2 * cycle; }));
+    ASSERT_TRUE(WaitFor([&] { return clock->Reads() >= 2 * cycle; }, Serving(*channel, Handler())));
   }
 };
 
@@ -217,7 +220,7 @@ TEST_P(CalculationTime, CountsCyclesNotTheWaitAtTheGate) {
 
 INSTANTIATE_TEST_SUITE_P(Ticks, CalculationTime,
                          testing::Values(TClockCase{1000, 250, 0.25},
-                                         TClockCase{0xFFFFFF00u, 0x200, 0.512})); // the counter wraps in the step
+                                         TClockCase{0xFFFFFF00u, 0x200, 0.512}), CaseName()); // the counter wraps in the step
 
 TEST_F(ModelThreadTest, HoldStopsTheWorkerAtItsNextCheckPoint) {
   model.finished = true;
@@ -276,7 +279,7 @@ TEST_F(ModelThreadTest, DetachFromInsideItsSendLetsTheWorkerLeaveQuietly) {
     }
   };
   events.runGate.Set();
-  ASSERT_TRUE(ServeUntil(*channel, Handler(), [&] { return thread->HasEnded(); }));
+  ASSERT_TRUE(WaitFor([&] { return thread->HasEnded(); }, Serving(*channel, Handler())));
   EXPECT_EQ(HandledIds(), std::vector<int>{WM_CALC_OUTPUT});
   EXPECT_FALSE(events.finished.Peek()) << "a released worker leaves its events to its successor";
   EXPECT_EQ(channel->QueuedCount(), 0);

@@ -7,6 +7,7 @@
 
 #include <future>
 #include <thread>
+#include "../../../support/CaseName.h"
 
 using namespace std::chrono_literals;
 
@@ -28,15 +29,15 @@ TEST(SyncChannel, SendWaitsUntilTheHandlerHasRun) {
     channel.Send(WM_CALC_OUTPUT, 1, 7);
     returned = true;
   });
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(WaitFor([&] { return channel.QueuedCount() == 1; }, Nap));
   EXPECT_FALSE(returned.load()) << "a send returns only once handled";
   bool inside = false;
-  ASSERT_TRUE(ServeUntil(channel, [&](const TCalcMessage &m) {
-    EXPECT_EQ(m.id, WM_CALC_OUTPUT);
-    EXPECT_EQ(m.wParam, 1);
-    EXPECT_TRUE(m.sent);
-    inside = channel.IsServingSendOf(7) && !channel.IsServingSendOf(8);
-  }, [&] { return returned.load(); }));
+  ASSERT_TRUE(WaitFor([&] { return returned.load(); }, Serving(channel, [&](const TCalcMessage &m) {
+                        EXPECT_EQ(m.id, WM_CALC_OUTPUT);
+                        EXPECT_EQ(m.wParam, 1);
+                        EXPECT_TRUE(m.sent);
+                        inside = channel.IsServingSendOf(7) && !channel.IsServingSendOf(8);
+                      })));
   worker.join();
   EXPECT_TRUE(inside);
   EXPECT_FALSE(channel.IsServingSendOf(7));
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Pairs, NoticeMerge,
                          testing::Values(TNoticeCase{{WM_CALC_PAUSED, WM_CALC_PAUSED}, WM_CALC_PAUSED},
                                          TNoticeCase{{WM_CALC_PAUSED, WM_CALC_STOPPED}, WM_CALC_STOPPED},
                                          TNoticeCase{{WM_CALC_STOPPED, WM_CALC_PAUSED}, WM_CALC_STOPPED},
-                                         TNoticeCase{{WM_CALC_STOPPED, WM_CALC_STOPPED}, WM_CALC_STOPPED}));
+                                         TNoticeCase{{WM_CALC_STOPPED, WM_CALC_STOPPED}, WM_CALC_STOPPED}), CaseName());
 
 TEST(SyncChannel, NoticeWhileOneIsHandledOnlyWhenItOutranksIt) {
   TSyncChannel channel;
@@ -132,8 +133,8 @@ TEST(SyncChannel, ReleaseFromInsideTheHandlerStillFailsTheSend) {
     }
   });
   auto result = threw.get_future();
-  ServeUntil(channel, [&](const TCalcMessage &) { channel.Release(9); },
-             [&] { return result.wait_for(0ms) == std::future_status::ready; });
+  WaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; },
+          Serving(channel, [&](const TCalcMessage &) { channel.Release(9); }));
   EXPECT_TRUE(result.get()) << "the model that let the worker go wants nothing more of it";
   worker.join();
 }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Values, MonthSelectorTest,
                                            TMonthCase{At(1970, 1, 1), 1, 0, At(1970, 1, 1)},
                                            // Years outside the list show its nearest end.
                                            TMonthCase{At(1960, 3, 5), 3, 0, At(1970, 3, 1)},
-                                           TMonthCase{At(2080, 12, 31), 12, 80, At(2050, 12, 1)}));
+                                           TMonthCase{At(2080, 12, 31), 12, 80, At(2050, 12, 1)}), CaseName());
 
 TEST(MonthSelector, MonthNamesAndAChosenMonth)
 {
@@ -121,7 +122,7 @@ TEST_P(DateShiftTest, ShiftOfTheTime)
 
 INSTANTIATE_TEST_SUITE_P(Hours, DateShiftTest,
                          ::testing::Values(TShiftCase{0, 1}, TShiftCase{8, 2}, TShiftCase{13, 2},
-                                           TShiftCase{17, 3}, TShiftCase{23, 3}));
+                                           TShiftCase{17, 3}, TShiftCase{23, 3}), CaseName());
 
 TEST(DateShift, EscapeRestoresAndEnterTakesTheChosenShift)
 {

@@ -232,9 +232,9 @@ TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose)
 
   // A few steps, each saved as a step file.
   Trigger(FMain->Bstart);
-  ASSERT_TRUE(ServeUntil([&] { return FMain->StepCounter() >= 5; }));
+  ASSERT_TRUE(WaitForEvents([&] { return FMain->StepCounter() >= 5; }));
   Trigger(FMain->Bpause);
-  ASSERT_TRUE(ServeUntil([&] { return FMain->CalcState() == CalcPaused; }));
+  ASSERT_TRUE(WaitForEvents([&] { return FMain->CalcState() == CalcPaused; }));
   OpenAndClose(FMain->MICalcStatus, FCalcStatus,
                [&](QDialog*) { EXPECT_NE(FCalcStatus->Ltimesteps->text(), "0"); });
 

@@ -29,6 +29,7 @@
 #include <zip.h>
 
 #include <gtest/gtest.h>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TNumberCase{3, {"Insert \"3\""}}, TNumberCase{0.0015, {"Insert \"0.0015\""}},
                       TNumberCase{1.5e-05, {"Insert \"1.5\"", "Insert \"·10\"", "Superscript", "Insert \"-5\"", "Superscript"}},
                       TNumberCase{123456, {"Insert \"1.23\"", "Insert \"·10\"", "Superscript", "Insert \"5\"", "Superscript"}},
-                      TNumberCase{2e+08, {"Insert \"2\"", "Insert \"·10\"", "Superscript", "Insert \"8\"", "Superscript"}}));
+                      TNumberCase{2e+08, {"Insert \"2\"", "Insert \"·10\"", "Superscript", "Insert \"8\"", "Superscript"}}), CaseName());
 
 QImage Filled(int width, int height)
 {

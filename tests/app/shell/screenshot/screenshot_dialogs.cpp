@@ -318,7 +318,7 @@ TEST_F(DialogScreenshotTest, InhomogeneityTableHasDropDownCellsThatOpenOnAClickA
     for (auto [col, menu] : {std::pair{9, table->PMshape}, std::pair{11, table->PMalpha}}) {
       const QRect cell = table->SGdata->visualRect(table->SGdata->model()->index(1, col));
       QTest::mouseClick(table->SGdata->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 3, cell.center().y()));
-      EXPECT_TRUE(WaitFor([menu = menu] { return menu->isVisible(); })) << col;
+      EXPECT_TRUE(WaitForEvents([menu = menu] { return menu->isVisible(); })) << col;
       EXPECT_EQ(table->PopupCol(), col);
       menu->hide();
     }

@@ -27,6 +27,23 @@ int DistinctColours(const QImage& image, const QRect& area)
   return colours.size();
 }
 
+QImage Shot(TFMain& main)
+{
+  QImage shot;
+  if (QGuiApplication::platformName() == "xcb")
+    shot = QGuiApplication::primaryScreen()->grabWindow(main.winId()).toImage();
+  else
+    shot = main.grab().toImage();
+  return shot.convertToFormat(QImage::Format_RGB32);
+}
+
+// The display has drawn the window once its status line shows the text.
+bool StatusDrawn(TFMain& main, const QImage& shot)
+{
+  const QRect status = main.statusBar()->geometry();
+  return !shot.isNull() && shot.rect().contains(status) && DistinctColours(shot, status.adjusted(0, 0, -1, -1)) > 2;
+}
+
 TEST(MainWindowScreenshot, ShowsMenusToolBarsAndStatusLine)
 {
   TTestModelMaker maker;
@@ -38,15 +55,12 @@ TEST(MainWindowScreenshot, ShowsMenusToolBarsAndStatusLine)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
   main.UpdateStatus();
   main.SetStatusText(0, QString::fromUtf8("Новый проект создан"));
-  QTest::qWait(200);
-
   QImage shot;
-  if (QGuiApplication::platformName() == "xcb")
-    shot = QGuiApplication::primaryScreen()->grabWindow(main.winId()).toImage();
-  else
-    shot = main.grab().toImage();
+  EXPECT_TRUE(WaitForEvents([&] {
+    shot = Shot(main);
+    return StatusDrawn(main, shot);
+  }));
   ASSERT_FALSE(shot.isNull());
-  shot = shot.convertToFormat(QImage::Format_RGB32);
   shot.save(QCoreApplication::applicationDirPath() + "/main_window.png");
   std::cout << "platform " << QGuiApplication::platformName().toStdString() << ", picture "
             << shot.width() << " x " << shot.height() << "\n";

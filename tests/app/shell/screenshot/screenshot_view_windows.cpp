@@ -120,7 +120,6 @@ protected:
     const qsizetype before = main->Views().size();
     item->trigger();
     ProcessPostedEvents();
-    QTest::qWait(300);
     const QList<TFSimpleView*> views = main->Views();
     return views.size() == before + 1 ? views.back() : nullptr;
   }
@@ -169,12 +168,18 @@ TEST_F(ViewWindowScreenshot, EachKindOpensAtItsSizeAndDrawsThroughItsMenuItem)
     // The whole window lies in the MDI area, where the student sees it.
     EXPECT_TRUE(main->MdiArea()->viewport()->rect().contains(sub->geometry())) << sub->geometry().x();
 
-    const QImage picture = ScreenPicture(view);
+    // No array chosen yet: the box still shows the red and blue plates.
+    auto red = [](QColor c) { return c.red() > 90 && c.red() > 2 * (c.green() + c.blue()); };
+    auto blue = [](QColor c) { return c.blue() > 90 && c.blue() > 2 * (c.green() + c.red()); };
+    QImage picture;
+    EXPECT_TRUE(WaitForEvents([&] {
+      picture = ScreenPicture(view);
+      return DistinctColours(picture) > 3 && (!kind.colouredPlates || (HasPixel(picture, red) && HasPixel(picture, blue)));
+    }));
     EXPECT_GT(DistinctColours(picture), 3) << "nothing drawn";
     if (kind.colouredPlates) {
-      // No array chosen yet: the box still shows the red and blue plates.
-      EXPECT_TRUE(HasPixel(picture, [](QColor c) { return c.red() > 90 && c.red() > 2 * (c.green() + c.blue()); }));
-      EXPECT_TRUE(HasPixel(picture, [](QColor c) { return c.blue() > 90 && c.blue() > 2 * (c.green() + c.red()); }));
+      EXPECT_TRUE(HasPixel(picture, red));
+      EXPECT_TRUE(HasPixel(picture, blue));
     }
     opened.emplace_back(view, view->size());
   }
@@ -230,15 +235,19 @@ TEST_F(ViewWindowScreenshot, TheDimensionPlotShowsEveryPointOfARun)
   };
   auto ended = [&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; };
   main->BStartClick();
-  ASSERT_TRUE(ServeUntil([&] { return logged() >= 4 || ended(); }, 120000));
+  ASSERT_TRUE(WaitForEvents([&] { return logged() >= 4 || ended(); }, std::chrono::minutes(2)));
   if (!ended()) {
     main->BPauseClick();
-    ASSERT_TRUE(ServeUntil(ended));
+    ASSERT_TRUE(WaitForEvents(ended));
   }
   main->RefreshViews();
   ProcessPostedEvents();
-  QTest::qWait(200);
-  ScreenPicture(plot).save(QCoreApplication::applicationDirPath() + "/dimension_plot.png");
+  QImage shot;
+  EXPECT_TRUE(WaitForEvents([&] {
+    shot = ScreenPicture(plot);
+    return DistinctColours(shot) > 3;
+  }));
+  shot.save(QCoreApplication::applicationDirPath() + "/dimension_plot.png");
 
   int drawn = 0;
   for (QAbstractSeries* each : plot->Chart()->series()) {

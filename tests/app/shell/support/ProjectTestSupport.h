@@ -20,10 +20,8 @@
 
 #include <korvane.h>
 
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -164,18 +162,6 @@ inline std::vector<uint8_t> UnpackedImage(const QString& path)
     image = ReadBytes(QString::fromStdString(temp));
   std::remove(temp.c_str());
   return image;
-}
-
-// Lets the event loop wait for events, so the worker's sends are served the
-// moment they arrive.
-inline bool ServeUntil(const std::function<bool()>& done, int milliseconds = 30000)
-{
-  QTimer tick;
-  tick.start(20);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!done() && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return done();
 }
 
 // A shown main window with the real project files, the needle model, the fake

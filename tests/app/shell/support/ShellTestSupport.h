@@ -9,8 +9,9 @@
 #include "shell/ModelWindowMaker.h"
 #include "shell/ProjectFiles.h"
 
+#include "../../../support/WaitFor.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -65,7 +66,7 @@ public:
     if (!loadSucceeds)
       return false;
     main.CloseProject();
-    main.CreateModelWindow(new TBitGIS(nullptr));
+    main.CreateModelWindow(std::make_unique<TBitGIS>(nullptr));
     return true;
   }
   bool WriteProject(TFMain&, const QString& path) override
@@ -85,19 +86,6 @@ public:
   QStringList written;
   QStringList results;
 };
-
-// Lets queued events run until the condition holds or the time is up.
-inline bool WaitFor(const std::function<bool()>& condition, int milliseconds = 3000)
-{
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > milliseconds)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 inline void ProcessPostedEvents()
 {

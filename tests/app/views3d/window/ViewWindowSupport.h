@@ -71,7 +71,7 @@ protected:
   {
     if (main && main->CalcState() == CalcRunning) {
       main->BPauseClick();
-      ServeUntil([&] { return main->CalcState() == CalcPaused; });
+      WaitForEvents([&] { return main->CalcState() == CalcPaused; });
     }
     main.reset();
     ProcessPostedEvents();

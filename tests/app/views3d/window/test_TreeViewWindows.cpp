@@ -148,7 +148,7 @@ protected:
     Model()->SetStopMode(TFModel::StopAtTime);
     Model()->SetStopTime(Grown[count - NeedleRoots - 1]);
     main->BStartClick();
-    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; }));
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; }));
     ASSERT_EQ(main->CalcState(), CalcPaused);
     EXPECT_EQ(Model()->GetSnapshot().NodeCount(), count);
     main->RefreshViews();

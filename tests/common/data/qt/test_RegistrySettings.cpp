@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include "../../../support/CaseName.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoundTripCase{"DataExpExt", "3", ""}, RoundTripCase{"new obj", "/home/u/карта.bmp", ""},
                     RoundTripCase{"TFParam", "10,20,300,400,1,1,-1,-1,-1,-1,0", "Windows"},
                     RoundTripCase{"Empty", "", "Windows"},
-                    RoundTripCase{"Spaces", "  a, b ; c  ", "WorkFolders"}));
+                    RoundTripCase{"Spaces", "  a, b ; c  ", "WorkFolders"}), CaseName());
 
 TEST_F(RegistrySettings, ProjectFolderOfExistingFileKeepsTheFolder)
 {
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {"/11", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}},
                     RecentCase{{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"},
                                "/10",
-                               {"/10", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}}));
+                               {"/10", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}}), CaseName());
 
 TEST_F(RegistrySettings, MachineWideValuesAreReadOnly)
 {

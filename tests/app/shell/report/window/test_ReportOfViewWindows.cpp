@@ -166,7 +166,7 @@ protected:
     // A run paused at its first event: the charts have something to show.
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->BStartClick();
-    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; }));
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused || main->CalcState() == CalcStopped; }));
     // Saved and opened again: the report is of a project file, named in its header.
     ASSERT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
     main->OpenProject(dir.filePath("needle.vzt"));
