@@ -20,8 +20,10 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Paths are hashed relative to the source tree, so that another checkout of the
   # same sources (a clean CI clone, a second work tree) reuses what was compiled.
+  # The units that include a precompiled header are cached only when ccache
+  # may ignore the header's build time and the macros it defines.
   set(KESTOVAR_CCACHE ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
-      ${CCACHE_PROGRAM})
+      CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
 endif()
@@ -31,8 +33,11 @@ add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 
 if(KESTOVAR_SANITIZE)
   # -O1 keeps the window suites and the engine runs of the sanitizer pass quick
-  # enough; the checks and the stack traces stay whole.
-  add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # enough; the checks and the stack traces stay whole. -g1 keeps what a stack
+  # trace needs (functions and lines) and drops the types and variables of full
+  # debug information, which cost most of the build's time.
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
