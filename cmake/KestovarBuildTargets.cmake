@@ -1,8 +1,5 @@
-# What the whole tree needs once every target exists: precompiled headers for
-# the targets that include Qt or GoogleTest, and one target per test pass so
-# that a pass builds only what it runs.
-
-option(KESTOVAR_PCH "Precompile the Qt and GoogleTest headers of the targets that use them" ON)
+# The targets of the test passes, defined once every target exists: each pass
+# builds only the test programs it runs.
 
 # kestovar_targets_below(<var> <dir>): the targets defined in the folder and in
 # the folders added below it.
@@ -14,101 +11,6 @@ function(kestovar_targets_below var dir)
     list(APPEND found ${more})
   endforeach()
   set(${var} ${found} PARENT_SCOPE)
-endfunction()
-
-# kestovar_linked_closure(<var> <target>): every library the target links,
-# directly or through the libraries it links.
-function(kestovar_linked_closure var target)
-  set(seen)
-  set(queue ${target})
-  while(queue)
-    list(POP_FRONT queue t)
-    if(t IN_LIST seen)
-      continue()
-    endif()
-    list(APPEND seen ${t})
-    # Qt's imported targets are seen only where Qt was found: a library that
-    # links one of them is noted by name.
-    if(NOT TARGET ${t})
-      continue()
-    endif()
-    get_target_property(type ${t} TYPE)
-    set(libs)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(direct ${t} LINK_LIBRARIES)
-      if(direct)
-        list(APPEND libs ${direct})
-      endif()
-    endif()
-    get_target_property(usage ${t} INTERFACE_LINK_LIBRARIES)
-    if(usage)
-      list(APPEND libs ${usage})
-    endif()
-    foreach(lib ${libs})
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" lib "${lib}")
-      if(NOT lib MATCHES "\\$<")
-        list(APPEND queue ${lib})
-      endif()
-    endforeach()
-  endwhile()
-  set(${var} ${seen} PARENT_SCOPE)
-endfunction()
-
-# The headers most units of a layer include: parsing them once per target
-# instead of once per unit is most of what a clean build of the windows saves.
-set(KESTOVAR_PCH_CORE <QString> <QStringList> <QObject> <QFile> <QFileInfo> <QDir> <QTemporaryDir>
-    <QCoreApplication> <QTimer> <vector> <string> <memory> <algorithm> <functional>)
-set(KESTOVAR_PCH_GUI <QImage> <QPainter> <QColor> <QGuiApplication> <QKeyEvent> <QMouseEvent>)
-set(KESTOVAR_PCH_WIDGETS <QApplication> <QWidget> <QDialog> <QPushButton> <QLabel> <QLineEdit> <QComboBox>
-    <QCheckBox> <QSpinBox> <QMenu> <QAction> <QVBoxLayout> <QHBoxLayout> <QGridLayout> <QGroupBox>
-    <QTableWidget> <QHeaderView> <QMdiArea> <QMdiSubWindow> <QToolButton>)
-# Below this many C++ units a target spends more on its precompiled header
-# than it saves.
-set(KESTOVAR_PCH_LEAST_UNITS 3)
-
-function(kestovar_precompile_headers target)
-  get_target_property(type ${target} TYPE)
-  if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
-    return()
-  endif()
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.cpp$")
-  list(LENGTH sources units)
-  if(units LESS KESTOVAR_PCH_LEAST_UNITS)
-    return()
-  endif()
-  kestovar_linked_closure(linked ${target})
-  # What Qt's modules bring with them (their targets are not seen here).
-  if(linked MATCHES "Qt6::(Widgets|Charts|OpenGLWidgets|Test)")
-    list(APPEND linked Qt6::Widgets Qt6::Gui Qt6::Core)
-  elseif(linked MATCHES "Qt6::(Gui|OpenGL)")
-    list(APPEND linked Qt6::Gui Qt6::Core)
-  endif()
-  set(headers)
-  if(Qt6::Core IN_LIST linked)
-    list(APPEND headers ${KESTOVAR_PCH_CORE})
-  endif()
-  if(Qt6::Gui IN_LIST linked)
-    list(APPEND headers ${KESTOVAR_PCH_GUI})
-  endif()
-  if(Qt6::Widgets IN_LIST linked)
-    list(APPEND headers ${KESTOVAR_PCH_WIDGETS})
-  endif()
-  if(Qt6::Test IN_LIST linked)
-    list(APPEND headers <QTest>)
-  endif()
-  if(GTest::gtest IN_LIST linked)
-    list(APPEND headers <gtest/gtest.h>)
-  endif()
-  # C++ units only; a ">" would end the expression early.
-  set(cxx_headers)
-  foreach(header ${headers})
-    string(REPLACE ">" "$<ANGLE-R>" header "${header}")
-    list(APPEND cxx_headers "$<$<COMPILE_LANGUAGE:CXX>:${header}>")
-  endforeach()
-  if(cxx_headers)
-    target_precompile_headers(${target} PRIVATE ${cxx_headers})
-  endif()
 endfunction()
 
 # kestovar_add_pass_targets(): test_programs_core builds every test program
@@ -135,14 +37,3 @@ function(kestovar_add_pass_targets)
   endforeach()
 endfunction()
 
-function(kestovar_finish_build_targets)
-  if(KESTOVAR_PCH)
-    kestovar_targets_below(targets ${CMAKE_SOURCE_DIR})
-    foreach(t ${targets})
-      kestovar_precompile_headers(${t})
-    endforeach()
-  endif()
-  if(KESTOVAR_BUILD_TESTS)
-    kestovar_add_pass_targets()
-  endif()
-endfunction()

@@ -20,10 +20,8 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Paths are hashed relative to the source tree, so that another checkout of the
   # same sources (a clean CI clone, a second work tree) reuses what was compiled.
-  # The units that include a precompiled header are cached only when ccache
-  # may ignore the header's build time and the macros it defines.
   set(KESTOVAR_CCACHE ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
-      CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+      ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
 endif()
