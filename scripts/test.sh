@@ -23,6 +23,7 @@ timed() {
   shift
   "$@" || status=$?
   printf '%s\t%s\t%d\n' "$CURRENT_PASS" "$part" $((SECONDS - start)) >>"$TIMES"
+  echo "== $CURRENT_PASS, $part: $((SECONDS - start)) s"
   return $status
 }
 

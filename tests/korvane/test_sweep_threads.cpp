@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ struct Shape {
   std::vector<int> threads;  // compared with one thread
   int steps;                 // at most; kStepLimit runs to breakdown
 };
+
+// Names the shape in the listing of the cases (and so in CTest's names).
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 // A needle that reaches half way across the gap, beside a conducting ball of
 // higher permittivity, under a slab of weaker dielectric (lower critical
