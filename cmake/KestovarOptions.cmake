@@ -31,8 +31,11 @@ add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 
 if(KESTOVAR_SANITIZE)
   # -O1 keeps the window suites and the engine runs of the sanitizer pass quick
-  # enough; the checks and the stack traces stay whole.
-  add_compile_options(-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # enough; the checks and the stack traces stay whole. -g1 keeps what a stack
+  # trace needs (functions and lines) and drops the types and variables of full
+  # debug information, which cost most of the build's time.
+  add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

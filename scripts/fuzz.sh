@@ -21,6 +21,8 @@ if [ ! -f "$FUZZ_DIR/build.ninja" ]; then
     -DKESTOVAR_FUZZ=ON -DKESTOVAR_BUILD_TESTS=OFF -DKESTOVAR_BUILD_BENCH=OFF
 fi
 cmake --build "$FUZZ_DIR" --parallel "${JOBS:-$(nproc)}" --target fuzz_all
+# FUZZ_BUILD_ONLY=1 stops here (the test script times the build apart).
+[ "${FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 TARGETS=("$@")
 [ "${#TARGETS[@]}" -gt 0 ] || TARGETS=(persistence gis time_series formula grid_text side_file project)

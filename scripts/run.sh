@@ -3,6 +3,8 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
+install_missing
+build_main
 
 PROGRAM="$BUILD_DIR/app/shell/Kestovar"
 if [ ! -x "$PROGRAM" ]; then

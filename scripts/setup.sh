@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shared set-up of the two README commands: installs the Debian packages that are
-# missing, then configures and builds the project. Safe to run again: it installs
-# nothing that is there and rebuilds only what changed.
+# missing (install_missing), then configures and builds the project
+# (build_main). Safe to run again: it installs nothing that is there and
+# rebuilds only what changed.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -36,14 +37,28 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-configure_and_build() {
+# configure <build dir> <cmake options...>: configures the folder unless it is.
+configure() {
   local dir="$1"; shift
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   fi
-  cmake --build "$dir" --parallel "$(nproc)"
 }
 
-install_missing
+configure_and_build() {
+  configure "$@"
+  cmake --build "$1" --parallel "$(nproc)"
+}
+
+# The build of the program and of the whole suite.
+build_main() {
+  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+}
+
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The scripts that source this file run the two steps themselves (the test
+# script times them).
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  install_missing
+  build_main
+fi

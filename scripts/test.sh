@@ -9,6 +9,27 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$ROOT/scripts/setup.sh"
 
+# Where the time goes: every part of a pass that builds or tests notes its
+# seconds here ("pass<TAB>part<TAB>seconds"), each pass prints its time when it
+# ends, and the script ends with a table of them all, so a change that slows a
+# pass shows in the log.
+TIMES="$(mktemp)"
+CURRENT_PASS=setup
+
+# timed <part> <command...>: runs the command and notes how long it took as the
+# given part (build or tests) of the current pass.
+timed() {
+  local part="$1" start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  printf '%s\t%s\t%d\n' "$CURRENT_PASS" "$part" $((SECONDS - start)) >>"$TIMES"
+  echo "== $CURRENT_PASS, $part: $((SECONDS - start)) s"
+  return $status
+}
+
+timed packages install_missing
+timed build build_main
+
 JOBS="$(nproc)"
 # Window and OpenGL tests need a display: give them a virtual one. An X server
 # resets whenever its last client leaves, and a test that connects during the
@@ -27,7 +48,7 @@ export XDG_CONFIG_HOME="$(mktemp -d)"
 # again after the last pass: a CI log that keeps only its tail still says what
 # failed and why.
 FAILURES="$(mktemp)"
-trap 'rm -rf "$XDG_CONFIG_HOME" "$FAILURES"' EXIT
+trap 'rm -rf "$XDG_CONFIG_HOME" "$FAILURES" "$TIMES"' EXIT
 
 # ctest's options for every pass.
 CTEST_OPTIONS=(--output-on-failure -j "$JOBS")
@@ -67,7 +88,7 @@ logged() {
 }
 
 pass_suite() {
-  ctest_kept "$BUILD_DIR" run_with_display ctest --test-dir "$BUILD_DIR" "${CTEST_OPTIONS[@]}"
+  timed tests ctest_kept "$BUILD_DIR" run_with_display ctest --test-dir "$BUILD_DIR" "${CTEST_OPTIONS[@]}"
 }
 
 # The drawing tests again with the URW fonts, common on desktops (ghostscript
@@ -124,31 +145,34 @@ CONF
     echo "</fontconfig>"
   } >"$font_dir/fonts.conf"
   local status=0
-  FONTCONFIG_FILE="$font_dir/fonts.conf" ctest_kept "$BUILD_DIR" run_with_display \
+  FONTCONFIG_FILE="$font_dir/fonts.conf" timed tests ctest_kept "$BUILD_DIR" run_with_display \
     ctest --test-dir "$BUILD_DIR" "${CTEST_OPTIONS[@]}" -L common_gis_tests || status=$?
   rm -rf "$font_dir"
   return $status
 }
 
 # One ASan + UBSan build serves both sanitizer passes: the Qt-free suites and
-# the suites of the program's windows (labels app_*).
+# the suites of the program's windows (labels app_*); each pass builds only the
+# test programs it runs (build_sanitizers <target>).
 SAN_BUILD_DIR="${SAN_BUILD_DIR:-$ROOT/build-asan}"
-# Both passes build it; the second finds nothing to do.
 build_sanitizers() {
   # A folder configured before the windows joined is configured again.
   if grep -q '^KESTOVAR_BUILD_APP:BOOL=OFF' "$SAN_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
     cmake "$SAN_BUILD_DIR" -DKESTOVAR_BUILD_APP=ON >/dev/null
   fi
+  configure "$SAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_SANITIZE=ON -DKESTOVAR_BUILD_APP=ON \
+    -DKESTOVAR_BUILD_BENCH=OFF
   # Listing the cases at build time runs each suite once: no leak report there.
-  ASAN_OPTIONS=detect_leaks=0 configure_and_build "$SAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug \
-    -DKESTOVAR_SANITIZE=ON -DKESTOVAR_BUILD_APP=ON -DKESTOVAR_BUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=0 cmake --build "$SAN_BUILD_DIR" --parallel "$JOBS" --target "$1"
 }
 
-# Qt-free suites under ASan + UBSan.
+# Qt-free suites under ASan + UBSan. The window suites are not built yet: their
+# stand-in cases ("..._NOT_BUILT") are left to the next pass.
 pass_sanitizers() {
-  build_sanitizers
+  timed build build_sanitizers test_programs_core
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest_kept "$SAN_BUILD_DIR" ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -LE '^app_'
+    timed tests ctest_kept "$SAN_BUILD_DIR" ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -LE '^app_' \
+    -E '_NOT_BUILT$'
 }
 
 # The window suites (main window, model, dialogs, maps, plots, 3D views) under
@@ -156,7 +180,7 @@ pass_sanitizers() {
 # fontconfig and Mesa themselves are suppressed (scripts/lsan-qt.supp says
 # which and why); any other leak or error fails the pass.
 pass_sanitizers_qt() {
-  build_sanitizers
+  timed build build_sanitizers test_programs_app
   # Mesa's driver is unloaded when a display connection closes; what its
   # globals still held would then look leaked. Loaded from the start, it stays.
   local mesa
@@ -164,28 +188,25 @@ pass_sanitizers_qt() {
   [ -f "$mesa" ] || mesa=""
   ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-qt.supp:print_suppressions=0" \
-    ctest_kept "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" \
+    timed tests ctest_kept "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" \
     ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -L '^app_'
 }
 
 # The calculation thread under TSan.
 pass_tsan() {
   local dir="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TSAN=ON \
-      -DKESTOVAR_BUILD_BENCH=OFF
-  fi
-  cmake --build "$dir" --parallel "$JOBS" --target app_worker_tests app_model_tests
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TSAN=ON -DKESTOVAR_BUILD_BENCH=OFF
+  timed build cmake --build "$dir" --parallel "$JOBS" --target app_worker_tests app_model_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest_kept "$dir" ctest --test-dir "$dir" "${CTEST_OPTIONS[@]}" -L 'app_worker_tests|app_model_tests'
+    timed tests ctest_kept "$dir" ctest --test-dir "$dir" "${CTEST_OPTIONS[@]}" -L 'app_worker_tests|app_model_tests'
 }
 
 # The engine's sweeps and its worker pool on several threads under TSan.
 pass_tsan_engine() {
   local dir="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
-  cmake --build "$dir" --parallel "$JOBS" --target korvane_tests
+  timed build cmake --build "$dir" --parallel "$JOBS" --target korvane_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    logged tsan_engine "$dir/tests/korvane/korvane_tests" --gtest_filter='SweepThreads.*:SweepSchedule.*:WorkerPool.*'
+    timed tests logged tsan_engine "$dir/tests/korvane/korvane_tests" --gtest_filter='SweepThreads.*:SweepThreads/*:SweepSchedule.*:WorkerPool.*'
 }
 
 # The report as a real word processor reads it: LibreOffice Writer and the
@@ -194,14 +215,15 @@ pass_tsan_engine() {
 # pages, pictures and texts are checked (the case fails here where it would skip).
 pass_report() {
   local PACKAGES=(libreoffice-writer-nogui poppler-utils)
-  install_missing
-  KESTOVAR_REQUIRE_OFFICE=1 QT_QPA_PLATFORM=xcb logged report run_with_display \
+  timed packages install_missing
+  KESTOVAR_REQUIRE_OFFICE=1 QT_QPA_PLATFORM=xcb timed tests logged report run_with_display \
     "$BUILD_DIR/tests/app/shell/app_shell_report_window_tests" --gtest_filter='ReportOfViewWindowsTest.*'
 }
 
 # Every reader's fuzz target for a few seconds (skipped where clang is missing).
 pass_fuzz() {
-  bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SMOKE_SECONDS:-5}"
+  FUZZ_BUILD_ONLY=1 timed build bash "$ROOT/scripts/fuzz.sh"
+  timed tests bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SMOKE_SECONDS:-5}"
 }
 
 PASSES=(suite report fonts sanitizers sanitizers_qt tsan tsan_engine fuzz)
@@ -211,12 +233,36 @@ if [ -n "${KESTOVAR_PASSES:-}" ]; then read -r -a PASSES <<<"$KESTOVAR_PASSES"; 
 failed=()
 for pass in "${PASSES[@]}"; do
   echo "== Pass: $pass"
+  CURRENT_PASS="$pass"
+  start=$SECONDS
   set +e
   ( set -e; "pass_$pass" )
   status=$?
   set -e
+  printf '%s\ttotal\t%d\n' "$pass" $((SECONDS - start)) >>"$TIMES"
+  echo "== Pass $pass: $((SECONDS - start)) s"
   [ "$status" -eq 0 ] || failed+=("$pass")
 done
+
+# The table of every pass: its build, its tests and its whole time (with what
+# else it did, such as installing packages), in seconds.
+echo "== Seconds per pass"
+awk -F '\t' '
+  !($1 in seen) { seen[$1] = 1; order[n++] = $1 }
+  { secs[$1, $2] += $3 }
+  END {
+    printf "%-14s %9s %8s %8s %8s\n", "pass", "packages", "build", "tests", "total"
+    for (i = 0; i < n; i++) {
+      p = order[i]
+      total = (p, "total") in secs ? secs[p, "total"] : sum(p, "packages") + sum(p, "build") + sum(p, "tests")
+      all += total
+      printf "%-14s %9s %8s %8s %8d\n", p, cell(p, "packages"), cell(p, "build"), cell(p, "tests"), total
+    }
+    printf "%-14s %9s %8s %8s %8d\n", "all", "", "", "", all
+  }
+  function cell(p, part) { return (p, part) in secs ? secs[p, part] : "-" }
+  function sum(p, part) { return (p, part) in secs ? secs[p, part] : 0 }
+' "$TIMES"
 
 if [ "${#failed[@]}" -gt 0 ]; then
   if [ -s "$FAILURES" ]; then

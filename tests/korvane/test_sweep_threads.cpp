@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,16 @@ Stage Take(const THeap& h) {
 
 constexpr int kStepLimit = 1000;
 constexpr int kGeneratorSteps = 30;
+// Under the sanitizers a step costs many times as much. There the large
+// lattice runs the steps that take it through the banded sweeps before the
+// tree has channels and into the wavefront around its first channels; the
+// small lattice still runs to breakdown, through every kind of channel between
+// planes that the wavefront hands over.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kLargeLatticeSteps = 25;
+#else
+constexpr int kLargeLatticeSteps = kStepLimit;
+#endif
 constexpr Stage kBreakdown = {0, 0, 0, 1, 0, 0, 0};  // marks a run that reached breakdown
 
 enum class Drive {
@@ -85,10 +96,15 @@ enum class Drive {
 };
 
 struct Shape {
+  const char* name;
   int n1, n2, n3;
   Drive drive;
   std::vector<int> threads;  // compared with one thread
+  int steps;                 // at most; kStepLimit runs to breakdown
 };
+
+// Names the shape in the listing of the cases (and so in CTest's names).
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 
 // A needle that reaches half way across the gap, beside a conducting ball of
 // higher permittivity, under a slab of weaker dielectric (lower critical
@@ -151,7 +167,7 @@ std::vector<Stage> RunStages(const Shape& s, int threads) {
   THeapReset(&r);
   THeapInitCalc(&r);
   stages.push_back(Take(r));
-  const int steps = s.drive == Drive::Generator ? kGeneratorSteps : kStepLimit;
+  const int steps = s.steps;
   for (int step = 0; step < steps && !r.Flags; ++step) {
     THeapGoTimeStep(&r);
     stages.push_back(Take(r));
@@ -160,45 +176,53 @@ std::vector<Stage> RunStages(const Shape& s, int threads) {
   return stages;
 }
 
-class SweepThreads : public ::testing::Test {
+// Resets what a case sets for the whole process.
+class ThreadCountReset {
  protected:
-  void TearDown() override {
+  ~ThreadCountReset() {
     korvane::SetWorkerThreads(0);
     KorvaneSetRandomSeed(0, 0);
   }
 };
 
-TEST_F(SweepThreads, WholeRunsMatchTheSingleThreadRunByteForByte) {
-  // More threads than the small lattice has planes; on the large one the
-  // counts that divide its planes evenly and unevenly.
-  const Shape shapes[] = {{25, 26, 25, Drive::ConstantVoltage, {2, 3, 8, 30}},
-                          {51, 51, 51, Drive::ConstantVoltage, {3, 8}},
-                          {25, 26, 25, Drive::Generator, {2, 3, 8}}};
-  for (const Shape& s : shapes) {
-    const std::vector<Stage> one = RunStages(s, 1);
-    ASSERT_FALSE(one.empty());
-    if (s.drive == Drive::ConstantVoltage) {
-      EXPECT_EQ(one.back(), kBreakdown) << "the run should reach breakdown";
-    }
-    for (int threads : s.threads) {
-      SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3
-                                      << (s.drive == Drive::Generator ? " with the generator" : "") << " on "
-                                      << threads << " threads");
-      const std::vector<Stage> many = RunStages(s, threads);
-      ASSERT_EQ(many.size(), one.size());
-      for (std::size_t k = 0; k < one.size(); ++k) {
-        const std::string where = k == 0 ? "after the preparation" : "after step " + std::to_string(k);
-        EXPECT_EQ(many[k].potential, one[k].potential) << "potential " << where;
-        EXPECT_EQ(many[k].charge, one[k].charge) << "charge " << where;
-        EXPECT_EQ(many[k].nodeOfCell, one[k].nodeOfCell) << "node cells " << where;
-        EXPECT_EQ(many[k].fields, one[k].fields) << "fields " << where;
-        EXPECT_EQ(many[k].currents, one[k].currents) << "currents " << where;
-        EXPECT_EQ(many[k].figures, one[k].figures) << "circuit and current figures " << where;
-        ASSERT_EQ(many[k].nodes, one[k].nodes) << "node list " << where;
-      }
+class SweepThreads : public ::testing::Test, protected ThreadCountReset {};
+class WholeRuns : public ::testing::TestWithParam<Shape>, protected ThreadCountReset {};
+
+TEST_P(WholeRuns, MatchTheSingleThreadRunByteForByte) {
+  const Shape& s = GetParam();
+  const std::vector<Stage> one = RunStages(s, 1);
+  ASSERT_FALSE(one.empty());
+  if (s.steps == kStepLimit) {
+    EXPECT_EQ(one.back(), kBreakdown) << "the run should reach breakdown";
+  }
+  for (int threads : s.threads) {
+    SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3
+                                    << (s.drive == Drive::Generator ? " with the generator" : "") << " on "
+                                    << threads << " threads");
+    const std::vector<Stage> many = RunStages(s, threads);
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      const std::string where = k == 0 ? "after the preparation" : "after step " + std::to_string(k);
+      EXPECT_EQ(many[k].potential, one[k].potential) << "potential " << where;
+      EXPECT_EQ(many[k].charge, one[k].charge) << "charge " << where;
+      EXPECT_EQ(many[k].nodeOfCell, one[k].nodeOfCell) << "node cells " << where;
+      EXPECT_EQ(many[k].fields, one[k].fields) << "fields " << where;
+      EXPECT_EQ(many[k].currents, one[k].currents) << "currents " << where;
+      EXPECT_EQ(many[k].figures, one[k].figures) << "circuit and current figures " << where;
+      ASSERT_EQ(many[k].nodes, one[k].nodes) << "node list " << where;
     }
   }
 }
+
+// More threads than the small lattice has planes; on the large one the counts
+// that divide its planes evenly and unevenly. Each shape is a case of its own,
+// so that CTest runs them side by side.
+INSTANTIATE_TEST_SUITE_P(
+    SweepThreads, WholeRuns,
+    ::testing::Values(Shape{"Lattice25ToBreakdown", 25, 26, 25, Drive::ConstantVoltage, {2, 3, 8, 30}, kStepLimit},
+                      Shape{"Lattice51", 51, 51, 51, Drive::ConstantVoltage, {3, 8}, kLargeLatticeSteps},
+                      Shape{"Lattice25WithGenerator", 25, 26, 25, Drive::Generator, {2, 3, 8}, kGeneratorSteps}),
+    [](const ::testing::TestParamInfo<Shape>& info) { return std::string(info.param.name); });
 
 // A set count is a most: a lattice too small to keep the threads busy runs on
 // fewer, down to one for the default project's 25 x 26 x 25 cells, where more
