@@ -1373,7 +1373,7 @@ TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject)
     main->Model()->SetSaveFlags(run ? TFModel::SaveOnGrowth : 0);
     main->Model()->SetSaveStageCount(1);
     main->BStartClick();
-    ASSERT_TRUE(ServeUntil([&] { return main->CalcState() == CalcPaused; }));
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
     ASSERT_TRUE(main->Model()->StopConditionReached());
     if (!run) {
       // The run saved with its project, then one step file written by hand.

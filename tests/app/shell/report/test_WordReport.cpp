@@ -530,7 +530,7 @@ TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot)
     calls.dialogAnswers = {1};
     ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
     ++n;
-    ASSERT_TRUE(ServeUntil([&] { return !calls.messages.empty(); })) << c.office << c.printer;
+    ASSERT_TRUE(WaitForEvents([&] { return !calls.messages.empty(); })) << c.office << c.printer;
     ProcessPostedEvents();
     ASSERT_EQ(calls.messages.size(), 1u) << c.office << c.printer;
     const QString text = calls.messages[0].text;
@@ -560,7 +560,7 @@ TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome)
   ASSERT_NO_FATAL_FAILURE(FakeOffice(0, true));
   calls.dialogAnswers = {1};
   ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
-  ASSERT_TRUE(ServeUntil([&] { return QFileInfo::exists(dir.filePath("args")); }));
+  ASSERT_TRUE(WaitForEvents([&] { return QFileInfo::exists(dir.filePath("args")); }));
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
   // Meanwhile the student goes on working: another command runs and ends.
   calls.dialogAnswers = {2};
@@ -570,7 +570,7 @@ TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome)
   QFile release(dir.filePath("release"));
   ASSERT_TRUE(release.open(QIODevice::WriteOnly));
   release.close();
-  ASSERT_TRUE(ServeUntil([&] { return !calls.messages.empty(); }, 60000));
+  ASSERT_TRUE(WaitForEvents([&] { return !calls.messages.empty(); }));
   EXPECT_EQ(calls.messages[0].icon, QMessageBox::Information);
   EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("отправлен на печать")))
       << calls.messages[0].text.toStdString();
