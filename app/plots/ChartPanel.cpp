@@ -131,6 +131,29 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart)
   layout->addWidget(FTitle);
   layout->addWidget(FView, 1);
   layout->addWidget(FFoot);
+  // Over the view, outside the layout; the mouse goes through it to the chart,
+  // whose right button opens the menu the hint speaks of.
+  FHint = new QLabel(this);
+  FHint->setObjectName("ChartHint");
+  FHint->setAlignment(Qt::AlignCenter);
+  FHint->setWordWrap(true);
+  FHint->setContentsMargins(8, 8, 8, 8);
+  FHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+  FHint->setVisible(false);
+}
+
+void TChartPanel::SetHint(const QString& text)
+{
+  FHint->setText(text);
+  FHint->setVisible(!text.isEmpty());
+  FHint->setGeometry(rect());
+  FHint->raise();
+}
+
+void TChartPanel::resizeEvent(QResizeEvent* event)
+{
+  QWidget::resizeEvent(event);
+  FHint->setGeometry(rect());
 }
 
 void TChartPanel::SetBackground(bool gradient, int direction, QColor start, QColor end)

@@ -61,17 +61,23 @@ public:
   TPlotChartView* View() const { return FView; }
   QLabel* TitleLabel() const { return FTitle; }
   QLabel* FootLabel() const { return FFoot; }
+  // A short text centred over an empty chart that tells how to choose the data;
+  // an empty text takes it away. It is no part of the chart's picture.
+  void SetHint(const QString& text);
+  QLabel* HintLabel() const { return FHint; }
   // Plain white when gradient is false.
   void SetBackground(bool gradient, int direction, QColor start, QColor end);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   QChart* FChart;
   TPlotChartView* FView;
   QLabel* FTitle;
   QLabel* FFoot;
+  QLabel* FHint;
   bool FGradient = false;
   int FDirection = 0;
   QColor FStart = Qt::white;

@@ -20,12 +20,15 @@
 #include <QFrame>
 #include <QGraphicsLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -158,6 +161,9 @@ void TFSimplePlot::Refresh()
     AxisState = FLast.axisState;
   }
   FAdapter->Apply(FLast);
+  const bool shown = std::any_of(FLast.series.begin(), FLast.series.end(),
+                                 [](const TChartSeries& s) { return s.tag == SeriesTagData; });
+  FPanel->SetHint(shown ? QString() : EmptyChartHint());
   if (FLast.built) {
     SetAutoCaption(FLast.autoCaption);
     TFSimpleView::Refresh();
@@ -177,7 +183,12 @@ QImage TFSimplePlot::ChartImage(int scale)
   QImage image(FPanel->size() * scale, QImage::Format_RGB32);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::white);
+  // The hint speaks to the user at the screen, not to the reader of a picture.
+  QLabel* hint = FPanel->HintLabel();
+  const bool hinted = !hint->isHidden();
+  hint->hide();
   FPanel->render(&image);
+  hint->setVisible(hinted);
   image.setDevicePixelRatio(1);
   return image.convertToFormat(QImage::Format_RGB888);
 }

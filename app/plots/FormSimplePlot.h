@@ -81,6 +81,9 @@ public:
   virtual TPlotXAxis GetXAxis() = 0;
   virtual bool HasData() = 0;
   virtual void GetDefaultTitles(QString& title, QString& caption);
+  // Shown in the middle of the chart while it holds no data series: how the
+  // data are chosen. Empty for a kind that needs no choice.
+  virtual QString EmptyChartHint() const { return {}; }
   virtual TPlotAxisTitles GetAxisTitles() = 0;
   virtual TPlotSeriesData GetSeriesData() = 0;
   virtual void BuildDataMenu(QMenu* menu) = 0;

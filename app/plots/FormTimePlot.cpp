@@ -143,6 +143,14 @@ void TFTimePlot::GetDefaultTitles(QString& title, QString& caption)
   caption = Text("Временной график");
 }
 
+QString TFTimePlot::EmptyChartHint() const
+{
+  // Without a model the menu has nothing to choose from.
+  if (!ViewGis() || !Model)
+    return {};
+  return Text("Щелкните правой кнопкой мыши, чтобы выбрать величины");
+}
+
 TPlotAxisTitles AxisTitlesByUnit(const TFModel* model, const TPlotSettings& settings, const QString& prefix)
 {
   TPlotAxisTitles titles;

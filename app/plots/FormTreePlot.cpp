@@ -117,6 +117,14 @@ void TFTreePlot::GetDefaultTitles(QString& title, QString& caption)
   caption = Text("Распределение по каналам");
 }
 
+QString TFTreePlot::EmptyChartHint() const
+{
+  // Without a model the menu has nothing to choose from.
+  if (!ViewGis() || !Model)
+    return {};
+  return Text("Щелкните правой кнопкой мыши, чтобы выбрать величины вдоль канала");
+}
+
 TPlotAxisTitles TFTreePlot::GetAxisTitles()
 {
   return AxisTitlesByUnit(Model, Settings, Text("Каналы"));

@@ -45,6 +45,7 @@ public:
   TPlotXAxis GetXAxis() override;
   bool HasData() override;
   void GetDefaultTitles(QString& title, QString& caption) override;
+  QString EmptyChartHint() const override;
   TPlotAxisTitles GetAxisTitles() override;
   TPlotSeriesData GetSeriesData() override;
   void BuildDataMenu(QMenu* menu) override;

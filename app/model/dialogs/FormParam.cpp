@@ -361,11 +361,15 @@ void TFParam::ShowTexts(const TParamTexts& t)
 
 void TFParam::SetEditable()
 {
+  // A read-only edit looks like an editable one: during a run the student
+  // would type into it and wonder why nothing changes, so it shows disabled.
   const bool readOnly = !editable;
-  for (const TEditText& field : EditTexts)
+  for (const TEditText& field : EditTexts) {
     (this->*field.edit)->setReadOnly(readOnly);
+    (this->*field.edit)->setEnabled(editable);
+  }
   for (QWidget* control : std::initializer_list<QWidget*>{CBdwtype, CBitrtype, CBbsep, CBgenidle, GrowthType, Badd,
-                                                          Bdel, Bmadd, Bmdel, Biso})
+                                                          Bdel, Bmadd, Bmdel, Biso, SGww, SGmm})
     control->setEnabled(editable);
   SetGridEditable(SGww, editable);
   SetGridEditable(SGmm, editable);

@@ -79,7 +79,10 @@ void TFParamStud::LoadParams(THeap* record, bool canEdit)
       field.edit->setText(QString::fromStdString(
           FloatToStrSep(*field.member(*heap) * field.displayFactor, ffGeneral, 6, 0)));
     field.loadedText = field.edit->text();
+    // Disabled as well as read-only, so that during a run the fields do not
+    // look as if they took what is typed.
     field.edit->setReadOnly(!editable);
+    field.edit->setEnabled(editable);
   }
   if (heap)
     CBgenidle->setChecked(heap->GenIdle != 0);

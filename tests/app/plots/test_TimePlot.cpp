@@ -5,6 +5,7 @@
 #include "ActingModalCalls.h"
 #include "ModelRunSuite.h"
 
+#include "plots/ChartPanel.h"
 #include "plots/FormSelectTimeSeries.h"
 #include "plots/FormTimePlot.h"
 #include "plots/FormTimePlotOptions.h"
@@ -17,6 +18,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 
@@ -126,6 +129,30 @@ TEST_F(TimePlot, EmptyUntilChosenAndTheNewUnitTakesTheLeftAxis)
   EXPECT_EQ(plot->SelectedSeries[0], std::vector<TSeriesKey>{keys[1]});
   EXPECT_EQ(plot->Settings.AxisQuantity[1], -1);
   EXPECT_FALSE(plot->LastBuild().y[1].visible);
+}
+
+// A new plot is no blank box: until a series is shown it says how to choose
+// one, and says it again when the last one is taken off. The chart's picture
+// does not carry the hint.
+TEST_F(TimePlot, AnEmptyPlotSaysHowToChooseItsSeries)
+{
+  QLabel* hint = plot->ChartPanel()->HintLabel();
+  plot->setAttribute(Qt::WA_DontShowOnScreen); // laid out as on the screen
+  plot->show();
+  plot->Refresh();
+  EXPECT_FALSE(hint->isHidden());
+  EXPECT_EQ(hint->text(), QString::fromUtf8("Щелкните правой кнопкой мыши, чтобы выбрать величины"));
+  const QImage withHint = plot->Picture();
+  EXPECT_FALSE(hint->isHidden());
+  plot->ChartPanel()->SetHint({});
+  EXPECT_EQ(plot->Picture(), withHint);
+
+  const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
+  ASSERT_FALSE(keys.empty());
+  ClickMenu(keys[0]);
+  EXPECT_TRUE(hint->isHidden());
+  ClickMenu(keys[0]);
+  EXPECT_FALSE(hint->isHidden());
 }
 
 TEST_F(TimePlot, TheMenuKeepsItsFixedItemsAfterTheSeriesAndRebuildsWithoutDuplicates)

@@ -5,6 +5,7 @@
 #include "ActingModalCalls.h"
 #include "ModelRunSuite.h"
 
+#include "plots/ChartPanel.h"
 #include "plots/FormTreePlot.h"
 #include "plots/FormTreePlotOptions.h"
 
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -109,6 +111,21 @@ TEST_F(TreePlot, ANewWindowShowsTheLongestChannelInMetres)
     if (s.tag == SeriesTagData && !s.points.empty())
       lastX = s.points.back().x();
   EXPECT_NEAR(lastX, longest.back() * 1e10, longest.back() * 1e-2);
+}
+
+// Until a quantity is shown the empty chart says how to choose one.
+TEST_F(TreePlot, AnEmptyPlotSaysHowToChooseItsQuantities)
+{
+  QLabel* hint = plot->ChartPanel()->HintLabel();
+  plot->Refresh();
+  EXPECT_FALSE(hint->isHidden());
+  EXPECT_EQ(hint->text(), QString::fromUtf8("Щелкните правой кнопкой мыши, чтобы выбрать величины вдоль канала"));
+  ASSERT_GT(Model().GetChannelDataCount(), 0);
+  const int id = Model().GetChannelDataId(0);
+  MenuItem(id)->trigger();
+  EXPECT_TRUE(hint->isHidden());
+  MenuItem(id)->trigger();
+  EXPECT_FALSE(hint->isHidden());
 }
 
 TEST_F(TreePlot, ChannelModesAndThePickOfThe3DView)

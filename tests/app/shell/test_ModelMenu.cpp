@@ -28,6 +28,8 @@
 #include "../model/dialogs/ActingModalCalls.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +43,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 #include "../../support/CaseName.h"
 
 using namespace projecttest;
@@ -211,6 +215,50 @@ TEST_P(ModelMenuStates, TablesApplyOnlyOutsideARun)
   EXPECT_EQ(Model()->GetEngine()->MaterialCount, c.applied ? 2 : materials) << c.name;
   EXPECT_EQ(CountInLayer(10005, -5) > 0, c.applied) << c.name;
   EXPECT_EQ(main->Modified(), c.applied) << c.name;
+}
+
+// The editors of a parameter dialog that only shows the values.
+std::vector<QWidget*> EditorsOf(QDialog& dialog)
+{
+  std::vector<QWidget*> editors;
+  for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+    editors.push_back(edit);
+  for (QComboBox* combo : dialog.findChildren<QComboBox*>())
+    editors.push_back(combo);
+  for (QCheckBox* check : dialog.findChildren<QCheckBox*>())
+    editors.push_back(check);
+  for (QTableWidget* grid : dialog.findChildren<QTableWidget*>())
+    editors.push_back(grid);
+  return editors;
+}
+
+// Opened during a run, both parameter dialogs only show the values: their
+// editors show disabled, while the buttons that close them stay usable.
+TEST_P(ModelMenuStates, ParameterDialogsShowDisabledEditorsDuringARun)
+{
+  const TStateCase& c = GetParam();
+  Model()->GetEngine()->GenIdle = 0; // the growth groups enabled
+  main->SetCalcState(c.state);
+  std::vector<std::string> wrong;
+  bool closable = false;
+  calls.whileShown = [&](QDialog* dialog) {
+    const std::vector<QWidget*> editors = EditorsOf(*dialog);
+    EXPECT_GE(editors.size(), 10u) << c.name;
+    for (QWidget* editor : editors)
+      if (editor->isEnabled() != c.applied)
+        wrong.push_back((dialog->objectName() + "." + editor->objectName()).toStdString());
+    QPushButton* cancel = dialog == FParam ? FParam->Bcancel : FParamStud->Bcancel;
+    QPushButton* ok = dialog == FParam ? FParam->Bok : FParamStud->Bok;
+    closable = cancel->isEnabled() && ok->isEnabled();
+  };
+  calls.dialogAnswers = {QDialog::Rejected};
+  main->MIModelParams->trigger();
+  EXPECT_TRUE(closable) << c.name;
+  calls.dialogAnswers = {QDialog::Rejected};
+  main->MIModelParamsStud->trigger();
+  EXPECT_TRUE(closable) << c.name;
+  EXPECT_EQ(calls.dialogs.size(), 2u) << c.name;
+  EXPECT_EQ(wrong, std::vector<std::string>{}) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelMenuStates,
