@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,9 +98,13 @@ TEST_F(FlashTest, WithoutAnimationFileTheFadeRunsAndEndsOnTime)
   EXPECT_TRUE(flash.Timer1->isActive());
   EXPECT_EQ(flash.Timer1->interval(), 50);
   EXPECT_FALSE(main.isVisible());
-  // One step ran at once; 108 more keep it going, the next one ends it.
+  // One step ran at once, and the timer may have run more while the test
+  // waited: the 110th step ends the fade, every one before keeps it going.
   flash.Timer1->stop();
-  for (int i = 0; i < 108; ++i)
+  const long taken = std::lround((flash.Fade().Position() - TSplashFade::Start) / TSplashFade::Increment);
+  ASSERT_GE(taken, 1);
+  ASSERT_LT(taken, 109);
+  for (long i = taken; i < 109; ++i)
     flash.Timer1Timer();
   EXPECT_FALSE(flash.Finished());
   EXPECT_EQ(flash.Picture().pixelColor(150, 100), flash.Image1.pixelColor(150, 100));
