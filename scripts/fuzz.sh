@@ -32,13 +32,16 @@ rm -rf "$SEEDS"
 "$FUZZ_DIR/tests/fuzz/fuzz_seeds" "$SEEDS"
 mkdir -p "$FUZZ_DIR/findings"
 
-# A hostile file may cost at most what the program allows a real one.
+# A hostile file may cost at most what the program allows a real one: no
+# allocation over 300 MB. The resident size of a sanitized process also holds
+# the shadow memory and the quarantine of freed blocks, so it gets room above
+# that, and a file that drives it up with many smaller blocks still fails.
 failed=()
 for target in "${TARGETS[@]}"; do
   corpus="$FUZZ_DIR/corpus/$target"
   mkdir -p "$corpus"
   echo "== fuzz $target (${SECONDS_PER_TARGET}s)"
-  if ! "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=300 \
+  if ! "$FUZZ_DIR/tests/fuzz/fuzz_$target" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=1024 \
       -malloc_limit_mb=300 -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$FUZZ_DIR/findings/$target-" "$corpus" "$SEEDS/$target" 2>"$FUZZ_DIR/$target.log"; then
     tail -n 60 "$FUZZ_DIR/$target.log"
