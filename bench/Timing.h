@@ -27,12 +27,13 @@ inline Clocks Since(const Clocks& start) {
 }
 
 inline double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
+  if (v.empty())
+    return 0;
   std::sort(v.begin(), v.end());
   const std::size_t m = v.size() / 2;
   return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
 }
 
-}  // namespace bench_timing
+} // namespace bench_timing
 
-#endif  // KESTOVAR_BENCH_TIMING_H
+#endif // KESTOVAR_BENCH_TIMING_H

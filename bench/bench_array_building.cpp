@@ -20,17 +20,13 @@ constexpr int Size = 101;
 constexpr int Boreholes = 40;
 constexpr int Code = 10000;
 
-double Field(double x, double y, double depth)
-{
-  return std::sin(x / 13) * std::cos(y / 17) + 0.01 * x + 0.02 * depth;
-}
+double Field(double x, double y, double depth) { return std::sin(x / 13) * std::cos(y / 17) + 0.01 * x + 0.02 * depth; }
 
 struct TScene {
   TGIS gis;
   TGArray3D* array = nullptr;
 
-  explicit TScene(int method)
-  {
+  explicit TScene(int method) {
     gis.SetTransform(0, 0, Size, Size, 0, Size);
     auto volume = std::make_unique<TGArray3D>(&gis, Size, Size, Size, Code);
     volume->SetRelativeRect(0, 0, 1, 1);
@@ -51,8 +47,7 @@ struct TScene {
   }
 };
 
-void BM_BuildLevelByLevel(benchmark::State& state)
-{
+void BM_BuildLevelByLevel(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();

@@ -20,8 +20,7 @@ using korvane::HeapPtr;
 
 // A lattice of side n with smooth, not constant, fields (like a real state:
 // packing compresses them only in part) and a short needle of nodes.
-HeapPtr Model(int n)
-{
+HeapPtr Model(int n) {
   HeapPtr h(THeapNew());
   THeapSetLatticeSize(h.get(), n, n, n);
   const int cells = n * n * n;
@@ -47,8 +46,7 @@ HeapPtr Model(int n)
   return h;
 }
 
-void BM_StateImage(benchmark::State& state)
-{
+void BM_StateImage(benchmark::State& state) {
   HeapPtr h = Model(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     TMemoryStream stream;
@@ -60,8 +58,7 @@ void BM_StateImage(benchmark::State& state)
 }
 BENCHMARK(BM_StateImage)->Arg(51)->Arg(101)->Unit(benchmark::kMillisecond);
 
-void BM_SaveSideFile(benchmark::State& state)
-{
+void BM_SaveSideFile(benchmark::State& state) {
   HeapPtr h = Model(static_cast<int>(state.range(0)));
   const std::string path = MakeGfmTempFile();
   for (auto _ : state) {
@@ -73,8 +70,7 @@ void BM_SaveSideFile(benchmark::State& state)
 }
 BENCHMARK(BM_SaveSideFile)->Arg(51)->Arg(101)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_LoadSideFile(benchmark::State& state)
-{
+void BM_LoadSideFile(benchmark::State& state) {
   HeapPtr h = Model(static_cast<int>(state.range(0)));
   const std::string path = MakeGfmTempFile();
   SaveLatticeSideFile(path, *h);

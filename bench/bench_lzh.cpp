@@ -13,8 +13,7 @@
 
 namespace {
 
-const std::vector<uint8_t>& LatticeImage()
-{
+const std::vector<uint8_t>& LatticeImage() {
   static const std::vector<uint8_t> image = [] {
     constexpr int n = 101;
     constexpr size_t cells = size_t{n} * n * n;
@@ -37,8 +36,7 @@ const std::vector<uint8_t>& LatticeImage()
   return image;
 }
 
-void BM_LzhPack(benchmark::State& state)
-{
+void BM_LzhPack(benchmark::State& state) {
   const auto& image = LatticeImage();
   std::vector<uint8_t> coded;
   for (auto _ : state) {
@@ -49,8 +47,7 @@ void BM_LzhPack(benchmark::State& state)
   state.counters["ratio"] = static_cast<double>(coded.size()) / static_cast<double>(image.size());
 }
 
-void BM_LzhUnpack(benchmark::State& state)
-{
+void BM_LzhUnpack(benchmark::State& state) {
   const auto& image = LatticeImage();
   std::vector<uint8_t> coded;
   LzhEncodeBytes(image.data(), image.size(), coded);

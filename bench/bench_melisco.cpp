@@ -35,8 +35,8 @@ struct Frame {
       }
     }
     for (int k = 0; k < 11; ++k) {
-      levels.push_back({-20.0 + 12.0 * k, 0x000000, k % 5 == 0 ? 2 : 1,
-                        MixColor(0xFF0000, 0x0000FF, (k << 16) / 10, 2), 0x8888});
+      levels.push_back(
+          {-20.0 + 12.0 * k, 0x000000, k % 5 == 0 ? 2 : 1, MixColor(0xFF0000, 0x0000FF, (k << 16) / 10, 2), 0x8888});
     }
     font = CreateLabelFont(kFontFile, 11);
   }
@@ -46,8 +46,8 @@ struct Frame {
   }
 
   void Fill() {
-    DrawFilling(&bm, values.data(), kGrid, kGrid, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, 4, true, -20, 110,
-                0xFF0000, 0x0000FF, 2, 0x8888, 0x8888, true, pixelValues.data());
+    DrawFilling(&bm, values.data(), kGrid, kGrid, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, 4, true, -20, 110, 0xFF0000,
+                0x0000FF, 2, 0x8888, 0x8888, true, pixelValues.data());
   }
 
   int Contours() {
@@ -56,9 +56,8 @@ struct Frame {
     uint32_t* kinds = nullptr;
     int32_t* labels = nullptr;
     int labelInts = 0;
-    DrawContours(&bm, pixelValues.data(), levels.data(), static_cast<int>(levels.size()), 1.0, 0.0,
-                 &outLevels, &colours, &kinds, &labels, &labelInts, font, true, true, true, true, 137,
-                 70);
+    DrawContours(&bm, pixelValues.data(), levels.data(), static_cast<int>(levels.size()), 1.0, 0.0, &outLevels,
+                 &colours, &kinds, &labels, &labelInts, font, true, true, true, true, 137, 70);
     DrawContourLabels(bm.memDC, labelInts, outLevels, kinds, colours, labels, font);
     FreeContoursData(&labels, &outLevels, &colours, &kinds);
     return labelInts;
@@ -93,4 +92,4 @@ void BM_ContoursOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ContoursOnly)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

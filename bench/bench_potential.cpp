@@ -39,7 +39,8 @@ THeap& Lattice(int n1, int n2, int n3, bool bsep, bool conductive) {
   h.Materials[0].Sigma = conductive ? 1e-3 : 0;
   THeapSetDefaults(&h);
   const int cells = korvane::CellCount(h);
-  for (int c = 0; c < cells; ++c) h.Charge[c] = 1e-6 * std::sin(0.37 * c);
+  for (int c = 0; c < cells; ++c)
+    h.Charge[c] = 1e-6 * std::sin(0.37 * c);
   h.BSep = bsep;
   h.DwType = 2;
   h.Dw = 0;
@@ -69,7 +70,8 @@ void Sweep(benchmark::State& state, bool implicit, bool bsep, bool conductive) {
   const double sweeps = static_cast<double>(state.iterations());
   state.counters["Mcells/s"] = benchmark::Counter(cells * sweeps / 1e6, benchmark::Counter::kIsRate);
   state.counters["GB/s"] = benchmark::Counter(cells * sweeps * BytesPerCell(bsep) / 1e9, benchmark::Counter::kIsRate);
-  state.counters["ms/sweep"] = benchmark::Counter(sweeps * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms/sweep"] =
+      benchmark::Counter(sweeps * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void ExplicitSweep(benchmark::State& s) { Sweep(s, false, false, false); }
@@ -147,10 +149,12 @@ std::vector<Variant> Variants(bool bsep) {
   v.push_back({bsep ? "engine, 1 thread" : "pipeline, 1 thread", false, false, 1});
   const int all = static_cast<int>(std::thread::hardware_concurrency());
   for (int t : {2, 4, all})
-    if (t > 1) v.push_back({(bsep ? "planes split, " : "wavefront, ") + std::to_string(t) + " threads", false, false, t});
+    if (t > 1)
+      v.push_back({(bsep ? "planes split, " : "wavefront, ") + std::to_string(t) + " threads", false, false, t});
   // The engine's own count: every core, fewer while the machine is too busy.
   v.push_back({"engine's default count", false, false, 0});
-  if (!bsep) v.push_back({"textbook -O2 reference", false, true, 1});
+  if (!bsep)
+    v.push_back({"textbook -O2 reference", false, true, 1});
   return v;
 }
 
@@ -179,7 +183,8 @@ void Orders(benchmark::State& state) {
         // The variant's sweeps within one solution, as a run sweeps.
         korvane::PotentialSolution solution(h, scheme.implicit, false);
         if (!var.textbook)
-          for (int k = 0; k < 2; ++k) solution.Iterate();  // threads and caches warm
+          for (int k = 0; k < 2; ++k)
+            solution.Iterate(); // threads and caches warm
         const Clocks t0 = Now();
         for (int k = 0; k < sweeps; ++k) {
           if (var.textbook) {
@@ -210,7 +215,8 @@ void Orders(benchmark::State& state) {
   // of them is the order to use at this size.
   std::size_t fastest = 0;
   for (std::size_t v = 1; v < variants.size(); ++v)
-    if (!variants[v].textbook && Median(wall[v]) < Median(wall[fastest])) fastest = v;
+    if (!variants[v].textbook && Median(wall[v]) < Median(wall[fastest]))
+      fastest = v;
   const std::size_t single = Median(wall[1]) < Median(wall[0]) ? 1 : 0;
   std::printf("  faster exact order on one thread: %s; fastest exact order: %s\n", variants[single].name.c_str(),
               variants[fastest].name.c_str());
@@ -219,7 +225,8 @@ void Orders(benchmark::State& state) {
 
 void OrderCases(benchmark::internal::Benchmark* b) {
   for (int size : {26, 51, 101})
-    for (int s = 0; s < static_cast<int>(std::size(kSchemes)); ++s) b->Args({s, size, size == 101 ? 5 : 9});
+    for (int s = 0; s < static_cast<int>(std::size(kSchemes)); ++s)
+      b->Args({s, size, size == 101 ? 5 : 9});
   b->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(Orders)->Apply(OrderCases);
@@ -265,12 +272,13 @@ void StreamTriad(benchmark::State& state) {
   std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
   const double s = 3.0;
   for (auto _ : state) {
-    for (std::size_t i = 0; i < n; ++i) a[i] = b[i] + s * c[i];
+    for (std::size_t i = 0; i < n; ++i)
+      a[i] = b[i] + s * c[i];
     benchmark::DoNotOptimize(a.data());
     benchmark::ClobberMemory();
   }
-  state.counters["GB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * 24 / 1e9,
-                                              benchmark::Counter::kIsRate);
+  state.counters["GB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n * 24 / 1e9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(StreamTriad)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
@@ -286,15 +294,16 @@ void StreamTriadThreads(benchmark::State& state) {
   for (auto _ : state) {
     pool.Run([&](int t) {
       const std::size_t begin = n * t / parts, end = n * (t + 1) / parts;
-      for (std::size_t i = begin; i < end; ++i) a[i] = b[i] + s * c[i];
+      for (std::size_t i = begin; i < end; ++i)
+        a[i] = b[i] + s * c[i];
     });
     benchmark::DoNotOptimize(a.data());
     benchmark::ClobberMemory();
   }
   state.counters["threads"] = static_cast<double>(parts);
-  state.counters["GB/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * n * 24 / 1e9,
-                                              benchmark::Counter::kIsRate);
+  state.counters["GB/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n * 24 / 1e9, benchmark::Counter::kIsRate);
 }
 BENCHMARK(StreamTriadThreads)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -29,13 +29,16 @@ double ChainsOnProcessor(int cpu) {
   CPU_SET(cpu, &set);
   pthread_setaffinity_np(pthread_self(), sizeof set, &set);
   double y[kChains];
-  for (int j = 0; j < kChains; ++j) y[j] = 1.0 + j;
+  for (int j = 0; j < kChains; ++j)
+    y[j] = 1.0 + j;
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < kLoops; ++i)
-    for (double& v : y) v = v * 1.0000001 + 1e-9;
+    for (double& v : y)
+      v = v * 1.0000001 + 1e-9;
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double sum = 0;
-  for (double v : y) sum += v;
+  for (double v : y)
+    sum += v;
   benchmark::DoNotOptimize(sum);
   return seconds;
 }
@@ -46,7 +49,8 @@ std::vector<double> AtOnce(const std::vector<int>& cpus) {
   std::vector<std::thread> threads;
   for (std::size_t k = 0; k < cpus.size(); ++k)
     threads.emplace_back([&, k] { seconds[k] = ChainsOnProcessor(cpus[k]); });
-  for (std::thread& t : threads) t.join();
+  for (std::thread& t : threads)
+    t.join();
   return seconds;
 }
 
@@ -56,7 +60,8 @@ std::vector<int> ProcessorsAllowed() {
   sched_getaffinity(0, sizeof set, &set);
   std::vector<int> cpus;
   for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    if (CPU_ISSET(c, &set))
+      cpus.push_back(c);
   return cpus;
 }
 
@@ -67,9 +72,11 @@ void ProcessorPairs(benchmark::State& state) {
   const std::vector<int> cpus = ProcessorsAllowed();
   for (auto _ : state) {
     std::vector<double> alone;
-    for (int c : cpus) alone.push_back(AtOnce({c})[0]);
+    for (int c : cpus)
+      alone.push_back(AtOnce({c})[0]);
     std::printf("\nmultiply-add chains, seconds alone per processor:");
-    for (std::size_t k = 0; k < cpus.size(); ++k) std::printf(" %d:%.3f", cpus[k], alone[k]);
+    for (std::size_t k = 0; k < cpus.size(); ++k)
+      std::printf(" %d:%.3f", cpus[k], alone[k]);
     std::printf("\npairs at once, slowdown of the slower against alone:\n");
     int shared = 0;
     for (std::size_t a = 0; a < cpus.size(); ++a)
@@ -96,4 +103,4 @@ void ProcessorPairs(benchmark::State& state) {
 
 BENCHMARK(ProcessorPairs)->Iterations(1)->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace

@@ -32,7 +32,8 @@ using bench_timing::Since;
 void PlaceNeedle(THeap& h) {
   const int c1 = h.N1 / 2, c3 = h.N3 / 2;
   const int tip = h.N2 / 5;
-  for (int i2 = 1; i2 <= tip; ++i2) h.ElectrodeCodes[korvane::CellIndex(h, c1, i2, c3)] = -3.0;
+  for (int i2 = 1; i2 <= tip; ++i2)
+    h.ElectrodeCodes[korvane::CellIndex(h, c1, i2, c3)] = -3.0;
 }
 
 struct RunFigures {
@@ -47,10 +48,12 @@ RunFigures RunOnce(int n1, int n2, int maxSteps, int threads, int maxIterations)
   KorvaneSetRandomSeed(1, 12345);
   const korvane::HeapPtr record = korvane::NewHeap();
   THeap* h = record.get();
-  if (!h) return f;
+  if (!h)
+    return f;
   THeapSetLatticeSize(h, n1, n2, n1);
   PlaceNeedle(*h);
-  if (maxIterations > 0) h->MaxNwItr = maxIterations;
+  if (maxIterations > 0)
+    h->MaxNwItr = maxIterations;
   THeapReset(h);
   Clocks t0 = Now();
   THeapInitCalc(h);
@@ -94,9 +97,9 @@ void BM_RunToBreakdown(benchmark::State& state) {
         const RunFigures f = RunOnce(n1, n2, maxSteps, counts[k], maxIterations);
         std::printf("  run %d, %s: preparation wall %.2f cpu %.2f s; %d steps wall %.2f cpu %.2f s%s\n", r + 1,
                     names[k], f.preparation.wall, f.preparation.cpu, f.stepCount, f.steps.wall, f.steps.cpu,
-                    counts[k] == 0 ? (", default count now " + std::to_string(korvane::WorkerThreadsFor(n2, n1 * n2 * n1)))
-                                         .c_str()
-                                   : "");
+                    counts[k] == 0
+                        ? (", default count now " + std::to_string(korvane::WorkerThreadsFor(n2, n1 * n2 * n1))).c_str()
+                        : "");
         std::fflush(stdout);
         prepWall[k].push_back(f.preparation.wall);
         prepCpu[k].push_back(f.preparation.cpu);
@@ -108,8 +111,8 @@ void BM_RunToBreakdown(benchmark::State& state) {
   std::printf("\n%d x %d x %d, %d step(s) (breakdown %d), %d nodes, %.0f iterations per step, preparation %d "
               "iterations; medians of %d interleaved repeat(s), seconds (lowest-highest)\n",
               n1, n2, n1, last[0].stepCount, last[0].breakdown, last[0].nodes,
-              last[0].stepCount ? double(last[0].iterations) / last[0].stepCount : 0.0,
-              last[0].preparationIterations, repeats);
+              last[0].stepCount ? double(last[0].iterations) / last[0].stepCount : 0.0, last[0].preparationIterations,
+              repeats);
   for (int k = 0; k < 2; ++k) {
     const auto [pl, ph] = std::minmax_element(prepWall[k].begin(), prepWall[k].end());
     const auto [sl, sh] = std::minmax_element(stepWall[k].begin(), stepWall[k].end());
@@ -148,4 +151,4 @@ BENCHMARK(BM_RunToBreakdown)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace

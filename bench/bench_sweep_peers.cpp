@@ -51,7 +51,8 @@ THeap& Lattice(int n) {
   h.GenU = 0;
   THeapSetDefaults(&h);
   const int cells = korvane::CellCount(h);
-  for (int c = 0; c < cells; ++c) h.Charge[c] = 1e-6 * std::sin(0.37 * c);
+  for (int c = 0; c < cells; ++c)
+    h.Charge[c] = 1e-6 * std::sin(0.37 * c);
   h.BSep = 0;
   h.DwType = 2;
   h.Dw = 0;
@@ -152,9 +153,11 @@ __attribute__((noinline)) void OpenMpWavefront(THeap& h, int threads) {
   const int n2 = h.N2, n3 = h.N3;
   static std::vector<RowsDone> done;
   static std::vector<ThreadTotals> totals;
-  if (static_cast<int>(done.size()) < n2) done = std::vector<RowsDone>(n2);
+  if (static_cast<int>(done.size()) < n2)
+    done = std::vector<RowsDone>(n2);
   totals.assign(threads, ThreadTotals{});
-  for (int p = 0; p < n2; ++p) done[p].rows.store(0, std::memory_order_relaxed);
+  for (int p = 0; p < n2; ++p)
+    done[p].rows.store(0, std::memory_order_relaxed);
 #pragma omp parallel num_threads(threads)
   {
     const int t = omp_get_thread_num(), team = omp_get_num_threads();
@@ -165,7 +168,8 @@ __attribute__((noinline)) void OpenMpWavefront(THeap& h, int threads) {
         // The plane before must have finished this row: it is new there, and
         // the row after it still old.
         if (p2 > 0)
-          while (done[p2 - 1].rows.load(std::memory_order_acquire) < p3 + 1) _mm_pause();
+          while (done[p2 - 1].rows.load(std::memory_order_acquire) < p3 + 1)
+            _mm_pause();
         PeerRow(h, i2, o.back3 ? n3 - 1 - p3 : p3, o.back1, mine);
         done[p2].rows.store(p3 + 1, std::memory_order_release);
       }
@@ -185,7 +189,7 @@ __attribute__((noinline)) void OpenMpWavefront(THeap& h, int threads) {
 
 struct Variant {
   std::string name;
-  int kind;  // 0 plain peer, 1 OpenMP peer, 2 engine
+  int kind; // 0 plain peer, 1 OpenMP peer, 2 engine
   int threads;
 };
 
@@ -193,20 +197,24 @@ struct Variant {
 std::vector<Variant> Variants(int most) {
   std::vector<Variant> v{{"plain -O2 peer", 0, 1}};
   for (int t : {1, 2, 4, 8}) {
-    if (t > most) break;
+    if (t > most)
+      break;
     v.push_back({"OpenMP wavefront, " + std::to_string(t), 1, t});
     v.push_back({"engine, " + std::to_string(t), 2, t});
   }
-  if (most > 1) v.push_back({"engine, default count", 2, 0});
+  if (most > 1)
+    v.push_back({"engine, default count", 2, 0});
   return v;
 }
 
 // Runs sweeps of one variant; the engine sweeps within one solution, as it runs.
 void RunSweeps(THeap& h, const Variant& v, int sweeps) {
   if (v.kind == 0) {
-    for (int k = 0; k < sweeps; ++k) PlainSweep(h);
+    for (int k = 0; k < sweeps; ++k)
+      PlainSweep(h);
   } else if (v.kind == 1) {
-    for (int k = 0; k < sweeps; ++k) OpenMpWavefront(h, v.threads);
+    for (int k = 0; k < sweeps; ++k)
+      OpenMpWavefront(h, v.threads);
   } else {
     korvane::SetWorkerThreads(v.threads);
     h.StepIterations = 0;
@@ -226,8 +234,12 @@ struct Snapshot {
 };
 
 Snapshot Take(const THeap& h) {
-  return {std::vector<double>(h.Potential, h.Potential + korvane::CellCount(h)), h.IterationError, h.PotentialMin,
-          h.PotentialMax, h.PotentialRange, h.SweepOrder};
+  return {std::vector<double>(h.Potential, h.Potential + korvane::CellCount(h)),
+          h.IterationError,
+          h.PotentialMin,
+          h.PotentialMax,
+          h.PotentialRange,
+          h.SweepOrder};
 }
 
 void Restore(THeap& h, const Snapshot& s) {
@@ -280,7 +292,7 @@ void SideBySide(benchmark::State& state) {
         // wait on the spot for some milliseconds after a parallel region (the
         // engine's for one), and would take processors from this variant.
         std::this_thread::sleep_for(kIdleThreadsAsleep);
-        RunSweeps(h, variants[v], 2);  // threads and caches warm
+        RunSweeps(h, variants[v], 2); // threads and caches warm
         const Clocks t0 = Now();
         RunSweeps(h, variants[v], sweeps);
         const Clocks t1 = Now();
@@ -320,4 +332,4 @@ BENCHMARK(SideBySide)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -35,7 +35,8 @@ struct Structure {
   // History of (ln R, ln L) as the engine logs it, one point per grown node.
   void LogHistory() {
     for (int i = 0; i < tree.count; ++i) {
-      if (tree.nodes[i].parent < 0) continue;
+      if (tree.nodes[i].parent < 0)
+        continue;
       tree.nodes[i].lnR = std::log(1e-3 * (1 + i % 977));
       tree.nodes[i].lnL = 1.6 * tree.nodes[i].lnR + 2;
     }
@@ -45,7 +46,8 @@ struct Structure {
 // One root and a straight chain.
 void BuildChain(Structure& s, int n) {
   int p = s.Add(0, 0, 0, -1);
-  for (int i = 1; i < n; ++i) p = s.Add(0, i, 0, p);
+  for (int i = 1; i < n; ++i)
+    p = s.Add(0, i, 0, p);
 }
 
 // A plane of roots (a tenth of the nodes, 10^4 at 10^5 nodes) and grown nodes
@@ -53,7 +55,8 @@ void BuildChain(Structure& s, int n) {
 void BuildTree(Structure& s, int n) {
   const int side = static_cast<int>(std::lround(std::sqrt(n / 10.0)));
   for (int i3 = 0; i3 < side; ++i3)
-    for (int i1 = 0; i1 < side; ++i1) s.Add(i1, 0, i3, -1);
+    for (int i1 = 0; i1 < side; ++i1)
+      s.Add(i1, 0, i3, -1);
   std::mt19937 rng(12345);
   std::uniform_int_distribution<int> step(-1, 1);
   while (s.tree.count < n) {
@@ -63,11 +66,11 @@ void BuildTree(Structure& s, int n) {
   }
 }
 
-template <void (*Build)(Structure&, int)>
-Structure& Shape(int n) {
+template <void (*Build)(Structure&, int)> Structure& Shape(int n) {
   static std::vector<std::pair<int, Structure*>> cache;
   for (auto& [size, s] : cache)
-    if (size == n) return *s;
+    if (size == n)
+      return *s;
   auto* s = new Structure(n);
   Build(*s, n);
   s->LogHistory();
@@ -75,8 +78,7 @@ Structure& Shape(int n) {
   return *s;
 }
 
-template <void (*Build)(Structure&, int)>
-void BM_StepStatistics(benchmark::State& state) {
+template <void (*Build)(Structure&, int)> void BM_StepStatistics(benchmark::State& state) {
   Structure& s = Shape<Build>(static_cast<int>(state.range(0)));
   TTree* t = &s.tree;
   for (auto _ : state) {
@@ -93,14 +95,13 @@ void BM_StepStatistics(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-template <void (*Build)(Structure&, int)>
-void BM_Radius(benchmark::State& state) {
+template <void (*Build)(Structure&, int)> void BM_Radius(benchmark::State& state) {
   Structure& s = Shape<Build>(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(TTreeRadius(&s.tree, kCell, kCell, kCell));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(TTreeRadius(&s.tree, kCell, kCell, kCell));
 }
 
-template <void (*Build)(Structure&, int)>
-void BM_Segments(benchmark::State& state) {
+template <void (*Build)(Structure&, int)> void BM_Segments(benchmark::State& state) {
   Structure& s = Shape<Build>(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     double segments, tips;
@@ -118,18 +119,22 @@ void BM_QuadraticRadiusAndSegments(benchmark::State& state) {
   for (auto _ : state) {
     double radius = 0, segments = 0;
     for (int r = 0; r < n; ++r) {
-      if (nodes[r].parent != -1) continue;
+      if (nodes[r].parent != -1)
+        continue;
       for (int i = 0; i < n; ++i) {
-        if (nodes[i].parent == -1) continue;
+        if (nodes[i].parent == -1)
+          continue;
         double dz = (nodes[r].z - nodes[i].z) * kCell, dy = (nodes[r].y - nodes[i].y) * kCell,
                dx = (nodes[r].x - nodes[i].x) * kCell;
         radius = std::max(radius, std::sqrt(dz * dz + dy * dy + dx * dx));
       }
     }
     for (int i = 0; i < n; ++i) {
-      if (nodes[i].parent == -1) continue;
+      if (nodes[i].parent == -1)
+        continue;
       int children = 0;
-      for (int j = 0; j < n; ++j) children += nodes[j].parent == i;
+      for (int j = 0; j < n; ++j)
+        children += nodes[j].parent == i;
       segments += children != 1;
     }
     benchmark::DoNotOptimize(radius + segments);
@@ -148,7 +153,8 @@ void BM_EcDecayFullLattice(benchmark::State& state) {
     p = korvane::AddNode(*h, 50, i, 50 + i % 3, korvane::CellIndex(*h, 50, i, 50 + i % 3), p);
     h->Nodes.nodes[p].heatDensity = 1;
   }
-  for (auto _ : state) THeapEcDecay(h);
+  for (auto _ : state)
+    THeapEcDecay(h);
   state.SetItemsProcessed(state.iterations() * state.range(0) * korvane::CellCount(*h));
 }
 
@@ -170,7 +176,8 @@ void BM_EcDecayFormulaReference(benchmark::State& state) {
       double sum = 0;
       for (int i2 = 0; i2 < 101; ++i2)
         for (int i3 = 0; i3 < 101; ++i3)
-          for (int i1 = 0; i1 < 101; ++i1) sum += weight(i1, i2, i3);
+          for (int i1 = 0; i1 < 101; ++i1)
+            sum += weight(i1, i2, i3);
       for (int i2 = 0; i2 < 101; ++i2)
         for (int i3 = 0; i3 < 101; ++i3)
           for (int i1 = 0; i1 < 101; ++i1) {
@@ -182,7 +189,7 @@ void BM_EcDecayFormulaReference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * nodes * korvane::CellCount(*h));
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_StepStatistics<BuildChain>)->Name("StepStatistics/chain")->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_StepStatistics<BuildTree>)->Name("StepStatistics/tree")->Arg(1000)->Arg(10000)->Arg(100000);

@@ -32,7 +32,7 @@ namespace {
 constexpr std::size_t kMappedThreshold = std::size_t{1} << 20;
 // Beyond this no request is even attempted: it cannot be meant.
 constexpr std::size_t kLargestBlock = std::size_t{1} << 40;
-constexpr std::uint32_t kHeapMagic = 0x4b4f5256u;  // "KORV"
+constexpr std::uint32_t kHeapMagic = 0x4b4f5256u; // "KORV"
 constexpr std::uint32_t kKindMalloc = 1;
 constexpr std::uint32_t kKindMapped = 2;
 
@@ -47,8 +47,7 @@ static_assert(sizeof(BlockHeader) == 16, "the block header keeps 16-byte alignme
 std::atomic<bool> failRecordMapping{false};
 
 BlockHeader* HeaderOf(const void* block) {
-  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) -
-                                        sizeof(BlockHeader));
+  return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
 }
 
 void* MapPages(std::size_t bytes) {
@@ -56,10 +55,11 @@ void* MapPages(std::size_t bytes) {
   return p == MAP_FAILED ? nullptr : p;
 }
 
-}  // namespace
+} // namespace
 
 void* EngineAlloc(std::size_t bytes) {
-  if (bytes > kLargestBlock) return nullptr;
+  if (bytes > kLargestBlock)
+    return nullptr;
   const std::size_t total = bytes + sizeof(BlockHeader);
   BlockHeader* header;
   std::uint32_t kind;
@@ -70,7 +70,8 @@ void* EngineAlloc(std::size_t bytes) {
     header = static_cast<BlockHeader*>(std::malloc(total));
     kind = kKindMalloc;
   }
-  if (!header) return nullptr;
+  if (!header)
+    return nullptr;
   header->bytes = bytes;
   header->magic = kHeapMagic;
   header->kind = kind;
@@ -78,9 +79,11 @@ void* EngineAlloc(std::size_t bytes) {
 }
 
 void EngineFree(void* block) {
-  if (!block) return;
+  if (!block)
+    return;
   BlockHeader* header = HeaderOf(block);
-  if (header->magic != kHeapMagic) return;  // not ours: leaking beats corrupting the heap
+  if (header->magic != kHeapMagic)
+    return; // not ours: leaking beats corrupting the heap
   header->magic = 0;
   if (header->kind == kKindMapped)
     munmap(header, header->bytes + sizeof(BlockHeader));
@@ -89,9 +92,11 @@ void EngineFree(void* block) {
 }
 
 void* EngineRealloc(void* block, std::size_t bytes) {
-  if (!block) return EngineAlloc(bytes);
+  if (!block)
+    return EngineAlloc(bytes);
   void* fresh = EngineAlloc(bytes);
-  if (!fresh) return nullptr;  // the old block stays valid, as with realloc
+  if (!fresh)
+    return nullptr; // the old block stays valid, as with realloc
   const std::size_t old = HeaderOf(block)->bytes;
   std::memcpy(fresh, block, old < bytes ? old : bytes);
   EngineFree(block);
@@ -99,16 +104,19 @@ void* EngineRealloc(void* block, std::size_t bytes) {
 }
 
 std::size_t EngineBlockSize(const void* block) {
-  if (!block) return 0;
+  if (!block)
+    return 0;
   const BlockHeader* header = HeaderOf(block);
   return header->magic == kHeapMagic ? header->bytes : 0;
 }
 
 double* NewZeroDoubles(int count) {
-  if (count < 0) return nullptr;
+  if (count < 0)
+    return nullptr;
   const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(double);
   void* block = EngineAlloc(bytes);
-  if (block) std::memset(block, 0, bytes);
+  if (block)
+    std::memset(block, 0, bytes);
   return static_cast<double*>(block);
 }
 
@@ -116,16 +124,19 @@ double* NewZeroDoubles(int count) {
 // that only the record points to would be reported as leaked: the record is
 // shown to it as a region that holds live pointers.
 THeap* MapRecord() {
-  if (failRecordMapping.load(std::memory_order_relaxed)) return nullptr;
+  if (failRecordMapping.load(std::memory_order_relaxed))
+    return nullptr;
   auto* heap = static_cast<THeap*>(MapPages(sizeof(THeap)));
 #ifdef KORVANE_LEAK_CHECKED
-  if (heap) __lsan_register_root_region(heap, sizeof(THeap));
+  if (heap)
+    __lsan_register_root_region(heap, sizeof(THeap));
 #endif
   return heap;
 }
 
 void UnmapRecord(THeap* heap) {
-  if (!heap) return;
+  if (!heap)
+    return;
 #ifdef KORVANE_LEAK_CHECKED
   __lsan_unregister_root_region(heap, sizeof(THeap));
   // Under the address checker the record's addresses stay reserved and
@@ -141,17 +152,19 @@ void UnmapRecord(THeap* heap) {
 
 void FailRecordMappingForTesting(bool fail) { failRecordMapping.store(fail, std::memory_order_relaxed); }
 
-}  // namespace korvane
+} // namespace korvane
 
 extern "C" {
 
 KORVANE_API TMaterial* TMaterialNew(int n) {
-  if (n < 0) return nullptr;
+  if (n < 0)
+    return nullptr;
   return static_cast<TMaterial*>(korvane::EngineAlloc(static_cast<std::size_t>(n) * sizeof(TMaterial)));
 }
 
 KORVANE_API double* DoubleNew(int n) {
-  if (n < 0) return nullptr;
+  if (n < 0)
+    return nullptr;
   return static_cast<double*>(korvane::EngineAlloc(static_cast<std::size_t>(n) * sizeof(double)));
 }
 
@@ -163,4 +176,4 @@ KORVANE_API int TMaterialDelete(void* block) {
 
 KORVANE_API int DoubleDelete(void* block) __attribute__((alias("TMaterialDelete")));
 
-}  // extern "C"
+} // extern "C"

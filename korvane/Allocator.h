@@ -24,6 +24,6 @@ double* NewZeroDoubles(int count);
 // exhausted. Not used by the program.
 void FailRecordMappingForTesting(bool fail);
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_ALLOCATOR_H
+#endif // KORVANE_ALLOCATOR_H

@@ -21,33 +21,41 @@ struct Extremes {
 
 Extremes ExtremesOf(const double* array, int begin, int end) {
   int c = begin;
-  while (c < end && std::isnan(array[c])) ++c;
-  if (c == end) return {};
+  while (c < end && std::isnan(array[c]))
+    ++c;
+  if (c == end)
+    return {};
   double low = array[c], high = array[c];
   for (++c; c < end; ++c) {
     const double v = array[c];
-    if (v < low) low = v;
-    if (v > high) high = v;
+    if (v < low)
+      low = v;
+    if (v > high)
+      high = v;
   }
   return {low, high, true};
 }
 
 // Folds the extremes of the next part into those of the parts before it.
 void MergeExtremes(const Extremes& next, Extremes& total) {
-  if (!next.any) return;
+  if (!next.any)
+    return;
   if (!total.any) {
     total = next;
     return;
   }
-  if (next.low < total.low) total.low = next.low;
-  if (next.high > total.high) total.high = next.high;
+  if (next.low < total.low)
+    total.low = next.low;
+  if (next.high > total.high)
+    total.high = next.high;
 }
 
-}  // namespace
+} // namespace
 
 void ArraysMinMax(const THeap& h, const ExtremesTarget* targets, int count) {
   const int cells = CellCount(h);
-  if (cells < 1 || count < 1) return;
+  if (cells < 1 || count < 1)
+    return;
   // After a threaded solution the arrays lie in the workers' caches: each
   // worker scans a block, and the blocks are folded in cell order.
   const WorkerPool pool = LatticePool(h);
@@ -56,7 +64,8 @@ void ArraysMinMax(const THeap& h, const ExtremesTarget* targets, int count) {
   pool.Split([&](int t, int) {
     const PartRange r = PartOf(cells, t, parts);
     Extremes* mine = &found[static_cast<std::size_t>(t) * count];
-    for (int k = 0; k < count; ++k) mine[k] = ExtremesOf(targets[k].array, r.begin, r.end);
+    for (int k = 0; k < count; ++k)
+      mine[k] = ExtremesOf(targets[k].array, r.begin, r.end);
   });
   for (int k = 0; k < count; ++k) {
     const double first = targets[k].array[0];
@@ -64,11 +73,12 @@ void ArraysMinMax(const THeap& h, const ExtremesTarget* targets, int count) {
     Extremes total{first, first, true};
     if (!std::isnan(first)) {
       total = {};
-      for (int t = 0; t < parts; ++t) MergeExtremes(found[static_cast<std::size_t>(t) * count + k], total);
+      for (int t = 0; t < parts; ++t)
+        MergeExtremes(found[static_cast<std::size_t>(t) * count + k], total);
     }
     *targets[k].low = total.low;
     *targets[k].high = total.high;
   }
 }
 
-}  // namespace korvane
+} // namespace korvane

@@ -20,6 +20,6 @@ struct ExtremesTarget {
 // cells leaves the targets as they are.
 void ArraysMinMax(const THeap& h, const ExtremesTarget* targets, int count);
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_ARRAYEXTREMES_H
+#endif // KORVANE_ARRAYEXTREMES_H

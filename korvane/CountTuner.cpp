@@ -18,12 +18,14 @@ void CountTuner::Note(int threads, double secondsPerCell) {
     // measures one count only. A count that changes within a trial ends it.
     counted_ = threads;
     StartWindow();
-    if (trial_ && trialCounted_) EndTrial(false, 0);
+    if (trial_ && trialCounted_)
+      EndTrial(false, 0);
     trialCounted_ = trial_;
     return;
   }
   sum_ += secondsPerCell;
-  if (++sweeps_ < kTunerWindowSweeps) return;
+  if (++sweeps_ < kTunerWindowSweeps)
+    return;
   const double mean = sum_ / sweeps_;
   const int slowest = SlowestWorker();
   StartWindow();
@@ -55,9 +57,11 @@ void CountTuner::StartNextTrial(int threads, int slowest) {
 
 void CountTuner::NotePaces(int parts, const int* workers, const double* secondsPerCell) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (parts != counted_) return;
+  if (parts != counted_)
+    return;
   for (int part = 0; part < parts; ++part) {
-    if (secondsPerCell[part] <= 0) continue;  // no cells of its own this sweep
+    if (secondsPerCell[part] <= 0)
+      continue; // no cells of its own this sweep
     paceSum_[workers[part]] += secondsPerCell[part];
     ++paceCount_[workers[part]];
   }
@@ -73,7 +77,8 @@ void CountTuner::StartWindow() {
 // The windows before a trial that lost still tell the kept threads' pace;
 // those of another count (another lattice) do not.
 void CountTuner::NoteKeptWindow(double mean) {
-  if (counted_ != keptCount_) keptWindows_ = nextKept_ = 0;
+  if (counted_ != keptCount_)
+    keptWindows_ = nextKept_ = 0;
   keptCount_ = counted_;
   keptPaces_[nextKept_] = mean;
   nextKept_ = (nextKept_ + 1) % kTunerReferenceWindows;
@@ -85,15 +90,11 @@ void CountTuner::NoteKeptWindow(double mean) {
 static_assert(kTunerReferenceWindows == 3, "the median below is of three windows");
 double CountTuner::KeptPace() const {
   const double* p = keptPaces_;
-  switch (keptWindows_) {  // fewer than three fill the first places
-    case 0:
-      return 0;  // nothing to beat: no trial is kept
-    case 1:
-      return p[0];
-    case 2:
-      return std::min(p[0], p[1]);
-    default:
-      return std::max(std::min(p[0], p[1]), std::min(std::max(p[0], p[1]), p[2]));
+  switch (keptWindows_) { // fewer than three fill the first places
+  case 0: return 0;       // nothing to beat: no trial is kept
+  case 1: return p[0];
+  case 2: return std::min(p[0], p[1]);
+  default: return std::max(std::min(p[0], p[1]), std::min(std::max(p[0], p[1]), p[2]));
   }
 }
 
@@ -107,12 +108,15 @@ int CountTuner::SlowestWorker() const {
   int slowest = 0;
   double slowestPace = 0;
   for (int w = 0; w < kMostWorkerThreads; ++w) {
-    if (paceCount_[w] == 0) continue;
+    if (paceCount_[w] == 0)
+      continue;
     const double pace = paceSum_[w] / paceCount_[w];
     paces.push_back(pace);
-    if (w > 0 && pace > slowestPace) slowest = w, slowestPace = pace;
+    if (w > 0 && pace > slowestPace)
+      slowest = w, slowestPace = pace;
   }
-  if (paces.size() < 3) return 0;  // two threads: leaving one out is halving
+  if (paces.size() < 3)
+    return 0; // two threads: leaving one out is halving
   std::nth_element(paces.begin(), paces.begin() + paces.size() / 2, paces.end());
   return slowestPace > kSlowWorker * paces[paces.size() / 2] ? slowest : 0;
 }
@@ -153,9 +157,10 @@ void CountTuner::EndTrial(bool kept, double mean) {
 }
 
 void CountTuner::SetLeftOut(const WorkerSet& leftOut) {
-  if (leftOut == leftOut_) return;
+  if (leftOut == leftOut_)
+    return;
   leftOut_ = leftOut;
   version_.fetch_add(1, std::memory_order_release);
 }
 
-}  // namespace korvane
+} // namespace korvane

@@ -38,7 +38,7 @@ constexpr double kTunerGain = 0.9;
 constexpr double kSlowWorker = 1.3;
 
 class CountTuner {
- public:
+public:
   // The most threads that the default count may use now.
   int Limit() const { return limit_.load(std::memory_order_relaxed); }
   // The workers that the default count passes over now, and a number that
@@ -52,7 +52,7 @@ class CountTuner {
   // out; workers[t] runs part t. Noted before the sweep's Note.
   void NotePaces(int parts, const int* workers, const double* secondsPerCell);
 
- private:
+private:
   // The limit and the workers left out before a step down.
   struct Setting {
     int limit;
@@ -89,6 +89,6 @@ class CountTuner {
   int paceCount_[kMostWorkerThreads] = {};
 };
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_COUNTTUNER_H
+#endif // KORVANE_COUNTTUNER_H

@@ -22,7 +22,8 @@ inline long long LowestElectrodeCode(int electrodeCount) { return -2LL * electro
 // The integer code of a cell value: -1 for a free cell, -2..-(2n+1) for a cell of
 // an electrode that exists, kInvalidElectrodeCode for anything else.
 inline int ClassifyElectrodeCode(const THeap& h, double value) {
-  if (value == -1.0) return -1;
+  if (value == -1.0)
+    return -1;
   // The negated test also rejects NaN.
   if (!(value <= -2.0) || value < static_cast<double>(LowestElectrodeCode(h.ElectrodeCount)) ||
       value <= static_cast<double>(kInvalidElectrodeCode))
@@ -31,9 +32,7 @@ inline int ClassifyElectrodeCode(const THeap& h, double value) {
   return static_cast<double>(code) == value ? code : kInvalidElectrodeCode;
 }
 
-inline int CellElectrodeCode(const THeap& h, int cell) {
-  return ClassifyElectrodeCode(h, h.ElectrodeCodes[cell]);
-}
+inline int CellElectrodeCode(const THeap& h, int cell) { return ClassifyElectrodeCode(h, h.ElectrodeCodes[cell]); }
 
 // A code of an existing electrode (-1 and invalid codes are not).
 inline bool IsValidElectrodeCode(const THeap& h, int code) {
@@ -52,6 +51,6 @@ inline int CellElectrode(const THeap& h, int cell) {
 // A cell the solvers leave alone: any code other than exactly -1.
 inline bool IsFixedCell(const THeap& h, int cell) { return h.ElectrodeCodes[cell] != -1.0; }
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_ELECTRODE_CODES_H
+#endif // KORVANE_ELECTRODE_CODES_H

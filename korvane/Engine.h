@@ -43,15 +43,15 @@ void* EngineAlloc(std::size_t bytes);
 void* EngineRealloc(void* block, std::size_t bytes);
 void EngineFree(void* block);
 
-void SeedRandom();   // from the clock, or the pinned seed
-int NextRandom();    // 0..32767
+void SeedRandom(); // from the clock, or the pinned seed
+int NextRandom();  // 0..32767
 
 // ---- lattice, materials and electrodes (Lattice.cpp) ------------------------
 
-void FillBox(THeap& h, int start1, int start2, int start3, int extent1, int extent2, int extent3,
-             double value, double* array);
-void FillBoxInt(THeap& h, int start1, int start2, int start3, int extent1, int extent2, int extent3,
-                int32_t value, int32_t* array);
+void FillBox(THeap& h, int start1, int start2, int start3, int extent1, int extent2, int extent3, double value,
+             double* array);
+void FillBoxInt(THeap& h, int start1, int start2, int start3, int extent1, int extent2, int extent3, int32_t value,
+                int32_t* array);
 void BuildLinkPermittivity(THeap& h);
 void CollectElectrodeCells(THeap& h);
 void SeedRootNodes(THeap& h);
@@ -71,8 +71,8 @@ void ComputeFieldComponents(THeap& h);
 // ---- discharge growth and channels (Growth.cpp) -----------------------------
 
 int AddNode(THeap& h, int x, int y, int z, int cell, int parent);
-int AddGrownNode(THeap& h, int x, int y, int z, int cell, int parent, double g0, double dist,
-                 double invDist, double field);
+int AddGrownNode(THeap& h, int x, int y, int z, int cell, int parent, double g0, double dist, double invDist,
+                 double field);
 void GrowStep(THeap& h);
 void UpdateChannelConductance(THeap& h);
 void GrowthFieldRange(THeap& h, double& maxField, double& minField, double& maxRate);
@@ -136,6 +136,6 @@ void ComputeBulkCurrents(THeap& h);
 void ComputeElectrodeCurrents(THeap& h);
 double ElectrodeCharge(THeap& h, int electrode);
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_ENGINE_H
+#endif // KORVANE_ENGINE_H

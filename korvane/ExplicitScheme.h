@@ -14,26 +14,15 @@ namespace korvane::sweep {
 // constant instead of reading it (the same bits: the sum with +0 stays, for its
 // sign rule). The zero-charge solution, most of the preparation's sweeps, then
 // streams 41 bytes per cell instead of 56 together with the byte of freeCells.
-template <bool WithSources>
-class ExplicitSchemeOf {
- public:
+template <bool WithSources> class ExplicitSchemeOf {
+public:
   // sources holds Charge / Eps0 of every cell, free a 1 for every free cell
   // and plainRows a 1 for every row that MarkPlainRows finds plain (or is
   // null), all computed once per solution.
   ExplicitSchemeOf(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows)
-      : phi_(h.Potential),
-        next_(h.PotentialNext),
-        le1_(h.LinkEps1),
-        le2_(h.LinkEps2),
-        le3_(h.LinkEps3),
-        sources_(sources),
-        free_(free),
-        plainRows_(plainRows),
-        w1_(2 / (h.CellSize1 * h.CellSize1)),
-        w2_(2 / (h.CellSize2 * h.CellSize2)),
-        w3_(2 / (h.CellSize3 * h.CellSize3)),
-        plane_(h.N1 * h.N3),
-        n1_(h.N1) {}
+      : phi_(h.Potential), next_(h.PotentialNext), le1_(h.LinkEps1), le2_(h.LinkEps2), le3_(h.LinkEps3),
+        sources_(sources), free_(free), plainRows_(plainRows), w1_(2 / (h.CellSize1 * h.CellSize1)),
+        w2_(2 / (h.CellSize2 * h.CellSize2)), w3_(2 / (h.CellSize3 * h.CellSize3)), plane_(h.N1 * h.N3), n1_(h.N1) {}
 
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
@@ -48,8 +37,8 @@ class ExplicitSchemeOf {
   // What cell c reads, fetched ahead of its visit.
   template <bool Axis2, bool InPlace>
   [[gnu::always_inline]] inline void FetchCell(int c, bool planeBefore, bool fromTop) const {
-    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, WithSources ? sources_ : nullptr, free_, 1, plane_},
-                                    c, planeBefore, fromTop);
+    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, WithSources ? sources_ : nullptr, free_, 1, plane_}, c,
+                                    planeBefore, fromTop);
   }
 
   bool IsFree(int c) const { return free_[c] != 0; }
@@ -59,9 +48,9 @@ class ExplicitSchemeOf {
   bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
-  template <bool Aside>
-  [[gnu::always_inline]] inline double Keep(int c) {
-    if (Aside) next_[c] = phi_[c];
+  template <bool Aside> [[gnu::always_inline]] inline double Keep(int c) {
+    if (Aside)
+      next_[c] = phi_[c];
     return phi_[c];
   }
 
@@ -69,8 +58,7 @@ class ExplicitSchemeOf {
   // potentials of cells c1m and c1p as they stand. Unless Checked, the
   // denominator is known not to vanish.
   template <bool Axis2, bool Aside, bool Checked>
-  [[gnu::always_inline]] inline double Update(int c, int c1m, int /*c1p*/, int c3m, int c3p, double v1m,
-                                              double v1p) {
+  [[gnu::always_inline]] inline double Update(int c, int c1m, int /*c1p*/, int c3m, int c3p, double v1m, double v1p) {
     double n = (WithSources ? sources_[c] : 0.0) + w1_ * (le1_[c] * v1p + le1_[c1m] * v1m) +
                w3_ * (le3_[c] * phi_[c3p] + le3_[c3m] * phi_[c3m]);
     if (Axis2) {
@@ -80,12 +68,12 @@ class ExplicitSchemeOf {
     }
     const double d = Denominator<Axis2>(c, c1m, c3m);
     // A cell whose links all vanish (no usable permittivity) has no equation.
-    if (Checked) return StoreSolution<Aside>(phi_, next_, c, n, d);
+    if (Checked)
+      return StoreSolution<Aside>(phi_, next_, c, n, d);
     return StoreValue<Aside>(phi_, next_, c, n / d);
   }
 
-  template <bool Axis2>
-  [[gnu::always_inline]] inline double Denominator(int c, int c1m, int c3m) const {
+  template <bool Axis2> [[gnu::always_inline]] inline double Denominator(int c, int c1m, int c3m) const {
     double d = w1_ * (le1_[c] + le1_[c1m]) + w3_ * (le3_[c] + le3_[c3m]);
     if (Axis2) {
       const int c2m = c - plane_;
@@ -94,7 +82,7 @@ class ExplicitSchemeOf {
     return d;
   }
 
- private:
+private:
   double* phi_;
   double* next_;
   const double* le1_;
@@ -125,8 +113,8 @@ inline void MarkPlainRows(THeap& h, const unsigned char* free, unsigned char* ou
         for (int i1 = 0; i1 < n1 && plain; ++i1) {
           const int c = base + i1;
           const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
-          const double d = inner ? scheme.Denominator<true>(c, c1m, c + lower3)
-                                 : scheme.Denominator<false>(c, c1m, c + lower3);
+          const double d =
+              inner ? scheme.Denominator<true>(c, c1m, c + lower3) : scheme.Denominator<false>(c, c1m, c + lower3);
           plain = free[c] != 0 && d != 0;
         }
         out[i2 * n3 + i3] = plain ? 1 : 0;
@@ -135,6 +123,6 @@ inline void MarkPlainRows(THeap& h, const unsigned char* free, unsigned char* ou
   });
 }
 
-}  // namespace korvane::sweep
+} // namespace korvane::sweep
 
-#endif  // KORVANE_EXPLICITSCHEME_H
+#endif // KORVANE_EXPLICITSCHEME_H

@@ -20,8 +20,7 @@ void ComputeFieldComponents(THeap& h) {
         const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
         const double fx = (phi[c1m] - v) / s1;
         // The bottom plane has no lower link; it takes the one above it.
-        const double fy = i2 > 0 ? (phi[c - plane] - v) / s2
-                                  : (v - phi[c + (n2 > 1 ? plane : 0)]) / s2;
+        const double fy = i2 > 0 ? (phi[c - plane] - v) / s2 : (v - phi[c + (n2 > 1 ? plane : 0)]) / s2;
         const double fz = (phi[c + lower3] - v) / s3;
         h.FieldX[c] = fx;
         h.FieldY[c] = fy;
@@ -32,4 +31,4 @@ void ComputeFieldComponents(THeap& h) {
   }
 }
 
-}  // namespace korvane
+} // namespace korvane

@@ -55,7 +55,8 @@ void ShiftPotential(THeap& h, double shift, const WorkerPool* pool) {
   double* potential = h.Potential;
   auto part = [&](int t, int parts) {
     const PartRange r = PartOf(cells, t, parts);
-    for (int c = r.begin; c < r.end; ++c) potential[c] += shift;
+    for (int c = r.begin; c < r.end; ++c)
+      potential[c] += shift;
   };
   if (pool)
     pool->Split(part);
@@ -70,7 +71,8 @@ bool TakesCodePotential(const THeap& h, const TElectrodeCell& entry) {
 void WriteElectrodeCellPotentials(THeap& h) {
   for (int k = 0; k < h.ElectrodeCellCount; ++k) {
     const TElectrodeCell& entry = h.ElectrodeCells[k];
-    if (TakesCodePotential(h, entry)) h.Potential[entry.cell] = CodePotential(h, entry.code);
+    if (TakesCodePotential(h, entry))
+      h.Potential[entry.cell] = CodePotential(h, entry.code);
   }
 }
 
@@ -80,7 +82,8 @@ void PlanElectrodeRuns(const THeap& h, std::vector<ElectrodeRun>& runs) {
   runs.clear();
   for (int k = 0; k < h.ElectrodeCellCount; ++k) {
     const TElectrodeCell& entry = h.ElectrodeCells[k];
-    if (!TakesCodePotential(h, entry)) continue;
+    if (!TakesCodePotential(h, entry))
+      continue;
     if (!runs.empty()) {
       ElectrodeRun& last = runs.back();
       if (last.code == entry.code && last.first + last.count == entry.cell) {
@@ -98,8 +101,8 @@ void WriteElectrodeRuns(THeap& h, const std::vector<ElectrodeRun>& runs) {
 }
 
 struct AxisCoefficients {
-  double eps[3];   // 2*Eps0/CellSize_k^2
-  double cond[3];  // 2*Dt/CellSize_k^2
+  double eps[3];  // 2*Eps0/CellSize_k^2
+  double cond[3]; // 2*Dt/CellSize_k^2
 };
 
 AxisCoefficients MakeAxisCoefficients(const THeap& h) {
@@ -143,7 +146,8 @@ void ElectrodeFaces(const THeap& h, const TElectrodeCell& entry, Face faces[6]) 
 void AddChannelTerms(const THeap& h, const TElectrodeCell& entry, double dtOverVolume,
                      std::vector<CouplingTerm>& terms) {
   const int f = NodeAt(h, entry.cell);
-  if (f < 0) return;
+  if (f < 0)
+    return;
   const TNode* nodes = h.Nodes.nodes;
   const int parent = nodes[f].parent;
   if (IsNodeIndex(h, parent)) {
@@ -155,20 +159,24 @@ void AddChannelTerms(const THeap& h, const TElectrodeCell& entry, double dtOverV
   for (int d1 = 1; d1 >= -1; --d1) {
     for (int d2 = 1; d2 >= -1; --d2) {
       for (int d3 = 1; d3 >= -1; --d3) {
-        if (d1 == 0 && d2 == 0 && d3 == 0) continue;
+        if (d1 == 0 && d2 == 0 && d3 == 0)
+          continue;
         const int y = entry.i2 + d2;
-        if (y < 0 || y >= h.N2) continue;
+        if (y < 0 || y >= h.N2)
+          continue;
         const int n = CellIndex(h, WrapOnce(entry.i1 + d1, h.N1), y, WrapOnce(entry.i3 + d3, h.N3));
-        if (!IsFreeCell(h, n)) continue;
+        if (!IsFreeCell(h, n))
+          continue;
         const int m = NodeAt(h, n);
-        if (m < 0 || nodes[m].parent != f) continue;
+        if (m < 0 || nodes[m].parent != f)
+          continue;
         terms.push_back({dtOverVolume * (nodes[m].invLength * nodes[m].g), n});
       }
     }
   }
 }
 
-}  // namespace
+} // namespace
 
 // S_e and P_e of electrodes 0 and 1: the weights by which an electrode's charge
 // couples to its free neighbours, and those neighbours' weighted potentials.
@@ -181,7 +189,8 @@ void PlanCouplingSums(const THeap& h, bool implicit, CouplingPlan& plan) {
     plan.weightSums[e] = 0.0;
   }
   plan.electrodeRuns.clear();
-  if (!plan.active) return;
+  if (!plan.active)
+    return;
   PlanElectrodeRuns(h, plan.electrodeRuns);
   const AxisCoefficients k = MakeAxisCoefficients(h);
   const double volume = h.CellSize1 * h.CellSize2 * h.CellSize3;
@@ -189,13 +198,15 @@ void PlanCouplingSums(const THeap& h, bool implicit, CouplingPlan& plan) {
   for (int index = 0; index < h.ElectrodeCellCount; ++index) {
     const TElectrodeCell& entry = h.ElectrodeCells[index];
     const int e = entry.electrode;
-    if ((e != 0 && e != 1) || !IsValidElectrodeCode(h, entry.code) || !IsInLattice(h, entry)) continue;
+    if ((e != 0 && e != 1) || !IsValidElectrodeCode(h, entry.code) || !IsInLattice(h, entry))
+      continue;
     std::vector<CouplingTerm>& terms = plan.terms[e];
     const double sigmaCell = implicit ? SigmaOf(h, entry.cell) : 0.0;
     Face faces[6];
     ElectrodeFaces(h, entry, faces);
     for (const Face& face : faces) {
-      if (!IsFreeCell(h, face.neighbour)) continue;
+      if (!IsFreeCell(h, face.neighbour))
+        continue;
       terms.push_back({k.eps[face.axis] * face.linkEps, face.neighbour});
       if (sigmaCell != 0.0) {
         const double sigmaNeighbour = SigmaOf(h, face.neighbour);
@@ -205,16 +216,19 @@ void PlanCouplingSums(const THeap& h, bool implicit, CouplingPlan& plan) {
         }
       }
     }
-    if (implicit) AddChannelTerms(h, entry, dtOverVolume, terms);
+    if (implicit)
+      AddChannelTerms(h, entry, dtOverVolume, terms);
   }
   for (int e = 0; e < 2; ++e)
-    for (const CouplingTerm& t : plan.terms[e]) plan.weightSums[e] += t.weight;
+    for (const CouplingTerm& t : plan.terms[e])
+      plan.weightSums[e] += t.weight;
 }
 
 // Both electrodes' sums at once: each sum is a chain of additions in its own
 // order, and two chains side by side take the time of one.
 void CouplingSumsFromPlan(THeap& h, const CouplingPlan& plan) {
-  if (!plan.active) return;
+  if (!plan.active)
+    return;
   const double* phi = h.Potential;
   const std::vector<CouplingTerm>& terms0 = plan.terms[0];
   const std::vector<CouplingTerm>& terms1 = plan.terms[1];
@@ -224,8 +238,10 @@ void CouplingSumsFromPlan(THeap& h, const CouplingPlan& plan) {
     p0 += terms0[i].weight * phi[terms0[i].cell];
     p1 += terms1[i].weight * phi[terms1[i].cell];
   }
-  for (std::size_t i = both; i < terms0.size(); ++i) p0 += terms0[i].weight * phi[terms0[i].cell];
-  for (std::size_t i = both; i < terms1.size(); ++i) p1 += terms1[i].weight * phi[terms1[i].cell];
+  for (std::size_t i = both; i < terms0.size(); ++i)
+    p0 += terms0[i].weight * phi[terms0[i].cell];
+  for (std::size_t i = both; i < terms1.size(); ++i)
+    p1 += terms1[i].weight * phi[terms1[i].cell];
   const double sums[2] = {p0, p1};
   for (int e = 0; e < 2; ++e) {
     h.ElectrodeWork1[e] = plan.weightSums[e];
@@ -265,7 +281,8 @@ double GaussGapCapacitance(THeap& h) {
   // that the last attempt left.
   for (int c = 0; c < cells; ++c) {
     h.Charge[c] = 0.0;
-    if (IsFreeCell(h, c)) h.Potential[c] = 0.5;
+    if (IsFreeCell(h, c))
+      h.Potential[c] = 0.5;
   }
   h.Dw = h.Dw0;
   h.DwType = 1;
@@ -278,19 +295,22 @@ double GaussGapCapacitance(THeap& h) {
   const double capacitance = (ElectrodeCharge(h, 0) - ElectrodeCharge(h, 1)) * 0.5;
   h.Dw = savedDw;
   h.DwType = savedDwType;
-  for (int c = 0; c < cells; ++c) h.Charge[c] = savedCharge[c];
+  for (int c = 0; c < cells; ++c)
+    h.Charge[c] = savedCharge[c];
   return std::isfinite(capacitance) ? std::fabs(capacitance) : 0.0;
 }
 
-}  // namespace
+} // namespace
 
 double SparkGapResistance(THeap& h, double t) {
-  if (h.GenRT == 0.0 || t / h.GenRT >= kSparkSettledRatio) return h.GenR1;
+  if (h.GenRT == 0.0 || t / h.GenRT >= kSparkSettledRatio)
+    return h.GenR1;
   return h.GenR1 + (h.GenR0 - h.GenR1) * std::exp(-t / h.GenRT);
 }
 
 double SolveGeneratorCircuit(THeap& h, double t) {
-  if (t == 0.0) return 0.0;
+  if (t == 0.0)
+    return 0.0;
   const double dt = h.Dt;
   const double rate = 1.0 / dt;
   const double rate2 = rate * rate;
@@ -314,10 +334,9 @@ double SolveGeneratorCircuit(THeap& h, double t) {
   h.GapUPrev = h.GapU;
   const double i = h.GenI, ug = h.GapU, cg = h.GapC, cs = h.GenCs;
   const double l12 = h.GenL1 + h.GenL2, nr12 = h.GenNR1 + h.GenNR2;
-  const double numerator = i +
-                           cs * (((i - h.CsI) * h.GenL2 + h.GapI * h.GenL1 + nr12 * cg * ug) * rate2 +
-                                 l12 * cg * ug * rate3) +
-                           (cs * (h.GenNR2 * i + h.CsU) + cg * ug) * rate;
+  const double numerator =
+      i + cs * (((i - h.CsI) * h.GenL2 + h.GapI * h.GenL1 + nr12 * cg * ug) * rate2 + l12 * cg * ug * rate3) +
+      (cs * (h.GenNR2 * i + h.CsU) + cg * ug) * rate;
   const double denominator = cs * cg * (l12 * rate3 + nr12 * rate2) + (cs + cg) * rate;
   h.GapU = numerator / denominator;
   return h.GapU;
@@ -336,7 +355,8 @@ void CouplingSumsImplicit(THeap& h) {
 }
 
 void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool, const CouplingPlan* plan) {
-  if (!HasGeneratorElectrodes(h)) return;
+  if (!HasGeneratorElectrodes(h))
+    return;
   const double volume = h.CellSize1 * h.CellSize2 * h.CellSize3;
   const double s0 = h.ElectrodeWork1[0], s1 = h.ElectrodeWork1[1];
   const double p0 = h.ElectrodeWork2[0], p1 = h.ElectrodeWork2[1];
@@ -364,12 +384,15 @@ void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool, const CouplingPl
     // Measured like a cell's change in a sweep, so the bound means the same.
     NoteError(CellError(h.DwType, CodePotential(h, -2 - 2 * e), value, h.PotentialRange), h.IterationError);
     SetElectrodePotential(h, e, value);
-    if (value < h.PotentialMin) h.PotentialMin = value;
-    if (value > h.PotentialMax) h.PotentialMax = value;
+    if (value < h.PotentialMin)
+      h.PotentialMin = value;
+    if (value > h.PotentialMax)
+      h.PotentialMax = value;
   }
   // Far from convergence the free cells move with the electrodes, which keeps
   // the field and saves the sweeps the shift would otherwise cost.
-  if (h.IterationError > h.Dw) ShiftPotential(h, shift, pool);
+  if (h.IterationError > h.Dw)
+    ShiftPotential(h, shift, pool);
   if (plan)
     WriteElectrodeRuns(h, plan->electrodeRuns);
   else
@@ -395,7 +418,8 @@ void ComputeBranchCurrents(THeap& h) {
   for (int j = count - 1; j >= 0; --j) {
     nodes[j].branchCurrent = 0.0;
     const int parent = nodes[j].parent;
-    if (parent < 0 || parent >= j) continue;
+    if (parent < 0 || parent >= j)
+      continue;
     nextSibling[j] = firstChild[parent];
     firstChild[parent] = j;
   }
@@ -414,18 +438,23 @@ void ComputeBranchCurrents(THeap& h) {
       continue;
     }
     double passed = 0.0;
-    for (int child = firstChild[i]; child >= 0; child = nextSibling[child]) passed += nodes[child].branchCurrent;
-    if (node.parent < 0) node.current = passed;
-    node.branchCurrent = positive ? std::max(0.0, std::min(passed, node.current))
-                                  : std::min(0.0, std::max(passed, node.current));
+    for (int child = firstChild[i]; child >= 0; child = nextSibling[child])
+      passed += nodes[child].branchCurrent;
+    if (node.parent < 0)
+      node.current = passed;
+    node.branchCurrent =
+        positive ? std::max(0.0, std::min(passed, node.current)) : std::min(0.0, std::max(passed, node.current));
   }
 
   double intoRoots = 0.0;
   for (int i = 0; i < count; ++i)
-    if (nodes[i].parent < 0) intoRoots += nodes[i].branchCurrent;
+    if (nodes[i].parent < 0)
+      intoRoots += nodes[i].branchCurrent;
   h.GenIr = intoRoots;
-  if (h.GapI != 0.0) h.GapRCircuit = h.GapU / h.GapI;
-  if (h.GenIr != 0.0) h.GapR = h.GapU / h.GenIr;
+  if (h.GapI != 0.0)
+    h.GapRCircuit = h.GapU / h.GapI;
+  if (h.GenIr != 0.0)
+    h.GapR = h.GapU / h.GenIr;
   h.GapGCircuit = h.GapRCircuit > 0.0 ? 1.0 / h.GapRCircuit : 0.0;
   h.GapG = h.GapR > 0.0 ? 1.0 / h.GapR : 0.0;
 }
@@ -481,11 +510,14 @@ void CalibrateGapCapacitance(THeap& h) {
     measured = charge > 0.0 && std::isfinite(charge);
     factor *= 10.0;
   }
-  if (!measured && HasGeneratorElectrodes(h)) h.GapC = GaussGapCapacitance(h);
-  if (!std::isfinite(h.GapC)) h.GapC = 0.0;
+  if (!measured && HasGeneratorElectrodes(h))
+    h.GapC = GaussGapCapacitance(h);
+  if (!std::isfinite(h.GapC))
+    h.GapC = 0.0;
 
   h.GapCChange = 0.0;
-  for (int c = 0; c < cells; ++c) h.Potential[c] = savedPotential[c];
+  for (int c = 0; c < cells; ++c)
+    h.Potential[c] = savedPotential[c];
   ComputeFieldComponents(h);
   h.StrayU = 0.0;
   h.GapU = 0.0;
@@ -497,4 +529,4 @@ void CalibrateGapCapacitance(THeap& h) {
   h.AppliedVoltage = 0.0;
 }
 
-}  // namespace korvane
+} // namespace korvane

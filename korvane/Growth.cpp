@@ -11,10 +11,9 @@
 namespace korvane {
 
 const NeighbourOffset kNeighbourOffsets[kNeighbourCount] = {
-    {1, 1, 1},   {1, 1, 0},   {1, 1, -1},   {1, 0, 1},   {1, 0, 0},   {1, 0, -1},  {1, -1, 1},
-    {1, -1, 0},  {1, -1, -1}, {0, 1, 1},    {0, 1, 0},   {0, 1, -1},  {0, 0, 1},   {0, 0, -1},
-    {0, -1, 1},  {0, -1, 0},  {0, -1, -1},  {-1, 1, 1},  {-1, 1, 0},  {-1, 1, -1}, {-1, 0, 1},
-    {-1, 0, 0},  {-1, 0, -1}, {-1, -1, 1},  {-1, -1, 0}, {-1, -1, -1}};
+    {1, 1, 1},  {1, 1, 0},   {1, 1, -1}, {1, 0, 1},  {1, 0, 0},   {1, 0, -1},  {1, -1, 1},  {1, -1, 0},  {1, -1, -1},
+    {0, 1, 1},  {0, 1, 0},   {0, 1, -1}, {0, 0, 1},  {0, 0, -1},  {0, -1, 1},  {0, -1, 0},  {0, -1, -1}, {-1, 1, 1},
+    {-1, 1, 0}, {-1, 1, -1}, {-1, 0, 1}, {-1, 0, 0}, {-1, 0, -1}, {-1, -1, 1}, {-1, -1, 0}, {-1, -1, -1}};
 
 namespace {
 
@@ -37,23 +36,28 @@ inline bool HasParent(const TNode& n) { return n.parent != -1; }
 // outer face of axis 2.
 inline int NeighbourCell(const THeap& h, int x, int y, int z, const NeighbourOffset& o) {
   int y2 = y + o.d2;
-  if (y2 < 0 || y2 > h.N2 - 1) return -1;
+  if (y2 < 0 || y2 > h.N2 - 1)
+    return -1;
   return WrappedCellIndex(h, x + o.d1, y2, z + o.d3);
 }
 
 void StampFirstEventTimes(THeap& h) {
-  if (h.CandidateFlag && h.TimeFirstCandidate == 0) h.TimeFirstCandidate = h.Time;
-  if (h.GrowthFlag && h.TimeFirstGrowth == 0) h.TimeFirstGrowth = h.Time;
-  if (h.Flags && h.TimeBreakdown == 0) h.TimeBreakdown = h.Time;
+  if (h.CandidateFlag && h.TimeFirstCandidate == 0)
+    h.TimeFirstCandidate = h.Time;
+  if (h.GrowthFlag && h.TimeFirstGrowth == 0)
+    h.TimeFirstGrowth = h.Time;
+  if (h.Flags && h.TimeBreakdown == 0)
+    h.TimeBreakdown = h.Time;
 }
 
-void GrowInto(THeap& h, int parent, int x, int y, int z, const NeighbourOffset& o, int target,
-              double dist, double inv, double field) {
-  int added = AddGrownNode(h, x + o.d1, y + o.d2, z + o.d3, target, parent, MaterialOf(h, target).G0, dist,
-                           inv, field);
-  if (added < 0) return;  // no memory for the node: nothing grew
+void GrowInto(THeap& h, int parent, int x, int y, int z, const NeighbourOffset& o, int target, double dist, double inv,
+              double field) {
+  int added = AddGrownNode(h, x + o.d1, y + o.d2, z + o.d3, target, parent, MaterialOf(h, target).G0, dist, inv, field);
+  if (added < 0)
+    return; // no memory for the node: nothing grew
   h.GrowthFlag = 1;
-  if (IsElectrodeCell(h, target)) h.Flags = 1;
+  if (IsElectrodeCell(h, target))
+    h.Flags = 1;
 }
 
 void GrowStochastic(THeap& h) {
@@ -68,19 +72,23 @@ void GrowStochastic(THeap& h) {
     for (int k = 0; k < kNeighbourCount; ++k) {
       const NeighbourOffset& o = kNeighbourOffsets[k];
       int target = NeighbourCell(h, node.x, node.y, node.z, o);
-      if (target < 0 || CellHoldsNode(h, target)) continue;
+      if (target < 0 || CellHoldsNode(h, target))
+        continue;
       double field = (phi - h.Potential[target]) * nd.inv[k];
-      if (!(field > h.Ec[target])) continue;
+      if (!(field > h.Ec[target]))
+        continue;
       h.CandidateFlag = 1;
       double stay = std::exp(-std::pow(field, exponent) * MaterialOf(h, target).GrowthA * dt);
       int draw = NextRandom();
-      if (draw * kRandomScale > stay) GrowInto(h, n, node.x, node.y, node.z, o, target, nd.dist[k], nd.inv[k], field);
+      if (draw * kRandomScale > stay)
+        GrowInto(h, n, node.x, node.y, node.z, o, target, nd.dist[k], nd.inv[k], field);
     }
   }
 }
 
 void GrowDeterministic(THeap& h) {
-  if (h.Nodes.count <= 0) return;
+  if (h.Nodes.count <= 0)
+    return;
   const NeighbourDistances nd = ComputeNeighbourDistances(h);
   const int newest = h.Nodes.count - 1;
   const TNode node = h.Nodes.nodes[newest];
@@ -90,7 +98,8 @@ void GrowDeterministic(THeap& h) {
   int winnerCell = -1;
   for (int k = 0; k < kNeighbourCount; ++k) {
     int target = NeighbourCell(h, node.x, node.y, node.z, kNeighbourOffsets[k]);
-    if (target < 0 || CellHoldsNode(h, target)) continue;
+    if (target < 0 || CellHoldsNode(h, target))
+      continue;
     double field = (phi - h.Potential[target]) * nd.inv[k];
     if (field > best) {
       best = field;
@@ -98,10 +107,11 @@ void GrowDeterministic(THeap& h) {
       winnerCell = target;
     }
   }
-  if (winner < 0 || !(best > h.Ec[winnerCell])) return;
+  if (winner < 0 || !(best > h.Ec[winnerCell]))
+    return;
   h.CandidateFlag = 1;
-  GrowInto(h, newest, node.x, node.y, node.z, kNeighbourOffsets[winner], winnerCell, nd.dist[winner],
-           nd.inv[winner], best);
+  GrowInto(h, newest, node.x, node.y, node.z, kNeighbourOffsets[winner], winnerCell, nd.dist[winner], nd.inv[winner],
+           best);
 }
 
 // Limit of the Gaussian weight for a vanishing width: everything lands on the
@@ -142,13 +152,15 @@ void LowerEcAroundNode(THeap& h, const TNode& node, double heat, double width, G
   double s2 = AxisWeights(node.y, h.N2, h.CellSize2, twoWidthSq, s.w2);
   double s3 = AxisWeights(node.z, h.N3, h.CellSize3, twoWidthSq, s.w3);
   double sum = s1 * s2 * s3;
-  if (sum == 0) return;
+  if (sum == 0)
+    return;
   const double scale = heat / sum;
   const int n1 = h.N1;
   for (int i2 = 0; i2 < h.N2; ++i2) {
     for (int i3 = 0; i3 < h.N3; ++i3) {
       double rowWeight = s.w2[i2] * s.w3[i3];
-      if (rowWeight == 0) continue;
+      if (rowWeight == 0)
+        continue;
       const int row = CellIndex(h, 0, i2, i3);
       for (int i1 = 0; i1 < n1; ++i1) {
         const int c = row + i1;
@@ -162,11 +174,12 @@ void LowerEcAroundNode(THeap& h, const TNode& node, double heat, double width, G
 
 bool AnyMaterialLowersEc(const THeap& h) {
   for (int m = 0; m < h.MaterialCount; ++m)
-    if (h.Materials[m].EcAmplitude != 0) return true;
+    if (h.Materials[m].EcAmplitude != 0)
+      return true;
   return false;
 }
 
-}  // namespace
+} // namespace
 
 NeighbourDistances ComputeNeighbourDistances(const THeap& h) {
   NeighbourDistances nd;
@@ -184,7 +197,8 @@ int AddNode(THeap& h, int x, int y, int z, int cell, int parent) {
   if (t.count >= t.capacity) {
     int capacity = t.capacity + kNodeBlock;
     void* grown = EngineRealloc(t.nodes, static_cast<std::size_t>(capacity) * sizeof(TNode));
-    if (!grown) return -1;  // the structure stays as it was
+    if (!grown)
+      return -1; // the structure stays as it was
     t.nodes = static_cast<TNode*>(grown);
     t.capacity = capacity;
   }
@@ -212,10 +226,11 @@ int AddNode(THeap& h, int x, int y, int z, int cell, int parent) {
   return index;
 }
 
-int AddGrownNode(THeap& h, int x, int y, int z, int cell, int parent, double g0, double dist,
-                 double invDist, double field) {
+int AddGrownNode(THeap& h, int x, int y, int z, int cell, int parent, double g0, double dist, double invDist,
+                 double field) {
   int index = AddNode(h, x, y, z, cell, parent);
-  if (index < 0) return index;
+  if (index < 0)
+    return index;
   TNode& n = h.Nodes.nodes[index];
   n.g = g0;
   n.invLength = invDist;
@@ -241,7 +256,8 @@ void UpdateChannelConductance(THeap& h) {
   const double dt = h.Dt;
   for (int i = 0; i < count; ++i) {
     TNode& n = nodes[i];
-    if (!HasParent(n)) continue;
+    if (!HasParent(n))
+      continue;
     TNode& p = nodes[n.parent];
     const double phiP = h.Potential[p.cell];
     const double phiN = h.Potential[n.cell];
@@ -261,8 +277,10 @@ void UpdateChannelConductance(THeap& h) {
     n.heatDensity += dRho * (phiP - phiN);
     const TMaterial& m = MaterialOf(h, n.cell);
     double g = n.g * (1 + (m.Alpha * field * field - m.Beta) * dt);
-    if (g < h.LimbMinCond) g = h.LimbMinCond;
-    if (g > h.LimbMaxCond) g = h.LimbMaxCond;
+    if (g < h.LimbMinCond)
+      g = h.LimbMinCond;
+    if (g > h.LimbMaxCond)
+      g = h.LimbMaxCond;
     n.g = g;
   }
 }
@@ -277,14 +295,18 @@ void GrowthFieldRange(THeap& h, double& maxField, double& minField, double& maxR
     const double phi = h.Potential[node.cell];
     for (int k = 0; k < kNeighbourCount; ++k) {
       int target = NeighbourCell(h, node.x, node.y, node.z, kNeighbourOffsets[k]);
-      if (target < 0) continue;
+      if (target < 0)
+        continue;
       double field = (phi - h.Potential[target]) * nd.inv[k];
-      if (field > hi) hi = field;
-      if (field < lo) lo = field;
+      if (field > hi)
+        hi = field;
+      if (field < lo)
+        lo = field;
       const TMaterial& m = MaterialOf(h, target);
       if (field > m.Ec) {
         double r = (1 - std::exp(-std::pow(field, exponent) * m.GrowthA * dt)) / dt;
-        if (r > rate) rate = r;
+        if (r > rate)
+          rate = r;
       }
     }
   }
@@ -308,12 +330,13 @@ void RefreshNodeCells(THeap& h) {
 bool HasNodeOnElectrode(const THeap& h) {
   for (int i = 0; i < h.Nodes.count; ++i) {
     const TNode& n = h.Nodes.nodes[i];
-    if (HasParent(n) && IsElectrodeCell(h, n.cell)) return true;
+    if (HasParent(n) && IsElectrodeCell(h, n.cell))
+      return true;
   }
   return false;
 }
 
-}  // namespace korvane
+} // namespace korvane
 
 using namespace korvane;
 
@@ -321,12 +344,14 @@ extern "C" {
 
 void THeapEcDecay(THeap* heap) {
   THeap& h = *heap;
-  if (!AnyMaterialLowersEc(h)) return;  // every k would be 0
+  if (!AnyMaterialLowersEc(h))
+    return; // every k would be 0
   GaussianScratch scratch;
   for (int i = 0; i < h.Nodes.count; ++i) {
     const TNode node = h.Nodes.nodes[i];
     const double heat = node.heatDensity;
-    if (heat == 0) continue;  // roots and channels without Joule heat change nothing
+    if (heat == 0)
+      continue; // roots and channels without Joule heat change nothing
     const double width = MaterialOf(h, node.cell).EcWidth;
     if (width > 0)
       LowerEcAroundNode(h, node, heat, width, scratch);
@@ -344,16 +369,19 @@ bool THeapIsBreakdownIn(THeap* heap, int material) {
   // since its own ancestors were looked at with it. Every node is read once.
   std::vector<bool> seen;
   for (int i = 0; i < count; ++i) {
-    if (!HasParent(nodes[i]) || !IsElectrodeCell(h, nodes[i].cell)) continue;
-    if (seen.empty()) seen.assign(static_cast<std::size_t>(count), false);
+    if (!HasParent(nodes[i]) || !IsElectrodeCell(h, nodes[i].cell))
+      continue;
+    if (seen.empty())
+      seen.assign(static_cast<std::size_t>(count), false);
     // Parents precede their children, so the walk ends after at most i steps.
     for (int a = nodes[i].parent, steps = 0; a >= 0 && a < count && steps <= i && !seen[a];
          a = nodes[a].parent, ++steps) {
-      if (h.MaterialOfCell[nodes[a].cell] == material) return true;
+      if (h.MaterialOfCell[nodes[a].cell] == material)
+        return true;
       seen[a] = true;
     }
   }
   return false;
 }
 
-}  // extern "C"
+} // extern "C"

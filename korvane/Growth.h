@@ -30,6 +30,6 @@ inline int WrappedCellIndex(const THeap& h, int x, int y, int z) {
   return CellIndex(h, WrapModulo(x, h.N1), y, WrapModulo(z, h.N3));
 }
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_GROWTH_H
+#endif // KORVANE_GROWTH_H

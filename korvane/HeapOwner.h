@@ -20,6 +20,6 @@ using HeapPtr = std::unique_ptr<THeap, HeapDeleter>;
 // A fresh record with the engine's defaults; empty when there is no memory.
 inline HeapPtr NewHeap() { return HeapPtr(THeapNew()); }
 
-}  // namespace korvane
+} // namespace korvane
 
 #endif

@@ -9,7 +9,8 @@ extern "C" {
 KORVANE_API unsigned char neighbors3d[26 * 3 * sizeof(int32_t)] = {};
 
 KORVANE_API void THeapDelete(THeap* heap) {
-  if (!heap) return;
+  if (!heap)
+    return;
   korvane::EngineFree(heap->Nodes.nodes);
   korvane::EngineFree(heap->CodePotentials);
   korvane::EngineFree(heap->ElectrodePots);
@@ -31,4 +32,4 @@ KORVANE_API void THeapSetFaseTranzTemperature(int, double) {}
 
 KORVANE_API void KorvaneSetRandomSeed(int pin, uint32_t seed) { korvane::PinRandomSeed(pin != 0, seed); }
 
-}  // extern "C"
+} // extern "C"

@@ -18,46 +18,30 @@ struct Offset {
   int d1, d2, d3;
 };
 constexpr Offset kNeighbourOffsets[26] = {
-    {1, 1, 1},   {1, 1, 0},   {1, 1, -1},  {1, 0, 1},   {1, 0, 0},   {1, 0, -1},  {1, -1, 1},
-    {1, -1, 0},  {1, -1, -1}, {0, 1, 1},   {0, 1, 0},   {0, 1, -1},  {0, 0, 1},   {0, 0, -1},
-    {0, -1, 1},  {0, -1, 0},  {0, -1, -1}, {-1, 1, 1},  {-1, 1, 0},  {-1, 1, -1}, {-1, 0, 1},
-    {-1, 0, 0},  {-1, 0, -1}, {-1, -1, 1}, {-1, -1, 0}, {-1, -1, -1}};
+    {1, 1, 1},  {1, 1, 0},   {1, 1, -1}, {1, 0, 1},  {1, 0, 0},   {1, 0, -1},  {1, -1, 1},  {1, -1, 0},  {1, -1, -1},
+    {0, 1, 1},  {0, 1, 0},   {0, 1, -1}, {0, 0, 1},  {0, 0, -1},  {0, -1, 1},  {0, -1, 0},  {0, -1, -1}, {-1, 1, 1},
+    {-1, 1, 0}, {-1, 1, -1}, {-1, 0, 1}, {-1, 0, 0}, {-1, 0, -1}, {-1, -1, 1}, {-1, -1, 0}, {-1, -1, -1}};
 
 // With Hoisted, the cells' denominators come from an array filled once per
 // solution (see MarkImplicitRows): they hold nothing that changes between
 // the sweeps of a solution.
-template <bool Hoisted>
-class ImplicitSchemeOf {
- public:
+template <bool Hoisted> class ImplicitSchemeOf {
+public:
   // Free cells are told by their codes, which the scheme reads anyway for the
   // electrodes' potentials.
   // denominators: see Hoisted; plainRows: a 1 for every row that
   // MarkImplicitRows finds plain, or null.
   ImplicitSchemeOf(THeap& h, const double* denominators, const unsigned char* plainRows = nullptr)
-      : h_(h),
-        phi_(h.Potential),
-        next_(h.PotentialNext),
-        le1_(h.LinkEps1),
-        le2_(h.LinkEps2),
-        le3_(h.LinkEps3),
-        charge_(h.Charge),
-        codes_(h.ElectrodeCodes),
-        a1_(2 * h.Eps0 / (h.CellSize1 * h.CellSize1)),
-        a2_(2 * h.Eps0 / (h.CellSize2 * h.CellSize2)),
-        a3_(2 * h.Eps0 / (h.CellSize3 * h.CellSize3)),
-        b1_(2 * h.Dt / (h.CellSize1 * h.CellSize1)),
-        b2_(2 * h.Dt / (h.CellSize2 * h.CellSize2)),
-        b3_(2 * h.Dt / (h.CellSize3 * h.CellSize3)),
-        dt_(h.Dt),
-        volume_(h.CellSize1 * h.CellSize2 * h.CellSize3),
-        plane_(h.N1 * h.N3),
-        materialCount_(h.MaterialCount),
-        conductive_(AnyConductiveMaterial(h)),
-        hasNodes_(h.Nodes.count > 0 && h.Nodes.nodes != nullptr),
-        denominators_(denominators),
-        plainRows_(plainRows),
+      : h_(h), phi_(h.Potential), next_(h.PotentialNext), le1_(h.LinkEps1), le2_(h.LinkEps2), le3_(h.LinkEps3),
+        charge_(h.Charge), codes_(h.ElectrodeCodes), a1_(2 * h.Eps0 / (h.CellSize1 * h.CellSize1)),
+        a2_(2 * h.Eps0 / (h.CellSize2 * h.CellSize2)), a3_(2 * h.Eps0 / (h.CellSize3 * h.CellSize3)),
+        b1_(2 * h.Dt / (h.CellSize1 * h.CellSize1)), b2_(2 * h.Dt / (h.CellSize2 * h.CellSize2)),
+        b3_(2 * h.Dt / (h.CellSize3 * h.CellSize3)), dt_(h.Dt), volume_(h.CellSize1 * h.CellSize2 * h.CellSize3),
+        plane_(h.N1 * h.N3), materialCount_(h.MaterialCount), conductive_(AnyConductiveMaterial(h)),
+        hasNodes_(h.Nodes.count > 0 && h.Nodes.nodes != nullptr), denominators_(denominators), plainRows_(plainRows),
         n1_(h.N1) {
-    if (conductive_) BuildLinkSigmaTable();
+    if (conductive_)
+      BuildLinkSigmaTable();
   }
 
   // Only planes that hold nodes have channel cells to look for.
@@ -74,14 +58,16 @@ class ImplicitSchemeOf {
     std::vector<int> spans(static_cast<std::size_t>(n2) + 1, 0);
     ForEachChannelAcrossPlanes(h, planes, [&](int cell, int plane, int pc, int other) {
       const int rows = (cell / h.N1) % h.N3 - (pc / h.N1) % h.N3;
-      if ((other == plane + 1 || other == plane - 1) && rows >= -1 && rows <= 1) return;
+      if ((other == plane + 1 || other == plane - 1) && rows >= -1 && rows <= 1)
+        return;
       ++spans[std::min(plane, other)];
       --spans[std::max(plane, other)];
     });
     int open = 0;
     for (int m = 0; m < n2; ++m) {
       open += spans[m];
-      if (open > 0) planes[m] |= kWholePlaneToNext;
+      if (open > 0)
+        planes[m] |= kWholePlaneToNext;
     }
   }
 
@@ -105,19 +91,21 @@ class ImplicitSchemeOf {
   int PlanesInPipelineOnSeveralThreads() const { return kPipelinedPlanes; }
   void NotePlanes(const THeap& h, const Directions& dir, std::vector<unsigned char>& planes) const {
     ForEachChannelAcrossPlanes(h, planes, [&](int cell, int plane, int pc, int other) {
-      if (other != plane + 1 && other != plane - 1) return;
+      if (other != plane + 1 && other != plane - 1)
+        return;
       // The ends of the channel in the plane swept first and in the one after.
       const bool nodeFirst = (other > plane) != dir.back2;
       const int first = nodeFirst ? cell : pc, later = nodeFirst ? pc : cell;
       const int lean = RowPosition(h, later, dir) - RowPosition(h, first, dir);
-      if (lean < 0) planes[std::min(plane, other)] |= lean == -1 ? kChannelLeansBack : kChannelToNextPlane;
+      if (lean < 0)
+        planes[std::min(plane, other)] |= lean == -1 ? kChannelLeansBack : kChannelToNextPlane;
     });
   }
 
   template <bool Axis2, bool InPlace>
   [[gnu::always_inline]] inline void FetchCell(int c, bool planeBefore, bool fromTop) const {
-    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, charge_, codes_, sizeof(double), plane_}, c,
-                                    planeBefore, fromTop);
+    FetchCellInputs<Axis2, InPlace>({phi_, le1_, le2_, le3_, charge_, codes_, sizeof(double), plane_}, c, planeBefore,
+                                    fromTop);
   }
 
   bool IsFree(int c) const { return IsFreeCode(codes_[c]); }
@@ -128,8 +116,7 @@ class ImplicitSchemeOf {
   bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
-  template <bool Aside>
-  [[gnu::always_inline]] inline double Keep(int c) {
+  template <bool Aside> [[gnu::always_inline]] inline double Keep(int c) {
     if (Aside) {
       // Every electrode cell ends the sweep at its code's applied potential.
       const int k = ClassifyElectrodeCode(h_, codes_[c]);
@@ -147,35 +134,38 @@ class ImplicitSchemeOf {
   [[gnu::always_inline]] inline double Update(int c, int c1m, int c1p, int c3m, int c3p, double v1m, double v1p) {
     const Sums sums = Terms<Axis2, !Hoisted, Checked>(c, c1m, c1p, c3m, c3p, v1m, v1p);
     const double p = Hoisted ? denominators_[c] : sums.p;
-    if (Checked) return StoreSolution<Aside>(phi_, next_, c, sums.q, p);
+    if (Checked)
+      return StoreSolution<Aside>(phi_, next_, c, sums.q, p);
     return StoreValue<Aside>(phi_, next_, c, sums.q / p);
   }
 
   // The denominator of free cell c, as the sweep would compute it.
-  template <bool Axis2>
-  double Denominator(int c, int c1m, int c1p, int c3m, int c3p) const {
+  template <bool Axis2> double Denominator(int c, int c1m, int c1p, int c3m, int c3p) const {
     return Terms<Axis2, true>(c, c1m, c1p, c3m, c3p, phi_[c1m], phi_[c1p]).p;
   }
 
- private:
+private:
   // Marks every plane that holds a node, and hands every channel whose two
   // ends lie on different planes to f(cell, plane, parent's cell, its plane).
-  template <class F>
-  void ForEachChannelAcrossPlanes(const THeap& h, std::vector<unsigned char>& planes, F&& f) const {
+  template <class F> void ForEachChannelAcrossPlanes(const THeap& h, std::vector<unsigned char>& planes, F&& f) const {
     const int cells = CellCount(h);
     const TNode* nodes = h.Nodes.nodes;
     const int count = h.Nodes.count;
     for (int n = 0; n < count; ++n) {
       const int cell = nodes[n].cell;
-      if (cell < 0 || cell >= cells) continue;
+      if (cell < 0 || cell >= cells)
+        continue;
       const int plane = cell / plane_;
       planes[plane] |= kPlaneWithNodes;
       const int parent = nodes[n].parent;
-      if (parent < 0 || parent >= count) continue;
+      if (parent < 0 || parent >= count)
+        continue;
       const int pc = nodes[parent].cell;
-      if (pc < 0 || pc >= cells) continue;
+      if (pc < 0 || pc >= cells)
+        continue;
       const int other = pc / plane_;
-      if (other != plane) f(cell, plane, pc, other);
+      if (other != plane)
+        f(cell, plane, pc, other);
     }
   }
 
@@ -186,10 +176,10 @@ class ImplicitSchemeOf {
   // The cell's denominator p (unless WithP is false) and numerator q, each
   // term added in the one fixed order that decides their bits.
   template <bool Axis2, bool WithP, bool MayHoldNode = true>
-  [[gnu::always_inline]] inline Sums Terms(int c, int c1m, int c1p, int c3m, int c3p, double v1m,
-                                           double v1p) const {
+  [[gnu::always_inline]] inline Sums Terms(int c, int c1m, int c1p, int c3m, int c3p, double v1m, double v1p) const {
     double p = 0.0;
-    if constexpr (WithP) p = a1_ * (le1_[c1m] + le1_[c]);
+    if constexpr (WithP)
+      p = a1_ * (le1_[c1m] + le1_[c]);
     double q = charge_[c] + a1_ * (le1_[c1m] * v1m + le1_[c] * v1p);
     int mc = -1;
     double sc = 0.0;
@@ -197,27 +187,34 @@ class ImplicitSchemeOf {
       mc = h_.MaterialOfCell[c];
       sc = mc >= 0 && mc < materialCount_ ? h_.Materials[mc].Sigma : 0.0;
     }
-    if (sc > 0) AddConduction<WithP>(mc, sc, b1_, c1m, c1p, v1m, v1p, p, q);
+    if (sc > 0)
+      AddConduction<WithP>(mc, sc, b1_, c1m, c1p, v1m, v1p, p, q);
     if (Axis2) {
       const int c2m = c - plane_;
       const int c2p = c + plane_;
-      if constexpr (WithP) p += a2_ * (le2_[c2m] + le2_[c]);
+      if constexpr (WithP)
+        p += a2_ * (le2_[c2m] + le2_[c]);
       q += a2_ * (le2_[c2m] * phi_[c2m] + le2_[c] * phi_[c2p]);
-      if (sc > 0) AddConduction<WithP>(mc, sc, b2_, c2m, c2p, phi_[c2m], phi_[c2p], p, q);
+      if (sc > 0)
+        AddConduction<WithP>(mc, sc, b2_, c2m, c2p, phi_[c2m], phi_[c2p], p, q);
     }
-    if constexpr (WithP) p += a3_ * (le3_[c3m] + le3_[c]);
+    if constexpr (WithP)
+      p += a3_ * (le3_[c3m] + le3_[c]);
     q += a3_ * (le3_[c3m] * phi_[c3m] + le3_[c] * phi_[c3p]);
-    if (sc > 0) AddConduction<WithP>(mc, sc, b3_, c3m, c3p, phi_[c3m], phi_[c3p], p, q);
+    if (sc > 0)
+      AddConduction<WithP>(mc, sc, b3_, c3m, c3p, phi_[c3m], phi_[c3p], p, q);
     if (MayHoldNode && channels_) {
       const int node = NodeAt(h_, c);
-      if (node >= 0) return AddChannels(h_, phi_, dt_, volume_, c, node, {p, q});
+      if (node >= 0)
+        return AddChannels(h_, phi_, dt_, volume_, c, node, {p, q});
     }
     return {p, q};
   }
 
   static bool AnyConductiveMaterial(const THeap& h) {
     for (int m = 0; m < h.MaterialCount; ++m)
-      if (h.Materials[m].Sigma > 0) return true;
+      if (h.Materials[m].Sigma > 0)
+        return true;
     return false;
   }
 
@@ -229,26 +226,31 @@ class ImplicitSchemeOf {
   void BuildLinkSigmaTable() {
     static thread_local std::vector<double> table;
     const int m = materialCount_;
-    if (m <= 0 || m > kLinkSigmaTableMaterials) return;
+    if (m <= 0 || m > kLinkSigmaTableMaterials)
+      return;
     table.resize(static_cast<std::size_t>(m) * m);
     for (int a = 0; a < m; ++a)
-      for (int b = 0; b < m; ++b) table[a * m + b] = SeriesSigma(h_.Materials[a].Sigma, h_.Materials[b].Sigma);
+      for (int b = 0; b < m; ++b)
+        table[a * m + b] = SeriesSigma(h_.Materials[a].Sigma, h_.Materials[b].Sigma);
     linkSigma_ = table.data();
   }
 
   double LinkSigma(int mc, double sc, int neighbour) const {
     const int mn = h_.MaterialOfCell[neighbour];
-    if (mn < 0 || mn >= materialCount_) return 0.0;
-    if (linkSigma_) return linkSigma_[mc * materialCount_ + mn];
+    if (mn < 0 || mn >= materialCount_)
+      return 0.0;
+    if (linkSigma_)
+      return linkSigma_[mc * materialCount_ + mn];
     return SeriesSigma(sc, h_.Materials[mn].Sigma);
   }
 
   template <bool WithP>
-  void AddConduction(int mc, double sc, double b, int lower, int upper, double lowerValue, double upperValue,
-                     double& p, double& q) const {
+  void AddConduction(int mc, double sc, double b, int lower, int upper, double lowerValue, double upperValue, double& p,
+                     double& q) const {
     const double sLower = LinkSigma(mc, sc, lower);
     const double sUpper = LinkSigma(mc, sc, upper);
-    if constexpr (WithP) p += b * (sLower + sUpper);
+    if constexpr (WithP)
+      p += b * (sLower + sUpper);
     q += b * (sLower * lowerValue + sUpper * upperValue);
   }
 
@@ -262,8 +264,8 @@ class ImplicitSchemeOf {
   // counted several times and the operator would lose its symmetry. Rare and
   // long, so kept out of line; it sees nothing of the scheme, which lets the
   // sweep keep the scheme's members in registers across it.
-  [[gnu::noinline]] static Sums AddChannels(const THeap& h, const double* phi, double dt, double volume, int c,
-                                            int n, Sums s) {
+  [[gnu::noinline]] static Sums AddChannels(const THeap& h, const double* phi, double dt, double volume, int c, int n,
+                                            Sums s) {
     const TNode* nodes = h.Nodes.nodes;
     const int count = h.Nodes.count;
     const int cells = CellCount(h);
@@ -286,14 +288,17 @@ class ImplicitSchemeOf {
     int seenCount = 0;
     for (const Offset& o : kNeighbourOffsets) {
       const int j2 = i2 + o.d2;
-      if (j2 < 0 || j2 > n2 - 1) continue;
+      if (j2 < 0 || j2 > n2 - 1)
+        continue;
       const int target = CellIndex(h, WrapOnce(i1 + o.d1, n1), j2, WrapOnce(i3 + o.d3, n3));
       if (mayRepeat) {
-        if (std::find(seen, seen + seenCount, target) != seen + seenCount) continue;
+        if (std::find(seen, seen + seenCount, target) != seen + seenCount)
+          continue;
         seen[seenCount++] = target;
       }
       const int m = NodeAt(h, target);
-      if (m < 0 || nodes[m].parent != n) continue;
+      if (m < 0 || nodes[m].parent != n)
+        continue;
       const double t = ChannelWeight(nodes[m], dt, volume);
       s.p += t;
       s.q += t * phi[target];
@@ -346,12 +351,13 @@ inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plai
           const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
           const int c1p = i1 == n1 - 1 ? c - (n1 - 1) : c + 1;
           const int c3m = c + row.lower3, c3p = c + row.upper3;
-          double d = 0.0;  // never read for a fixed cell
+          double d = 0.0; // never read for a fixed cell
           const bool free = IsFreeCode(h.ElectrodeCodes[c]);
           if (free)
             d = inner ? s.template Denominator<true>(c, c1m, c1p, c3m, c3p)
                       : s.template Denominator<false>(c, c1m, c1p, c3m, c3p);
-          if (denominators) denominators[c] = d;
+          if (denominators)
+            denominators[c] = d;
           plain = plain && free && d != 0 && NodeAt(h, c) < 0;
         }
         plainRows[i2 * n3 + i3] = plain ? 1 : 0;
@@ -360,6 +366,6 @@ inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plai
   });
 }
 
-}  // namespace korvane::sweep
+} // namespace korvane::sweep
 
-#endif  // KORVANE_IMPLICITSCHEME_H
+#endif // KORVANE_IMPLICITSCHEME_H

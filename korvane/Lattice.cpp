@@ -33,7 +33,8 @@ void FillBoxOf(const THeap& h, int s1, int s2, int s3, int e1, int e2, int e3, T
   for (int i2 = a2; i2 < b2; ++i2)
     for (int i3 = a3; i3 < b3; ++i3) {
       T* row = array + CellIndex(h, 0, i2, i3);
-      for (int i1 = a1; i1 < b1; ++i1) row[i1] = value;
+      for (int i1 = a1; i1 < b1; ++i1)
+        row[i1] = value;
     }
 }
 
@@ -45,15 +46,19 @@ bool IsUsableInverse(double inv) { return inv > 0.0 && std::isfinite(inv); }
 // restore; a value written behind the engine's back counts as vacuum rather
 // than giving a link of 0, which would leave a cell with no flux to balance.
 double SeriesLink(double invA, double invB) {
-  if (!IsUsableInverse(invA)) invA = 1.0;
-  if (!IsUsableInverse(invB)) invB = 1.0;
+  if (!IsUsableInverse(invA))
+    invA = 1.0;
+  if (!IsUsableInverse(invB))
+    invB = 1.0;
   return 1.0 / (invA + invB);
 }
 
 bool SetPotentialsUnchanged(const THeap& h, const double* pots, int count, double tau) {
-  if (count != h.ElectrodeCount || tau != h.Tau) return false;
+  if (count != h.ElectrodeCount || tau != h.Tau)
+    return false;
   for (int i = 0; i < count; ++i)
-    if (pots[i] != h.ElectrodePots[i]) return false;
+    if (pots[i] != h.ElectrodePots[i])
+      return false;
   return true;
 }
 
@@ -65,13 +70,13 @@ bool ReplaceElectrodeArrays(THeap& h, int count) {
   for (int i = 0; i < 8; ++i) {
     fresh[i] = NewZeroDoubles(sizes[i]);
     if (!fresh[i]) {
-      for (int j = 0; j < i; ++j) EngineFree(fresh[j]);
+      for (int j = 0; j < i; ++j)
+        EngineFree(fresh[j]);
       return false;
     }
   }
-  double** slots[8] = {&h.CodePotentials,        &h.ElectrodePots,    &h.ElectrodeCurrents,
-                       &h.ElectrodeDispCurrents, &h.ElectrodeCharges, &h.ElectrodeFluxCharges,
-                       &h.ElectrodeWork1,        &h.ElectrodeWork2};
+  double** slots[8] = {&h.CodePotentials,   &h.ElectrodePots,        &h.ElectrodeCurrents, &h.ElectrodeDispCurrents,
+                       &h.ElectrodeCharges, &h.ElectrodeFluxCharges, &h.ElectrodeWork1,    &h.ElectrodeWork2};
   for (int i = 0; i < 8; ++i) {
     EngineFree(*slots[i]);
     *slots[i] = fresh[i];
@@ -82,15 +87,14 @@ bool ReplaceElectrodeArrays(THeap& h, int count) {
   return true;
 }
 
-int ElectrodeCellEntries(const THeap& h) {
-  return std::clamp(h.ElectrodeCellCount, 0, KORVANE_MAX_CELLS);
-}
+int ElectrodeCellEntries(const THeap& h) { return std::clamp(h.ElectrodeCellCount, 0, KORVANE_MAX_CELLS); }
 
 void WriteElectrodeCells(THeap& h) {
   const int n = ElectrodeCellEntries(h);
   for (int i = 0; i < n; ++i) {
     const TElectrodeCell& entry = h.ElectrodeCells[i];
-    if (IsValidElectrodeCode(h, entry.code)) h.Potential[entry.cell] = CodePotential(h, entry.code);
+    if (IsValidElectrodeCode(h, entry.code))
+      h.Potential[entry.cell] = CodePotential(h, entry.code);
   }
   h.Converged = 0;
 }
@@ -102,11 +106,13 @@ void SetBothCodes(THeap& h, int electrode, double value) {
 
 // Each code takes the potential of its last cell; 1e300 where a code has none.
 void ReadCodePotentialsFromLattice(THeap& h) {
-  for (int e = 0; e < h.ElectrodeCount; ++e) SetBothCodes(h, e, kNoValue);
+  for (int e = 0; e < h.ElectrodeCount; ++e)
+    SetBothCodes(h, e, kNoValue);
   const int cells = CellCount(h);
   for (int c = 0; c < cells; ++c) {
     const int code = CellElectrodeCode(h, c);
-    if (code <= -2 && code != kInvalidElectrodeCode) CodePotential(h, code) = h.Potential[c];
+    if (code <= -2 && code != kInvalidElectrodeCode)
+      CodePotential(h, code) = h.Potential[c];
   }
 }
 
@@ -116,7 +122,8 @@ void ReadCodePotentialsFromLattice(THeap& h) {
 bool FactorChangeOf(const THeap& h, int e, double& ratio) {
   const double set = h.ElectrodePots[e];
   const double change = h.ElectrodeWork1[e];
-  if (change == kNoValue || set == 0.0 || set == kNoValue || !std::isfinite(set)) return false;
+  if (change == kNoValue || set == 0.0 || set == kNoValue || !std::isfinite(set))
+    return false;
   ratio = change / set;
   return true;
 }
@@ -136,7 +143,8 @@ void MeasureVoltageRatio(THeap& h) {
   if (n > 1) {
     double squares = 0.0;
     for (int e = 0; e < h.ElectrodeCount; ++e)
-      if (FactorChangeOf(h, e, ratio)) squares += (ratio - mean) * (ratio - mean);
+      if (FactorChangeOf(h, e, ratio))
+        squares += (ratio - mean) * (ratio - mean);
     const double standardError = std::sqrt(squares / (n - 1) / n);
     relative = mean != 0.0 ? standardError / std::fabs(mean) : standardError;
   }
@@ -144,7 +152,7 @@ void MeasureVoltageRatio(THeap& h) {
   h.VoltageRatioError = relative < 1e-14 ? 0.0 : relative;
 }
 
-}  // namespace
+} // namespace
 
 void SetDefaultMaterial(TMaterial& m) {
   m.Ec = 2.5e7;
@@ -161,9 +169,11 @@ void SetDefaultMaterial(TMaterial& m) {
 }
 
 bool EnsureMaterials(THeap& h) {
-  if (h.Materials && h.MaterialCount >= 1) return true;
+  if (h.Materials && h.MaterialCount >= 1)
+    return true;
   TMaterial* table = TMaterialNew(1);
-  if (!table) return false;
+  if (!table)
+    return false;
   SetDefaultMaterial(table[0]);
   EngineFree(h.Materials);
   h.Materials = table;
@@ -175,7 +185,8 @@ void MapInvalidMaterials(THeap& h) {
   const int cells = CellCount(h);
   const int32_t count = h.MaterialCount;
   for (int c = 0; c < cells; ++c)
-    if (h.MaterialOfCell[c] < 0 || h.MaterialOfCell[c] >= count) h.MaterialOfCell[c] = 0;
+    if (h.MaterialOfCell[c] < 0 || h.MaterialOfCell[c] >= count)
+      h.MaterialOfCell[c] = 0;
 }
 
 namespace {
@@ -185,7 +196,7 @@ double InverseOf(double eps) {
   return eps > 0.0 && IsUsableInverse(inv) ? inv : 0.0;
 }
 
-}  // namespace
+} // namespace
 
 double FallbackInverseEps(const THeap& h) {
   const double dielectric = h.MaterialCount >= 1 && h.Materials ? InverseOf(h.Materials[0].Eps) : 0.0;
@@ -206,7 +217,8 @@ bool EnsureElectrodeWork(THeap& h, bool fresh) {
   double** slots[2] = {&h.ElectrodeWork1, &h.ElectrodeWork2};
   bool ok = true;
   for (double** slot : slots) {
-    if (!fresh && *slot && EngineBlockSize(*slot) >= needed) continue;
+    if (!fresh && *slot && EngineBlockSize(*slot) >= needed)
+      continue;
     double* block = NewZeroDoubles(count);
     if (!block) {
       ok = false;
@@ -255,7 +267,8 @@ void CollectElectrodeCells(THeap& h) {
       for (int i1 = 0; i1 < h.N1; ++i1) {
         const int c = CellIndex(h, i1, i2, i3);
         const int code = CellElectrodeCode(h, c);
-        if (code < -5 || code > -2) continue;  // also drops invalid codes
+        if (code < -5 || code > -2)
+          continue; // also drops invalid codes
         h.ElectrodeCells[count++] = TElectrodeCell{i1, i2, i3, c, ElectrodeOfCode(code), code};
       }
   h.ElectrodeCellCount = count;
@@ -271,7 +284,8 @@ void SeedRootNodes(THeap& h) {
       for (int i1 = 0; i1 < h.N1; ++i1) {
         const int c = CellIndex(h, i1, i2, i3);
         const int code = CellElectrodeCode(h, c);
-        if (code <= -2 && code != kInvalidElectrodeCode && (code & 1)) AddNode(h, i1, i2, i3, c, -1);
+        if (code <= -2 && code != kInvalidElectrodeCode && (code & 1))
+          AddNode(h, i1, i2, i3, c, -1);
       }
   h.Flags = 0;
   h.GrowthFlag = 0;
@@ -280,17 +294,20 @@ void SeedRootNodes(THeap& h) {
 
 void ResetEcFromMaterials(THeap& h) {
   const int cells = CellCount(h);
-  for (int c = 0; c < cells; ++c) h.Ec[c] = h.Materials[h.MaterialOfCell[c]].Ec;
+  for (int c = 0; c < cells; ++c)
+    h.Ec[c] = h.Materials[h.MaterialOfCell[c]].Ec;
 }
 
 void ZeroElectrodeCharge(THeap& h) {
   const int cells = CellCount(h);
   for (int c = 0; c < cells; ++c)
-    if (CellElectrode(h, c) >= 0) h.Charge[c] = 0.0;
+    if (CellElectrode(h, c) >= 0)
+      h.Charge[c] = 0.0;
 }
 
 void ApplyElectrodePotentials(THeap& h, double factor) {
-  for (int e = 0; e < h.ElectrodeCount; ++e) SetBothCodes(h, e, factor * h.ElectrodePots[e]);
+  for (int e = 0; e < h.ElectrodeCount; ++e)
+    SetBothCodes(h, e, factor * h.ElectrodePots[e]);
   h.VoltageRatio = 1.0;
   h.VoltageRatioError = 0.0;
   WriteElectrodeCells(h);
@@ -298,8 +315,10 @@ void ApplyElectrodePotentials(THeap& h, double factor) {
 
 void ApplyElectrodePotentialsQ0(THeap& h, double factor, int mode) {
   const bool follow = mode == 1 || mode == 2;
-  if (follow && !EnsureElectrodeWork(h, false)) return;
-  if (mode == 2) ReadCodePotentialsFromLattice(h);
+  if (follow && !EnsureElectrodeWork(h, false))
+    return;
+  if (mode == 2)
+    ReadCodePotentialsFromLattice(h);
   for (int e = 0; e < h.ElectrodeCount; ++e) {
     const double applied = factor * h.ElectrodePots[e];
     if (follow) {
@@ -325,21 +344,25 @@ void AddScaledQ0(THeap& h, double value) {
   LatticePool(h).Split([&](int t, int parts) {
     const PartRange r = PartOf(cells, t, parts);
     for (int c = r.begin; c < r.end; ++c)
-      if (codes[c] == -1.0) potential[c] += value * q0[c];
+      if (codes[c] == -1.0)
+        potential[c] += value * q0[c];
   });
 }
 
-}  // namespace korvane
+} // namespace korvane
 
 extern "C" {
 
 KORVANE_API bool THeapSetLatticeSize(THeap* heap, int size1, int size2, int size3) {
   THeap& h = *heap;
-  if (size1 == h.N1 && size2 == h.N2 && size3 == h.N3) return true;
-  if (size1 < 1 || size2 < 1 || size3 < 1) return false;
+  if (size1 == h.N1 && size2 == h.N2 && size3 == h.N3)
+    return true;
+  if (size1 < 1 || size2 < 1 || size3 < 1)
+    return false;
   // Stepwise in 64 bits: no partial product can overflow once it is bounded.
   const long long plane = static_cast<long long>(size1) * size2;
-  if (plane > KORVANE_MAX_CELLS || plane * size3 > KORVANE_MAX_CELLS) return false;
+  if (plane > KORVANE_MAX_CELLS || plane * size3 > KORVANE_MAX_CELLS)
+    return false;
   // A reset copies the start values of the cells in use only. Cells that the
   // lattice newly covers take theirs as a reset over the whole capacity would
   // have left them, so that they start every solution from the same guess.
@@ -388,10 +411,13 @@ KORVANE_API void THeapSetElectrodesPot(THeap* heap, const double* pots, int coun
   THeap& h = *heap;
   // Electrodes 0 and 1 own the default planes and the generator couples them:
   // a set of fewer is refused rather than leaving indices without arrays.
-  if (!pots || count < 2 || count > INT_MAX / 2 - 1) return;
-  if (SetPotentialsUnchanged(h, pots, count, tau)) return;
+  if (!pots || count < 2 || count > INT_MAX / 2 - 1)
+    return;
+  if (SetPotentialsUnchanged(h, pots, count, tau))
+    return;
   if (count != h.ElectrodeCount) {
-    if (!ReplaceElectrodeArrays(h, count)) return;
+    if (!ReplaceElectrodeArrays(h, count))
+      return;
   }
   h.Tau = tau;
   std::copy_n(pots, count, h.ElectrodePots);
@@ -400,7 +426,8 @@ KORVANE_API void THeapSetElectrodesPot(THeap* heap, const double* pots, int coun
 }
 
 KORVANE_API int THeapGetElectrodesPot(THeap* heap, double* out) {
-  if (out && heap->ElectrodePots) std::copy_n(heap->ElectrodePots, std::max(heap->ElectrodeCount, 0), out);
+  if (out && heap->ElectrodePots)
+    std::copy_n(heap->ElectrodePots, std::max(heap->ElectrodeCount, 0), out);
   return heap->ElectrodeCount;
 }
 
@@ -426,4 +453,4 @@ KORVANE_API double THeapGetU0max(THeap* heap) {
   return largest - smallest;
 }
 
-}  // extern "C"
+} // extern "C"

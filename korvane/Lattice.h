@@ -30,6 +30,6 @@ bool EnsureElectrodeWork(THeap& h, bool fresh);
 // Fills the default material (index 0 of a new record).
 void SetDefaultMaterial(TMaterial& m);
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_LATTICE_H
+#endif // KORVANE_LATTICE_H

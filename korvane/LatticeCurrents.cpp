@@ -12,9 +12,9 @@ namespace {
 // Flat offsets to the neighbours of one row of cells (fixed i2, i3).
 struct RowLinks {
   int base;
-  int lower3;    // offset to the cell at i3-1, wrapped
-  int upper3;    // offset to the cell at i3+1, wrapped
-  int partner2;  // offset to the axis-2 partner of the lower link
+  int lower3;   // offset to the cell at i3-1, wrapped
+  int upper3;   // offset to the cell at i3+1, wrapped
+  int partner2; // offset to the axis-2 partner of the lower link
 };
 
 RowLinks LinksOfRow(const THeap& h, int i2, int i3) {
@@ -33,19 +33,18 @@ RowLinks LinksOfRow(const THeap& h, int i2, int i3) {
 // Runs pass(planes, add) over the lattice's planes, and add sees the terms in
 // the order one thread finds them: on several threads each takes a block of
 // planes and keeps its terms, which are then added block after block.
-template <class Term, class Pass, class Add>
-void AddInOneThreadOrder(const THeap& h, Pass&& pass, Add&& add) {
+template <class Term, class Pass, class Add> void AddInOneThreadOrder(const THeap& h, Pass&& pass, Add&& add) {
   const WorkerPool pool = LatticePool(h);
   if (pool.Threads() <= 1) {
     pass(PartRange{0, h.N2}, add);
     return;
   }
   std::vector<std::vector<Term>> terms(static_cast<std::size_t>(pool.Threads()));
-  pool.Split([&](int t, int parts) {
-    pass(PartOf(h.N2, t, parts), [&](const Term& term) { terms[t].push_back(term); });
-  });
+  pool.Split(
+      [&](int t, int parts) { pass(PartOf(h.N2, t, parts), [&](const Term& term) { terms[t].push_back(term); }); });
   for (const std::vector<Term>& part : terms)
-    for (const Term& term : part) add(term);
+    for (const Term& term : part)
+      add(term);
 }
 
 inline int LowerOnAxis1(int c, int i1, int n1) { return i1 == 0 ? c + n1 - 1 : c - 1; }
@@ -53,11 +52,9 @@ inline int UpperOnAxis1(int c, int i1, int n1) { return i1 == n1 - 1 ? c - (n1 -
 
 // Current density on a link: the field times the series conductivity of the two
 // cells, none when the neighbour does not conduct.
-inline double LinkCurrent(double field, double sc, double sn) {
-  return sn > 0 ? field * 2 * sc * sn / (sc + sn) : 0.0;
-}
+inline double LinkCurrent(double field, double sc, double sn) { return sn > 0 ? field * 2 * sc * sn / (sc + sn) : 0.0; }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -117,7 +114,7 @@ void DisplacementCellsOfPlane(THeap& h, int i2) {
   }
 }
 
-}  // namespace
+} // namespace
 
 // The cell values of a plane follow one plane behind its links, while the
 // links of both planes are still in the cache; the link pass neither reads nor
@@ -130,19 +127,23 @@ void ComputeDisplacementCurrents(THeap& h) {
   if (pool.Threads() > 1) {
     pool.Split([&](int t, int parts) {
       const PartRange r = PartOf(n2, t, parts);
-      for (int i2 = r.begin; i2 < r.end; ++i2) DisplacementLinksOfPlane(h, i2);
+      for (int i2 = r.begin; i2 < r.end; ++i2)
+        DisplacementLinksOfPlane(h, i2);
     });
     pool.Split([&](int t, int parts) {
       const PartRange r = PartOf(n2, t, parts);
-      for (int i2 = r.begin; i2 < r.end; ++i2) DisplacementCellsOfPlane(h, i2);
+      for (int i2 = r.begin; i2 < r.end; ++i2)
+        DisplacementCellsOfPlane(h, i2);
     });
     return;
   }
   for (int i2 = 0; i2 < n2; ++i2) {
     DisplacementLinksOfPlane(h, i2);
-    if (i2 > 0) DisplacementCellsOfPlane(h, i2 - 1);
+    if (i2 > 0)
+      DisplacementCellsOfPlane(h, i2 - 1);
   }
-  if (n2 > 0) DisplacementCellsOfPlane(h, n2 - 1);
+  if (n2 > 0)
+    DisplacementCellsOfPlane(h, n2 - 1);
 }
 
 namespace {
@@ -153,7 +154,7 @@ namespace {
 struct LowerPlaneWrite {
   int cell;
   double value;
-  bool copy;  // the link current itself (bottom plane), else a charge taken away
+  bool copy; // the link current itself (bottom plane), else a charge taken away
 };
 
 // Link currents and the charge they carry on the planes [begin, end). A cell
@@ -172,7 +173,8 @@ void BulkCurrentsOfPlanes(THeap& h, PartRange planes, std::vector<LowerPlaneWrit
       for (int i1 = 0; i1 < n1; ++i1) {
         const int c = r.base + i1;
         const double sc = SigmaOf(h, c);
-        if (sc == 0) continue;
+        if (sc == 0)
+          continue;
         const int c1m = LowerOnAxis1(c, i1, n1);
         const int c3m = c + r.lower3;
         h.CurrentX[c] = LinkCurrent(h.FieldX[c], sc, SigmaOf(h, c1m));
@@ -208,8 +210,7 @@ struct ElectrodeSums {
 // The electrode pass on the planes [begin, end): the charge that electrode
 // cells collect (cleared from the cells) and the displacement currents into
 // them and out of the outer planes, handed to add in the order of the cells.
-template <class Add>
-void ElectrodeTermsOfPlanes(THeap& h, PartRange planes, Add&& add) {
+template <class Add> void ElectrodeTermsOfPlanes(THeap& h, PartRange planes, Add&& add) {
   const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
   const int plane = n1 * n3;
   const double a1 = h.CellSize2 * h.CellSize3;
@@ -225,33 +226,42 @@ void ElectrodeTermsOfPlanes(THeap& h, PartRange planes, Add&& add) {
         if (IsFreeCode(code)) {
           // Free cells of the outer planes pass displacement current to the
           // outside; a one-plane lattice has no cell above its bottom plane.
-          if (n2 > 1 && i2 == 0) add(ElectrodeSums{ElectrodeSums::Boundary, 0, a2 * h.DispCurrentY[c + plane]});
-          if (n2 > 1 && i2 == n2 - 1) add(ElectrodeSums{ElectrodeSums::Boundary, 0, a2 * h.DispCurrentY[c]});
+          if (n2 > 1 && i2 == 0)
+            add(ElectrodeSums{ElectrodeSums::Boundary, 0, a2 * h.DispCurrentY[c + plane]});
+          if (n2 > 1 && i2 == n2 - 1)
+            add(ElectrodeSums{ElectrodeSums::Boundary, 0, a2 * h.DispCurrentY[c]});
           continue;
         }
         const int e = CellElectrode(h, c);
-        if (e < 0) continue;  // a code of no existing electrode: fixed, no current
+        if (e < 0)
+          continue; // a code of no existing electrode: fixed, no current
         // The electrode collects the charge that conduction and channels brought in.
         add(ElectrodeSums{ElectrodeSums::Collected, e, h.Charge[c]});
         h.Charge[c] = 0;
         double d = 0;
         const int c1m = LowerOnAxis1(c, i1, n1);
         const int c1p = UpperOnAxis1(c, i1, n1);
-        if (IsFreeCode(codes[c1m])) d += -a1 * h.DispCurrentX[c];
-        if (IsFreeCode(codes[c1p])) d += a1 * h.DispCurrentX[c1p];
-        if (i2 > 0 && IsFreeCode(codes[c - plane])) d += -a2 * h.DispCurrentY[c];
-        if (i2 < n2 - 1 && IsFreeCode(codes[c + plane])) d += a2 * h.DispCurrentY[c + plane];
+        if (IsFreeCode(codes[c1m]))
+          d += -a1 * h.DispCurrentX[c];
+        if (IsFreeCode(codes[c1p]))
+          d += a1 * h.DispCurrentX[c1p];
+        if (i2 > 0 && IsFreeCode(codes[c - plane]))
+          d += -a2 * h.DispCurrentY[c];
+        if (i2 < n2 - 1 && IsFreeCode(codes[c + plane]))
+          d += a2 * h.DispCurrentY[c + plane];
         const int c3m = c + r.lower3;
         const int c3p = c + r.upper3;
-        if (IsFreeCode(codes[c3m])) d += -a3 * h.DispCurrentZ[c];
-        if (IsFreeCode(codes[c3p])) d += a3 * h.DispCurrentZ[c3p];
+        if (IsFreeCode(codes[c3m]))
+          d += -a3 * h.DispCurrentZ[c];
+        if (IsFreeCode(codes[c3p]))
+          d += a3 * h.DispCurrentZ[c3p];
         add(ElectrodeSums{ElectrodeSums::Displacement, e, d});
       }
     }
   }
 }
 
-}  // namespace
+} // namespace
 
 // On several threads each takes a block of planes, and the charge that the
 // first plane of a block takes from the plane below is taken after all blocks,
@@ -284,15 +294,9 @@ void ComputeElectrodeCurrents(THeap& h) {
       h, [&h](PartRange planes, auto&& add) { ElectrodeTermsOfPlanes(h, planes, add); },
       [&h](const ElectrodeSums& term) {
         switch (term.kind) {
-          case ElectrodeSums::Collected:
-            h.ElectrodeCurrents[term.electrode] += term.value;
-            break;
-          case ElectrodeSums::Displacement:
-            h.ElectrodeDispCurrents[term.electrode] += term.value;
-            break;
-          case ElectrodeSums::Boundary:
-            h.BoundaryDispCurrent += term.value;
-            break;
+        case ElectrodeSums::Collected: h.ElectrodeCurrents[term.electrode] += term.value; break;
+        case ElectrodeSums::Displacement: h.ElectrodeDispCurrents[term.electrode] += term.value; break;
+        case ElectrodeSums::Boundary: h.BoundaryDispCurrent += term.value; break;
         }
       });
   const double volume = h.CellSize1 * h.CellSize2 * h.CellSize3;
@@ -325,8 +329,7 @@ namespace {
 
 // The Gauss terms of one electrode's cells in the planes [begin, end), in
 // memory order and, per cell, in the order of its faces.
-template <class Term>
-void ElectrodeChargeTerms(const THeap& h, int electrode, PartRange planes, Term&& term) {
+template <class Term> void ElectrodeChargeTerms(const THeap& h, int electrode, PartRange planes, Term&& term) {
   const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
   const int plane = n1 * n3;
   const double q1 = h.CellSize1 * h.CellSize1;
@@ -335,14 +338,16 @@ void ElectrodeChargeTerms(const THeap& h, int electrode, PartRange planes, Term&
   const double* phi = h.Potential;
   const double* codes = h.ElectrodeCodes;
   auto face = [&](int c, int n, double inv, double sizeSquared) {
-    if (IsFreeCode(codes[n])) term((phi[c] - phi[n]) / ((inv + InvEpsOf(h, n)) * sizeSquared));
+    if (IsFreeCode(codes[n]))
+      term((phi[c] - phi[n]) / ((inv + InvEpsOf(h, n)) * sizeSquared));
   };
   for (int i2 = planes.begin; i2 < planes.end; ++i2) {
     for (int i3 = 0; i3 < n3; ++i3) {
       const RowLinks r = LinksOfRow(h, i2, i3);
       for (int i1 = 0; i1 < n1; ++i1) {
         const int c = r.base + i1;
-        if (CellElectrode(h, c) != electrode) continue;
+        if (CellElectrode(h, c) != electrode)
+          continue;
         const double inv = InvEpsOf(h, c);
         face(c, LowerOnAxis1(c, i1, n1), inv, q1);
         face(c, UpperOnAxis1(c, i1, n1), inv, q1);
@@ -356,10 +361,11 @@ void ElectrodeChargeTerms(const THeap& h, int electrode, PartRange planes, Term&
   }
 }
 
-}  // namespace
+} // namespace
 
 double ElectrodeCharge(THeap& h, int electrode) {
-  if (electrode < 0 || electrode >= h.ElectrodeCount) return 0.0;
+  if (electrode < 0 || electrode >= h.ElectrodeCount)
+    return 0.0;
   double sum = 0;
   AddInOneThreadOrder<double>(
       h, [&](PartRange planes, auto&& add) { ElectrodeChargeTerms(h, electrode, planes, add); },
@@ -367,4 +373,4 @@ double ElectrodeCharge(THeap& h, int electrode) {
   return 2 * h.Eps0 * (h.CellSize1 * h.CellSize2 * h.CellSize3) * sum;
 }
 
-}  // namespace korvane
+} // namespace korvane

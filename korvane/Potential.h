@@ -18,16 +18,21 @@ inline bool IsFreeCode(double code) { return code == -1.0; }
 // Error of one cell's change, by the error measure in force.
 inline double CellError(int dwType, double oldValue, double newValue, double range) {
   const double delta = newValue - oldValue;
-  if (dwType == 1) return std::fabs(delta / range);
-  if (dwType == 2) return std::fabs(delta);
-  if (oldValue != 0) return std::fabs(delta / oldValue);
-  if (newValue == 0) return 0;
+  if (dwType == 1)
+    return std::fabs(delta / range);
+  if (dwType == 2)
+    return std::fabs(delta);
+  if (oldValue != 0)
+    return std::fabs(delta / oldValue);
+  if (newValue == 0)
+    return 0;
   return std::fabs(delta / newValue);
 }
 
 // A not-a-number error must stick, or a poisoned lattice could pass the bound.
 inline void NoteError(double error, double& largest) {
-  if (error > largest || error != error) largest = error;
+  if (error > largest || error != error)
+    largest = error;
 }
 
 // Material lookups that survive an index outside the material table (the
@@ -49,7 +54,8 @@ inline double InvEpsOf(const THeap& h, int cell) {
 // value names no node of the list.
 inline int NodeAt(const THeap& h, int cell) {
   const double v = h.NodeOfCell[cell];
-  if (!(v >= 0.0) || !(v < static_cast<double>(h.Nodes.count))) return -1;
+  if (!(v >= 0.0) || !(v < static_cast<double>(h.Nodes.count)))
+    return -1;
   return static_cast<int>(v);
 }
 
@@ -73,7 +79,7 @@ inline void StoreLastIterationError(THeap& h, double value) {
 // stay with it, awake, until it ends. Every result is bit for bit what one
 // iteration after the other through IteratePotential gives.
 class PotentialSolution {
- public:
+public:
   PotentialSolution(THeap& h, bool implicit, bool generatorCoupling);
   ~PotentialSolution();
   PotentialSolution(const PotentialSolution&) = delete;
@@ -86,7 +92,7 @@ class PotentialSolution {
   // Threads that the solution's sweeps run on.
   int Threads() const;
 
- private:
+private:
   struct Parts;
   std::unique_ptr<Parts> parts_;
 };
@@ -104,6 +110,6 @@ void SetSweepSchedule(SweepSchedule schedule);
 // 0 (the default) turns it off.
 void SetWavefrontHandOverDelayForTesting(int microseconds);
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_POTENTIAL_H
+#endif // KORVANE_POTENTIAL_H

@@ -34,7 +34,7 @@ std::vector<double>& SpareSources() {
   return spare;
 }
 
-}  // namespace
+} // namespace
 
 struct PotentialSolution::Parts {
   Parts(THeap& record, bool implicitScheme, bool coupling)
@@ -47,12 +47,14 @@ struct PotentialSolution::Parts {
   // solution; the threads follow it from the next sweep on.
   void FollowThreadCount() {
     const int wanted = SolutionThreads(h);
-    if (wanted == pool->Threads() && pool->OnCurrentWorkers()) return;
+    if (wanted == pool->Threads() && pool->OnCurrentWorkers())
+      return;
     pool.reset();
     pool.emplace(wanted);
   }
   ~Parts() {
-    if (sources.capacity() > SpareSources().capacity()) sources.swap(SpareSources());
+    if (sources.capacity() > SpareSources().capacity())
+      sources.swap(SpareSources());
   }
 
   THeap& h;
@@ -108,11 +110,13 @@ PotentialSolution::PotentialSolution(THeap& h, bool implicit, bool generatorCoup
   }
   if (implicit) {
     p.hoisted = CellCount(h) <= kMostCellsForHoistedDenominators;
-    if (p.hoisted) p.sources.resize(static_cast<std::size_t>(CellCount(h)));
+    if (p.hoisted)
+      p.sources.resize(static_cast<std::size_t>(CellCount(h)));
     p.plainRows.resize(static_cast<std::size_t>(h.N2) * h.N3);
     MarkImplicitRows(h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), *p.pool);
   }
-  if (generatorCoupling) PlanCouplingSums(h, implicit, p.coupling);
+  if (generatorCoupling)
+    PlanCouplingSums(h, implicit, p.coupling);
 }
 
 PotentialSolution::~PotentialSolution() = default;
@@ -142,13 +146,16 @@ void PotentialSolution::Iterate() {
     ApplyGeneratorElectrodes(h, &*p.pool, &p.coupling);
   }
   const int done = LoadStepIterations(h);
-  if (done == 0) h.FirstUpdateError = h.IterationError;
+  if (done == 0)
+    h.FirstUpdateError = h.IterationError;
   Sweep();
-  if (done == 0) h.FirstSweepError = h.IterationError;
+  if (done == 0)
+    h.FirstSweepError = h.IterationError;
   StoreLastIterationError(h, h.IterationError);
   const int k = done + 1;
   StoreStepIterations(h, k);
-  if (k < h.MinNwItr) return;
+  if (k < h.MinNwItr)
+    return;
   // A NaN error fails this test, so a poisoned lattice runs to the limit.
   if (k >= h.MaxNwItr || h.IterationError <= h.Dw) {
     h.TotalIterations += k;
@@ -165,4 +172,4 @@ void IteratePotential(THeap& h, bool implicit, bool generatorCoupling) {
   PotentialSolution(h, implicit, generatorCoupling).Iterate();
 }
 
-}  // namespace korvane
+} // namespace korvane

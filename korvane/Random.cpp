@@ -17,28 +17,29 @@ std::atomic<std::uint32_t> pinnedSeed{1};
 
 constexpr std::uint32_t Advance(std::uint32_t s) { return s * 22695477u + 1u; }
 
-}  // namespace
+} // namespace
 
 void SeedRandom() {
-  const std::uint32_t seed = pinned.load(std::memory_order_acquire)
-                                 ? pinnedSeed.load(std::memory_order_relaxed)
-                                 : static_cast<std::uint32_t>(std::time(nullptr));
+  const std::uint32_t seed = pinned.load(std::memory_order_acquire) ? pinnedSeed.load(std::memory_order_relaxed)
+                                                                    : static_cast<std::uint32_t>(std::time(nullptr));
   state.store(seed, std::memory_order_relaxed);
 }
 
 int NextRandom() {
   std::uint32_t old = state.load(std::memory_order_relaxed);
   std::uint32_t next = Advance(old);
-  while (!state.compare_exchange_weak(old, next, std::memory_order_relaxed)) next = Advance(old);
+  while (!state.compare_exchange_weak(old, next, std::memory_order_relaxed))
+    next = Advance(old);
   return static_cast<int>((next >> 16) & 0x7fffu);
 }
 
 void PinRandomSeed(bool pin, std::uint32_t seed) {
   pinnedSeed.store(seed, std::memory_order_relaxed);
   pinned.store(pin, std::memory_order_release);
-  if (pin) state.store(seed, std::memory_order_relaxed);
+  if (pin)
+    state.store(seed, std::memory_order_relaxed);
 }
 
 std::uint32_t RandomState() { return state.load(std::memory_order_relaxed); }
 
-}  // namespace korvane
+} // namespace korvane

@@ -13,6 +13,6 @@ void PinRandomSeed(bool pin, std::uint32_t seed);
 // The generator state, for tests that compare sequences.
 std::uint32_t RandomState();
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_RANDOM_H
+#endif // KORVANE_RANDOM_H

@@ -39,7 +39,7 @@ struct Bookkeeping {
   const double* phi;
   ErrorRule rule;
   bool fetchPlaneBefore;
-  bool back2;  // as in Directions: the planes run from the top
+  bool back2; // as in Directions: the planes run from the top
 };
 
 // The lanes of a lockstep, written out one after another so that each lane's
@@ -47,11 +47,9 @@ struct Bookkeeping {
 // lambda's parameter list, so the attribute is spelt the old way.
 #define KORVANE_INLINE_LAMBDA __attribute__((always_inline))
 
-template <int M, class F>
-[[gnu::always_inline]] inline void ForEachLane(F&& f) {
-  [&]<int... J>(std::integer_sequence<int, J...>) KORVANE_INLINE_LAMBDA {
-    (f(std::integral_constant<int, J>{}), ...);
-  }(std::make_integer_sequence<int, M>{});
+template <int M, class F> [[gnu::always_inline]] inline void ForEachLane(F&& f) {
+  [&]<int... J>(std::integer_sequence<int, J...>) KORVANE_INLINE_LAMBDA { (f(std::integral_constant<int, J>{}), ...); }
+  (std::make_integer_sequence<int, M>{});
 }
 
 // M rows side by side, cell for cell (M = 1: a single row). Of each column,
@@ -87,10 +85,8 @@ void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallie
   auto visit = [&](auto j, int c, int c1m, int c1p, double v1m, double v1p) KORVANE_INLINE_LAMBDA {
     if (Plain || s.IsFree(c)) {
       const double before = phi[c];
-      const double after =
-          s.template Update<Axis2, Aside, !Plain>(c, c1m, c1p, c + lower3[j], c + upper3[j], v1m, v1p);
-      NoteLargest(Absolute ? std::fabs(after - before) : CellError(rule.dwType, before, after, rule.range),
-                  t[j].error);
+      const double after = s.template Update<Axis2, Aside, !Plain>(c, c1m, c1p, c + lower3[j], c + upper3[j], v1m, v1p);
+      NoteLargest(Absolute ? std::fabs(after - before) : CellError(rule.dwType, before, after, rule.range), t[j].error);
       NoteValue(after, t[j]);
       previous[j] = after;
     } else {
@@ -138,16 +134,19 @@ void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallie
           visit(j, c, c - 1, c + 1, previous[j], phi[c + 1]);
       });
     }
-    if (pos < last) ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA { fetch(j, Back1 ? last - pos : pos); });
+    if (pos < last)
+      ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA { fetch(j, Back1 ? last - pos : pos); });
   }
   if (last > 0) {
     const int lastI1 = Back1 ? 0 : last;
     ForEachLane<M>([&](auto j) KORVANE_INLINE_LAMBDA {
-      if ((last & 7) == 0) fetch(j, lastI1);
+      if ((last & 7) == 0)
+        fetch(j, lastI1);
       visitEnd(j, lastI1, false);
     });
   }
-  for (int j = 0; j < M; ++j) *tallies[j] = t[j];
+  for (int j = 0; j < M; ++j)
+    *tallies[j] = t[j];
 }
 
 // The rows' kernel for what this sweep and these rows fix.
@@ -199,7 +198,8 @@ template <int J, class Scheme>
 void SweepActiveRows(int active, Scheme& s, const Row* rows, Tally* const* tallies, int n1, bool back1,
                      const Bookkeeping& book) {
   if constexpr (J > 1) {
-    if (active < J) return SweepActiveRows<J - 1>(active, s, rows, tallies, n1, back1, book);
+    if (active < J)
+      return SweepActiveRows<J - 1>(active, s, rows, tallies, n1, back1, book);
   }
   SweepLockstep<J>(s, rows, tallies, n1, back1, book);
 }
@@ -217,21 +217,25 @@ void SweepPlaneGroup(Scheme& s, const THeap& h, const int* planes, int rowLag, c
   const int lastBehind = (J - 1) * rowLag;
   Tally tally[J];
   for (int step = 0; step < n3 + lastBehind; ++step) {
-    if (step < n3) wait(step);
+    if (step < n3)
+      wait(step);
     Row row[J];
     Tally* rowTally[J];
     int active = 0;
     for (int j = 0; j < J; ++j) {
       const int pos = step - j * rowLag;
-      if (pos < 0 || pos >= n3) continue;
+      if (pos < 0 || pos >= n3)
+        continue;
       row[active] = RowOf(h, planes[j], pos, dir.back3);
       rowTally[active] = &tally[j];
       ++active;
     }
     SweepActiveRows<J>(active, s, row, rowTally, h.N1, dir.back1, book);
-    if (step >= lastBehind) finished(step - lastBehind + 1);
+    if (step >= lastBehind)
+      finished(step - lastBehind + 1);
   }
-  for (int j = 0; j < J; ++j) MergeTally(tally[j], total);
+  for (int j = 0; j < J; ++j)
+    MergeTally(tally[j], total);
 }
 
 // Planes that one thread sweeps as one piece: two successive inner planes in
@@ -240,7 +244,7 @@ struct Unit {
   int planes[kMostPipelinedPlanes];
   int count;
   bool withNodes;
-  int rowLag = 1;  // rows between successive planes of the unit
+  int rowLag = 1; // rows between successive planes of the unit
   // A single inner plane without nodes whose rows may go in pairs (see
   // SweepRowPairs).
   bool rowPairs = false;
@@ -283,15 +287,13 @@ void SweepUnit(Scheme& s, const THeap& h, const Unit& unit, const Directions& di
   s.BeginPlane(unit.withNodes);
   static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
   switch (unit.count) {
-    case 3:
-      return SweepPlaneGroup<3>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
-    case 2:
-      return SweepPlaneGroup<2>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
-    default:
-      break;
+  case 3: return SweepPlaneGroup<3>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
+  case 2: return SweepPlaneGroup<2>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
+  default: break;
   }
   const int i2 = unit.planes[0];
-  if (!Aside && unit.rowPairs) return SweepRowPairs(s, h, i2, dir, book, total, wait, finished);
+  if (!Aside && unit.rowPairs)
+    return SweepRowPairs(s, h, i2, dir, book, total, wait, finished);
   const bool inner = i2 > 0 && i2 < h.N2 - 1;
   for (int p3 = 0; p3 < h.N3; ++p3) {
     wait(p3);
@@ -303,6 +305,6 @@ void SweepUnit(Scheme& s, const THeap& h, const Unit& unit, const Directions& di
   }
 }
 
-}  // namespace korvane::sweep
+} // namespace korvane::sweep
 
-#endif  // KORVANE_ROWKERNELS_H
+#endif // KORVANE_ROWKERNELS_H

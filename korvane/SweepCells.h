@@ -25,7 +25,7 @@ constexpr int kLinkSigmaTableMaterials = 64;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // What the sweep notes about a plane before it starts (bit flags).
 constexpr unsigned char kPlaneWithNodes = 1;
-constexpr unsigned char kChannelToNextPlane = 2;  // to the plane of the next higher index
+constexpr unsigned char kChannelToNextPlane = 2; // to the plane of the next higher index
 // A channel to the next higher plane whose end in the later plane in sweep
 // order comes one row before its end in the earlier one: the two planes go
 // side by side only two rows apart.
@@ -51,8 +51,10 @@ inline void NoteValue(double v, Tally& t) {
 
 inline void MergeTally(const Tally& row, Tally& total) {
   NoteError(row.error, total.error);
-  if (row.low < total.low) total.low = row.low;
-  if (row.high > total.high) total.high = row.high;
+  if (row.low < total.low)
+    total.low = row.low;
+  if (row.high > total.high)
+    total.high = row.high;
 }
 
 // How a cell's change counts as error in this sweep.
@@ -83,19 +85,18 @@ struct Row {
   int base;
   int lower3;
   int upper3;
-  int ahead;  // to the row kRowsAhead further in sweep order; 0 at the end
+  int ahead; // to the row kRowsAhead further in sweep order; 0 at the end
 };
 // A free cell without any link keeps its potential, as a fixed cell does.
-template <bool Aside>
-inline void KeepValue(const double* phi, double* next, int c) {
-  if (Aside) next[c] = phi[c];
+template <bool Aside> inline void KeepValue(const double* phi, double* next, int c) {
+  if (Aside)
+    next[c] = phi[c];
 }
 
 // The cell's new potential, numerator over denominator: into the aside array
 // when the sweep must not see it yet, else in place. Returns the value the
 // cell ends the sweep with.
-template <bool Aside>
-[[gnu::always_inline]] inline double StoreValue(double* phi, double* next, int c, double value) {
+template <bool Aside> [[gnu::always_inline]] inline double StoreValue(double* phi, double* next, int c, double value) {
   if (Aside)
     next[c] = value;
   else
@@ -114,9 +115,11 @@ inline double StoreSolution(double* phi, double* next, int c, double numerator, 
 // Whether the rows are all plain by the per-row marks of a solution (null:
 // none is).
 inline bool AllRowsPlain(const unsigned char* plainRows, int n1, const Row* rows, int count) {
-  if (!plainRows) return false;
+  if (!plainRows)
+    return false;
   for (int j = 0; j < count; ++j)
-    if (!plainRows[rows[j].base / n1]) return false;
+    if (!plainRows[rows[j].base / n1])
+      return false;
   return true;
 }
 
@@ -162,9 +165,9 @@ struct CellInputs {
   const double* le1;
   const double* le2;
   const double* le3;
-  const double* source;  // the charge term
-  const void* codes;      // what tells a free cell, one entry per cell
-  int codeSize;           // bytes per entry
+  const double* source; // the charge term
+  const void* codes;    // what tells a free cell, one entry per cell
+  int codeSize;         // bytes per entry
   int plane;
 };
 
@@ -180,9 +183,11 @@ template <bool Axis2, bool InPlace>
     FetchAhead(in.phi + c);
   FetchAhead(in.le1 + c);
   FetchAhead(in.le3 + c);
-  if (in.source) FetchAhead(in.source + c);
+  if (in.source)
+    FetchAhead(in.source + c);
   FetchAhead(static_cast<const char*>(in.codes) + static_cast<std::ptrdiff_t>(c) * in.codeSize);
-  if (!Axis2) return;
+  if (!Axis2)
+    return;
   if (planeBefore) {
     FetchAhead(in.phi + c - in.plane);
     FetchAhead(in.phi + c + in.plane);
@@ -199,6 +204,6 @@ inline int RowPosition(const THeap& h, int cell, const Directions& dir) {
   return dir.back3 ? h.N3 - 1 - i3 : i3;
 }
 
-}  // namespace korvane::sweep
+} // namespace korvane::sweep
 
-#endif  // KORVANE_SWEEPCELLS_H
+#endif // KORVANE_SWEEPCELLS_H

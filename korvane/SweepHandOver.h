@@ -55,6 +55,6 @@ constexpr int kSlackRows = 3;
 // it suffices the writer's cache line is left alone.
 double WaitForRows(Progress& done, int target, int enough, int& known);
 
-}  // namespace korvane::sweep
+} // namespace korvane::sweep
 
-#endif  // KORVANE_SWEEPHANDOVER_H
+#endif // KORVANE_SWEEPHANDOVER_H

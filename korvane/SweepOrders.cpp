@@ -35,8 +35,8 @@ SweepSchedule gSchedule = SweepSchedule::Automatic;
 // in sweep order.
 template <bool Aside, class Scheme>
 void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit>& units, const Directions& dir,
-                   const Bookkeeping& shared, const std::vector<unsigned char>* notes, const WorkerPool& pool,
-                   WavefrontScratch& scratch, Tally& total) {
+                    const Bookkeeping& shared, const std::vector<unsigned char>* notes, const WorkerPool& pool,
+                    WavefrontScratch& scratch, Tally& total) {
   const int n3 = h.N3;
   const int count = static_cast<int>(units.size());
   const int threads = pool.Threads();
@@ -70,14 +70,17 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
       const int rowsBefore = (k - 1) * stride;
       const int allRowsBefore = rowsBefore + n3;
       auto wait = [&](int row) {
-        if (Aside || k == 0) return;
+        if (Aside || k == 0)
+          return;
         const int needed = wholePlane ? allRowsBefore : rowsBefore + std::min(row + lag, n3);
         waited += WaitForRows(before, needed, std::min(needed + slack, allRowsBefore), known);
       };
       auto finished = [&](int rows) {
-        if (Aside) return;
+        if (Aside)
+          return;
         mine.Publish(k * stride + rows);
-        if (handOverDelay > 0) HoldAfterHandOver(handOverDelay);
+        if (handOverDelay > 0)
+          HoldAfterHandOver(handOverDelay);
       };
       SweepUnit<Aside>(s, h, unit, dir, shared, unitTotals[k], wait, finished);
       cells += unit.count * rowCells;
@@ -85,8 +88,10 @@ void SweepWavefront(const Scheme& scheme, const THeap& h, const std::vector<Unit
     const double busy = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() - waited;
     scratch.paces[t] = cells > 0 ? busy / cells : 0.0;
   });
-  for (const Tally& t : unitTotals) MergeTally(t, total);
-  if (!Aside) NoteSweepPaces(pool, scratch.paces.data());
+  for (const Tally& t : unitTotals)
+    MergeTally(t, total);
+  if (!Aside)
+    NoteSweepPaces(pool, scratch.paces.data());
 }
 
 // Rows per thread below which the bands of a plane do not pay: the threads
@@ -110,8 +115,10 @@ void SweepBandGroup(Scheme& s, const THeap& h, const int* planes, int after, Par
     int active = 0;
     for (int j = 0; j < J; ++j) {
       const int k = step - j;
-      if (k < 0 || k >= rows) continue;
-      if (k == 0) wait(j);
+      if (k < 0 || k >= rows)
+        continue;
+      if (k == 0)
+        wait(j);
       const int pos = band.begin + k;
       Row& r = row[active];
       r = RowOf(h, planes[j], pos, dir.back3);
@@ -132,7 +139,8 @@ void SweepBandGroup(Scheme& s, const THeap& h, const int* planes, int after, Par
       SweepActiveRows<J>(active, s, row, rowTally, h.N1, dir.back1, book);
     }
     const int done = step - (rows - 1);
-    if (done >= 0 && done < J) finished(done);
+    if (done >= 0 && done < J)
+      finished(done);
   }
 }
 
@@ -173,7 +181,8 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
     for (int q = 0; q < n2;) {
       int group = 1;
       if (isInner(q))
-        while (group < most && isInner(q + group)) ++group;
+        while (group < most && isInner(q + group))
+          ++group;
       int planes[kMostPipelinedPlanes];
       Tally* groupTallies[kMostPipelinedPlanes];
       for (int j = 0; j < group; ++j) {
@@ -182,11 +191,13 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
       }
       const int after = isInner(q + group) ? planeAt(q + group) : -1;
       auto wait = [&](int j) {
-        if (t > 0) waited += WaitForRows(progress[t - 1], q + j + 1, q + j + 1, known);
+        if (t > 0)
+          waited += WaitForRows(progress[t - 1], q + j + 1, q + j + 1, known);
       };
       auto finished = [&](int j) {
         mine.Publish(q + j + 1);
-        if (handOverDelay > 0) HoldAfterHandOver(handOverDelay);
+        if (handOverDelay > 0)
+          HoldAfterHandOver(handOverDelay);
       };
       static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
       if (group == 3)
@@ -201,7 +212,8 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
     const int cells = (band.end - band.begin) * h.N1 * n2;
     scratch.paces[t] = cells > 0 ? busy / cells : 0.0;
   });
-  for (const Tally& t : tallies) MergeTally(t, total);
+  for (const Tally& t : tallies)
+    MergeTally(t, total);
   NoteSweepPaces(pool, scratch.paces.data());
 }
 
@@ -234,27 +246,32 @@ void PlanUnits(const THeap& h, const Directions& dir, const std::vector<unsigned
     Unit unit{};
     while (unit.count < group && i2 + unit.count < n2) {
       const int next = i2 + unit.count;
-      if (next == 0 || next == n2 - 1 || (unit.count > 0 && joined(next - 1, next))) break;
-      if (unit.count > 0 && note(next - 1, kChannelLeansBack)) unit.rowLag = 2;
+      if (next == 0 || next == n2 - 1 || (unit.count > 0 && joined(next - 1, next)))
+        break;
+      if (unit.count > 0 && note(next - 1, kChannelLeansBack))
+        unit.rowLag = 2;
       unit.planes[unit.count++] = next;
     }
     if (unit.count < 2) {
       unit.count = 1;
       unit.planes[0] = i2;
     }
-    for (int j = 0; j < unit.count; ++j) unit.withNodes = unit.withNodes || note(unit.planes[j], kPlaneWithNodes);
+    for (int j = 0; j < unit.count; ++j)
+      unit.withNodes = unit.withNodes || note(unit.planes[j], kPlaneWithNodes);
     unit.rowPairs = unit.count == 1 && group >= 2 && i2 > 0 && i2 < n2 - 1 && !unit.withNodes;
     units.push_back(unit);
     i2 += unit.count;
   }
-  if (!dir.back2) return;
+  if (!dir.back2)
+    return;
   std::reverse(units.begin(), units.end());
-  for (Unit& unit : units) std::reverse(unit.planes, unit.planes + unit.count);
+  for (Unit& unit : units)
+    std::reverse(unit.planes, unit.planes + unit.count);
 }
 
 template <bool Aside, class Scheme>
 void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorRule& rule, const WorkerPool& pool,
-                 SweepScratch& scratch, Tally& total) {
+                  SweepScratch& scratch, Tally& total) {
   const bool threaded = pool.Threads() > 1;
   const Bookkeeping book{h.Potential, rule, !threaded, dir.back2};
   const bool useNotes = s.NeedsPlaneNotes();
@@ -262,25 +279,27 @@ void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorR
   if (useNotes) {
     scratch.planeNotes.assign(h.N2, 0);
     s.NotePlanes(h, dir, scratch.planeNotes);
-    if (threaded) s.NoteWavefrontPlanes(h, scratch.planeNotes);
+    if (threaded)
+      s.NoteWavefrontPlanes(h, scratch.planeNotes);
   }
   // The Jacobi sweep has no chain to break; more streams would only slow it.
   const int group = Aside || gSchedule == SweepSchedule::Plain ? 1
-                    : threaded                                  ? s.PlanesInPipelineOnSeveralThreads()
-                                                                : s.PlanesInPipelineOnOneThread();
+                    : threaded                                 ? s.PlanesInPipelineOnSeveralThreads()
+                                                               : s.PlanesInPipelineOnOneThread();
   // Without channels, lattices with rows enough for every thread go in bands.
   if (threaded && !Aside && !useNotes && h.N3 / pool.Threads() >= kLeastRowsPerBand)
     return SweepBands(s, h, dir, book, pool, scratch.wavefront, total);
   PlanUnits(h, dir, notes, group, scratch.units);
   if (threaded)
     return SweepWavefront<Aside>(s, h, scratch.units, dir, book, notes, pool, scratch.wavefront, total);
-  for (const Unit& unit : scratch.units) SweepUnit<Aside>(s, h, unit, dir, book, total, [](int) {}, [](int) {});
+  for (const Unit& unit : scratch.units)
+    SweepUnit<Aside>(
+        s, h, unit, dir, book, total, [](int) {}, [](int) {});
 }
 
 int CurrentSweepOrder(const THeap& h) { return ((h.SweepOrder % 8) + 8) % 8; }
 
-template <class Scheme>
-void RunSweep(THeap& h, Scheme scheme, const WorkerPool& pool, SweepScratch& scratch) {
+template <class Scheme> void RunSweep(THeap& h, Scheme scheme, const WorkerPool& pool, SweepScratch& scratch) {
   const int order = CurrentSweepOrder(h);
   Directions dir;
   if (!h.BSep) {
@@ -321,7 +340,7 @@ void RunSweep(THeap& h, Scheme scheme, const WorkerPool& pool, SweepScratch& scr
     h.SweepOrder = (order + 1) % 8;
 }
 
-}  // namespace
+} // namespace
 
 SweepSchedule CurrentSweepSchedule() { return gSchedule; }
 
@@ -341,8 +360,8 @@ void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char*
     RunSweep(h, ImplicitScheme(h, nullptr, plainRows), pool, scratch);
 }
 
-}  // namespace sweep
+} // namespace sweep
 
 void SetSweepSchedule(SweepSchedule schedule) { sweep::gSchedule = schedule; }
 
-}  // namespace korvane
+} // namespace korvane

@@ -40,7 +40,8 @@ struct WavefrontScratch {
       threads = threadCount;
       bands.clear();
     }
-    for (int t = 0; t < threads; ++t) progress[t].rows.store(0, std::memory_order_relaxed);
+    for (int t = 0; t < threads; ++t)
+      progress[t].rows.store(0, std::memory_order_relaxed);
     unitTotals.assign(units, Tally{});
     paces.assign(threadCount, 0.0);
   }
@@ -51,13 +52,15 @@ struct WavefrontScratch {
   // its thread's cache.
   void PlanBands(const WorkerPool& pool, int rows) {
     std::vector<double> workerPaces(threads);
-    for (int t = 0; t < threads; ++t) workerPaces[t] = WorkerPace(pool.WorkerOf(t));
+    for (int t = 0; t < threads; ++t)
+      workerPaces[t] = WorkerPace(pool.WorkerOf(t));
     std::vector<PartRange> planned(threads);
     PartsByPace(rows, threads, workerPaces.data(), planned.data());
     const bool keep = static_cast<int>(bands.size()) == threads &&
                       SlowestPartTime(threads, planned.data(), workerPaces.data()) >
                           kNewBandsGain * SlowestPartTime(threads, bands.data(), workerPaces.data());
-    if (!keep) bands.swap(planned);
+    if (!keep)
+      bands.swap(planned);
   }
 };
 
@@ -81,6 +84,6 @@ void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free
 void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
                       SweepScratch& scratch);
 
-}  // namespace korvane::sweep
+} // namespace korvane::sweep
 
-#endif  // KORVANE_SWEEPORDERS_H
+#endif // KORVANE_SWEEPORDERS_H

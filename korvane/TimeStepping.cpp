@@ -85,13 +85,13 @@ void SetParameterDefaults(THeap& h) {
 // Two electrodes at {2, 1} with every per-electrode array; false when memory
 // runs out (the caller then gives the record back).
 bool CreateElectrodes(THeap& h) {
-  double** slots[8] = {&h.CodePotentials,        &h.ElectrodePots,    &h.ElectrodeCurrents,
-                       &h.ElectrodeDispCurrents, &h.ElectrodeCharges, &h.ElectrodeFluxCharges,
-                       &h.ElectrodeWork1,        &h.ElectrodeWork2};
+  double** slots[8] = {&h.CodePotentials,   &h.ElectrodePots,        &h.ElectrodeCurrents, &h.ElectrodeDispCurrents,
+                       &h.ElectrodeCharges, &h.ElectrodeFluxCharges, &h.ElectrodeWork1,    &h.ElectrodeWork2};
   const int sizes[8] = {4, 2, 2, 2, 2, 2, 2, 2};
   for (int i = 0; i < 8; ++i) {
     *slots[i] = NewZeroDoubles(sizes[i]);
-    if (!*slots[i]) return false;
+    if (!*slots[i])
+      return false;
   }
   h.ElectrodeCount = 2;
   h.CodeCount = 4;
@@ -129,10 +129,11 @@ void ResetGeneratorCircuit(THeap& h) {
   h.GenUl = h.GenU;
   // A generator without inductance has no defined start acceleration.
   h.GenUcAccel = h.GenL != 0.0 ? h.GenU / h.GenL * h.Dt : 0.0;
-  for (double* f : {&h.GenUcRate, &h.GenUr, &h.GenI, &h.GenIr, &h.GapC, &h.GapCChange, &h.GapRCircuit,
-                    &h.GapGCircuit, &h.GapR, &h.GapG, &h.LoadCurrent, &h.LoadCurrentPrev, &h.GapI, &h.GapIPrev,
-                    &h.CsI, &h.CsIPrev, &h.StrayU, &h.StrayUPrev, &h.GapU, &h.GapUPrev, &h.CsU, &h.CsUPrev,
-                    &h.GenUl1, &h.GenUl2, &h.GenUnr1, &h.GenUnr2})
+  for (double* f : {&h.GenUcRate,   &h.GenUr,       &h.GenI, &h.GenIr,   &h.GapC,        &h.GapCChange,
+                    &h.GapRCircuit, &h.GapGCircuit, &h.GapR, &h.GapG,    &h.LoadCurrent, &h.LoadCurrentPrev,
+                    &h.GapI,        &h.GapIPrev,    &h.CsI,  &h.CsIPrev, &h.StrayU,      &h.StrayUPrev,
+                    &h.GapU,        &h.GapUPrev,    &h.CsU,  &h.CsUPrev, &h.GenUl1,      &h.GenUl2,
+                    &h.GenUnr1,     &h.GenUnr2})
     *f = 0;
   h.GenR = SparkGapResistance(h, h.Time);
 }
@@ -154,7 +155,7 @@ void ZeroCodePotentials(THeap& h) {
   }
 }
 
-}  // namespace
+} // namespace
 
 void RecomputeVoltageMode(THeap& h) {
   if (h.Tau != 0.0)
@@ -165,13 +166,11 @@ void RecomputeVoltageMode(THeap& h) {
 
 double VoltageFactor(THeap& h, double t) {
   switch (h.VoltageMode) {
-    case 1:
-      // Tau can be set to 0 after the mode was chosen; there is no rise then.
-      return h.Tau != 0.0 ? 1.0 - std::exp(-t / h.Tau) : 1.0;
-    case 2:
-      return SolveGeneratorCircuit(h, t);
-    default:
-      return 1.0;
+  case 1:
+    // Tau can be set to 0 after the mode was chosen; there is no rise then.
+    return h.Tau != 0.0 ? 1.0 - std::exp(-t / h.Tau) : 1.0;
+  case 2: return SolveGeneratorCircuit(h, t);
+  default: return 1.0;
   }
 }
 
@@ -191,7 +190,7 @@ void StepExtremes(THeap& h) {
   ArraysMinMax(h, targets, 3);
 }
 
-}  // namespace
+} // namespace
 
 void SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling) {
   h.Converged = 0;
@@ -199,14 +198,16 @@ void SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling) {
   // against a counter the program set out of range.
   const long long bound = static_cast<long long>(std::max({h.MaxNwItr, h.MinNwItr, 1})) + 1;
   PotentialSolution solution(h, implicit, generatorCoupling);
-  for (long long calls = 0; !h.Converged && calls < bound; ++calls) solution.Iterate();
+  for (long long calls = 0; !h.Converged && calls < bound; ++calls)
+    solution.Iterate();
   h.Converged = 1;
 }
 
 void StepCore(THeap& h) {
   ComputeBulkCurrents(h);
   UpdateChannelConductance(h);
-  if (!h.GenIdle) GrowStep(h);
+  if (!h.GenIdle)
+    GrowStep(h);
   h.StepCount += 1;
   h.Converged = 0;
   StoreStepIterations(h, 0);
@@ -249,7 +250,7 @@ bool NodeStandsOnItsCell(const THeap& h, const TNode& n) {
   return n.cell == CellIndex(h, WrapModulo(n.x, h.N1), n.y, WrapModulo(n.z, h.N3));
 }
 
-}  // namespace
+} // namespace
 
 bool ValidateRestoredState(THeap& h) {
   // Sizes first: every other check indexes the lattice.
@@ -271,8 +272,8 @@ bool ValidateRestoredState(THeap& h) {
       h.ElectrodeCount >= 2 && h.ElectrodeCount <= INT32_MAX / 2 - 1 && h.CodePotentials &&
       EngineBlockSize(h.CodePotentials) >= 2 * perElectrode && EngineBlockSize(h.ElectrodePots) >= perElectrode &&
       EngineBlockSize(h.ElectrodeCurrents) >= perElectrode &&
-      EngineBlockSize(h.ElectrodeDispCurrents) >= perElectrode &&
-      EngineBlockSize(h.ElectrodeCharges) >= perElectrode && EngineBlockSize(h.ElectrodeFluxCharges) >= perElectrode;
+      EngineBlockSize(h.ElectrodeDispCurrents) >= perElectrode && EngineBlockSize(h.ElectrodeCharges) >= perElectrode &&
+      EngineBlockSize(h.ElectrodeFluxCharges) >= perElectrode;
   if (electrodesOk) {
     h.CodeCount = 2 * h.ElectrodeCount;
     h.CodePotentialBase = h.CodePotentials + (2 * h.ElectrodeCount + 1);
@@ -281,13 +282,15 @@ bool ValidateRestoredState(THeap& h) {
     // to the two default electrodes at their default potentials.
     const double pots[2] = {2, 1};
     const int keepCount = h.ElectrodeCount;
-    h.ElectrodeCount = -1;  // forces the arrays to be replaced
+    h.ElectrodeCount = -1; // forces the arrays to be replaced
     THeapSetElectrodesPot(&h, pots, 2, h.Tau);
-    if (h.ElectrodeCount != 2) h.ElectrodeCount = keepCount;
+    if (h.ElectrodeCount != 2)
+      h.ElectrodeCount = keepCount;
     ok = false;
   }
 
-  if (!EnsureMaterials(h)) return false;
+  if (!EnsureMaterials(h))
+    return false;
   const int cells = CellCount(h);
   for (int c = 0; c < cells; ++c)
     if (h.MaterialOfCell[c] < 0 || h.MaterialOfCell[c] >= h.MaterialCount) {
@@ -325,7 +328,8 @@ bool ValidateRestoredState(THeap& h) {
   }
   for (int c = 0; c < cells; ++c) {
     const double v = h.NodeOfCell[c];
-    if (v == -1.0) continue;
+    if (v == -1.0)
+      continue;
     if (!(v >= 0.0 && v < t.count) || v != std::floor(v)) {
       h.NodeOfCell[c] = -1.0;
       ok = false;
@@ -334,7 +338,7 @@ bool ValidateRestoredState(THeap& h) {
   return ok;
 }
 
-}  // namespace korvane
+} // namespace korvane
 
 extern "C" {
 
@@ -342,7 +346,8 @@ KORVANE_API THeap* THeapNew(void) {
   using namespace korvane;
   // Fresh anonymous pages are zero: the whole record starts cleared.
   THeap* heap = MapRecord();
-  if (!heap) return nullptr;
+  if (!heap)
+    return nullptr;
   THeap& h = *heap;
   SeedRandom();
   SetParameterDefaults(h);
@@ -398,7 +403,8 @@ KORVANE_API int THeapResetEx(THeap* heap, int reinitEc) {
   ApplyElectrodePotentialsQ0(h, VoltageFactor(h, 0.0), 0);
   ZeroElectrodeCharge(h);
   ComputeFieldComponents(h);
-  if (reinitEc & 0xff) ResetEcFromMaterials(h);
+  if (reinitEc & 0xff)
+    ResetEcFromMaterials(h);
 
   h.AppliedVoltage = THeapGetUmax(heap);
   LatticeExtremes(h);
@@ -437,7 +443,8 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   std::copy_n(h.Potential, cells, h.PotentialInit);
 
   ComputeFieldComponents(h);
-  if (h.VoltageMode == 2) CalibrateGapCapacitance(h);
+  if (h.VoltageMode == 2)
+    CalibrateGapCapacitance(h);
 
   for (int e = 0; e < h.ElectrodeCount; ++e) {
     const double q = ElectrodeCharge(h, e);
@@ -451,7 +458,8 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   // mode 0 the factor is 1 already and the cells hold the code potentials just
   // applied: the table stays, or the first step would add the whole zero-charge
   // solution on top of the converged potential once more.
-  if (h.VoltageMode != 0) ZeroCodePotentials(h);
+  if (h.VoltageMode != 0)
+    ZeroCodePotentials(h);
 
   h.BoundaryDispCurrent = h.NegativeCurrent = h.PositiveCurrent = h.MeanCurrent = 0;
   ArrayMinMax(h, h.FieldAbs, h.FieldAbsMin, h.FieldAbsMax);
@@ -485,7 +493,8 @@ KORVANE_API double THeapGoTimeStep(THeap* heap) {
   StepExtremes(h);
 
   ComputeElectrodeCurrents(h);
-  for (int e = 0; e < h.ElectrodeCount; ++e) h.ElectrodeFluxCharges[e] = ElectrodeCharge(h, e);
+  for (int e = 0; e < h.ElectrodeCount; ++e)
+    h.ElectrodeFluxCharges[e] = ElectrodeCharge(h, e);
 
   if (generator) {
     ComputeBranchCurrents(h);
@@ -525,4 +534,4 @@ KORVANE_API void* THeapLoadPrepaire(THeap* heap) {
   return valid ? static_cast<void*>(heap) : nullptr;
 }
 
-}  // extern "C"
+} // extern "C"

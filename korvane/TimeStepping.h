@@ -11,6 +11,6 @@ namespace korvane {
 // node cells and parents, NodeOfCell. False when anything had to be repaired.
 bool ValidateRestoredState(THeap& h);
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_TIME_STEPPING_H
+#endif // KORVANE_TIME_STEPPING_H

@@ -19,7 +19,8 @@ inline bool HasParent(const TNode& n) { return n.parent != -1; }
 
 // Nodes that can be read: an array that is missing counts as empty.
 inline int UsableCount(const TTree* t) {
-  if (!t || !t->nodes || t->count < 0) return 0;
+  if (!t || !t->nodes || t->count < 0)
+    return 0;
   return t->count;
 }
 
@@ -32,7 +33,8 @@ bool ResizeNodeArray(TTree& t, int n) {
     return true;
   }
   void* block = EngineRealloc(t.nodes, static_cast<std::size_t>(n) * sizeof(TNode));
-  if (!block) return false;
+  if (!block)
+    return false;
   t.nodes = static_cast<TNode*>(block);
   return true;
 }
@@ -51,28 +53,32 @@ inline double SquaredDistance(int dx, int dy, int dz, double d1, double d2, doub
 // distance to every root inside it (each term grows with the coordinate
 // difference), so a subtree is skipped only when it cannot beat the best pair.
 class RootTree {
- public:
-  RootTree(std::vector<int> coords, double d1, double d2, double d3)
-      : coords_(std::move(coords)), d_{d1, d2, d3} {
+public:
+  RootTree(std::vector<int> coords, double d1, double d2, double d3) : coords_(std::move(coords)), d_{d1, d2, d3} {
     order_.resize(coords_.size() / 3);
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
-    if (!order_.empty()) Build(0, static_cast<int>(order_.size()));
+    for (std::size_t i = 0; i < order_.size(); ++i)
+      order_[i] = static_cast<int>(i);
+    if (!order_.empty())
+      Build(0, static_cast<int>(order_.size()));
   }
 
   // Raises best to the largest squared distance from (x, y, z) to any root.
   void Farthest(int x, int y, int z, double& best) const {
-    if (boxes_.empty()) return;
+    if (boxes_.empty())
+      return;
     int stack[128];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
       const Box& b = boxes_[stack[--top]];
-      if (BoundSq(b, x, y, z) <= best) continue;
+      if (BoundSq(b, x, y, z) <= best)
+        continue;
       if (b.left < 0) {
         for (int i = b.begin; i < b.end; ++i) {
           const int* r = &coords_[3 * order_[i]];
           double s = SquaredDistance(r[0] - x, r[1] - y, r[2] - z, d_[0], d_[1], d_[2]);
-          if (s > best) best = s;
+          if (s > best)
+            best = s;
         }
         continue;
       }
@@ -88,7 +94,7 @@ class RootTree {
     }
   }
 
- private:
+private:
   struct Box {
     int lo[3], hi[3];
     int begin, end;
@@ -112,11 +118,14 @@ class RootTree {
       }
     int index = static_cast<int>(boxes_.size());
     boxes_.push_back(b);
-    if (end - begin <= kLeafSize) return index;
+    if (end - begin <= kLeafSize)
+      return index;
     int axis = 0;
     for (int a = 1; a < 3; ++a)
-      if (static_cast<long long>(b.hi[a]) - b.lo[a] > static_cast<long long>(b.hi[axis]) - b.lo[axis]) axis = a;
-    if (b.hi[axis] == b.lo[axis]) return index;  // all roots at one point
+      if (static_cast<long long>(b.hi[a]) - b.lo[a] > static_cast<long long>(b.hi[axis]) - b.lo[axis])
+        axis = a;
+    if (b.hi[axis] == b.lo[axis])
+      return index; // all roots at one point
     int mid = begin + (end - begin) / 2;
     std::nth_element(order_.begin() + begin, order_.begin() + mid, order_.begin() + end,
                      [&](int p, int q) { return coords_[3 * p + axis] < coords_[3 * q + axis]; });
@@ -151,8 +160,10 @@ struct LimbMeasures {
 LimbMeasures MeasureLimb(const TTree& t, int node, double d1, double d2, double d3, double z0) {
   LimbMeasures m;
   const int count = UsableCount(&t);
-  if (node < 0 || node > count - 1) node = count - 1;
-  if (node < 0) return m;
+  if (node < 0 || node > count - 1)
+    node = count - 1;
+  if (node < 0)
+    return m;
   double total = 0;
   int p = node;
   for (int steps = 0; ValidParent(t.nodes[p], count) && steps < count; ++steps) {
@@ -163,7 +174,8 @@ LimbMeasures MeasureLimb(const TTree& t, int node, double d1, double d2, double 
     double run = std::sqrt(dz * dz + dx * dx);
     total += std::sqrt((r - v) * (r - v) + run * run);
     p = a.parent;
-    if (r < 0 && v < 0) continue;
+    if (r < 0 && v < 0)
+      continue;
     double hp, hq, w;
     if (r >= 0) {
       hp = r;
@@ -210,16 +222,18 @@ double SumOverChannels(const TTree* tree, double TNode::*field) {
   const int count = UsableCount(tree);
   double sum = 0;
   for (int i = 0; i < count; ++i)
-    if (HasParent(tree->nodes[i])) sum += tree->nodes[i].*field;
+    if (HasParent(tree->nodes[i]))
+      sum += tree->nodes[i].*field;
   return sum;
 }
 
-}  // namespace
+} // namespace
 
 void FitLineOrthogonal(const double* x, const double* y, int n, double* slope, double* intercept) {
   *slope = 0;
   *intercept = 0;
-  if (n < 2) return;
+  if (n < 2)
+    return;
   double sx = 0, sy = 0;
   for (int i = 0; i < n; ++i) {
     sx += x[i];
@@ -232,7 +246,8 @@ void FitLineOrthogonal(const double* x, const double* y, int n, double* slope, d
     sxy += cx * cy;
     a += cy * cy - cx * cx;
   }
-  if (sxy == 0) return;
+  if (sxy == 0)
+    return;
   // Of the two roots of the normal equation the minimiser has the sign of Sxy;
   // the other one is the perpendicular direction.
   double t = a / (2 * sxy);
@@ -246,7 +261,8 @@ double StructureChargeOf(const THeap& h) {
   const int count = UsableCount(&h.Nodes);
   double sum = 0;
   for (int i = 0; i < count; ++i)
-    if (HasParent(h.Nodes.nodes[i])) sum += h.Charge[h.Nodes.nodes[i].cell];
+    if (HasParent(h.Nodes.nodes[i]))
+      sum += h.Charge[h.Nodes.nodes[i].cell];
   return sum * h.CellSize1 * h.CellSize2 * h.CellSize3;
 }
 
@@ -256,24 +272,28 @@ void RefreshNodeExtremes(THeap& h) {
     double lo = 1e300, hi = -1e300;
     for (int i = 0; i < count; ++i) {
       const TNode& n = h.Nodes.nodes[i];
-      if (!HasParent(n)) continue;
+      if (!HasParent(n))
+        continue;
       double v = n.*e.field;
-      if (v < lo) lo = v;
-      if (v > hi) hi = v;
+      if (v < lo)
+        lo = v;
+      if (v > hi)
+        hi = v;
     }
     h.*e.minMember = lo == 1e300 ? 0 : lo;
     h.*e.maxMember = hi == -1e300 ? 0 : hi;
   }
 }
 
-}  // namespace korvane
+} // namespace korvane
 
 using namespace korvane;
 
 extern "C" {
 
 int TTreeNew(TTree* tree) {
-  if (!tree) return 0;
+  if (!tree)
+    return 0;
   tree->nodes = nullptr;
   tree->count = 0;
   tree->capacity = 0;
@@ -281,62 +301,81 @@ int TTreeNew(TTree* tree) {
 }
 
 int TTreeDelete(TTree* tree) {
-  if (!tree) return 0;
+  if (!tree)
+    return 0;
   EngineFree(tree->nodes);
   return TTreeNew(tree);
 }
 
 TNode* TTreeSetSize(TTree* tree, int n) {
-  if (!tree) return nullptr;
-  if (n < 0) n = 0;
+  if (!tree)
+    return nullptr;
+  if (n < 0)
+    n = 0;
   if (tree->nodes || n != 0) {
-    if (!ResizeNodeArray(*tree, n)) return nullptr;
+    if (!ResizeNodeArray(*tree, n))
+      return nullptr;
   }
   tree->capacity = n;
-  if (tree->count > n) tree->count = n;
+  if (tree->count > n)
+    tree->count = n;
   return tree->nodes;
 }
 
 int TTreeCopy(TTree* dst, const TTree* src) {
-  if (!dst || !src) return 0;
+  if (!dst || !src)
+    return 0;
   const int count = std::min(UsableCount(src), std::max(src->capacity, 0));
-  if (dst == src) return count;
+  if (dst == src)
+    return count;
   const int capacity = src->nodes ? std::max(src->capacity, 0) : 0;
   if (dst->nodes || capacity != 0) {
-    if (!ResizeNodeArray(*dst, capacity)) return 0;  // dst keeps its old structure
+    if (!ResizeNodeArray(*dst, capacity))
+      return 0; // dst keeps its old structure
   }
   dst->capacity = capacity;
   dst->count = count;
-  if (count > 0) std::memcpy(dst->nodes, src->nodes, static_cast<std::size_t>(count) * sizeof(TNode));
+  if (count > 0)
+    std::memcpy(dst->nodes, src->nodes, static_cast<std::size_t>(count) * sizeof(TNode));
   return count;
 }
 
 void* TTreeGetLimbInfo(TTree* tree, int node, double d1, double d2, double d3, double z0, double* lengthAbove,
                        double* horizontal, double* area, double* maxHeight, double* ratio) {
   LimbMeasures m;
-  if (tree) m = MeasureLimb(*tree, node, d1, d2, d3, z0);
-  if (lengthAbove) *lengthAbove = m.lengthAbove;
-  if (horizontal) *horizontal = m.horizontal;
-  if (area) *area = m.area;
-  if (maxHeight) *maxHeight = m.maxHeight;
-  if (ratio) *ratio = m.ratio;
+  if (tree)
+    m = MeasureLimb(*tree, node, d1, d2, d3, z0);
+  if (lengthAbove)
+    *lengthAbove = m.lengthAbove;
+  if (horizontal)
+    *horizontal = m.horizontal;
+  if (area)
+    *area = m.area;
+  if (maxHeight)
+    *maxHeight = m.maxHeight;
+  if (ratio)
+    *ratio = m.ratio;
   return nullptr;
 }
 
 void TTreeGetLimbsLength(TTree* tree, double d1, double d2, double d3, double z0, double* out) {
-  if (!out) return;
+  if (!out)
+    return;
   *out = 0;
   const int count = UsableCount(tree);
   double sum = 0;
   for (int i = count - 1; i >= 1; --i) {
     const TNode& p = tree->nodes[i];
-    if (!HasParent(p)) break;
-    if (!ValidParent(p, count)) continue;
+    if (!HasParent(p))
+      break;
+    if (!ValidParent(p, count))
+      continue;
     const TNode& q = tree->nodes[p.parent];
     double g = HeightOf(p, d2, z0), m = HeightOf(q, d2, z0);
     double h = (p.z - q.z) * d3, l = (p.x - q.x) * d1;
     if (g < 0) {
-      if (m < 0) continue;
+      if (m < 0)
+        continue;
       g = 0;
       h = h / 2;
       l = l / 2;
@@ -353,7 +392,8 @@ double TTreeLength(TTree* tree) {
   const int count = UsableCount(tree);
   double sum = 0;
   for (int i = 0; i < count; ++i)
-    if (HasParent(tree->nodes[i])) sum += 1 / tree->nodes[i].invLength;
+    if (HasParent(tree->nodes[i]))
+      sum += 1 / tree->nodes[i].invLength;
   return sum;
 }
 
@@ -362,14 +402,17 @@ double TTreeRadius(TTree* tree, double d1, double d2, double d3) {
   std::vector<int> roots;
   for (int i = 0; i < count; ++i) {
     const TNode& n = tree->nodes[i];
-    if (!HasParent(n)) roots.insert(roots.end(), {n.x, n.y, n.z});
+    if (!HasParent(n))
+      roots.insert(roots.end(), {n.x, n.y, n.z});
   }
-  if (roots.empty()) return 0;
+  if (roots.empty())
+    return 0;
   RootTree search(std::move(roots), d1, d2, d3);
   double best = -1;
   for (int i = 0; i < count; ++i) {
     const TNode& n = tree->nodes[i];
-    if (HasParent(n)) search.Farthest(n.x, n.y, n.z, best);
+    if (HasParent(n))
+      search.Farthest(n.x, n.y, n.z, best);
   }
   return best < 0 ? 0 : std::sqrt(best);
 }
@@ -379,16 +422,21 @@ int TTreeDimension(TTree* tree, int minCount, int minLength, double* D, double* 
   std::vector<double> lnR, lnL;
   for (int i = 0; i < count; ++i) {
     const TNode& n = tree->nodes[i];
-    if (n.lnR == kNoLog || !(n.generation > minLength)) continue;
-    if (!lnR.empty() && lnR.back() == n.lnR && lnL.back() == n.lnL) continue;
+    if (n.lnR == kNoLog || !(n.generation > minLength))
+      continue;
+    if (!lnR.empty() && lnR.back() == n.lnR && lnL.back() == n.lnL)
+      continue;
     lnR.push_back(n.lnR);
     lnL.push_back(n.lnL);
   }
   double slope = 0, intercept = 0;
   const int points = static_cast<int>(lnR.size());
-  if (points >= minCount) FitLineOrthogonal(lnR.data(), lnL.data(), points, &slope, &intercept);
-  if (D) *D = slope;
-  if (b) *b = intercept;
+  if (points >= minCount)
+    FitLineOrthogonal(lnR.data(), lnL.data(), points, &slope, &intercept);
+  if (D)
+    *D = slope;
+  if (b)
+    *b = intercept;
   return points;
 }
 
@@ -396,7 +444,8 @@ int TTreeLimbs(TTree* tree) {
   const int count = UsableCount(tree);
   int limbs = 0;
   for (int i = 0; i < count; ++i)
-    if (HasParent(tree->nodes[i])) ++limbs;
+    if (HasParent(tree->nodes[i]))
+      ++limbs;
   return limbs;
 }
 
@@ -406,10 +455,12 @@ void* TTreeSegments(TTree* tree, double* segments, double* tips) {
   // structure is nobody's child.
   std::vector<int> children(static_cast<std::size_t>(count), 0);
   for (int i = 0; i < count; ++i)
-    if (ValidParent(tree->nodes[i], count)) ++children[tree->nodes[i].parent];
+    if (ValidParent(tree->nodes[i], count))
+      ++children[tree->nodes[i].parent];
   double segmentCount = 0, tipCount = 0;
   for (int i = 0; i < count; ++i) {
-    if (!HasParent(tree->nodes[i])) continue;
+    if (!HasParent(tree->nodes[i]))
+      continue;
     if (children[i] == 0) {
       ++segmentCount;
       ++tipCount;
@@ -417,8 +468,10 @@ void* TTreeSegments(TTree* tree, double* segments, double* tips) {
       ++segmentCount;
     }
   }
-  if (segments) *segments = segmentCount;
-  if (tips) *tips = tipCount;
+  if (segments)
+    *segments = segmentCount;
+  if (tips)
+    *tips = tipCount;
   return nullptr;
 }
 
@@ -437,4 +490,4 @@ int THeapSetLimbDimMin(THeap* heap, int minLength, int minCount) {
   return TTreeDimension(&h.Nodes, h.LimbDimMinCount, h.LimbDimMinLength, &h.Dimension, &h.DimensionIntercept);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -63,25 +63,30 @@ unsigned AwaitChange(std::atomic<unsigned>& value, std::atomic<int>& sleeping, u
   const auto start = std::chrono::steady_clock::now();
   for (unsigned checks = 1;; ++checks) {
     const unsigned now = value.load(std::memory_order_acquire);
-    if (now != seen) return now;
-    if (checks % 16 == 0 && std::chrono::steady_clock::now() - start > spin) break;
+    if (now != seen)
+      return now;
+    if (checks % 16 == 0 && std::chrono::steady_clock::now() - start > spin)
+      break;
     backoff.Pause();
   }
   for (;;) {
     sleeping.store(1, std::memory_order_seq_cst);
-    if (value.load(std::memory_order_seq_cst) == seen) value.wait(seen, std::memory_order_acquire);
+    if (value.load(std::memory_order_seq_cst) == seen)
+      value.wait(seen, std::memory_order_acquire);
     sleeping.store(0, std::memory_order_relaxed);
     const unsigned now = value.load(std::memory_order_acquire);
-    if (now != seen) return now;
+    if (now != seen)
+      return now;
   }
 }
 
 void Wake(std::atomic<unsigned>& value, std::atomic<int>& sleeping) {
-  if (sleeping.load(std::memory_order_seq_cst) != 0) value.notify_all();
+  if (sleeping.load(std::memory_order_seq_cst) != 0)
+    value.notify_all();
 }
 
 class Team {
- public:
+public:
   static Team& Instance() {
     // A function-local object: made on first use, ended (threads joined) when
     // the library is unloaded or the process exits.
@@ -92,9 +97,11 @@ class Team {
   ~Team() {
     stop_.store(true, std::memory_order_relaxed);
     std::vector<int> all(threads_.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < all.size(); ++i)
+      all[i] = static_cast<int>(i) + 1;
     Signal(all.data(), static_cast<int>(all.size()));
-    for (std::thread& t : threads_) t.join();
+    for (std::thread& t : threads_)
+      t.join();
   }
 
   std::mutex& Lease() { return lease_; }
@@ -105,8 +112,10 @@ class Team {
   int Hold(int wanted, const WorkerSet& leftOut) {
     order_.clear();
     for (int index = 1; static_cast<int>(order_.size()) + 1 < wanted && index < kMostThreads; ++index) {
-      if (leftOut.test(index)) continue;
-      if (!Grow(index)) break;
+      if (leftOut.test(index))
+        continue;
+      if (!Grow(index))
+        break;
       order_.push_back(index);
     }
     for (std::size_t i = 0; i < order_.size(); ++i) {
@@ -118,7 +127,8 @@ class Team {
 
   // The lease has ended: its workers go back to sleep after a short wait.
   void Release() {
-    for (int index : order_) slots_[index - 1]->held.store(false, std::memory_order_relaxed);
+    for (int index : order_)
+      slots_[index - 1]->held.store(false, std::memory_order_relaxed);
     order_.clear();
   }
 
@@ -145,10 +155,11 @@ class Team {
     Signal(order_.data(), parts - 1);
     part(0);
     unsigned left = remaining_.load(std::memory_order_acquire);
-    while (left != 0) left = AwaitChange(remaining_, callerSleeping_, left, kHeldSpin);
+    while (left != 0)
+      left = AwaitChange(remaining_, callerSleeping_, left, kHeldSpin);
   }
 
- private:
+private:
   // Moves the given workers' generations on (worker indices from 1), then
   // wakes those that sleep. The generations change with plain stores, which
   // go out to the workers' caches together; a locked increment waits for the
@@ -176,9 +187,11 @@ class Team {
       seen = slot->held.load(std::memory_order_relaxed)
                  ? AwaitChange(slot->generation, slot->sleeping, seen, kHeldSpin)
                  : AwaitChange(slot->generation, slot->sleeping, seen, kIdleSpin);
-      if (stop_.load(std::memory_order_relaxed)) return;
+      if (stop_.load(std::memory_order_relaxed))
+        return;
       (*part_)(partOf_[index]);
-      if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1) Wake(remaining_, callerSleeping_);
+      if (remaining_.fetch_sub(1, std::memory_order_seq_cst) == 1)
+        Wake(remaining_, callerSleeping_);
     }
   }
 
@@ -205,7 +218,8 @@ std::atomic<double> gWorkerPaces[kMostThreads];
 int FromEnvironment() {
   static const int value = [] {
     const char* text = std::getenv("KORVANE_THREADS");
-    if (!text) return 0;
+    if (!text)
+      return 0;
     char* end = nullptr;
     const long n = std::strtol(text, &end, 10);
     return (end != text && *end == '\0' && n > 0) ? static_cast<int>(std::min<long>(n, kMostThreads)) : 0;
@@ -216,13 +230,14 @@ int FromEnvironment() {
 int UsableProcessors() {
   static const int count = [] {
     cpu_set_t set;
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+      return std::max(1, CPU_COUNT(&set));
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   }();
   return count;
 }
 
-}  // namespace
+} // namespace
 
 WorkerPool::WorkerPool(int wanted) : version_(gTuner.Version()) {
   const bool forced = gOverride.load(std::memory_order_relaxed) > 0;
@@ -232,15 +247,18 @@ WorkerPool::WorkerPool(int wanted) : version_(gTuner.Version()) {
 WorkerPool::WorkerPool(int wanted, const WorkerSet& leftOut) : version_(gTuner.Version()) { Take(wanted, leftOut); }
 
 void WorkerPool::Take(int wanted, const WorkerSet& leftOut) {
-  if (wanted <= 1) return;
+  if (wanted <= 1)
+    return;
   Team& team = Team::Instance();
-  if (!team.Lease().try_lock()) return;
+  if (!team.Lease().try_lock())
+    return;
   held_ = true;
   threads_ = team.Hold(std::min(wanted, kMostThreads), leftOut);
 }
 
 WorkerPool::~WorkerPool() {
-  if (!held_) return;
+  if (!held_)
+    return;
   Team::Instance().Release();
   Team::Instance().Lease().unlock();
 }
@@ -259,7 +277,8 @@ void WorkerPool::Run(const std::function<void(int)>& part) const {
 
 int WorkerThreadsFor(int planes, int cells) {
   const int forced = gOverride.load(std::memory_order_relaxed);
-  if (forced > 0) return std::max(1, std::min(forced, planes));
+  if (forced > 0)
+    return std::max(1, std::min(forced, planes));
   const int most = FromEnvironment() > 0 ? FromEnvironment() : UsableProcessors();
   return ThreadsForWork(std::min(most, gTuner.Limit()), planes, cells);
 }
@@ -271,13 +290,16 @@ int ThreadsForWork(int most, int planes, int cells) {
 }
 
 void NoteSweepPaces(const WorkerPool& pool, const double* secondsPerCell) {
-  if (pool.Threads() < 2) return;
+  if (pool.Threads() < 2)
+    return;
   int workers[kMostThreads];
   for (int part = 0; part < pool.Threads(); ++part) {
     workers[part] = pool.WorkerOf(part);
-    if (secondsPerCell[part] > 0) NoteWorkerPace(workers[part], secondsPerCell[part]);
+    if (secondsPerCell[part] > 0)
+      NoteWorkerPace(workers[part], secondsPerCell[part]);
   }
-  if (gOverride.load(std::memory_order_relaxed) > 0) return;
+  if (gOverride.load(std::memory_order_relaxed) > 0)
+    return;
   gTuner.NotePaces(pool.Threads(), workers, secondsPerCell);
 }
 
@@ -286,7 +308,8 @@ double WorkerPace(int worker) {
 }
 
 void NoteWorkerPace(int worker, double secondsPerCell) {
-  if (worker < 0 || worker >= kMostThreads || !(secondsPerCell > 0)) return;
+  if (worker < 0 || worker >= kMostThreads || !(secondsPerCell > 0))
+    return;
   std::atomic<double>& pace = gWorkerPaces[worker];
   const double before = pace.load(std::memory_order_relaxed);
   pace.store(before > 0 ? (1 - kPaceWeight) * before + kPaceWeight * secondsPerCell : secondsPerCell,
@@ -298,10 +321,12 @@ void PartsByPace(int count, int parts, const double* secondsPerItem, PartRange* 
   bool known = true;
   for (int t = 0; t < parts; ++t) {
     known = known && secondsPerItem[t] > 0;
-    if (known) speeds += 1 / secondsPerItem[t];
+    if (known)
+      speeds += 1 / secondsPerItem[t];
   }
   if (!known || count < parts) {
-    for (int t = 0; t < parts; ++t) out[t] = PartOf(count, t, parts);
+    for (int t = 0; t < parts; ++t)
+      out[t] = PartOf(count, t, parts);
     return;
   }
   double reached = 0;
@@ -317,20 +342,24 @@ void PartsByPace(int count, int parts, const double* secondsPerItem, PartRange* 
 
 double SlowestPartTime(int parts, const PartRange* ranges, const double* secondsPerItem) {
   double slowest = 0;
-  for (int t = 0; t < parts; ++t) slowest = std::max(slowest, (ranges[t].end - ranges[t].begin) * secondsPerItem[t]);
+  for (int t = 0; t < parts; ++t)
+    slowest = std::max(slowest, (ranges[t].end - ranges[t].begin) * secondsPerItem[t]);
   return slowest;
 }
 
 void NoteSweepTime(int threads, int cells, double seconds) {
-  if (gOverride.load(std::memory_order_relaxed) > 0 || cells <= 0) return;
+  if (gOverride.load(std::memory_order_relaxed) > 0 || cells <= 0)
+    return;
   gTuner.Note(threads, seconds / cells);
 }
 
 void Backoff::Pause() {
-  for (int i = 0; i < pauses_; ++i) Relax();
-  if (pauses_ < kMostPauses) pauses_ *= 2;
+  for (int i = 0; i < pauses_; ++i)
+    Relax();
+  if (pauses_ < kMostPauses)
+    pauses_ *= 2;
 }
 
 void SetWorkerThreads(int count) { gOverride.store(std::clamp(count, 0, kMostThreads), std::memory_order_relaxed); }
 
-}  // namespace korvane
+} // namespace korvane

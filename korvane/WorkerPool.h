@@ -19,7 +19,7 @@ namespace korvane {
 // that cannot have the threads (another record's solution holds them, or the
 // system refuses more) grants the caller's thread alone.
 class WorkerPool {
- public:
+public:
   explicit WorkerPool(int wanted);
   // The workers left out are passed over: part 1 runs on the first worker not
   // left out, and so on.
@@ -41,13 +41,12 @@ class WorkerPool {
   // caller's thread, and returns when all of them have returned.
   void Run(const std::function<void(int)>& part) const;
   // The same with the parts' own count: part(t, parts) for t < parts.
-  template <class Part>
-  void Split(Part&& part) const {
+  template <class Part> void Split(Part&& part) const {
     const int parts = threads_;
     Run([&](int t) { part(t, parts); });
   }
 
- private:
+private:
   void Take(int wanted, const WorkerSet& leftOut);
 
   unsigned version_;
@@ -108,13 +107,13 @@ void NoteWorkerPace(int worker, double secondsPerCell);
 // its change at once, a longer one stops drawing on the memory bus and on the
 // sibling of a shared core.
 class Backoff {
- public:
+public:
   void Pause();
 
- private:
+private:
   int pauses_ = 1;
 };
 
-}  // namespace korvane
+} // namespace korvane
 
-#endif  // KORVANE_WORKERPOOL_H
+#endif // KORVANE_WORKERPOOL_H

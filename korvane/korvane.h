@@ -348,8 +348,8 @@ KORVANE_API int TTreeDelete(TTree* tree);
 KORVANE_API TNode* TTreeSetSize(TTree* tree, int n);
 KORVANE_API int TTreeCopy(TTree* dst, const TTree* src);
 KORVANE_API void* TTreeGetLimbInfo(TTree* tree, int node, double d1, double d2, double d3, double z0,
-                                   double* lengthAbove, double* horizontal, double* area,
-                                   double* maxHeight, double* ratio);
+                                   double* lengthAbove, double* horizontal, double* area, double* maxHeight,
+                                   double* ratio);
 KORVANE_API void TTreeGetLimbsLength(TTree* tree, double d1, double d2, double d3, double z0, double* out);
 KORVANE_API double TTreeLength(TTree* tree);
 KORVANE_API double TTreeRadius(TTree* tree, double d1, double d2, double d3);

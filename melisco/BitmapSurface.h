@@ -48,6 +48,6 @@ struct BitmapSurface {
   }
 };
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

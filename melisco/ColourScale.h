@@ -13,16 +13,16 @@
 namespace melisco {
 
 struct ColourScale {
-  int base[3] = {0, 0, 0};   // R, G, B (H, S, V in the HSV modes) at the minimum
-  int delta[3] = {0, 0, 0};  // towards the maximum
+  int base[3] = {0, 0, 0};  // R, G, B (H, S, V in the HSV modes) at the minimum
+  int delta[3] = {0, 0, 0}; // towards the maximum
   int mode = 0;
   double min = 0.0;
-  double factor = 0.0;  // 16.16 positions per value unit; 0 for a degenerate range
+  double factor = 0.0; // 16.16 positions per value unit; 0 for a degenerate range
   int alpha0 = 0;
   int alphaDelta = 0;
 
-  ColourScale(double rangeMin, double rangeMax, COLORREF c1, COLORREF c2, int mixMode, int fillType,
-              int opacity1, int opacity2)
+  ColourScale(double rangeMin, double rangeMax, COLORREF c1, COLORREF c2, int mixMode, int fillType, int opacity1,
+              int opacity2)
       : mode(mixMode), min(rangeMin) {
     int a[3] = {ChannelOf(c1, 0), ChannelOf(c1, 8), ChannelOf(c1, 16)};
     int b[3] = {ChannelOf(c2, 0), ChannelOf(c2, 8), ChannelOf(c2, 16)};
@@ -73,6 +73,6 @@ struct ColourScale {
   }
 };
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

@@ -11,9 +11,7 @@ namespace melisco {
 constexpr int kWeightOne = 0x10000;
 constexpr int kHueTurn = 384;
 
-inline int ClampWeight(int t) {
-  return t < 0 ? 0 : (t > kWeightOne ? kWeightOne : t);
-}
+inline int ClampWeight(int t) { return t < 0 ? 0 : (t > kWeightOne ? kWeightOne : t); }
 
 // x scaled by a 16.16 weight, with an arithmetic shift so that falling ramps
 // keep their sign.
@@ -44,12 +42,36 @@ inline void HsvToRgb(int h, int s, int v, int* r, int* g, int* b) {
   const int u = static_cast<int>((v64 * (256 - (((64 - f) * s64) >> 6))) >> 8);
   const int p = static_cast<int>(((256 - s64) * v64) >> 8);
   switch (sextant) {
-    case 0: *r = v; *g = u; *b = p; break;
-    case 1: *r = q; *g = v; *b = p; break;
-    case 2: *r = p; *g = v; *b = u; break;
-    case 3: *r = p; *g = q; *b = v; break;
-    case 4: *r = u; *g = p; *b = v; break;
-    default: *r = v; *g = p; *b = q; break;
+  case 0:
+    *r = v;
+    *g = u;
+    *b = p;
+    break;
+  case 1:
+    *r = q;
+    *g = v;
+    *b = p;
+    break;
+  case 2:
+    *r = p;
+    *g = v;
+    *b = u;
+    break;
+  case 3:
+    *r = p;
+    *g = q;
+    *b = v;
+    break;
+  case 4:
+    *r = u;
+    *g = p;
+    *b = v;
+    break;
+  default:
+    *r = v;
+    *g = p;
+    *b = q;
+    break;
   }
 }
 
@@ -100,10 +122,8 @@ inline void MixChannels(int* c0, int* c1, int* c2, int d0, int d1, int d2, int t
   }
 }
 
-inline int ChannelOf(uint32_t colour, int shift) {
-  return static_cast<int>((colour >> shift) & 0xFF);
-}
+inline int ChannelOf(uint32_t colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); }
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

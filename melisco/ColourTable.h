@@ -14,7 +14,7 @@ namespace melisco {
 // computed once per position that occurs (there are 65537) and looked up after.
 // A small picture computes them directly rather than clear the table.
 class ColourTable {
- public:
+public:
   ColourTable(const ColourScale& scale, std::size_t pixelCount)
       : scale_(scale), entries_(pixelCount >= kTableWorthPixels ? kWeightOne + 1 : 0, 0) {}
 
@@ -31,7 +31,7 @@ class ColourTable {
     return entry;
   }
 
- private:
+private:
   static constexpr std::size_t kTableWorthPixels = 1 << 16;
 
   const ColourScale& scale_;
@@ -52,6 +52,6 @@ inline void WritePacked(uint8_t* p, int bytesPerPixel, uint64_t packed) {
   }
 }
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

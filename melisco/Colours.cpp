@@ -10,17 +10,13 @@ COLORREF PackColour(int r, int g, int b) {
   return (channel(b) << 16) | (channel(g) << 8) | channel(r);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-void RGB_HSV(int r, int g, int b, int* h, int* s, int* v) {
-  melisco::RgbToHsv(r, g, b, h, s, v);
-}
+void RGB_HSV(int r, int g, int b, int* h, int* s, int* v) { melisco::RgbToHsv(r, g, b, h, s, v); }
 
-void HSV_RGB(int h, int s, int v, int* r, int* g, int* b) {
-  melisco::HsvToRgb(h, s, v, r, g, b);
-}
+void HSV_RGB(int h, int s, int v, int* r, int* g, int* b) { melisco::HsvToRgb(h, s, v, r, g, b); }
 
 COLORREF MixColor(COLORREF c1, COLORREF c2, int t, int mode) {
   using melisco::ChannelOf;
@@ -29,8 +25,7 @@ COLORREF MixColor(COLORREF c1, COLORREF c2, int t, int mode) {
   const int r1 = ChannelOf(c1, 0), g1 = ChannelOf(c1, 8), b1 = ChannelOf(c1, 16);
   const int r2 = ChannelOf(c2, 0), g2 = ChannelOf(c2, 8), b2 = ChannelOf(c2, 16);
   if (mode == 0) {
-    return PackColour(r1 + (((r2 - r1) * t) >> 16), g1 + (((g2 - g1) * t) >> 16),
-                      b1 + (((b2 - b1) * t) >> 16));
+    return PackColour(r1 + (((r2 - r1) * t) >> 16), g1 + (((g2 - g1) * t) >> 16), b1 + (((b2 - b1) * t) >> 16));
   }
   if (mode != 1 && mode != 2) {
     return 0;
@@ -55,4 +50,4 @@ void MixColorRGB(int* c0, int* c1, int* c2, int d0, int d1, int d2, int t, int m
   melisco::MixChannels(c0, c1, c2, d0, d1, d2, t, mode);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -14,7 +14,7 @@ namespace {
 // (binary search: the levels run downward).
 int32_t SearchBand(double v, const double* internalLevels, int levelCount) {
   int lo = 1;
-  int hi = levelCount;  // first index whose level is <= v lies in [lo, hi]
+  int hi = levelCount; // first index whose level is <= v lies in [lo, hi]
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
     if (v < internalLevels[mid]) {
@@ -39,20 +39,19 @@ bool RunsDownward(const double* internalLevels, int levelCount) {
 // the previous pixel is confirmed by two comparisons, which gives the band
 // that the search would find. Tables out of order always take the search.
 class BandFinder {
- public:
+public:
   BandFinder(const double* internalLevels, int levelCount)
       : levels_(internalLevels), n_(levelCount), ordered_(RunsDownward(internalLevels, levelCount)) {}
 
   int32_t operator()(double v) {
-    if (ordered_ && (last_ == 0 || v < levels_[last_]) &&
-        (last_ + 1 >= n_ || !(v < levels_[last_ + 1]))) {
+    if (ordered_ && (last_ == 0 || v < levels_[last_]) && (last_ + 1 >= n_ || !(v < levels_[last_ + 1]))) {
       return last_;
     }
     last_ = SearchBand(v, levels_, n_);
     return last_;
   }
 
- private:
+private:
   const double* levels_;
   int n_;
   bool ordered_;
@@ -86,7 +85,7 @@ void CodeRow(int32_t* row, const int32_t* below, int width, bool lines, bool ban
   }
 }
 
-}  // namespace
+} // namespace
 
 void ClassifyContourBands(int32_t* codes, const double* pixelValues, int width, int height,
                           const double* internalLevels, int levelCount, bool lines, bool bands) {
@@ -107,7 +106,7 @@ void ClassifyContourBands(int32_t* codes, const double* pixelValues, int width, 
   }
 }
 
-}  // namespace melisco
+} // namespace melisco
 
 using melisco::ReplacementOfLine;
 
@@ -127,8 +126,7 @@ struct LineThinning {
     int changed = 0;
     for (int x = 1; x + 1 < width; ++x) {
       const int32_t c = current[x];
-      if (IsLine(c) && current[x - 1] == c && current[x + 1] == c && above[x] == c &&
-          below[x] == c) {
+      if (IsLine(c) && current[x - 1] == c && current[x + 1] == c && above[x] == c && below[x] == c) {
         row[x] = ReplacementOfLine(c, bands);
         ++changed;
       }
@@ -153,7 +151,7 @@ struct LineThinning {
   }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int contourFilter(int32_t* codes, int levelCount, int width, int height, bool bands) {
   if (codes == nullptr || width < 3 || height < 3) {

@@ -21,15 +21,13 @@ inline bool IsNoValue(double v) {
 }
 
 // A line pixel that gives way: the band above the line, or nothing.
-inline int32_t ReplacementOfLine(int32_t code, bool bands) {
-  return bands ? code - 1 + kBandBase : kNoCode;
-}
+inline int32_t ReplacementOfLine(int32_t code, bool bands) { return bands ? code - 1 + kBandBase : kNoCode; }
 
 // Classifies every pixel into its band and marks the boundaries between bands.
 // internalLevels: n values in descending order.
 void ClassifyContourBands(int32_t* codes, const double* pixelValues, int width, int height,
                           const double* internalLevels, int levelCount, bool lines, bool bands);
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

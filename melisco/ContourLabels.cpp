@@ -18,14 +18,14 @@ namespace {
 using melisco::FormatLabel;
 using melisco::LabelText;
 
-constexpr int kLabelCapacityInts = 800;  // 200 labels of 4 i32
+constexpr int kLabelCapacityInts = 800; // 200 labels of 4 i32
 constexpr int kLabelMargin = 10;
 
 bool LabelledKind(uint32_t kind, bool labelThin, bool labelBold) {
   return kind == MELISCO_LINE_BOLD ? labelBold : labelThin;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -45,8 +45,7 @@ void TrimExponentZeros(char* text) {
   std::memmove(digits, rest, std::strlen(rest) + 1);
 }
 
-void findLine(int32_t* codes, int width, int height, int code, int* x, int* y, int steps,
-              int replacement) {
+void findLine(int32_t* codes, int width, int height, int code, int* x, int* y, int steps, int replacement) {
   static const int kStepX[8] = {0, -1, -1, -1, 0, 1, 1, 1};
   static const int kStepY[8] = {1, 1, 0, -1, -1, -1, 0, 1};
   if (*x < 0 || *x >= width || *y < 0 || *y >= height) {
@@ -64,7 +63,7 @@ void findLine(int32_t* codes, int width, int height, int code, int* x, int* y, i
       }
     }
     if (found < 0) {
-      return;  // the walk stays: every further step would be lost as well
+      return; // the walk stays: every further step would be lost as well
     }
     *x += kStepX[found];
     *y += kStepY[found];
@@ -72,9 +71,9 @@ void findLine(int32_t* codes, int width, int height, int code, int* x, int* y, i
   }
 }
 
-int getContourLabels(int32_t* codes, int width, int height, const double* levels,
-                     const uint32_t* kinds, int levelCount, bool labelThin, bool labelBold,
-                     int labelSpacing, int labelStart, bool bands, HDC dc, int32_t** outLabels) {
+int getContourLabels(int32_t* codes, int width, int height, const double* levels, const uint32_t* kinds, int levelCount,
+                     bool labelThin, bool labelBold, int labelSpacing, int labelStart, bool bands, HDC dc,
+                     int32_t** outLabels) {
   auto* labels = static_cast<int32_t*>(std::calloc(kLabelCapacityInts, sizeof(int32_t)));
   *outLabels = labels;
   if (labels == nullptr || levelCount <= 0) {
@@ -101,7 +100,7 @@ int getContourLabels(int32_t* codes, int width, int height, const double* levels
       findLine(codes, width, height, k, &x1, &y1, half, replacement);
       findLine(codes, width, height, k, &x2, &y2, half, replacement);
       int dx = x2 - x1;
-      int dy = y1 - y2;  // rows grow downward
+      int dy = y1 - y2; // rows grow downward
       if (dx < 0) {
         dx = -dx;
         dy = -dy;
@@ -117,8 +116,8 @@ int getContourLabels(int32_t* codes, int width, int height, const double* levels
   return used;
 }
 
-void DrawContourLabels(HDC dc, int labelInts, const double* levels, const uint32_t* kinds,
-                       const int32_t* colours, const int32_t* labels, HFONT font) {
+void DrawContourLabels(HDC dc, int labelInts, const double* levels, const uint32_t* kinds, const int32_t* colours,
+                       const int32_t* labels, HFONT font) {
   if (dc == nullptr || font == nullptr || labels == nullptr) {
     return;
   }
@@ -135,8 +134,8 @@ void DrawContourLabels(HDC dc, int labelInts, const double* levels, const uint32
     // The text box's centre lands on the label point.
     const int left = melisco::SafeTrunc(x - (w * std::cos(a) + h * std::sin(a)));
     const int top = melisco::SafeTrunc(y - (h * std::cos(a) - w * std::sin(a)));
-    melisco::DrawText(font, *dc->bitmap, left, top, a, label.text, bold, colours[4 * k + 2],
-                      colours[4 * k + 1], colours[4 * k]);
+    melisco::DrawText(font, *dc->bitmap, left, top, a, label.text, bold, colours[4 * k + 2], colours[4 * k + 1],
+                      colours[4 * k]);
   }
 }
 
@@ -155,4 +154,4 @@ void FreeContoursData(int32_t** labels, double** levels, int32_t** colours, uint
   }
 }
 
-}  // extern "C"
+} // extern "C"

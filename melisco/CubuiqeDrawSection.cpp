@@ -150,12 +150,12 @@ bool InsideBox(const double q[3], const double half[3]) {
 }
 
 void Render(TMemBitmap* bm, double viewScale, double negViewScale, double pixelSize, const int32_t* codes,
-            const ResampleEntry* tabX, const ResampleEntry* tabY, const ResampleEntry* tabZ, int centreX,
-            int centreY, double ax, double ay, double az, int countX, int countY, int countZ,
-            const double corners[8][3], const double G[9], const double planes[][4], int planeCount,
-            const double segments[][6], int segmentCount, const SegmentStyle* styles, double* scratch1,
-            double* scratch2, COLORREF colourMin, COLORREF colourMax, int colourMode, int fillMode,
-            int opacity, const COLORREF sectionColour[], const int32_t sectionOpacity[], bool nearest) {
+            const ResampleEntry* tabX, const ResampleEntry* tabY, const ResampleEntry* tabZ, int centreX, int centreY,
+            double ax, double ay, double az, int countX, int countY, int countZ, const double corners[8][3],
+            const double G[9], const double planes[][4], int planeCount, const double segments[][6], int segmentCount,
+            const SegmentStyle* styles, double* scratch1, double* scratch2, COLORREF colourMin, COLORREF colourMax,
+            int colourMode, int fillMode, int opacity, const COLORREF sectionColour[], const int32_t sectionOpacity[],
+            bool nearest) {
   const melisco::BitmapSurface surface = melisco::BitmapSurface::Of(bm);
   if (surface.Empty() || corners == nullptr || G == nullptr || !std::isfinite(viewScale) ||
       !std::isfinite(negViewScale) || viewScale == 0 || negViewScale == 0 || !(pixelSize > 0) ||
@@ -166,8 +166,8 @@ void Render(TMemBitmap* bm, double viewScale, double negViewScale, double pixelS
   if (!Invert3(G, gInv)) {
     return;
   }
-  const bool hasArray = codes != nullptr && tabX != nullptr && tabY != nullptr && tabZ != nullptr &&
-                        countX > 0 && countY > 0 && countZ > 0;
+  const bool hasArray = codes != nullptr && tabX != nullptr && tabY != nullptr && tabZ != nullptr && countX > 0 &&
+                        countY > 0 && countZ > 0;
   const Inputs in{codes, {tabX, tabY, tabZ}, {countX, countY, countZ}, {ax, ay, az}, nearest};
   if (!(ax > 0 && ay > 0 && az > 0)) {
     return;
@@ -237,8 +237,7 @@ void Render(TMemBitmap* bm, double viewScale, double negViewScale, double pixelS
       depth[i] = p.depthOrigin + u * p.depthPerU + w * p.depthPerW;
     }
     uint8_t* pixel = surface.Pixel(firstColumn, row);
-    for (int column = firstColumn; column <= lastColumn;
-         ++column, u += pixelSize, pixel += surface.bytesPerPixel) {
+    for (int column = firstColumn; column <= lastColumn; ++column, u += pixelSize, pixel += surface.bytesPerPixel) {
       HitList hits;
       for (int i = 0; i < planeCount; ++i) {
         const double* qi = q[i];
@@ -290,31 +289,35 @@ void Render(TMemBitmap* bm, double viewScale, double negViewScale, double pixelS
   }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-MELISCO_API void CubuiqeDrawSection(
-    TMemBitmap* bm, double viewScale, double negViewScale, double pixelSize, const int32_t* codes,
-    const ResampleEntry* tabX, const ResampleEntry* tabY, const ResampleEntry* tabZ, int centreX, int centreY,
-    double ax, double ay, double az, int countX, int countY, int countZ, const double corners[8][3],
-    const double G[9], const double planes[][4], int planeCount, const double segments[][6], int segmentCount,
-    const SegmentStyle* styles, double* scratch1, double* scratch2, COLORREF colourMin, COLORREF colourMax,
-    int colourMode, int fillMode, int opacity, const COLORREF sectionColour[], const int32_t sectionOpacity[]) {
-  Render(bm, viewScale, negViewScale, pixelSize, codes, tabX, tabY, tabZ, centreX, centreY, ax, ay, az, countX,
-         countY, countZ, corners, G, planes, planeCount, segments, segmentCount, styles, scratch1, scratch2,
-         colourMin, colourMax, colourMode, fillMode, opacity, sectionColour, sectionOpacity, false);
+MELISCO_API void CubuiqeDrawSection(TMemBitmap* bm, double viewScale, double negViewScale, double pixelSize,
+                                    const int32_t* codes, const ResampleEntry* tabX, const ResampleEntry* tabY,
+                                    const ResampleEntry* tabZ, int centreX, int centreY, double ax, double ay,
+                                    double az, int countX, int countY, int countZ, const double corners[8][3],
+                                    const double G[9], const double planes[][4], int planeCount,
+                                    const double segments[][6], int segmentCount, const SegmentStyle* styles,
+                                    double* scratch1, double* scratch2, COLORREF colourMin, COLORREF colourMax,
+                                    int colourMode, int fillMode, int opacity, const COLORREF sectionColour[],
+                                    const int32_t sectionOpacity[]) {
+  Render(bm, viewScale, negViewScale, pixelSize, codes, tabX, tabY, tabZ, centreX, centreY, ax, ay, az, countX, countY,
+         countZ, corners, G, planes, planeCount, segments, segmentCount, styles, scratch1, scratch2, colourMin,
+         colourMax, colourMode, fillMode, opacity, sectionColour, sectionOpacity, false);
 }
 
-MELISCO_API void CubuiqeDrawSectionX(
-    TMemBitmap* bm, double viewScale, double negViewScale, double pixelSize, const int32_t* codes,
-    const ResampleEntry* tabX, const ResampleEntry* tabY, const ResampleEntry* tabZ, int centreX, int centreY,
-    double ax, double ay, double az, int countX, int countY, int countZ, const double corners[8][3],
-    const double G[9], const double planes[][4], int planeCount, const double segments[][6], int segmentCount,
-    const SegmentStyle* styles, double* scratch1, double* scratch2, COLORREF colourMin, COLORREF colourMax,
-    int colourMode, int fillMode, int opacity, const COLORREF sectionColour[], const int32_t sectionOpacity[]) {
-  Render(bm, viewScale, negViewScale, pixelSize, codes, tabX, tabY, tabZ, centreX, centreY, ax, ay, az, countX,
-         countY, countZ, corners, G, planes, planeCount, segments, segmentCount, styles, scratch1, scratch2,
-         colourMin, colourMax, colourMode, fillMode, opacity, sectionColour, sectionOpacity, true);
+MELISCO_API void CubuiqeDrawSectionX(TMemBitmap* bm, double viewScale, double negViewScale, double pixelSize,
+                                     const int32_t* codes, const ResampleEntry* tabX, const ResampleEntry* tabY,
+                                     const ResampleEntry* tabZ, int centreX, int centreY, double ax, double ay,
+                                     double az, int countX, int countY, int countZ, const double corners[8][3],
+                                     const double G[9], const double planes[][4], int planeCount,
+                                     const double segments[][6], int segmentCount, const SegmentStyle* styles,
+                                     double* scratch1, double* scratch2, COLORREF colourMin, COLORREF colourMax,
+                                     int colourMode, int fillMode, int opacity, const COLORREF sectionColour[],
+                                     const int32_t sectionOpacity[]) {
+  Render(bm, viewScale, negViewScale, pixelSize, codes, tabX, tabY, tabZ, centreX, centreY, ax, ay, az, countX, countY,
+         countZ, corners, G, planes, planeCount, segments, segmentCount, styles, scratch1, scratch2, colourMin,
+         colourMax, colourMode, fillMode, opacity, sectionColour, sectionOpacity, true);
 }
 }

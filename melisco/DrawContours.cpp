@@ -51,7 +51,7 @@ constexpr int kMaxBlendTables = 256;
 // The blend of one band's fill colour over every old value of each channel:
 // the same bytes as the pixel writer, looked up instead of multiplied.
 struct BandBlend {
-  uint8_t channel[3][256];  // blue, green, red
+  uint8_t channel[3][256]; // blue, green, red
 
   BandBlend(COLORREF colour, int opacity) {
     const int target[3] = {ChannelOf(colour, 16), ChannelOf(colour, 8), ChannelOf(colour, 0)};
@@ -66,8 +66,8 @@ struct BandBlend {
 
 // Bands first, then lines: done in one scan, which gives the same picture,
 // because a bold line only paints pixels that the scan has already passed.
-void PaintCodes(const BitmapSurface& s, const int32_t* codes, const InternalLevels& levels,
-                bool paintBands, bool paintLines) {
+void PaintCodes(const BitmapSurface& s, const int32_t* codes, const InternalLevels& levels, bool paintBands,
+                bool paintLines) {
   const int n = static_cast<int>(levels.values.size());
   const int bpp = s.bytesPerPixel;
   std::vector<BandBlend> blends;
@@ -99,11 +99,9 @@ void PaintCodes(const BitmapSurface& s, const int32_t* codes, const InternalLeve
         } else {
           const COLORREF c = levels.fillColours[band];
           if (bpp == 4) {
-            melisco::WriteBGRA(p, ChannelOf(c, 0), ChannelOf(c, 8), ChannelOf(c, 16),
-                               levels.fillOpacities[band]);
+            melisco::WriteBGRA(p, ChannelOf(c, 0), ChannelOf(c, 8), ChannelOf(c, 16), levels.fillOpacities[band]);
           } else {
-            melisco::BlendBGR(p, ChannelOf(c, 0), ChannelOf(c, 8), ChannelOf(c, 16),
-                              levels.fillOpacities[band]);
+            melisco::BlendBGR(p, ChannelOf(c, 0), ChannelOf(c, 8), ChannelOf(c, 16), levels.fillOpacities[band]);
           }
         }
       } else if (paintLines && code > 0 && code < n) {
@@ -126,17 +124,15 @@ void PaintCodes(const BitmapSurface& s, const int32_t* codes, const InternalLeve
   }
 }
 
-template <typename T>
-T* Allocate(std::size_t count) {
+template <typename T> T* Allocate(std::size_t count) {
   return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
 }
 
-}  // namespace
+} // namespace
 
-extern "C" void DrawContours(TMemBitmap* bm, const double* pixelValues, const TContourLevel* levels,
-                             int levelCount, double scale, double offset, double** outLevels,
-                             int32_t** outColours, uint32_t** outKinds, int32_t** outLabels,
-                             int* outLabelInts, HFONT font, bool lines, bool bands, bool labelThin,
+extern "C" void DrawContours(TMemBitmap* bm, const double* pixelValues, const TContourLevel* levels, int levelCount,
+                             double scale, double offset, double** outLevels, int32_t** outColours, uint32_t** outKinds,
+                             int32_t** outLabels, int* outLabelInts, HFONT font, bool lines, bool bands, bool labelThin,
                              bool labelBold, int labelSpacing, int labelStart) {
   // Without a level there is no band to classify into.
   if (levelCount < 1 || levels == nullptr) {
@@ -169,8 +165,7 @@ extern "C" void DrawContours(TMemBitmap* bm, const double* pixelValues, const TC
   const std::unique_ptr<int32_t[]> codes(
       new int32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
   if (havePixels) {
-    melisco::ClassifyContourBands(codes.get(), pixelValues, width, height, internal.values.data(),
-                                  n, lines, bands);
+    melisco::ClassifyContourBands(codes.get(), pixelValues, width, height, internal.values.data(), n, lines, bands);
     contourFilter(codes.get(), n, width, height, bands);
   }
 
@@ -179,9 +174,8 @@ extern "C" void DrawContours(TMemBitmap* bm, const double* pixelValues, const TC
       resultLevels[k] = (resultLevels[k] - offset) * scale;
     }
     const HFONT previous = melisco::SelectFont(bm->memDC, font);
-    *outLabelInts = getContourLabels(codes.get(), width, height, resultLevels, resultKinds, n,
-                                     labelThin, labelBold, labelSpacing, labelStart, bands,
-                                     bm->memDC, outLabels);
+    *outLabelInts = getContourLabels(codes.get(), width, height, resultLevels, resultKinds, n, labelThin, labelBold,
+                                     labelSpacing, labelStart, bands, bm->memDC, outLabels);
     melisco::SelectFont(bm->memDC, previous);
   }
 

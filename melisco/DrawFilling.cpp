@@ -48,15 +48,14 @@ struct RowJob {
   const double* line1;
   double wy0;
   double fy;
-  const uint8_t* mask;  // null: every pixel
-  double* stored;       // null: values not kept
-  uint8_t* pixels;      // null: no colours
+  const uint8_t* mask; // null: every pixel
+  double* stored;      // null: values not kept
+  uint8_t* pixels;     // null: no colours
 };
 
 // One row of pixels; the template takes the tests of a row out of the loop.
 template <bool kMask, bool kStore, bool kFill>
-void FillRow(const RowJob& job, const std::vector<Sample>& columns, melisco::ColourTable* colours,
-             int bytesPerPixel) {
+void FillRow(const RowJob& job, const std::vector<Sample>& columns, melisco::ColourTable* colours, int bytesPerPixel) {
   const int width = static_cast<int>(columns.size());
   for (int c = 0; c < width; ++c) {
     const Sample& col = columns[static_cast<std::size_t>(c)];
@@ -68,8 +67,8 @@ void FillRow(const RowJob& job, const std::vector<Sample>& columns, melisco::Col
           v11 != melisco::kNoValue) {
         value = (v00 * col.w0 + v10 * col.f) * job.wy0 + (v01 * col.w0 + v11 * col.f) * job.fy;
         if constexpr (kFill) {
-          melisco::WritePacked(job.pixels + static_cast<std::ptrdiff_t>(c) * bytesPerPixel,
-                               bytesPerPixel, colours->At(colours->Position(value)));
+          melisco::WritePacked(job.pixels + static_cast<std::ptrdiff_t>(c) * bytesPerPixel, bytesPerPixel,
+                               colours->At(colours->Position(value)));
         }
       }
     }
@@ -80,8 +79,8 @@ void FillRow(const RowJob& job, const std::vector<Sample>& columns, melisco::Col
 }
 
 template <bool kMask>
-void FillRowFor(const RowJob& job, const std::vector<Sample>& columns,
-                melisco::ColourTable* colours, int bytesPerPixel) {
+void FillRowFor(const RowJob& job, const std::vector<Sample>& columns, melisco::ColourTable* colours,
+                int bytesPerPixel) {
   if (job.stored != nullptr) {
     job.pixels != nullptr ? FillRow<kMask, true, true>(job, columns, colours, bytesPerPixel)
                           : FillRow<kMask, true, false>(job, columns, colours, bytesPerPixel);
@@ -90,13 +89,12 @@ void FillRowFor(const RowJob& job, const std::vector<Sample>& columns,
   }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" void DrawFilling(TMemBitmap* bm, const double* values, int nx, int ny, double x, double y,
-                            double w, double h, const uint8_t* mask, double vx0, double vy0,
-                            double vx1, double vy1, int fillType, bool fill, double min, double max,
-                            COLORREF c1, COLORREF c2, int mixMode, int opacity1, int opacity2,
-                            bool storeValues, double* pixelValues) {
+extern "C" void DrawFilling(TMemBitmap* bm, const double* values, int nx, int ny, double x, double y, double w,
+                            double h, const uint8_t* mask, double vx0, double vy0, double vx1, double vy1, int fillType,
+                            bool fill, double min, double max, COLORREF c1, COLORREF c2, int mixMode, int opacity1,
+                            int opacity2, bool storeValues, double* pixelValues) {
   const melisco::BitmapSurface s = melisco::BitmapSurface::Of(bm);
   if (s.Empty()) {
     return;

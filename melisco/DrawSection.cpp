@@ -173,9 +173,8 @@ double RangeFactor(double min, double max) {
 // Fills the pixels of the section and, when values is given, stores every
 // pixel's value there (1e300 where the plane leaves the box or the array has none).
 template <class Lookup>
-void RasterSection(const melisco::BitmapSurface& bm, int cx, int cy, double s, const Box& box,
-                   const double R[9], double d, const TArrayDrawSettings* settings, bool fill,
-                   double* values, Lookup& lookup) {
+void RasterSection(const melisco::BitmapSurface& bm, int cx, int cy, double s, const Box& box, const double R[9],
+                   double d, const TArrayDrawSettings* settings, bool fill, double* values, Lookup& lookup) {
   double inverse[9];
   Matrix3Invert(R, inverse);
   double uMin = HUGE_VAL, uMax = -HUGE_VAL, vMin = HUGE_VAL, vMax = -HUGE_VAL;
@@ -215,11 +214,11 @@ void RasterSection(const melisco::BitmapSurface& bm, int cx, int cy, double s, c
         const int position = t > 0 ? (t < 65534 ? static_cast<int>(t) : 65534) : 0;
         const int opacity = settings->fillType == 1 ? position : settings->transparency1;
         if (bm.bytesPerPixel == 4) {
-          fillColorBGRAx(pixel, colours.base[0], colours.base[1], colours.base[2], colours.delta[0],
-                         colours.delta[1], colours.delta[2], position, opacity, settings->fillMix);
+          fillColorBGRAx(pixel, colours.base[0], colours.base[1], colours.base[2], colours.delta[0], colours.delta[1],
+                         colours.delta[2], position, opacity, settings->fillMix);
         } else {
-          fillColorBGRx(pixel, colours.base[0], colours.base[1], colours.base[2], colours.delta[0],
-                        colours.delta[1], colours.delta[2], position, opacity, settings->fillMix);
+          fillColorBGRx(pixel, colours.base[0], colours.base[1], colours.base[2], colours.delta[0], colours.delta[1],
+                        colours.delta[2], position, opacity, settings->fillMix);
         }
       }
       if (stored != nullptr) {
@@ -237,8 +236,8 @@ void RasterSection(const melisco::BitmapSurface& bm, int cx, int cy, double s, c
 }
 
 template <class Lookup>
-void DrawSectionWith(TMemBitmap* bm, int cx, int cy, double s, const Box& box, const double R[9],
-                     double d, const TArrayDrawSettings* settings, Lookup& lookup) {
+void DrawSectionWith(TMemBitmap* bm, int cx, int cy, double s, const Box& box, const double R[9], double d,
+                     const TArrayDrawSettings* settings, Lookup& lookup) {
   const melisco::BitmapSurface surface = melisco::BitmapSurface::Of(bm);
   if (surface.Empty() || settings == nullptr || !(s > 0)) {
     return;
@@ -266,9 +265,8 @@ void DrawSectionWith(TMemBitmap* bm, int cx, int cy, double s, const Box& box, c
   uint32_t* kinds = nullptr;
   int32_t* labels = nullptr;
   int labelInts = 0;
-  DrawContours(bm, buffer, settings->levels, settings->levelCount, settings->labelFactor,
-               settings->labelSubtrahend, &levels, &colours, &kinds, &labels, &labelInts,
-               settings->labelFont, settings->contoursOn != 0,
+  DrawContours(bm, buffer, settings->levels, settings->levelCount, settings->labelFactor, settings->labelSubtrahend,
+               &levels, &colours, &kinds, &labels, &labelInts, settings->labelFont, settings->contoursOn != 0,
                settings->steppedFill != 0 && settings->fillType != 0, settings->labelThin != 0,
                settings->labelBold != 0, settings->labelSpacing, settings->labelStart);
   std::free(buffer);
@@ -276,7 +274,7 @@ void DrawSectionWith(TMemBitmap* bm, int cx, int cy, double s, const Box& box, c
   FreeContoursData(&labels, &levels, &colours, &kinds);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -296,9 +294,9 @@ bool PointInPrismLayer(const TIrregularMesh* mesh, int prism, double x, double y
   return roof > sole && sole <= z && z <= roof;
 }
 
-void DrawSection(TMemBitmap* bm, int cx, int cy, double s, const double* values, int nx, int ny, int nz,
-                 int signX, int signY, int signZ, double halfX, double halfY, double halfZ,
-                 const double R[9], double d, const TArrayDrawSettings* settings) {
+void DrawSection(TMemBitmap* bm, int cx, int cy, double s, const double* values, int nx, int ny, int nz, int signX,
+                 int signY, int signZ, double halfX, double halfY, double halfZ, const double R[9], double d,
+                 const TArrayDrawSettings* settings) {
   if (values == nullptr || nx <= 0 || ny <= 0 || nz <= 0) {
     return;
   }
@@ -308,8 +306,8 @@ void DrawSection(TMemBitmap* bm, int cx, int cy, double s, const double* values,
 }
 
 void DrawSection_IA(TMemBitmap* bm, int cx, int cy, double s, const double* values, int perElement,
-                    TIrregularMesh* mesh, double halfX, double halfY, double halfZ, const double R[9],
-                    double d, const TArrayDrawSettings* settings) {
+                    TIrregularMesh* mesh, double halfX, double halfY, double halfZ, const double R[9], double d,
+                    const TArrayDrawSettings* settings) {
   if (values == nullptr || mesh == nullptr) {
     return;
   }
@@ -319,4 +317,4 @@ void DrawSection_IA(TMemBitmap* bm, int cx, int cy, double s, const double* valu
   DrawSectionWith(bm, cx, cy, s, box, R, d, settings, lookup);
 }
 
-}  // extern "C"
+} // extern "C"

@@ -23,8 +23,7 @@ struct Corner {
 // The three corners of the triangle (or face) with their values; false when
 // there is nothing to draw: no such triangle, no prism in the layer, or a
 // corner without value.
-bool CornersOf(const TIrregularMesh* mesh, const double* values, int valueMode, int t, int layer,
-               Corner corners[3]) {
+bool CornersOf(const TIrregularMesh* mesh, const double* values, int valueMode, int t, int layer, Corner corners[3]) {
   if (t < 0 || t >= mesh->triangleCount) {
     return false;
   }
@@ -57,9 +56,7 @@ bool CornersOf(const TIrregularMesh* mesh, const double* values, int valueMode, 
 }
 
 // x where the horizontal line at y crosses the line through a and b.
-double CrossingX(const Corner& a, const Corner& b, double y) {
-  return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-}
+double CrossingX(const Corner& a, const Corner& b, double y) { return a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y); }
 
 // Pixel indices [first, last] covered by the interval between two coordinates,
 // clamped to the picture; first > last when none is.
@@ -72,12 +69,11 @@ std::pair<int, int> PixelRange(double from, double to, double origin, double pix
   return {std::max(a, 0), std::min(b, count - 1)};
 }
 
-}  // namespace
+} // namespace
 
-extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularMesh* mesh,
-                               int valueMode, int triangle, int layer, double vx0, double vy0,
-                               double vx1, double vy1, const TArrayDrawSettings* settings, bool fill,
-                               bool /*contours*/, double* pixelValues) {
+extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularMesh* mesh, int valueMode, int triangle,
+                               int layer, double vx0, double vy0, double vx1, double vy1,
+                               const TArrayDrawSettings* settings, bool fill, bool /*contours*/, double* pixelValues) {
   const melisco::BitmapSurface s = melisco::BitmapSurface::Of(bm);
   if (s.Empty() || values == nullptr || mesh == nullptr || settings == nullptr) {
     return;
@@ -89,7 +85,7 @@ extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularM
   std::sort(c, c + 3, [](const Corner& a, const Corner& b) { return a.y < b.y; });
   const double det = (c[1].x - c[0].x) * (c[2].y - c[0].y) - (c[2].x - c[0].x) * (c[1].y - c[0].y);
   if (!(det != 0.0) || !(det == det)) {
-    return;  // no area: nothing inside
+    return; // no area: nothing inside
   }
   const double dv1 = c[1].value - c[0].value;
   const double dv2 = c[2].value - c[0].value;
@@ -102,9 +98,9 @@ extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularM
   if (!(px != 0.0 && py != 0.0) || !(px == px && py == py)) {
     return;
   }
-  const melisco::ColourScale scale(settings->rangeMin, settings->rangeMax, settings->fillColor1,
-                                   settings->fillColor2, settings->fillMix, settings->fillType,
-                                   settings->transparency1, settings->transparency2);
+  const melisco::ColourScale scale(settings->rangeMin, settings->rangeMax, settings->fillColor1, settings->fillColor2,
+                                   settings->fillMix, settings->fillType, settings->transparency1,
+                                   settings->transparency2);
   const int bpp = s.bytesPerPixel;
   const auto [firstRow, lastRow] = PixelRange(c[0].y, c[2].y, vy0, py, s.height);
   for (int r = firstRow; r <= lastRow; ++r) {
@@ -112,8 +108,7 @@ extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularM
     const double xLong = CrossingX(c[0], c[2], yc);
     const bool upperHalf = (yc < c[1].y && c[1].y != c[0].y) || c[2].y == c[1].y;
     const double xHalf = upperHalf ? CrossingX(c[0], c[1], yc) : CrossingX(c[1], c[2], yc);
-    const auto [firstColumn, lastColumn] =
-        PixelRange(std::min(xLong, xHalf), std::max(xLong, xHalf), vx0, px, s.width);
+    const auto [firstColumn, lastColumn] = PixelRange(std::min(xLong, xHalf), std::max(xLong, xHalf), vx0, px, s.width);
     double* stored = pixelValues != nullptr ? pixelValues + static_cast<std::size_t>(r) * s.width : nullptr;
     uint8_t* row = s.Row(r);
     for (int col = firstColumn; col <= lastColumn; ++col) {
@@ -123,8 +118,7 @@ extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularM
       }
       const double value = valueMode == 0 ? a * (vx0 + (col + 0.5) * px) + b * yc + cc : c[0].value;
       if (fill) {
-        melisco::WritePacked(row + static_cast<std::ptrdiff_t>(col) * bpp, bpp,
-                             scale.Packed(scale.Position(value)));
+        melisco::WritePacked(row + static_cast<std::ptrdiff_t>(col) * bpp, bpp, scale.Packed(scale.Position(value)));
       }
       if (stored != nullptr) {
         stored[col] = value;

@@ -5,13 +5,9 @@
 
 namespace melisco {
 
-HDC CreateMemoryContext() {
-  return new (std::nothrow) MeliscoDeviceContext();
-}
+HDC CreateMemoryContext() { return new (std::nothrow) MeliscoDeviceContext(); }
 
-void DeleteMemoryContext(HDC dc) {
-  delete dc;
-}
+void DeleteMemoryContext(HDC dc) { delete dc; }
 
 HBITMAP CreateDib(int width, int height, int bitCount, bool bottomUp) {
   if (width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32)) {
@@ -66,4 +62,4 @@ HFONT SelectFont(HDC dc, HFONT font) {
   return previous;
 }
 
-}  // namespace melisco
+} // namespace melisco

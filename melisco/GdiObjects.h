@@ -43,6 +43,6 @@ void DeleteDib(HBITMAP dib);
 HGDIOBJ SelectBitmap(HDC dc, HGDIOBJ bitmap);
 HFONT SelectFont(HDC dc, HFONT font);
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

@@ -23,9 +23,7 @@ namespace {
 
 constexpr double kFarAway = 1e9;
 
-int RoundedPixels(FT_Pos value) {
-  return static_cast<int>((value + 32) >> 6);
-}
+int RoundedPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
 // Loads one glyph into the face's slot; false for characters the face lacks.
 bool LoadGlyph(FT_Face face, unsigned char c, bool bold, FT_Int32 flags) {
@@ -38,8 +36,7 @@ bool LoadGlyph(FT_Face face, unsigned char c, bool bold, FT_Int32 flags) {
   return true;
 }
 
-void BlendCoverage(const MeliscoDib& target, const FT_Bitmap& bitmap, int left, int top, int r,
-                   int g, int b) {
+void BlendCoverage(const MeliscoDib& target, const FT_Bitmap& bitmap, int left, int top, int r, int g, int b) {
   const int bytesPerPixel = target.bitCount / 8;
   for (unsigned row = 0; row < bitmap.rows; ++row) {
     const int y = top + static_cast<int>(row);
@@ -63,7 +60,7 @@ void BlendCoverage(const MeliscoDib& target, const FT_Bitmap& bitmap, int left, 
   }
 }
 
-}  // namespace
+} // namespace
 
 TextSize MeasureText(HFONT font, const char* text, bool bold) {
   TextSize size;
@@ -80,8 +77,8 @@ TextSize MeasureText(HFONT font, const char* text, bool bold) {
   return size;
 }
 
-void DrawText(HFONT font, const MeliscoDib& target, int x, int y, double angleRadians,
-              const char* text, bool bold, int r, int g, int b) {
+void DrawText(HFONT font, const MeliscoDib& target, int x, int y, double angleRadians, const char* text, bool bold,
+              int r, int g, int b) {
   if (font == nullptr || text == nullptr || target.bits == nullptr) {
     return;
   }
@@ -94,7 +91,7 @@ void DrawText(HFONT font, const MeliscoDib& target, int x, int y, double angleRa
   matrix.xy = static_cast<FT_Fixed>(std::lround(-sinA * 65536.0));
   matrix.yx = static_cast<FT_Fixed>(std::lround(sinA * 65536.0));
   matrix.yy = static_cast<FT_Fixed>(std::lround(cosA * 65536.0));
-  int advance = 0;  // along the baseline, in whole pixels as the extent counts them
+  int advance = 0; // along the baseline, in whole pixels as the extent counts them
   for (const char* c = text; *c != '\0'; ++c) {
     const auto code = static_cast<unsigned char>(*c);
     FT_Set_Transform(font->face, nullptr, nullptr);
@@ -127,7 +124,7 @@ void DrawText(HFONT font, const MeliscoDib& target, int x, int y, double angleRa
   FT_Set_Transform(font->face, nullptr, nullptr);
 }
 
-}  // namespace melisco
+} // namespace melisco
 
 extern "C" {
 
@@ -169,4 +166,4 @@ void DeleteLabelFont(HFONT font) {
   delete font;
 }
 
-}  // extern "C"
+} // extern "C"

@@ -21,9 +21,9 @@ TextSize MeasureText(HFONT font, const char* text, bool bold);
 // Writes the text with the top-left corner of its box at (x, y), its baseline
 // turned by angleRadians counter-clockwise on the screen, anti-aliased in the
 // colour. Pixels outside the picture are left out.
-void DrawText(HFONT font, const MeliscoDib& target, int x, int y, double angleRadians,
-              const char* text, bool bold, int r, int g, int b);
+void DrawText(HFONT font, const MeliscoDib& target, int x, int y, double angleRadians, const char* text, bool bold,
+              int r, int g, int b);
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

@@ -20,6 +20,6 @@ inline LabelText FormatLabel(double value) {
   return label;
 }
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

@@ -11,9 +11,7 @@ namespace {
 
 constexpr uint32_t kHeaderSize = 40;
 
-int RowBytes(int width, int bitCount) {
-  return (width * (bitCount / 8) + 3) / 4 * 4;
-}
+int RowBytes(int width, int bitCount) { return (width * (bitCount / 8) + 3) / 4 * 4; }
 
 // Copies one pixel between 24- and 32-bit layouts; a 32-bit target without a
 // source alpha gets an opaque alpha byte.
@@ -26,7 +24,7 @@ void CopyPixel(const uint8_t* from, int fromBytes, uint8_t* to, int toBytes) {
   }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -49,8 +47,8 @@ int CheckBitmap(HWND wnd, int width, int height, bool bottomUp, TMemBitmap* bm) 
   return 1;
 }
 
-void CheckBitmapEx(int width, int height, bool bottomUp, TMemBitmap* bm, HDC /*dc*/, int bitCount,
-                   int compression, UINT /*usage*/) {
+void CheckBitmapEx(int width, int height, bool bottomUp, TMemBitmap* bm, HDC /*dc*/, int bitCount, int compression,
+                   UINT /*usage*/) {
   if (bm->memDC == nullptr) {
     bm->memDC = melisco::CreateMemoryContext();
     if (bm->memDC == nullptr) {
@@ -58,8 +56,7 @@ void CheckBitmapEx(int width, int height, bool bottomUp, TMemBitmap* bm, HDC /*d
     }
   }
   // A redraw of an unchanged window must keep its pixels and allocate nothing.
-  if (bm->dib != nullptr && bm->width == width && bm->height == height &&
-      (bm->bottomUp != 0) == bottomUp) {
+  if (bm->dib != nullptr && bm->width == width && bm->height == height && (bm->bottomUp != 0) == bottomUp) {
     return;
   }
   if (bm->oldObject != nullptr) {
@@ -83,8 +80,7 @@ void CheckBitmapEx(int width, int height, bool bottomUp, TMemBitmap* bm, HDC /*d
   }
 }
 
-void CreateBITMAPINFO(int width, int height, TMemBitmap* bm, int bitCount, int compression,
-                      bool bottomUp) {
+void CreateBITMAPINFO(int width, int height, TMemBitmap* bm, int bitCount, int compression, bool bottomUp) {
   BITMAPINFOHEADER& h = bm->info.bmiHeader;
   h.biSize = kHeaderSize;
   h.biWidth = width;
@@ -104,8 +100,7 @@ int DrawBitmap(HWND wnd, const TMemBitmap* bm) {
     return 1;
   }
   const MeliscoDib* from = bm->memDC->bitmap;
-  if (from->bits == nullptr || wnd->bits == nullptr ||
-      (wnd->bitCount != 24 && wnd->bitCount != 32)) {
+  if (from->bits == nullptr || wnd->bits == nullptr || (wnd->bitCount != 24 && wnd->bitCount != 32)) {
     return 1;
   }
   const int toBytes = wnd->bitCount / 8;
@@ -145,8 +140,7 @@ void* XGetDIBBits(HDC /*dc*/, HBITMAP bmp, int width, int lines, BITMAPINFO* bi)
   h.biPlanes = 1;
   h.biBitCount = 24;
   h.biCompression = BI_RGB;
-  if (bmp == nullptr || bmp->bits == nullptr || width <= 0 || lines <= 0 ||
-      width > (INT32_MAX - 3) / 3) {
+  if (bmp == nullptr || bmp->bits == nullptr || width <= 0 || lines <= 0 || width > (INT32_MAX - 3) / 3) {
     h.biSizeImage = 0;
     return nullptr;
   }
@@ -173,13 +167,9 @@ void* XGetDIBBits(HDC /*dc*/, HBITMAP bmp, int width, int lines, BITMAPINFO* bi)
   return block;
 }
 
-void XFreeDIBBits(void* block) {
-  std::free(block);
-}
+void XFreeDIBBits(void* block) { std::free(block); }
 
-int XGetDIBWidthShift(const BITMAPINFOHEADER* h) {
-  return (4 - (3 * h->biWidth) % 4) % 4;
-}
+int XGetDIBWidthShift(const BITMAPINFOHEADER* h) { return (4 - (3 * h->biWidth) % 4) % 4; }
 
 const COLORREF* EGAcols(void) {
   static const COLORREF table[16] = {
@@ -189,8 +179,6 @@ const COLORREF* EGAcols(void) {
   return table;
 }
 
-int EGAcolsCount(void) {
-  return 16;
-}
+int EGAcolsCount(void) { return 16; }
 
-}  // extern "C"
+} // extern "C"

@@ -27,12 +27,11 @@ void FillTriangleMatrix(const TIrregularMesh* mesh, int t, double* m) {
 // weights applied to the heights.
 void FillFacePlane(const double* m, const double* z, const int32_t* faceNodes, double* plane) {
   for (int row = 0; row < 3; ++row) {
-    plane[row] = m[3 * row] * z[faceNodes[0]] + m[3 * row + 1] * z[faceNodes[1]] +
-                 m[3 * row + 2] * z[faceNodes[2]];
+    plane[row] = m[3 * row] * z[faceNodes[0]] + m[3 * row + 1] * z[faceNodes[1]] + m[3 * row + 2] * z[faceNodes[2]];
   }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -49,8 +48,7 @@ void BuildMeshCoefficients(TIrregularMesh* mesh, bool force) {
   }
   FreeMeshCoefficients(mesh);
   const int triangles = mesh->triangleCount > 0 ? mesh->triangleCount : 0;
-  const int prisms =
-      mesh->prismRanges != nullptr && triangles > 0 ? mesh->prismRanges[triangles] : 0;
+  const int prisms = mesh->prismRanges != nullptr && triangles > 0 ? mesh->prismRanges[triangles] : 0;
   mesh->triangleMatrices = static_cast<double*>(std::calloc(9 * static_cast<size_t>(triangles) + 1, sizeof(double)));
   mesh->prismPlanes =
       static_cast<double*>(std::calloc(6 * static_cast<size_t>(prisms > 0 ? prisms : 0) + 1, sizeof(double)));
@@ -73,4 +71,4 @@ void BuildMeshCoefficients(TIrregularMesh* mesh, bool force) {
   }
 }
 
-}  // extern "C"
+} // extern "C"

@@ -18,10 +18,8 @@ inline int ClampedTrunc(double v, int lo, int hi) {
   return static_cast<int>(v);
 }
 
-inline int SafeTrunc(double v) {
-  return ClampedTrunc(v, INT_MIN, INT_MAX);
-}
+inline int SafeTrunc(double v) { return ClampedTrunc(v, INT_MIN, INT_MAX); }
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

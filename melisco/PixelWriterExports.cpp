@@ -13,9 +13,7 @@ uint8_t** putTranspBGR(uint8_t** cursor, int r, int g, int b, int alpha) {
   return cursor;
 }
 
-void putTranspBGRx(uint8_t* p, int r, int g, int b, int alpha) {
-  BlendBGR(p, r, g, b, alpha);
-}
+void putTranspBGRx(uint8_t* p, int r, int g, int b, int alpha) { BlendBGR(p, r, g, b, alpha); }
 
 uint8_t** putTranspBGRA(uint8_t** cursor, int r, int g, int b, int alpha) {
   WriteBGRA(*cursor, r, g, b, alpha);
@@ -23,51 +21,45 @@ uint8_t** putTranspBGRA(uint8_t** cursor, int r, int g, int b, int alpha) {
   return cursor;
 }
 
-void putTranspBGRAx(uint8_t* p, int r, int g, int b, int alpha) {
-  WriteBGRA(p, r, g, b, alpha);
-}
+void putTranspBGRAx(uint8_t* p, int r, int g, int b, int alpha) { WriteBGRA(p, r, g, b, alpha); }
 
-uint8_t** fillColorBGR(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t,
-                       int alpha, int mode) {
+uint8_t** fillColorBGR(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha, int mode) {
   FillBlend(*cursor, c0, c1, c2, d0, d1, d2, t, alpha, mode);
   *cursor += 3;
   return cursor;
 }
 
-void fillColorBGRx(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha,
-                   int mode) {
+void fillColorBGRx(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha, int mode) {
   FillBlend(p, c0, c1, c2, d0, d1, d2, t, alpha, mode);
 }
 
-uint8_t** fillColorBGRa(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t,
-                        int alpha0, int alphaDelta, int mode) {
+uint8_t** fillColorBGRa(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha0,
+                        int alphaDelta, int mode) {
   FillBlend(*cursor, c0, c1, c2, d0, d1, d2, t, RampAlpha(t, alpha0, alphaDelta), mode);
   *cursor += 3;
   return cursor;
 }
 
-void fillColorBGRax(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha0,
-                    int alphaDelta, int mode) {
+void fillColorBGRax(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha0, int alphaDelta,
+                    int mode) {
   FillBlend(p, c0, c1, c2, d0, d1, d2, t, RampAlpha(t, alpha0, alphaDelta), mode);
 }
 
-uint8_t** fillColorBGRA(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t,
-                        int alpha, int mode) {
+uint8_t** fillColorBGRA(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha, int mode) {
   FillOpaque32(*cursor, c0, c1, c2, d0, d1, d2, t, alpha, mode);
   *cursor += 4;
   return cursor;
 }
 
-uint8_t** fillColorBGRAa(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t,
-                         int alpha0, int alphaDelta, int mode) {
+uint8_t** fillColorBGRAa(uint8_t** cursor, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha0,
+                         int alphaDelta, int mode) {
   FillOpaque32(*cursor, c0, c1, c2, d0, d1, d2, t, RampAlpha(t, alpha0, alphaDelta), mode);
   *cursor += 4;
   return cursor;
 }
 
-void fillColorBGRAx(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha,
-                    int mode) {
+void fillColorBGRAx(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha, int mode) {
   FillOpaque32(p, c0, c1, c2, d0, d1, d2, t, alpha, mode);
 }
 
-}  // extern "C"
+} // extern "C"

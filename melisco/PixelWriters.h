@@ -37,35 +37,31 @@ inline void WriteBGRA(uint8_t* p, int r, int g, int b, int alpha) {
 // times a weight above one half does not fit 32 bits), the result clamped.
 inline int RampAlpha(int t, int alpha0, int alphaDelta) {
   t = ClampWeight(t);
-  const int64_t alpha = t == kWeightOne
-                            ? static_cast<int64_t>(alpha0) + alphaDelta
-                            : static_cast<int64_t>(alpha0) + ((static_cast<int64_t>(t) * alphaDelta) >> 16);
+  const int64_t alpha = t == kWeightOne ? static_cast<int64_t>(alpha0) + alphaDelta
+                                        : static_cast<int64_t>(alpha0) + ((static_cast<int64_t>(t) * alphaDelta) >> 16);
   return alpha < 0 ? 0 : (alpha > kWeightOne ? kWeightOne : static_cast<int>(alpha));
 }
 
 // Colour of base + t * delta; the three results are red, green, blue.
-inline void MixedColour(int c0, int c1, int c2, int d0, int d1, int d2, int t, int mode, int* r,
-                        int* g, int* b) {
+inline void MixedColour(int c0, int c1, int c2, int d0, int d1, int d2, int t, int mode, int* r, int* g, int* b) {
   MixChannels(&c0, &c1, &c2, d0, d1, d2, t, mode);
   *r = c0;
   *g = c1;
   *b = c2;
 }
 
-inline void FillBlend(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha,
-                      int mode) {
+inline void FillBlend(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha, int mode) {
   int r, g, b;
   MixedColour(c0, c1, c2, d0, d1, d2, t, mode, &r, &g, &b);
   BlendBGR(p, r, g, b, alpha);
 }
 
-inline void FillOpaque32(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t,
-                         int alpha, int mode) {
+inline void FillOpaque32(uint8_t* p, int c0, int c1, int c2, int d0, int d1, int d2, int t, int alpha, int mode) {
   int r, g, b;
   MixedColour(c0, c1, c2, d0, d1, d2, t, mode, &r, &g, &b);
   WriteBGRA(p, r, g, b, alpha);
 }
 
-}  // namespace melisco
+} // namespace melisco
 
 #endif

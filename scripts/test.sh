@@ -226,7 +226,14 @@ pass_fuzz() {
   timed tests bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SMOKE_SECONDS:-5}"
 }
 
-PASSES=(suite report fonts sanitizers sanitizers_qt tsan tsan_engine fuzz)
+# Every source in the project's one style (clang-format 14, installed when missing).
+pass_format() {
+  local PACKAGES=(clang-format)
+  timed packages install_missing
+  timed tests bash "$ROOT/scripts/format.sh" --check
+}
+
+PASSES=(format suite report fonts sanitizers sanitizers_qt tsan tsan_engine fuzz)
 # KESTOVAR_PASSES="fonts tsan" runs only those passes (while working on one).
 if [ -n "${KESTOVAR_PASSES:-}" ]; then read -r -a PASSES <<<"$KESTOVAR_PASSES"; fi
 

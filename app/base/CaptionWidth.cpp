@@ -14,16 +14,14 @@ constexpr int SmallestTitleBar = 24;
 
 } // namespace
 
-int CaptionWidth(const QWidget& window)
-{
+int CaptionWidth(const QWidget& window) {
   QFont font = window.font();
   font.setBold(true);
   const int bar = std::max(SmallestTitleBar, window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window));
   return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + TitleBarSquares * bar;
 }
 
-void FitWidthToCaption(QWidget& window)
-{
+void FitWidthToCaption(QWidget& window) {
   const QSize size = window.testAttribute(Qt::WA_Resized) ? window.size() : window.sizeHint();
   const int width = std::max(size.width(), CaptionWidth(window));
   if (width != window.width() || !window.testAttribute(Qt::WA_Resized))

@@ -5,14 +5,12 @@
 
 #include <QColor>
 
-inline QColor QColorOf(COLORREF color)
-{
+inline QColor QColorOf(COLORREF color) {
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
 }
 
-inline COLORREF ColorRefOf(const QColor& color)
-{
+inline COLORREF ColorRefOf(const QColor& color) {
   return static_cast<COLORREF>(color.red()) | (static_cast<COLORREF>(color.green()) << 8) |
          (static_cast<COLORREF>(color.blue()) << 16);
 }

@@ -11,8 +11,7 @@
 #include <QVBoxLayout>
 
 TFontColourDialog::TFontColourDialog(const QFont& font, const QColor& colour, QWidget* parent)
-    : QDialog(parent), FColour(colour)
-{
+    : QDialog(parent), FColour(colour) {
   setWindowTitle(QString::fromUtf8("Шрифт"));
   FFonts = new QFontDialog(font, this);
   FFonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
@@ -37,13 +36,9 @@ TFontColourDialog::TFontColourDialog(const QFont& font, const QColor& colour, QW
   SetColour(colour);
 }
 
-QFont TFontColourDialog::SelectedFont() const
-{
-  return FFonts->currentFont();
-}
+QFont TFontColourDialog::SelectedFont() const { return FFonts->currentFont(); }
 
-void TFontColourDialog::SetColour(const QColor& colour)
-{
+void TFontColourDialog::SetColour(const QColor& colour) {
   FColour = colour;
   Bcolour->setStyleSheet(QString("background: %1").arg(colour.name()));
   // The font dialog's sample is the line edit in its group box.
@@ -55,8 +50,7 @@ void TFontColourDialog::SetColour(const QColor& colour)
     }
 }
 
-void TFontColourDialog::BcolourClick()
-{
+void TFontColourDialog::BcolourClick() {
   const QColor chosen = QColorDialog::getColor(FColour, this);
   if (chosen.isValid())
     SetColour(chosen);

@@ -17,8 +17,7 @@ TFArrayBuildProgress* FArrayBuildProgress = nullptr;
 
 namespace {
 
-QProgressBar* MakeBar(QWidget* owner)
-{
+QProgressBar* MakeBar(QWidget* owner) {
   auto* bar = new QProgressBar(owner);
   bar->setRange(0, 100);
   bar->setValue(0);
@@ -28,8 +27,7 @@ QProgressBar* MakeBar(QWidget* owner)
 
 } // namespace
 
-TFArrayBuildProgress::TFArrayBuildProgress(QWidget* owner) : QDialog(owner, Qt::Tool)
-{
+TFArrayBuildProgress::TFArrayBuildProgress(QWidget* owner) : QDialog(owner, Qt::Tool) {
   setObjectName("FArrayBuildProgress");
   setWindowTitle(QString::fromUtf8("Генерация массивов"));
   // While a build lets events through, only this window takes input: nothing
@@ -42,16 +40,15 @@ TFArrayBuildProgress::TFArrayBuildProgress(QWidget* owner) : QDialog(owner, Qt::
   ProgressBar1 = MakeBar(this);
   Bcancel = new QPushButton(QString::fromUtf8("Отмена"), this);
   Bcancel->setAutoDefault(false);
-  for (QWidget* w : {static_cast<QWidget*>(Lname), static_cast<QWidget*>(ProgressBar2),
-                     static_cast<QWidget*>(Label1), static_cast<QWidget*>(ProgressBar1)})
+  for (QWidget* w : {static_cast<QWidget*>(Lname), static_cast<QWidget*>(ProgressBar2), static_cast<QWidget*>(Label1),
+                     static_cast<QWidget*>(ProgressBar1)})
     layout->addWidget(w);
   layout->addWidget(Bcancel, 0, Qt::AlignHCenter);
   setMinimumWidth(320);
   connect(Bcancel, &QPushButton::clicked, this, &TFArrayBuildProgress::BcancelClick);
 }
 
-void TFArrayBuildProgress::ShowWindow(bool visible)
-{
+void TFArrayBuildProgress::ShowWindow(bool visible) {
   if (!visible) {
     hide();
     return;
@@ -66,36 +63,23 @@ void TFArrayBuildProgress::ShowWindow(bool visible)
   ProcessEvents();
 }
 
-void TFArrayBuildProgress::ShowName(const std::string& name)
-{
-  Lname->setText(QString::fromStdString(name));
-}
+void TFArrayBuildProgress::ShowName(const std::string& name) { Lname->setText(QString::fromStdString(name)); }
 
-void TFArrayBuildProgress::ShowPercents(int arrayPercent, int wholePercent)
-{
+void TFArrayBuildProgress::ShowPercents(int arrayPercent, int wholePercent) {
   ProgressBar2->setValue(std::clamp(arrayPercent, 0, 100));
   ProgressBar1->setValue(std::clamp(wholePercent, 0, 100));
 }
 
-void TFArrayBuildProgress::ProcessEvents()
-{
-  QCoreApplication::processEvents();
-}
+void TFArrayBuildProgress::ProcessEvents() { QCoreApplication::processEvents(); }
 
-bool TFArrayBuildProgress::Confirm(const std::string& question, const std::string& caption)
-{
+bool TFArrayBuildProgress::Confirm(const std::string& question, const std::string& caption) {
   return ModalCalls().Message(this, QMessageBox::Question, QString::fromStdString(caption),
-                              QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No) ==
-         QMessageBox::Yes;
+                              QString::fromStdString(question), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void TFArrayBuildProgress::ShowError(const std::string& text)
-{
-  ShowErrorMessage(this, QString::fromStdString(text));
-}
+void TFArrayBuildProgress::ShowError(const std::string& text) { ShowErrorMessage(this, QString::fromStdString(text)); }
 
-void TFArrayBuildProgress::closeEvent(QCloseEvent* event)
-{
+void TFArrayBuildProgress::closeEvent(QCloseEvent* event) {
   if (CloseRequested())
     event->accept();
   else

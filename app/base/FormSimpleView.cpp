@@ -20,21 +20,14 @@ namespace {
 // loaded id, so a window made afterwards never repeats one.
 int32_t WindowIdCounter = 1;
 
-std::string Utf8(const QString& text)
-{
-  return text.toStdString();
-}
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
-QString FromUtf8(const std::string& text)
-{
-  return QString::fromStdString(text);
-}
+QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
 
 } // namespace
 
 TFSimpleView::TFSimpleView(TFMain* mainWindow, QWidget* owner)
-  : QWidget(owner), FMainWindow(mainWindow), FWindowId(WindowIdCounter++)
-{
+    : QWidget(owner), FMainWindow(mainWindow), FWindowId(WindowIdCounter++) {
   setMinimumSize(100, 100);
   resize(400, 300);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -47,13 +40,9 @@ TFSimpleView::TFSimpleView(TFMain* mainWindow, QWidget* owner)
 
 TFSimpleView::~TFSimpleView() = default;
 
-int32_t TFSimpleView::NextWindowId()
-{
-  return WindowIdCounter;
-}
+int32_t TFSimpleView::NextWindowId() { return WindowIdCounter; }
 
-void TFSimpleView::SaveToStream(TTagStream* stream)
-{
+void TFSimpleView::SaveToStream(TTagStream* stream) {
   stream->SetGroup(TagGroup::ViewWindow);
   stream->WriteInt(FTag);
   stream->WriteString(Utf8(windowTitle()));
@@ -66,8 +55,7 @@ void TFSimpleView::SaveToStream(TTagStream* stream)
   FViewModified = false;
 }
 
-void TFSimpleView::LoadFromStream(TTagStream* stream)
-{
+void TFSimpleView::LoadFromStream(TTagStream* stream) {
   stream->SetGroup(TagGroup::ViewWindow);
   // The kind belongs to the class that the loader chose: a kind taken from the
   // file would let a window claim a kind whose broadcasts it cannot serve.
@@ -93,21 +81,16 @@ void TFSimpleView::LoadFromStream(TTagStream* stream)
   FViewModified = false;
 }
 
-QSize TFSimpleView::sizeHint() const
-{
-  return size().expandedTo(QWidget::sizeHint());
-}
+QSize TFSimpleView::sizeHint() const { return size().expandedTo(QWidget::sizeHint()); }
 
-void TFSimpleView::Refresh()
-{
+void TFSimpleView::Refresh() {
   if (!FUserCaption.isEmpty())
     setWindowTitle(FUserCaption);
   else if (!FAutoCaption.isEmpty())
     setWindowTitle(FAutoCaption);
 }
 
-void TFSimpleView::PMICaptionClick()
-{
+void TFSimpleView::PMICaptionClick() {
   std::optional<QString> text = ModalCalls().InputBox(this, QString::fromUtf8("Заголовок окна"),
                                                       QString::fromUtf8("введите новый заголовок"), windowTitle());
   // A cancelled box changes nothing: storing the shown text would pin an
@@ -119,25 +102,19 @@ void TFSimpleView::PMICaptionClick()
   Refresh();
 }
 
-void TFSimpleView::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+void TFSimpleView::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (FKeyHook)
     FKeyHook(key, modifiers);
 }
 
-void TFSimpleView::keyPressEvent(QKeyEvent* event)
-{
+void TFSimpleView::keyPressEvent(QKeyEvent* event) {
   FormKeyDown(event->key(), event->modifiers());
   QWidget::keyPressEvent(event);
 }
 
-void TFSimpleView::contextMenuEvent(QContextMenuEvent* event)
-{
-  PMSimpleView->popup(event->globalPos());
-}
+void TFSimpleView::contextMenuEvent(QContextMenuEvent* event) { PMSimpleView->popup(event->globalPos()); }
 
-bool TFSimpleView::event(QEvent* event)
-{
+bool TFSimpleView::event(QEvent* event) {
   // The sub-window that holds the view is known once the view is in the MDI area.
   if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
     TrackWindowPlacement(this);
@@ -148,15 +125,13 @@ bool TFSimpleView::event(QEvent* event)
   return QWidget::event(event);
 }
 
-void TFSimpleView::NoteNormalClientSize()
-{
+void TFSimpleView::NoteNormalClientSize() {
   const QWidget* frame = PlacedWidget(this);
   if (FTemporarySizes == 0 && !(frame->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
     FNormalClientSize = size();
 }
 
-QSize TFSimpleView::NormalClientSize() const
-{
+QSize TFSimpleView::NormalClientSize() const {
   if (FNormalClientSize.isValid())
     return FNormalClientSize;
   // Never shown in the normal state: the normal rectangle of its frame is the nearest.
@@ -164,14 +139,12 @@ QSize TFSimpleView::NormalClientSize() const
   return normal.isEmpty() ? size() : normal;
 }
 
-void TFSimpleView::SaveNormalBitmap(const QString& fileName)
-{
+void TFSimpleView::SaveNormalBitmap(const QString& fileName) {
   TTemporarySize laidOut(this, NormalClientSize());
   SaveBitmap(fileName);
 }
 
-QImage TFSimpleView::PrintPicture(QSize clientSize, int scale)
-{
+QImage TFSimpleView::PrintPicture(QSize clientSize, int scale) {
   TTemporarySize laidOut(this, clientSize * scale);
   const QImage picture = Picture();
   if (!picture.isNull())
@@ -187,8 +160,7 @@ namespace {
 
 // A hidden window gets its resize events only when it is shown again: the
 // picture needs them now, down to the innermost child.
-void SendPendingResizes(QWidget* widget)
-{
+void SendPendingResizes(QWidget* widget) {
   if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
     widget->setAttribute(Qt::WA_PendingResizeEvent, false);
     QResizeEvent resize(widget->size(), QSize());
@@ -199,8 +171,7 @@ void SendPendingResizes(QWidget* widget)
       SendPendingResizes(w);
 }
 
-void ResizeNow(QWidget* widget, QSize size)
-{
+void ResizeNow(QWidget* widget, QSize size) {
   widget->resize(size);
   if (!widget->isVisible())
     SendPendingResizes(widget);
@@ -208,8 +179,7 @@ void ResizeNow(QWidget* widget, QSize size)
 
 } // namespace
 
-TFSimpleView::TTemporarySize::TTemporarySize(TFSimpleView* view, QSize size) : view(view), old(view->size())
-{
+TFSimpleView::TTemporarySize::TTemporarySize(TFSimpleView* view, QSize size) : view(view), old(view->size()) {
   ++view->FTemporarySizes;
   // The frame's layout would put the window back at its place meanwhile.
   if (QWidget* frame = view->parentWidget(); frame && frame->layout()) {
@@ -220,8 +190,7 @@ TFSimpleView::TTemporarySize::TTemporarySize(TFSimpleView* view, QSize size) : v
     ResizeNow(view, size);
 }
 
-TFSimpleView::TTemporarySize::~TTemporarySize()
-{
+TFSimpleView::TTemporarySize::~TTemporarySize() {
   if (view->size() != old)
     ResizeNow(view, old);
   if (frameLayout)

@@ -15,21 +15,16 @@ const char* const WindowsGroup = "Windows";
 } // namespace
 
 TFSized::TFSized(QWidget* owner, const QString& formName, const TSizedDefaults& defaults)
-  : QDialog(owner), FFormName(formName), FDefaults(defaults)
-{
+    : QDialog(owner), FFormName(formName), FDefaults(defaults) {
   setObjectName(formName);
   // Dialogs live for the whole run; closing one must never end the program.
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(411, 392);
 }
 
-TFSized::~TFSized()
-{
-  StorePlacement();
-}
+TFSized::~TFSized() { StorePlacement(); }
 
-TSizedPlacement TFSized::ComputePlacement(bool visible)
-{
+TSizedPlacement TFSized::ComputePlacement(bool visible) {
   TSizedDesign design;
   design.geometry = geometry();
   design.visible = visible;
@@ -47,16 +42,14 @@ TSizedPlacement TFSized::ComputePlacement(bool visible)
   return ComputeSizedPlacement(stored, FDefaults, design);
 }
 
-void TFSized::ApplyPlacement(const TWindowPlacement& placement)
-{
+void TFSized::ApplyPlacement(const TWindowPlacement& placement) {
   SetWindowPlacement(this, placement);
   // Placed nowhere in particular yet: the first show puts it over the main window.
   if (FDesignPosition)
     setAttribute(Qt::WA_Moved, false);
 }
 
-void TFSized::CentreOverMainWindow()
-{
+void TFSized::CentreOverMainWindow() {
   QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
   for (QWidget* each : QApplication::topLevelWidgets())
     if (!over && each != this && each->isVisible() && qobject_cast<QMainWindow*>(each))
@@ -70,8 +63,7 @@ void TFSized::CentreOverMainWindow()
   move(placed.topLeft());
 }
 
-void TFSized::RestorePlacement()
-{
+void TFSized::RestorePlacement() {
   if (FRestored)
     return;
   FRestored = true;
@@ -84,8 +76,7 @@ void TFSized::RestorePlacement()
   FShown = placed.shown;
 }
 
-void TFSized::StorePlacement()
-{
+void TFSized::StorePlacement() {
   FPlacement = GetWindowPlacement(this);
   try {
     RegWriteSetting(FFormName, SizedPlacementText(FPlacement, FShown), WindowsGroup);
@@ -94,8 +85,7 @@ void TFSized::StorePlacement()
   }
 }
 
-void TFSized::showEvent(QShowEvent* event)
-{
+void TFSized::showEvent(QShowEvent* event) {
   if (!FRestored) {
     // Placed only now: the caller decides the visibility.
     FRestored = true;
@@ -112,8 +102,7 @@ void TFSized::showEvent(QShowEvent* event)
   QDialog::showEvent(event);
 }
 
-void TFSized::hideEvent(QHideEvent* event)
-{
+void TFSized::hideEvent(QHideEvent* event) {
   FShown = false;
   QDialog::hideEvent(event);
 }

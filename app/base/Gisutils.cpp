@@ -8,22 +8,17 @@
 
 #include <algorithm>
 
-bool CaptionSortsBefore(const QString& caption, const QString& text)
-{
+bool CaptionSortsBefore(const QString& caption, const QString& text) {
   // std::string compares its bytes as unsigned characters.
   return Utf8ToCp1251(caption.toStdString()) < Utf8ToCp1251(text.toStdString());
 }
 
 namespace {
 
-bool IsSubmenu(const QAction* item)
-{
-  return item->menu() != nullptr;
-}
+bool IsSubmenu(const QAction* item) { return item->menu() != nullptr; }
 
 // The first item the level's text stands before (null: the end of the menu).
-QAction* StopItem(const QMenu* menu, const QString& text, bool lastLevel)
-{
+QAction* StopItem(const QMenu* menu, const QString& text, bool lastLevel) {
   for (QAction* item : menu->actions()) {
     const bool before = CaptionSortsBefore(item->text(), text);
     if (lastLevel ? !(before || IsSubmenu(item)) : !(IsSubmenu(item) && before))
@@ -34,8 +29,7 @@ QAction* StopItem(const QMenu* menu, const QString& text, bool lastLevel)
 
 } // namespace
 
-QAction* AddMenuItemsFromList(QMenu* parent, const TGObj& object, int first)
-{
+QAction* AddMenuItemsFromList(QMenu* parent, const TGObj& object, int first) {
   QMenu* current = parent;
   QAction* made = nullptr;
   const int length = object.GetTreePathLength();

@@ -8,44 +8,35 @@ TModalCalls* InstalledCalls = nullptr;
 
 } // namespace
 
-TModalCalls& ModalCalls()
-{
+TModalCalls& ModalCalls() {
   static TQtModalCalls qtCalls;
   return InstalledCalls ? *InstalledCalls : qtCalls;
 }
 
-void SetModalCalls(TModalCalls* calls)
-{
-  InstalledCalls = calls;
-}
+void SetModalCalls(TModalCalls* calls) { InstalledCalls = calls; }
 
-QStringList TModalCalls::OpenFileNames(QWidget* parent, const QString& folder, const QString& filter)
-{
+QStringList TModalCalls::OpenFileNames(QWidget* parent, const QString& folder, const QString& filter) {
   const QString file = OpenFileName(parent, folder, filter);
   return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
 TFileChoice TModalCalls::OpenFileOfType(QWidget* parent, const QString& folder, const QString& filter,
-                                        int filterIndex)
-{
+                                        int filterIndex) {
   return {OpenFileName(parent, folder, filter), filterIndex};
 }
 
 TFileChoice TModalCalls::SaveFileOfType(QWidget* parent, const QString& folder, const QString& filter,
-                                        const QString& defaultSuffix, int filterIndex)
-{
+                                        const QString& defaultSuffix, int filterIndex) {
   return {SaveFileName(parent, folder, filter, defaultSuffix), filterIndex};
 }
 
-std::optional<TFontChoice> TModalCalls::ChooseFontColour(QWidget* parent, const TFontChoice& initial)
-{
+std::optional<TFontChoice> TModalCalls::ChooseFontColour(QWidget* parent, const TFontChoice& initial) {
   const std::optional<QFont> font = ChooseFont(parent, initial.font);
   if (!font)
     return std::nullopt;
   return TFontChoice{*font, initial.colour};
 }
 
-void ShowErrorMessage(QWidget* parent, const QString& text)
-{
+void ShowErrorMessage(QWidget* parent, const QString& text) {
   ModalCalls().Message(parent, QMessageBox::Critical, QString::fromUtf8("Ошибка"), text, QMessageBox::Ok);
 }

@@ -18,15 +18,13 @@
 #include <algorithm>
 
 QMessageBox::StandardButton TQtModalCalls::Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                                   const QString& text, QMessageBox::StandardButtons buttons)
-{
+                                                   const QString& text, QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, caption, text, buttons, parent);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 std::optional<QString> TQtModalCalls::InputBox(QWidget* parent, const QString& caption, const QString& prompt,
-                                               const QString& text)
-{
+                                               const QString& text) {
   QInputDialog dialog(parent);
   dialog.setWindowTitle(caption);
   dialog.setLabelText(prompt);
@@ -37,8 +35,7 @@ std::optional<QString> TQtModalCalls::InputBox(QWidget* parent, const QString& c
   return dialog.textValue();
 }
 
-QString TQtModalCalls::OpenFileName(QWidget* parent, const QString& folder, const QString& filter)
-{
+QString TQtModalCalls::OpenFileName(QWidget* parent, const QString& folder, const QString& filter) {
   QFileDialog dialog(parent, QString(), folder, filter);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -47,14 +44,12 @@ QString TQtModalCalls::OpenFileName(QWidget* parent, const QString& folder, cons
   return dialog.selectedFiles().first();
 }
 
-QStringList TQtModalCalls::OpenFileNames(QWidget* parent, const QString& folder, const QString& filter)
-{
+QStringList TQtModalCalls::OpenFileNames(QWidget* parent, const QString& folder, const QString& filter) {
   return QFileDialog::getOpenFileNames(parent, QString(), folder, filter);
 }
 
 QString TQtModalCalls::SaveFileName(QWidget* parent, const QString& folder, const QString& filter,
-                                    const QString& defaultSuffix)
-{
+                                    const QString& defaultSuffix) {
   QFileDialog dialog(parent, QString(), folder, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(defaultSuffix);
@@ -67,20 +62,17 @@ namespace {
 
 // The filter's types as the dialog lists them, and the one at a 1-based index
 // (the first when the index is out of range).
-QString FilterAt(const QString& filter, int filterIndex)
-{
+QString FilterAt(const QString& filter, int filterIndex) {
   const QStringList types = filter.split(";;");
   return types.value(filterIndex - 1, types.value(0));
 }
 
-int IndexOfFilter(const QString& filter, const QString& chosen)
-{
+int IndexOfFilter(const QString& filter, const QString& chosen) {
   return std::max(1, static_cast<int>(filter.split(";;").indexOf(chosen)) + 1);
 }
 
 // "txt" of "txt файлы (*.txt)"; empty for a type without one extension.
-QString SuffixOf(const QString& type)
-{
+QString SuffixOf(const QString& type) {
   const int star = type.lastIndexOf("(*.");
   if (star < 0)
     return QString();
@@ -88,8 +80,7 @@ QString SuffixOf(const QString& type)
   return suffix.contains('*') || suffix.contains(' ') ? QString() : suffix;
 }
 
-TFileChoice RunTypedDialog(QFileDialog& dialog, const QString& filter, int filterIndex)
-{
+TFileChoice RunTypedDialog(QFileDialog& dialog, const QString& filter, int filterIndex) {
   dialog.selectNameFilter(FilterAt(filter, filterIndex));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return {QString(), filterIndex};
@@ -99,8 +90,7 @@ TFileChoice RunTypedDialog(QFileDialog& dialog, const QString& filter, int filte
 } // namespace
 
 TFileChoice TQtModalCalls::OpenFileOfType(QWidget* parent, const QString& folder, const QString& filter,
-                                          int filterIndex)
-{
+                                          int filterIndex) {
   QFileDialog dialog(parent, QString(), folder, filter);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -108,8 +98,7 @@ TFileChoice TQtModalCalls::OpenFileOfType(QWidget* parent, const QString& folder
 }
 
 TFileChoice TQtModalCalls::SaveFileOfType(QWidget* parent, const QString& folder, const QString& filter,
-                                          const QString& defaultSuffix, int filterIndex)
-{
+                                          const QString& defaultSuffix, int filterIndex) {
   QFileDialog dialog(parent, QString(), folder, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   // A name typed without extension gets the one of the chosen type.
@@ -122,18 +111,14 @@ TFileChoice TQtModalCalls::SaveFileOfType(QWidget* parent, const QString& folder
   return RunTypedDialog(dialog, filter, filterIndex);
 }
 
-int TQtModalCalls::ExecDialog(QDialog* dialog)
-{
-  return dialog->exec();
-}
+int TQtModalCalls::ExecDialog(QDialog* dialog) { return dialog->exec(); }
 
 namespace {
 
 // The desktop's program for a local file's type, as xdg-mime names it; empty
 // when there is none. Qt's opener starts xdg-open and says yes whatever it
 // finds, so the question is asked first.
-bool HasProgramFor(const QString& fileName)
-{
+bool HasProgramFor(const QString& fileName) {
   const QString query = QStandardPaths::findExecutable("xdg-mime");
   if (query.isEmpty())
     return true; // no way to ask: let the opener try
@@ -150,24 +135,20 @@ bool HasProgramFor(const QString& fileName)
 
 } // namespace
 
-bool TQtModalCalls::OpenUrl(const QUrl& url)
-{
+bool TQtModalCalls::OpenUrl(const QUrl& url) {
   if (url.isLocalFile() && !HasProgramFor(url.toLocalFile()))
     return false;
   return QDesktopServices::openUrl(url);
 }
 
-
-std::optional<QColor> TQtModalCalls::ChooseColour(QWidget* parent, const QColor& initial)
-{
+std::optional<QColor> TQtModalCalls::ChooseColour(QWidget* parent, const QColor& initial) {
   const QColor colour = QColorDialog::getColor(initial, parent);
   if (!colour.isValid())
     return std::nullopt;
   return colour;
 }
 
-std::optional<QFont> TQtModalCalls::ChooseFont(QWidget* parent, const QFont& initial)
-{
+std::optional<QFont> TQtModalCalls::ChooseFont(QWidget* parent, const QFont& initial) {
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
   if (!ok)
@@ -175,20 +156,15 @@ std::optional<QFont> TQtModalCalls::ChooseFont(QWidget* parent, const QFont& ini
   return chosen;
 }
 
-std::optional<TFontChoice> TQtModalCalls::ChooseFontColour(QWidget* parent, const TFontChoice& initial)
-{
+std::optional<TFontChoice> TQtModalCalls::ChooseFontColour(QWidget* parent, const TFontChoice& initial) {
   TFontColourDialog dialog(initial.font, initial.colour, parent);
   if (dialog.exec() != QDialog::Accepted)
     return std::nullopt;
   return TFontChoice{dialog.SelectedFont(), dialog.SelectedColour()};
 }
 
-void TQtModalCalls::SetClipboardImage(const QImage& image)
-{
-  QGuiApplication::clipboard()->setImage(image);
-}
+void TQtModalCalls::SetClipboardImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
 
-QString TQtModalCalls::ExistingDirectory(QWidget* parent, const QString& caption, const QString& folder)
-{
+QString TQtModalCalls::ExistingDirectory(QWidget* parent, const QString& caption, const QString& folder) {
   return QFileDialog::getExistingDirectory(parent, caption, folder);
 }

@@ -24,4 +24,3 @@ public:
   std::optional<TFontChoice> ChooseFontColour(QWidget* parent, const TFontChoice& initial) override;
   void SetClipboardImage(const QImage& image) override;
 };
-

@@ -2,8 +2,7 @@
 
 namespace {
 
-QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons)
-{
+QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons) {
   for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
     if (buttons.testFlag(b))
       return b;
@@ -11,9 +10,7 @@ QMessageBox::StandardButton CancelAnswer(QMessageBox::StandardButtons buttons)
 }
 
 // The next prepared answer; an empty queue answers "cancelled".
-template <class T>
-std::optional<T> NextAnswer(std::deque<std::optional<T>>& answers)
-{
+template <class T> std::optional<T> NextAnswer(std::deque<std::optional<T>>& answers) {
   if (answers.empty())
     return std::nullopt;
   std::optional<T> answer = answers.front();
@@ -24,8 +21,7 @@ std::optional<T> NextAnswer(std::deque<std::optional<T>>& answers)
 } // namespace
 
 QMessageBox::StandardButton TScriptedModalCalls::Message(QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                                         const QString& text, QMessageBox::StandardButtons buttons)
-{
+                                                         const QString& text, QMessageBox::StandardButtons buttons) {
   messages.push_back({icon, caption, text, buttons});
   if (messageAnswers.empty())
     return CancelAnswer(buttons);
@@ -35,8 +31,7 @@ QMessageBox::StandardButton TScriptedModalCalls::Message(QWidget*, QMessageBox::
 }
 
 std::optional<QString> TScriptedModalCalls::InputBox(QWidget*, const QString& caption, const QString& prompt,
-                                                     const QString& text)
-{
+                                                     const QString& text) {
   inputs.push_back({caption, prompt, text});
   if (inputAnswers.empty())
     return std::nullopt;
@@ -48,8 +43,7 @@ std::optional<QString> TScriptedModalCalls::InputBox(QWidget*, const QString& ca
   return typed;
 }
 
-QString TScriptedModalCalls::OpenFileName(QWidget*, const QString& folder, const QString&)
-{
+QString TScriptedModalCalls::OpenFileName(QWidget*, const QString& folder, const QString&) {
   fileFolders.push_back(folder);
   if (fileAnswers.empty())
     return QString();
@@ -58,8 +52,7 @@ QString TScriptedModalCalls::OpenFileName(QWidget*, const QString& folder, const
   return answer;
 }
 
-QStringList TScriptedModalCalls::OpenFileNames(QWidget*, const QString& folder, const QString& filter)
-{
+QStringList TScriptedModalCalls::OpenFileNames(QWidget*, const QString& folder, const QString& filter) {
   fileFolders.push_back(folder);
   fileListFilters.push_back(filter);
   if (fileListAnswers.empty())
@@ -70,14 +63,12 @@ QStringList TScriptedModalCalls::OpenFileNames(QWidget*, const QString& folder, 
 }
 
 QString TScriptedModalCalls::SaveFileName(QWidget* parent, const QString& folder, const QString& filter,
-                                          const QString&)
-{
+                                          const QString&) {
   return OpenFileName(parent, folder, filter);
 }
 
 TFileChoice TScriptedModalCalls::OpenFileOfType(QWidget* parent, const QString& folder, const QString& filter,
-                                                int filterIndex)
-{
+                                                int filterIndex) {
   fileTypeOffers.push_back(filterIndex);
   TFileChoice choice{OpenFileName(parent, folder, filter), filterIndex};
   if (!fileTypeAnswers.empty()) {
@@ -88,13 +79,11 @@ TFileChoice TScriptedModalCalls::OpenFileOfType(QWidget* parent, const QString& 
 }
 
 TFileChoice TScriptedModalCalls::SaveFileOfType(QWidget* parent, const QString& folder, const QString& filter,
-                                                const QString&, int filterIndex)
-{
+                                                const QString&, int filterIndex) {
   return OpenFileOfType(parent, folder, filter, filterIndex);
 }
 
-int TScriptedModalCalls::ExecDialog(QDialog* dialog)
-{
+int TScriptedModalCalls::ExecDialog(QDialog* dialog) {
   dialogs.push_back(dialog);
   if (dialogAnswers.empty())
     return QDialog::Rejected;
@@ -103,26 +92,22 @@ int TScriptedModalCalls::ExecDialog(QDialog* dialog)
   return answer;
 }
 
-bool TScriptedModalCalls::OpenUrl(const QUrl& url)
-{
+bool TScriptedModalCalls::OpenUrl(const QUrl& url) {
   urls.push_back(url);
   return urlsOpen;
 }
 
-std::optional<QColor> TScriptedModalCalls::ChooseColour(QWidget* /*parent*/, const QColor& initial)
-{
+std::optional<QColor> TScriptedModalCalls::ChooseColour(QWidget* /*parent*/, const QColor& initial) {
   colourStarts.push_back(initial);
   return NextAnswer(colourAnswers);
 }
 
-std::optional<QFont> TScriptedModalCalls::ChooseFont(QWidget* /*parent*/, const QFont& initial)
-{
+std::optional<QFont> TScriptedModalCalls::ChooseFont(QWidget* /*parent*/, const QFont& initial) {
   fontStarts.push_back(initial);
   return NextAnswer(fontAnswers);
 }
 
-std::optional<TFontChoice> TScriptedModalCalls::ChooseFontColour(QWidget* parent, const TFontChoice& initial)
-{
+std::optional<TFontChoice> TScriptedModalCalls::ChooseFontColour(QWidget* parent, const TFontChoice& initial) {
   fontColourStarts.push_back(initial.colour);
   const std::optional<QFont> font = ChooseFont(parent, initial.font);
   if (!font)
@@ -131,13 +116,9 @@ std::optional<TFontChoice> TScriptedModalCalls::ChooseFontColour(QWidget* parent
   return TFontChoice{*font, colour.value_or(initial.colour)};
 }
 
-void TScriptedModalCalls::SetClipboardImage(const QImage& image)
-{
-  clipboardImages.push_back(image);
-}
+void TScriptedModalCalls::SetClipboardImage(const QImage& image) { clipboardImages.push_back(image); }
 
-QString TScriptedModalCalls::ExistingDirectory(QWidget* parent, const QString& caption, const QString& folder)
-{
+QString TScriptedModalCalls::ExistingDirectory(QWidget* parent, const QString& caption, const QString& folder) {
   (void)caption;
   // Folders come from the same queue as file names.
   return OpenFileName(parent, folder, QString());

@@ -69,4 +69,3 @@ public:
   std::optional<TFontChoice> ChooseFontColour(QWidget* parent, const TFontChoice& initial) override;
   void SetClipboardImage(const QImage& image) override;
 };
-

@@ -2,18 +2,16 @@
 
 #include <cstdio>
 
-int ParseSizedNumbers(const QString& text, int numbers[11])
-{
+int ParseSizedNumbers(const QString& text, int numbers[11]) {
   QByteArray bytes = text.toLatin1();
-  int n = std::sscanf(bytes.constData(), "%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i", &numbers[0], &numbers[1],
-                      &numbers[2], &numbers[3], &numbers[4], &numbers[5], &numbers[6], &numbers[7], &numbers[8],
-                      &numbers[9], &numbers[10]);
+  int n = std::sscanf(bytes.constData(), "%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i", &numbers[0], &numbers[1], &numbers[2],
+                      &numbers[3], &numbers[4], &numbers[5], &numbers[6], &numbers[7], &numbers[8], &numbers[9],
+                      &numbers[10]);
   return n < 0 ? 0 : n;
 }
 
 TSizedPlacement ComputeSizedPlacement(const QString& stored, const TSizedDefaults& defaults,
-                                      const TSizedDesign& design)
-{
+                                      const TSizedDesign& design) {
   int v[11] = {};
   int n = stored.isEmpty() ? 0 : ParseSizedNumbers(stored, v);
   TSizedPlacement result;
@@ -45,8 +43,7 @@ TSizedPlacement ComputeSizedPlacement(const QString& stored, const TSizedDefault
   return result;
 }
 
-QString SizedPlacementText(const TWindowPlacement& p, bool shown)
-{
+QString SizedPlacementText(const TWindowPlacement& p, bool shown) {
   return QString::asprintf("%i,%i,%i,%i,%i,%i,%i,%i,%i,%i,%i", p.left, p.top, p.right, p.bottom, shown ? 1 : 0,
                            p.showCmd, p.minX, p.minY, p.maxX, p.maxY, p.flags);
 }

@@ -17,10 +17,7 @@ namespace {
 const char* const NormalRectProperty = "kestovarNormalRect";
 const char* const TrackedProperty = "kestovarNormalRectTracked";
 
-bool IsNormalState(Qt::WindowStates state)
-{
-  return !(state & (Qt::WindowMinimized | Qt::WindowMaximized));
-}
+bool IsNormalState(Qt::WindowStates state) { return !(state & (Qt::WindowMinimized | Qt::WindowMaximized)); }
 
 // Sub-windows have no normal geometry of their own in Qt: remember the last
 // rectangle they had while neither minimised nor maximised.
@@ -28,8 +25,7 @@ class TNormalRectTracker : public QObject {
 public:
   explicit TNormalRectTracker(QObject* parent) : QObject(parent) {}
 
-  bool eventFilter(QObject* watched, QEvent* event) override
-  {
+  bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
       auto* w = static_cast<QWidget*>(watched);
       if (IsNormalState(w->windowState()))
@@ -39,8 +35,7 @@ public:
   }
 };
 
-void TrackNormalRect(QWidget* w)
-{
+void TrackNormalRect(QWidget* w) {
   if (w->isWindow() || w->property(TrackedProperty).toBool())
     return;
   w->setProperty(TrackedProperty, true);
@@ -49,8 +44,7 @@ void TrackNormalRect(QWidget* w)
     w->setProperty(NormalRectProperty, w->geometry());
 }
 
-QRect NormalRectOf(QWidget* w)
-{
+QRect NormalRectOf(QWidget* w) {
   if (w->isWindow())
     return w->normalGeometry().isValid() ? w->normalGeometry() : w->geometry();
   if (IsNormalState(w->windowState()))
@@ -61,8 +55,7 @@ QRect NormalRectOf(QWidget* w)
 
 // What the window manager adds around a top-level window's client area, as
 // far as it is known (nothing before the window was first shown).
-QMargins FrameMargins(const QWidget* window)
-{
+QMargins FrameMargins(const QWidget* window) {
   const QRect frame = window->frameGeometry();
   const QRect client = window->geometry();
   return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
@@ -71,8 +64,7 @@ QMargins FrameMargins(const QWidget* window)
 
 // The room a window whose frame is to be at the rectangle may take: the
 // available area of the screen under it, else of the window's own screen.
-QRect AvailableArea(const QWidget* window, const QRect& frame)
-{
+QRect AvailableArea(const QWidget* window, const QRect& frame) {
   QScreen* screen = QGuiApplication::screenAt(frame.center());
   if (!screen)
     screen = window->screen();
@@ -81,8 +73,7 @@ QRect AvailableArea(const QWidget* window, const QRect& frame)
 
 // The client rectangle of a top-level window moved and shrunk so that its
 // frame lies in the available area of its screen.
-QRect FitOnScreen(const QWidget* window, const QRect& client)
-{
+QRect FitOnScreen(const QWidget* window, const QRect& client) {
   const QMargins frame = FrameMargins(window);
   const QRect wanted = client.marginsAdded(frame);
   const QRect area = AvailableArea(window, wanted);
@@ -94,15 +85,13 @@ QRect FitOnScreen(const QWidget* window, const QRect& client)
 
 // The rectangle of a sub-window's MDI area that the user sees. It is taken
 // from the area itself: a hidden area's view follows its size only when shown.
-QRect VisibleArea(const QWidget* widget)
-{
+QRect VisibleArea(const QWidget* widget) {
   const auto* sub = qobject_cast<const QMdiSubWindow*>(widget);
   const QMdiArea* area = sub ? sub->mdiArea() : nullptr;
   return area ? QRect(QPoint(0, 0), area->maximumViewportSize()) : QRect();
 }
 
-void PutInt(std::vector<uint8_t>& bytes, int32_t v)
-{
+void PutInt(std::vector<uint8_t>& bytes, int32_t v) {
   uint8_t b[4];
   PutInt32LE(b, v);
   bytes.insert(bytes.end(), b, b + 4);
@@ -110,16 +99,14 @@ void PutInt(std::vector<uint8_t>& bytes, int32_t v)
 
 } // namespace
 
-void TWindowPlacement::SetNormalRect(const QRect& r)
-{
+void TWindowPlacement::SetNormalRect(const QRect& r) {
   left = r.left();
   top = r.top();
   right = r.left() + r.width();
   bottom = r.top() + r.height();
 }
 
-std::vector<uint8_t> TWindowPlacement::ToBytes() const
-{
+std::vector<uint8_t> TWindowPlacement::ToBytes() const {
   std::vector<uint8_t> bytes;
   bytes.reserve(Size);
   for (int32_t v : {length, flags, showCmd, minX, minY, maxX, maxY, left, top, right, bottom})
@@ -127,8 +114,7 @@ std::vector<uint8_t> TWindowPlacement::ToBytes() const
   return bytes;
 }
 
-bool TWindowPlacement::FromBytes(const std::vector<uint8_t>& bytes)
-{
+bool TWindowPlacement::FromBytes(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < static_cast<size_t>(Size))
     return false;
   int32_t* fields[] = {&length, &flags, &showCmd, &minX, &minY, &maxX, &maxY, &left, &top, &right, &bottom};
@@ -137,8 +123,7 @@ bool TWindowPlacement::FromBytes(const std::vector<uint8_t>& bytes)
   return true;
 }
 
-int32_t ShowCommandOf(Qt::WindowStates state)
-{
+int32_t ShowCommandOf(Qt::WindowStates state) {
   if (state & Qt::WindowMinimized)
     return ShowMinimized;
   if (state & Qt::WindowMaximized)
@@ -146,20 +131,15 @@ int32_t ShowCommandOf(Qt::WindowStates state)
   return ShowNormal;
 }
 
-void TrackWindowPlacement(QWidget* widget)
-{
-  TrackNormalRect(PlacedWidget(widget));
-}
+void TrackWindowPlacement(QWidget* widget) { TrackNormalRect(PlacedWidget(widget)); }
 
-QWidget* PlacedWidget(QWidget* widget)
-{
+QWidget* PlacedWidget(QWidget* widget) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(widget->parentWidget()))
     return sub;
   return widget;
 }
 
-TWindowPlacement GetWindowPlacement(QWidget* widget)
-{
+TWindowPlacement GetWindowPlacement(QWidget* widget) {
   QWidget* w = PlacedWidget(widget);
   TrackNormalRect(w);
   TWindowPlacement p;
@@ -168,8 +148,7 @@ TWindowPlacement GetWindowPlacement(QWidget* widget)
   return p;
 }
 
-void SetWindowPlacement(QWidget* widget, const TWindowPlacement& placement)
-{
+void SetWindowPlacement(QWidget* widget, const TWindowPlacement& placement) {
   QWidget* w = PlacedWidget(widget);
   TrackNormalRect(w);
   QRect r = placement.NormalRect();
@@ -189,37 +168,26 @@ void SetWindowPlacement(QWidget* widget, const TWindowPlacement& placement)
     w->setProperty(NormalRectProperty, r);
   }
   switch (placement.showCmd) {
-  case ShowHide:
-    w->hide();
-    break;
-  case ShowMinimized:
-    w->showMinimized();
-    break;
-  case ShowMaximized:
-    w->showMaximized();
-    break;
-  default:
-    w->showNormal();
-    break;
+  case ShowHide: w->hide(); break;
+  case ShowMinimized: w->showMinimized(); break;
+  case ShowMaximized: w->showMaximized(); break;
+  default: w->showNormal(); break;
   }
 }
 
-QRect FitInside(const QRect& wanted, const QRect& area, const QSize& least)
-{
+QRect FitInside(const QRect& wanted, const QRect& area, const QSize& least) {
   const QSize size = wanted.size().boundedTo(area.size()).expandedTo(least);
   const int x = std::max(area.left(), std::min(wanted.left(), area.left() + area.width() - size.width()));
   const int y = std::max(area.top(), std::min(wanted.top(), area.top() + area.height() - size.height()));
   return QRect(QPoint(x, y), size);
 }
 
-void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientSize)
-{
+void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientSize) {
   const QMargins frame = FrameMargins(window);
   window->setGeometry(FitOnScreen(window, QRect(framePos + QPoint(frame.left(), frame.top()), clientSize)));
 }
 
-void KeepInsideArea(QWidget* widget)
-{
+void KeepInsideArea(QWidget* widget) {
   QWidget* w = PlacedWidget(widget);
   if (w->isWindow() || !IsNormalState(w->windowState()))
     return;

@@ -26,4 +26,3 @@ protected:
 private:
   COLORREF color = 0;
 };
-

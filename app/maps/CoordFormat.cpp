@@ -4,13 +4,9 @@
 
 #include <cmath>
 
-std::string CoordNumberText(double value, int precision)
-{
-  return FloatToStrSep(value, ffFixed, precision, 1);
-}
+std::string CoordNumberText(double value, int precision) { return FloatToStrSep(value, ffFixed, precision, 1); }
 
-TSexagesimal SplitDegrees(double value)
-{
+TSexagesimal SplitDegrees(double value) {
   TSexagesimal parts;
   parts.Negative = value < 0;
   const double v = std::fabs(value);
@@ -21,8 +17,7 @@ TSexagesimal SplitDegrees(double value)
   return parts;
 }
 
-double JoinDegrees(double degrees, double minutes, double seconds, bool negative)
-{
+double JoinDegrees(double degrees, double minutes, double seconds, bool negative) {
   const double v = (seconds * (1.0 / 60) + minutes) * (1.0 / 60) + degrees;
   return negative ? -v : v;
 }

@@ -3,8 +3,7 @@
 #include <QDialog>
 #include <QPushButton>
 
-void AddOkCancel(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel, int top)
-{
+void AddOkCancel(QDialog& dialog, QPushButton*& ok, QPushButton*& cancel, int top) {
   ok = new QPushButton("Ok", &dialog);
   ok->setObjectName("Bok");
   ok->setDefault(true);

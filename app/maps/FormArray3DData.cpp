@@ -20,8 +20,7 @@ namespace {
 TFArray3DData* theForm = nullptr;
 } // namespace
 
-TFArray3DData::TFArray3DData(QWidget* owner) : TFArrayData(owner, QStringLiteral("FArray3DData"))
-{
+TFArray3DData::TFArray3DData(QWidget* owner) : TFArrayData(owner, QStringLiteral("FArray3DData")) {
   // The level controls get a row of their own: beside the building controls
   // the window would have to be far wider than its grid needs.
   levelbar = new QHBoxLayout;
@@ -45,15 +44,13 @@ TFArray3DData::TFArray3DData(QWidget* owner) : TFArrayData(owner, QStringLiteral
   connect(PMIImport, &QAction::triggered, this, &TFArray3DData::PMIImportClick);
 }
 
-void TFArray3DData::SetArray(TGArray3D* shown)
-{
+void TFArray3DData::SetArray(TGArray3D* shown) {
   volume = shown;
   openedLevel = shown->GetLevel();
   TFArrayData::SetArray(shown);
 }
 
-void TFArray3DData::FormShow()
-{
+void TFArray3DData::FormShow() {
   updating = true;
   Elevel->setMaximum(std::max(1, volume->GetNZ()));
   Elevel->setValue(volume->GetLevel() + 1);
@@ -63,8 +60,7 @@ void TFArray3DData::FormShow()
   updating = false;
 }
 
-void TFArray3DData::ElevelChange()
-{
+void TFArray3DData::ElevelChange() {
   if (updating)
     return;
   // The typed cells belong to the level shown until now.
@@ -77,28 +73,24 @@ void TFArray3DData::ElevelChange()
   SGdata->resizeColumnsToContents();
 }
 
-void TFArray3DData::EleveltypeChange()
-{
+void TFArray3DData::EleveltypeChange() {
   if (updating)
     return;
   volume->SetLevelFillMode(Eleveltype->currentIndex());
   Changed = true;
 }
 
-void TFArray3DData::FormClose()
-{
+void TFArray3DData::FormClose() {
   TFArrayData::FormClose();
   volume->SetLevel(openedLevel);
 }
 
-void TFArray3DData::BbuildClick()
-{
+void TFArray3DData::BbuildClick() {
   volume->SetLevelFillMode(Eleveltype->currentIndex());
   TFArrayData::BbuildClick();
 }
 
-void TFArray3DData::PMIfilldataClick()
-{
+void TFArray3DData::PMIfilldataClick() {
   const TGridRect selection = GridSelection(*SGdata);
   if (selection.Left == selection.Right && selection.Top == selection.Bottom) {
     ModalCalls().Message(this, QMessageBox::Information, QStringLiteral("Заполнение"),
@@ -120,8 +112,8 @@ void TFArray3DData::PMIfilldataClick()
     return;
   // Typed cells go in first, or the refresh after the fill would lose them.
   Changed |= CommitGrid();
-  const TFillBox box{dialog->Ex1->value() - 1,     dialog->Ex2->value() - 1,     dialog->Ey1->value() - 1,
-                     dialog->Ey2->value() - 1,     dialog->Elevel1->value() - 1, dialog->Elevel2->value() - 1};
+  const TFillBox box{dialog->Ex1->value() - 1, dialog->Ex2->value() - 1,     dialog->Ey1->value() - 1,
+                     dialog->Ey2->value() - 1, dialog->Elevel1->value() - 1, dialog->Elevel2->value() - 1};
   double* values = volume->GetVolumeData();
   if (!values || !FillCells(values, nz, dialog->Evalue->text(), dialog->CBtype->currentIndex(), box, true))
     return;
@@ -129,8 +121,7 @@ void TFArray3DData::PMIfilldataClick()
   RefreshGrid();
 }
 
-void TFArray3DData::Transfer(int direction)
-{
+void TFArray3DData::Transfer(int direction) {
   // The export writes what the grid shows; the refresh after an import must
   // not lose typed cells either.
   Changed |= CommitGrid();
@@ -147,15 +138,13 @@ void TFArray3DData::Transfer(int direction)
   }
 }
 
-TFArray3DData* Array3DDataForm()
-{
+TFArray3DData* Array3DDataForm() {
   if (!theForm)
     theForm = new TFArray3DData();
   return theForm;
 }
 
-void DestroyArray3DData()
-{
+void DestroyArray3DData() {
   delete theForm;
   theForm = nullptr;
   DestroyArray3DExtract();

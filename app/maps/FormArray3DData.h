@@ -23,8 +23,7 @@ public:
 public slots:
   void FormShow() override;
   void FormClose() override;
-  void ForgetArray() override
-  {
+  void ForgetArray() override {
     TFArrayData::ForgetArray();
     volume = nullptr;
   }

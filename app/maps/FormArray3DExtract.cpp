@@ -20,16 +20,14 @@ namespace {
 TFArray3DExtract* theForm = nullptr;
 const QString FileFilter = QStringLiteral("Текст (*.txt);;Все файлы (*.*)");
 
-QSpinBox* MakeBound(QWidget* parent)
-{
+QSpinBox* MakeBound(QWidget* parent) {
   auto* box = new QSpinBox(parent);
   box->setMinimum(1);
   return box;
 }
 } // namespace
 
-TFArray3DExtract::TFArray3DExtract(QWidget* owner) : QDialog(owner)
-{
+TFArray3DExtract::TFArray3DExtract(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Извлеч данные"));
   auto* layout = new QVBoxLayout(this);
   auto* fileRow = new QHBoxLayout;
@@ -79,15 +77,13 @@ TFArray3DExtract::TFArray3DExtract(QWidget* owner) : QDialog(owner)
   SetDirection(0);
 }
 
-void TFArray3DExtract::SetDirection(int value)
-{
+void TFArray3DExtract::SetDirection(int value) {
   direction = value;
   Lfname->setText(direction == 0 ? QStringLiteral("в файл") : QStringLiteral("из файла"));
   setWindowTitle(direction == 0 ? QStringLiteral("Экспортировать данные") : QStringLiteral("Импортировать данные"));
 }
 
-void TFArray3DExtract::FormShow()
-{
+void TFArray3DExtract::FormShow() {
   transferred = false;
   if (!array)
     return;
@@ -102,8 +98,7 @@ void TFArray3DExtract::FormShow()
   cover(Ez1, Ez2, array->GetNZ());
 }
 
-bool TFArray3DExtract::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFArray3DExtract::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Efile && event->type() == QEvent::MouseButtonDblClick) {
     BbrowseClick();
     return true;
@@ -111,20 +106,17 @@ bool TFArray3DExtract::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFArray3DExtract::BbrowseClick()
-{
+void TFArray3DExtract::BbrowseClick() {
   const QString folder = Efile->text();
-  const QString fileName = direction == 0
-                               ? ModalCalls().SaveFileName(this, folder, FileFilter, QStringLiteral("txt"))
-                               : ModalCalls().OpenFileName(this, folder, FileFilter);
+  const QString fileName = direction == 0 ? ModalCalls().SaveFileName(this, folder, FileFilter, QStringLiteral("txt"))
+                                          : ModalCalls().OpenFileName(this, folder, FileFilter);
   if (fileName.isEmpty())
     return;
   WriteLastImportFolder(QFileInfo(fileName).absolutePath());
   Efile->setText(fileName);
 }
 
-void TFArray3DExtract::BokClick()
-{
+void TFArray3DExtract::BokClick() {
   transferred = false;
   if (array) {
     const std::string fileName = Efile->text().toStdString();
@@ -146,15 +138,13 @@ void TFArray3DExtract::BokClick()
   done(1);
 }
 
-TFArray3DExtract* Array3DExtractForm()
-{
+TFArray3DExtract* Array3DExtractForm() {
   if (!theForm)
     theForm = new TFArray3DExtract();
   return theForm;
 }
 
-void DestroyArray3DExtract()
-{
+void DestroyArray3DExtract() {
   delete theForm;
   theForm = nullptr;
 }

@@ -42,16 +42,14 @@ constexpr int MinimumWidth = 360;
 const QString FileFilter = QStringLiteral("текст (*.txt);;все файлы (*.*)");
 } // namespace
 
-QAction* AddCheckable(QMenu* menu, const QString& caption, bool checked)
-{
+QAction* AddCheckable(QMenu* menu, const QString& caption, bool checked) {
   QAction* action = menu->addAction(caption);
   action->setCheckable(true);
   action->setChecked(checked);
   return action;
 }
 
-double FillCellValue(int operation, double oldValue, double result, bool evalFailed)
-{
+double FillCellValue(int operation, double oldValue, double result, bool evalFailed) {
   if (operation != 0 && IsNoValue(oldValue))
     return NoValue;
   double value = result;
@@ -67,8 +65,7 @@ double FillCellValue(int operation, double oldValue, double result, bool evalFai
   return value;
 }
 
-double ParseCellText(const QString& text)
-{
+double ParseCellText(const QString& text) {
   const std::string trimmed = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
   if (trimmed.empty())
     return NoValue;
@@ -82,8 +79,7 @@ double ParseCellText(const QString& text)
   return value;
 }
 
-QString CellText(double value)
-{
+QString CellText(double value) {
   if (value == NoValue)
     return QString();
   return QString::number(value, 'g', 6);
@@ -91,15 +87,13 @@ QString CellText(double value)
 
 TFArrayData::TFArrayData(QWidget* owner) : TFArrayData(owner, QStringLiteral("FArrayData")) {}
 
-TFArrayData::TFArrayData(QWidget* owner, const QString& formName) : TFSized(owner, formName)
-{
+TFArrayData::TFArrayData(QWidget* owner, const QString& formName) : TFSized(owner, formName) {
   BuildDesign();
   KeepControlsWhole();
   RestorePlacement();
 }
 
-void TFArrayData::KeepControlsWhole()
-{
+void TFArrayData::KeepControlsWhole() {
   // The controls above the grid never shrink below what shows their texts:
   // the window is at least as wide as they need.
   for (QLayout* row : {static_cast<QLayout*>(toolbar), static_cast<QLayout*>(levelbar)})
@@ -110,8 +104,7 @@ void TFArrayData::KeepControlsWhole()
   setMinimumWidth(std::max(MinimumWidth, layout()->minimumSize().width()));
 }
 
-void TFArrayData::BuildDesign()
-{
+void TFArrayData::BuildDesign() {
   setWindowTitle(QStringLiteral("Данные"));
   resize(398, 448);
   setMinimumSize(MinimumWidth, 360);
@@ -178,8 +171,7 @@ void TFArrayData::BuildDesign()
   connect(PMIRangeCell, &QAction::triggered, this, &TFArrayData::PMIRangeCellClick);
 }
 
-void TFArrayData::SetArray(TGArray* shown)
-{
+void TFArrayData::SetArray(TGArray* shown) {
   array = shown;
   nx = array->GetNX();
   ny = array->GetNY();
@@ -193,8 +185,7 @@ void TFArrayData::SetArray(TGArray* shown)
   setWindowTitle(caption);
 }
 
-int TFArrayData::ShowModal()
-{
+int TFArrayData::ShowModal() {
   FormShow();
   const int result = ModalCalls().ExecDialog(this);
   FormClose();
@@ -203,18 +194,13 @@ int TFArrayData::ShowModal()
   return result == 1 ? 1 : 2;
 }
 
-void TFArrayData::SetGridEditing(bool on)
-{
+void TFArrayData::SetGridEditing(bool on) {
   SGdata->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
-bool TFArrayData::GridEditing() const
-{
-  return SGdata->editTriggers() != QAbstractItemView::NoEditTriggers;
-}
+bool TFArrayData::GridEditing() const { return SGdata->editTriggers() != QAbstractItemView::NoEditTriggers; }
 
-void TFArrayData::FormShow()
-{
+void TFArrayData::FormShow() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   editable = !array->IsReadOnly();
   Bbuild->setVisible(editable);
@@ -240,21 +226,17 @@ void TFArrayData::FormShow()
   Changed = false;
 }
 
-void TFArrayData::FillHeaders()
-{
+void TFArrayData::FillHeaders() {
   if (CellLabelMode != 0 && CellLabelMode != 1)
     return;
   const bool byIndex = CellLabelMode == 0;
   for (int j = 0; j < ny; ++j)
-    SetGridCell(*SGdata, 0, j + 1,
-                byIndex ? QString::number(j) : QString::number((j + 0.5) * cellY + originY, 'f', 1));
+    SetGridCell(*SGdata, 0, j + 1, byIndex ? QString::number(j) : QString::number((j + 0.5) * cellY + originY, 'f', 1));
   for (int i = 0; i < nx; ++i)
-    SetGridCell(*SGdata, i + 1, 0,
-                byIndex ? QString::number(i) : QString::number((i + 0.5) * cellX + originX, 'f', 1));
+    SetGridCell(*SGdata, i + 1, 0, byIndex ? QString::number(i) : QString::number((i + 0.5) * cellX + originX, 'f', 1));
 }
 
-void TFArrayData::RefreshGrid()
-{
+void TFArrayData::RefreshGrid() {
   const double* values = array->GetData();
   if (!values)
     return;
@@ -263,8 +245,7 @@ void TFArrayData::RefreshGrid()
       SetGridCell(*SGdata, i + 1, j + 1, CellText(values[j * nx + i]));
 }
 
-bool TFArrayData::CommitGrid()
-{
+bool TFArrayData::CommitGrid() {
   double* values = array ? array->GetData() : nullptr;
   if (!editable || !values)
     return false;
@@ -281,8 +262,7 @@ bool TFArrayData::CommitGrid()
   return changed;
 }
 
-void TFArrayData::FormClose()
-{
+void TFArrayData::FormClose() {
   if (!array->IsReadOnly()) {
     array->BuildParams().fillMethod = CBipType->currentIndex();
     Changed |= CommitGrid();
@@ -295,8 +275,7 @@ void TFArrayData::FormClose()
   SetGridEditing(true);
 }
 
-void TFArrayData::PMIeditClick()
-{
+void TFArrayData::PMIeditClick() {
   PMIedit->setChecked(true);
   PMIselect->setChecked(false);
   PMIfilldata->setEnabled(false);
@@ -304,8 +283,7 @@ void TFArrayData::PMIeditClick()
   SetGridEditing(true);
 }
 
-void TFArrayData::PMIselectClick()
-{
+void TFArrayData::PMIselectClick() {
   PMIedit->setChecked(false);
   PMIselect->setChecked(true);
   PMIfilldata->setEnabled(editable);
@@ -314,24 +292,20 @@ void TFArrayData::PMIselectClick()
   SetGridEditing(false);
 }
 
-void TFArrayData::PMIselectallClick()
-{
+void TFArrayData::PMIselectallClick() {
   if (GridEditing())
     return;
   SGdata->clearSelection();
-  SGdata->setRangeSelected(QTableWidgetSelectionRange(1, 1, SGdata->rowCount() - 1, SGdata->columnCount() - 1),
-                           true);
+  SGdata->setRangeSelected(QTableWidgetSelectionRange(1, 1, SGdata->rowCount() - 1, SGdata->columnCount() - 1), true);
 }
 
-bool TFArrayData::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFArrayData::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata && event->type() == QEvent::KeyPress && SGdataKeyDown(static_cast<QKeyEvent*>(event)))
     return true;
   return TFSized::eventFilter(watched, event);
 }
 
-bool TFArrayData::SGdataKeyDown(QKeyEvent* event)
-{
+bool TFArrayData::SGdataKeyDown(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
   const int key = event->key();
   if (modifiers == Qt::ControlModifier && (key == Qt::Key_Insert || key == Qt::Key_C)) {
@@ -346,20 +320,17 @@ bool TFArrayData::SGdataKeyDown(QKeyEvent* event)
   return false;
 }
 
-void TFArrayData::PMICopyClick()
-{
+void TFArrayData::PMICopyClick() {
   GridCopyToClipboard(*QApplication::clipboard(), *SGdata, false, false);
   PMIPast->setEnabled(true);
 }
 
-void TFArrayData::PMIPastClick()
-{
+void TFArrayData::PMIPastClick() {
   if (GridPasteFromClipboard(*QApplication::clipboard(), *SGdata, false, false))
     PMIPast->setEnabled(false);
 }
 
-void TFArrayData::PMISaveClick()
-{
+void TFArrayData::PMISaveClick() {
   const QString fileName = ModalCalls().SaveFileName(this, ReadLastImportFolder(), FileFilter, QStringLiteral("txt"));
   if (fileName.isEmpty())
     return;
@@ -367,8 +338,7 @@ void TFArrayData::PMISaveClick()
     WriteLastImportFolder(QFileInfo(fileName).absolutePath());
 }
 
-void TFArrayData::PMILoadClick()
-{
+void TFArrayData::PMILoadClick() {
   if (!editable)
     return;
   const QString fileName = ModalCalls().OpenFileName(this, ReadLastImportFolder(), FileFilter);
@@ -378,24 +348,21 @@ void TFArrayData::PMILoadClick()
     WriteLastImportFolder(QFileInfo(fileName).absolutePath());
 }
 
-void TFArrayData::PMINumCellClick()
-{
+void TFArrayData::PMINumCellClick() {
   CellLabelMode = 0;
   PMINumCell->setChecked(true);
   PMIRangeCell->setChecked(false);
   FillHeaders();
 }
 
-void TFArrayData::PMIRangeCellClick()
-{
+void TFArrayData::PMIRangeCellClick() {
   CellLabelMode = 1;
   PMIRangeCell->setChecked(true);
   PMINumCell->setChecked(false);
   FillHeaders();
 }
 
-void TFArrayData::PMIfilldataClick()
-{
+void TFArrayData::PMIfilldataClick() {
   TFArrayFilling* dialog = ArrayFillingForm();
   const TGridRect selection = GridSelection(*SGdata);
   for (QSpinBox* box : {dialog->Ex1, dialog->Ex2})
@@ -410,16 +377,16 @@ void TFArrayData::PMIfilldataClick()
     return;
   // Typed cells go in first, or the refresh after the fill would lose them.
   Changed |= CommitGrid();
-  const TFillBox box{dialog->Ex1->value() - 1, dialog->Ex2->value() - 1, dialog->Ey1->value() - 1,
-                     dialog->Ey2->value() - 1, 0, 0};
-  if (array->GetData() && FillCells(array->GetData(), 1, dialog->Evalue->text(), dialog->CBtype->currentIndex(), box, false)) {
+  const TFillBox box{
+      dialog->Ex1->value() - 1, dialog->Ex2->value() - 1, dialog->Ey1->value() - 1, dialog->Ey2->value() - 1, 0, 0};
+  if (array->GetData() &&
+      FillCells(array->GetData(), 1, dialog->Evalue->text(), dialog->CBtype->currentIndex(), box, false)) {
     Changed = true;
     RefreshGrid();
   }
 }
 
-bool TFArrayData::FillCells(double* values, int nz, const QString& text, int operation, TFillBox box, bool volume)
-{
+bool TFArrayData::FillCells(double* values, int nz, const QString& text, int operation, TFillBox box, bool volume) {
   const std::string source = text.left(511).toStdString();
   formula* compiled = formula_compile(source.c_str());
   if (!compiled || formula_compile_error) {
@@ -458,8 +425,7 @@ bool TFArrayData::FillCells(double* values, int nz, const QString& text, int ope
   return true;
 }
 
-void TFArrayData::BbuildClick()
-{
+void TFArrayData::BbuildClick() {
   array->BuildParams().fillMethod = CBipType->currentIndex();
   // The build starts from the values as the grid shows them.
   Changed |= CommitGrid();
@@ -490,20 +456,15 @@ void TFArrayData::BbuildClick()
     gis->NotifyChanged();
 }
 
-void TFArrayData::BexoptionsClick()
-{
-  ExtraIntraOptionsForm()->Open(array, this, CBipType->currentIndex());
-}
+void TFArrayData::BexoptionsClick() { ExtraIntraOptionsForm()->Open(array, this, CBipType->currentIndex()); }
 
-TFArrayData* ArrayDataForm()
-{
+TFArrayData* ArrayDataForm() {
   if (!theForm)
     theForm = new TFArrayData();
   return theForm;
 }
 
-void DestroyArrayData()
-{
+void DestroyArrayData() {
   delete theForm;
   theForm = nullptr;
   DestroyArrayFilling();

@@ -14,16 +14,14 @@ namespace {
 TFArrayFilling* theForm = nullptr;
 TFArray3DFilling* theVolumeForm = nullptr;
 
-QSpinBox* MakeBound(QWidget* parent)
-{
+QSpinBox* MakeBound(QWidget* parent) {
   auto* box = new QSpinBox(parent);
   box->setMinimum(1);
   box->setMaximum(1);
   return box;
 }
 
-QPushButton* MakeBoldButton(const QString& caption, QWidget* parent)
-{
+QPushButton* MakeBoldButton(const QString& caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setFlat(true);
   QFont font = button->font();
@@ -35,8 +33,7 @@ QPushButton* MakeBoldButton(const QString& caption, QWidget* parent)
 
 TFArrayFilling::TFArrayFilling(QWidget* owner) : TFArrayFilling(owner, false) {}
 
-TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner)
-{
+TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Заполнение"));
   auto* layout = new QVBoxLayout(this);
   Evalue = new QLineEdit(QStringLiteral("0"), this);
@@ -44,8 +41,7 @@ TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner)
   layout->addWidget(Evalue);
   CBtype = new QComboBox(this);
   CBtype->addItems({QStringLiteral("установить"), QStringLiteral("добавить"), QStringLiteral("вычесть"),
-                    QStringLiteral("умножить"),
-                    withLevels ? QStringLiteral("делить") : QStringLiteral("разделить")});
+                    QStringLiteral("умножить"), withLevels ? QStringLiteral("делить") : QStringLiteral("разделить")});
   CBtype->setCurrentIndex(0);
   layout->addWidget(CBtype);
 
@@ -85,22 +81,19 @@ TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner)
   connect(Bcancel, &QPushButton::clicked, this, &TFArrayFilling::BcancelClick);
 }
 
-TFArrayFilling* ArrayFillingForm()
-{
+TFArrayFilling* ArrayFillingForm() {
   if (!theForm)
     theForm = new TFArrayFilling();
   return theForm;
 }
 
-TFArray3DFilling* Array3DFillingForm()
-{
+TFArray3DFilling* Array3DFillingForm() {
   if (!theVolumeForm)
     theVolumeForm = new TFArray3DFilling();
   return theVolumeForm;
 }
 
-void DestroyArrayFilling()
-{
+void DestroyArrayFilling() {
   delete theForm;
   theForm = nullptr;
   delete theVolumeForm;

@@ -8,8 +8,7 @@
 
 TFCoord* FCoord = nullptr;
 
-TFCoord::TFCoord(QWidget* owner) : QDialog(owner)
-{
+TFCoord::TFCoord(QWidget* owner) : QDialog(owner) {
   setObjectName("FCoord");
   setWindowTitle("Точка привязки");
   setFixedSize(208, 140);

@@ -21,29 +21,24 @@
 namespace {
 TFExtraIntraOptions* theForm = nullptr;
 
-QString NumberText(double value)
-{
-  return QString::number(value, 'g', 15);
-}
+QString NumberText(double value) { return QString::number(value, 'g', 15); }
 
-QPushButton* FlatButton(const QString& caption, QWidget* parent)
-{
+QPushButton* FlatButton(const QString& caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setFlat(true);
   return button;
 }
 } // namespace
 
-double ReadTypedNumber(const QString& text)
-{
+double ReadTypedNumber(const QString& text) {
   const double value = ParseCellText(text);
   return value == NoValue && text.trimmed().isEmpty() ? 0 : value;
 }
 
-std::vector<double> ReadWeights(const QString& text)
-{
+std::vector<double> ReadWeights(const QString& text) {
   std::vector<double> weights;
-  const QStringList parts = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  const QStringList parts =
+      QString(text).replace(QLatin1Char(','), QLatin1Char('.')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (const QString& part : parts) {
     if (weights.size() == TArrayBuildParams::MaxIdwWeights)
       break;
@@ -60,14 +55,12 @@ std::vector<double> ReadWeights(const QString& text)
   return weights;
 }
 
-TFExtraIntraOptions::TFExtraIntraOptions(QWidget* owner) : TFSized(owner, QStringLiteral("FExtraIntraOptions"))
-{
+TFExtraIntraOptions::TFExtraIntraOptions(QWidget* owner) : TFSized(owner, QStringLiteral("FExtraIntraOptions")) {
   BuildDesign();
   RestorePlacement();
 }
 
-void TFExtraIntraOptions::BuildDesign()
-{
+void TFExtraIntraOptions::BuildDesign() {
   setWindowTitle(QStringLiteral("Параметры эктрополяции"));
   resize(325, 269);
   auto* layout = new QVBoxLayout(this);
@@ -160,8 +153,7 @@ void TFExtraIntraOptions::BuildDesign()
   CBkrautoscaleClick();
 }
 
-void TFExtraIntraOptions::Open(TGArray* shown, TFArrayData* window, int page)
-{
+void TFExtraIntraOptions::Open(TGArray* shown, TFArrayData* window, int page) {
   array = shown;
   dataWindow = window;
   PageControl->setCurrentIndex(page);
@@ -172,8 +164,7 @@ void TFExtraIntraOptions::Open(TGArray* shown, TFArrayData* window, int page)
   dataWindow = nullptr;
 }
 
-void TFExtraIntraOptions::FormShow()
-{
+void TFExtraIntraOptions::FormShow() {
   if (!array)
     return;
   const TArrayBuildParams& p = array->BuildParams();
@@ -212,8 +203,7 @@ void TFExtraIntraOptions::FormShow()
   CBkrautoscaleClick();
 }
 
-void TFExtraIntraOptions::StoreParameters()
-{
+void TFExtraIntraOptions::StoreParameters() {
   if (!array)
     return;
   TArrayBuildParams& p = array->BuildParams();
@@ -252,52 +242,40 @@ void TFExtraIntraOptions::StoreParameters()
   p.fixedBoundary = CBfixboundary->isChecked();
 }
 
-void TFExtraIntraOptions::BokClick()
-{
+void TFExtraIntraOptions::BokClick() {
   StoreParameters();
   done(1);
 }
 
-void TFExtraIntraOptions::BbuildClick()
-{
+void TFExtraIntraOptions::BbuildClick() {
   StoreParameters();
   if (dataWindow)
     dataWindow->Bbuild->click();
 }
 
-void TFExtraIntraOptions::PageControlChange()
-{
+void TFExtraIntraOptions::PageControlChange() {
   if (dataWindow)
     dataWindow->CBipType->setCurrentIndex(PageControl->currentIndex());
 }
 
-void TFExtraIntraOptions::CBmmcnewwidthClick()
-{
-  Emmcwidth->setEnabled(CBmmcnewwidth->isChecked());
-}
+void TFExtraIntraOptions::CBmmcnewwidthClick() { Emmcwidth->setEnabled(CBmmcnewwidth->isChecked()); }
 
-void TFExtraIntraOptions::CBkrnewwidthClick()
-{
-  Ekrwidth->setEnabled(CBkrnewwidth->isChecked());
-}
+void TFExtraIntraOptions::CBkrnewwidthClick() { Ekrwidth->setEnabled(CBkrnewwidth->isChecked()); }
 
-void TFExtraIntraOptions::CBkrautoscaleClick()
-{
+void TFExtraIntraOptions::CBkrautoscaleClick() {
   const bool automatic = CBkrautoscale->isChecked();
   Ekrscalex->setEnabled(!automatic);
   Ekrscaley->setEnabled(!automatic);
   Ekrpart_blk->setEnabled(automatic);
 }
 
-TFExtraIntraOptions* ExtraIntraOptionsForm()
-{
+TFExtraIntraOptions* ExtraIntraOptionsForm() {
   if (!theForm)
     theForm = new TFExtraIntraOptions();
   return theForm;
 }
 
-void DestroyExtraIntraOptions()
-{
+void DestroyExtraIntraOptions() {
   delete theForm;
   theForm = nullptr;
 }

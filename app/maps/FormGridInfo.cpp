@@ -25,33 +25,24 @@ namespace {
 
 TFGridInfo* theForm = nullptr;
 
-QString General(double value)
-{
-  return QString::number(value, 'g', 6);
-}
+QString General(double value) { return QString::number(value, 'g', 6); }
 
-void SetCell(QTableWidget* grid, int row, int col, const QString& text)
-{
+void SetCell(QTableWidget* grid, int row, int col, const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   grid->setItem(row, col, item);
 }
 
-void SetHeaders(QTableWidget* grid, const QStringList& headers)
-{
+void SetHeaders(QTableWidget* grid, const QStringList& headers) {
   grid->setColumnCount(static_cast<int>(headers.size()));
   grid->setHorizontalHeaderLabels(headers);
 }
 
-int PrismStart(const TIrregularMesh& mesh, int t)
-{
-  return mesh.prismRanges ? mesh.prismRanges[t] : 0;
-}
+int PrismStart(const TIrregularMesh& mesh, int t) { return mesh.prismRanges ? mesh.prismRanges[t] : 0; }
 
 } // namespace
 
-TMeshPrismCounts CountMeshPrisms(const TIrregularMesh& mesh)
-{
+TMeshPrismCounts CountMeshPrisms(const TIrregularMesh& mesh) {
   TMeshPrismCounts counts;
   const int T = mesh.triangleCount;
   if (T <= 0 || !mesh.prismRanges)
@@ -67,8 +58,7 @@ TMeshPrismCounts CountMeshPrisms(const TIrregularMesh& mesh)
   return counts;
 }
 
-int PrismLayer(const TIrregularMesh& mesh, int t, int prism)
-{
+int PrismLayer(const TIrregularMesh& mesh, int t, int prism) {
   // The mesh keeps, per layer and triangle, the prisms that bound it; the
   // layer of a prism is the one that lists it.
   if (!mesh.surfacePrisms)
@@ -81,8 +71,7 @@ int PrismLayer(const TIrregularMesh& mesh, int t, int prism)
   return -1;
 }
 
-TFGridInfo::TFGridInfo(QWidget* owner) : TFSized(owner, QStringLiteral("FGridInfo"))
-{
+TFGridInfo::TFGridInfo(QWidget* owner) : TFSized(owner, QStringLiteral("FGridInfo")) {
   setObjectName("FGridInfo");
   setWindowTitle(QString::fromUtf8("Сетка"));
   resize(482, 453);
@@ -105,8 +94,8 @@ TFGridInfo::TFGridInfo(QWidget* owner) : TFSized(owner, QStringLiteral("FGridInf
   Label2 = new QLabel(QString::fromUtf8("призматические элементы:"), this);
   SGpr = new QTableWidget(1, 6, this);
   SGpr->verticalHeader()->hide();
-  SetHeaders(SGpr, {QStringLiteral("N"), QString::fromUtf8("призма"), QString::fromUtf8("гориз."),
-                    QStringLiteral("z1"), QStringLiteral("z2"), QStringLiteral("z3")});
+  SetHeaders(SGpr, {QStringLiteral("N"), QString::fromUtf8("призма"), QString::fromUtf8("гориз."), QStringLiteral("z1"),
+                    QStringLiteral("z2"), QStringLiteral("z3")});
   SGpr->setColumnWidth(0, 25);
   SGpr->setColumnWidth(1, 50);
   SGpr->setColumnWidth(2, 50);
@@ -135,8 +124,7 @@ TFGridInfo::TFGridInfo(QWidget* owner) : TFSized(owner, QStringLiteral("FGridInf
   RestorePlacement();
 }
 
-void TFGridInfo::SetGrid(TGMeshSource* meshSource, TGArrayI* meshArray)
-{
+void TFGridInfo::SetGrid(TGMeshSource* meshSource, TGArrayI* meshArray) {
   source = meshSource;
   array = meshArray;
   QString caption;
@@ -174,8 +162,7 @@ void TFGridInfo::SetGrid(TGMeshSource* meshSource, TGArrayI* meshArray)
   ShowTriangle(0);
 }
 
-int TFGridInfo::ShowModal()
-{
+int TFGridInfo::ShowModal() {
   const int result = ModalCalls().ExecDialog(this);
   // The window lives for the whole run, the mesh and its array only as long as their project.
   source = nullptr;
@@ -183,13 +170,9 @@ int TFGridInfo::ShowModal()
   return result;
 }
 
-void TFGridInfo::EtriangleChange()
-{
-  ShowTriangle(Etriangle->value());
-}
+void TFGridInfo::EtriangleChange() { ShowTriangle(Etriangle->value()); }
 
-void TFGridInfo::BselectClick()
-{
+void TFGridInfo::BselectClick() {
   TFTriangleSelect* picker = TriangleSelectForm();
   picker->Source = source;
   picker->Selected = Etriangle->value();
@@ -200,13 +183,9 @@ void TFGridInfo::BselectClick()
   picker->Source = nullptr;
 }
 
-void TFGridInfo::BokClick()
-{
-  accept();
-}
+void TFGridInfo::BokClick() { accept(); }
 
-void TFGridInfo::ShowTriangle(int t)
-{
+void TFGridInfo::ShowTriangle(int t) {
   TIrregularMesh* mesh = source ? source->GetIrregularMesh() : nullptr;
   SGtr->clearContents();
   SGpr->clearContents();
@@ -219,8 +198,7 @@ void TFGridInfo::ShowTriangle(int t)
   FillPrismTable(*mesh, t);
 }
 
-void TFGridInfo::FillTriangleTable(const TIrregularMesh& mesh, int t)
-{
+void TFGridInfo::FillTriangleTable(const TIrregularMesh& mesh, int t) {
   const bool plane = array && array->GetTypeCode() == ObjectTypeArrayI;
   QStringList headers = {QStringLiteral("N"), QString::fromUtf8("узел"), QStringLiteral("x"), QStringLiteral("y")};
   if (plane)
@@ -249,12 +227,11 @@ void TFGridInfo::FillTriangleTable(const TIrregularMesh& mesh, int t)
   }
 }
 
-void TFGridInfo::FillPrismTable(const TIrregularMesh& mesh, int t)
-{
+void TFGridInfo::FillPrismTable(const TIrregularMesh& mesh, int t) {
   const bool layered = array && array->GetTypeCode() == ObjectTypeArrayI3D;
   const bool perElement = layered && array->KeepsValuesPerElement();
-  QStringList headers = {QStringLiteral("N"), QString::fromUtf8("призма"), QString::fromUtf8("гориз."),
-                         QStringLiteral("z1"), QStringLiteral("z2"), QStringLiteral("z3")};
+  QStringList headers = {QStringLiteral("N"),  QString::fromUtf8("призма"), QString::fromUtf8("гориз."),
+                         QStringLiteral("z1"), QStringLiteral("z2"),        QStringLiteral("z3")};
   if (layered) {
     if (perElement)
       headers << QStringLiteral("data");
@@ -299,15 +276,13 @@ void TFGridInfo::FillPrismTable(const TIrregularMesh& mesh, int t)
   }
 }
 
-TFGridInfo* GridInfoForm()
-{
+TFGridInfo* GridInfoForm() {
   if (!theForm)
     theForm = new TFGridInfo();
   return theForm;
 }
 
-void DestroyGridInfo()
-{
+void DestroyGridInfo() {
   DestroyTriangleSelect();
   delete theForm;
   theForm = nullptr;

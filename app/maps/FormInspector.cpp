@@ -16,8 +16,7 @@ TFInspector* FInspector = nullptr;
 
 namespace {
 
-QLabel* MakeColumn(QWidget* parent, const char* name)
-{
+QLabel* MakeColumn(QWidget* parent, const char* name) {
   auto* label = new QLabel(parent);
   label->setObjectName(name);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -27,8 +26,7 @@ QLabel* MakeColumn(QWidget* parent, const char* name)
 
 } // namespace
 
-TFInspector::TFInspector(QWidget* owner) : TFSized(owner, QStringLiteral("FInspector"))
-{
+TFInspector::TFInspector(QWidget* owner) : TFSized(owner, QStringLiteral("FInspector")) {
   setObjectName("FInspector");
   setWindowTitle("Инспектор");
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -66,8 +64,7 @@ void TFInspector::SetGis(TGIS* newGis) { gis = newGis; }
 
 void TFInspector::Refresh() { Probe(probeX, probeY); }
 
-void TFInspector::Probe(double x, double y)
-{
+void TFInspector::Probe(double x, double y) {
   probeX = x;
   probeY = y;
   Bclose->hide();
@@ -82,8 +79,7 @@ void TFInspector::Probe(double x, double y)
   FormResize();
 }
 
-void TFInspector::ProbePoint(double x, double y, std::string& names, std::string& values, std::string& units)
-{
+void TFInspector::ProbePoint(double x, double y, std::string& names, std::string& values, std::string& units) {
   if (!gis)
     return;
   for (int i = 0; i < gis->GetObjectCount(); ++i) {
@@ -95,15 +91,14 @@ void TFInspector::ProbePoint(double x, double y, std::string& names, std::string
     double X = 0, Y = 0, value = 0;
     array->RelativeToWorld(x, y, X, Y);
     names += array->GetName() + "\n";
-    values += (array->InterpolateAtWorld(X, Y, value) ? FloatToStrSep(value, ffGeneral, 6, 0) : std::string("нет")) +
-              "\n";
+    values +=
+        (array->InterpolateAtWorld(X, Y, value) ? FloatToStrSep(value, ffGeneral, 6, 0) : std::string("нет")) + "\n";
     units += array->GetUnitText() + "\n";
     ++lineCount;
   }
 }
 
-QString TFInspector::CopyText() const
-{
+QString TFInspector::CopyText() const {
   std::string names = Lname->text().toStdString();
   std::string values = Lvalue->text().toStdString();
   std::string units = Lunit->text().toStdString();
@@ -115,22 +110,19 @@ QString TFInspector::CopyText() const
 
 void TFInspector::PMIcopyClick() { QApplication::clipboard()->setText(CopyText()); }
 
-void TFInspector::BcloseClick()
-{
+void TFInspector::BcloseClick() {
   if (isModal())
     done(1);
   else
     hide();
 }
 
-void TFInspector::resizeEvent(QResizeEvent* event)
-{
+void TFInspector::resizeEvent(QResizeEvent* event) {
   TFSized::resizeEvent(event);
   FormResize();
 }
 
-void TFInspector::FormResize()
-{
+void TFInspector::FormResize() {
   const int w = width();
   const int h = height();
   Bclose->move((w - Bclose->width()) / 2, h - Bclose->height() - 4);

@@ -8,8 +8,7 @@
 
 TFNewGObj* FNewGObj = nullptr;
 
-TFNewGObj::TFNewGObj(QWidget* owner) : QDialog(owner)
-{
+TFNewGObj::TFNewGObj(QWidget* owner) : QDialog(owner) {
   setObjectName("FNewGObj");
   setWindowTitle("Новый объект");
   setFixedSize(293, 94);

@@ -22,8 +22,7 @@ constexpr int kTreeLeft = 2;
 constexpr int kTreeTop = 3;
 constexpr int kFrameTop = 40;
 
-QPushButton* FlatButton(QWidget* parent, const char* caption)
-{
+QPushButton* FlatButton(QWidget* parent, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setFlat(true);
   button->setAutoDefault(false);
@@ -35,19 +34,14 @@ QPushButton* FlatButton(QWidget* parent, const char* caption)
 
 } // namespace
 
-TFOBrowser::TFOBrowser(QWidget* owner) : TFSized(owner, "FOBrowser")
-{
+TFOBrowser::TFOBrowser(QWidget* owner) : TFSized(owner, "FOBrowser") {
   // Placed when first shown: a modal window never shows itself.
   BuildDesign();
 }
 
-TFOBrowser::~TFOBrowser()
-{
-  DropFrame();
-}
+TFOBrowser::~TFOBrowser() { DropFrame(); }
 
-void TFOBrowser::BuildDesign()
-{
+void TFOBrowser::BuildDesign() {
   setWindowTitle(QString::fromUtf8("Объекты"));
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setMinimumSize(520, 350);
@@ -84,18 +78,11 @@ void TFOBrowser::BuildDesign()
   FormResize();
 }
 
-TGObj* TFOBrowser::CurrentObject() const
-{
-  return gis && currentId != 0 ? gis->FindObjectById(currentId) : nullptr;
-}
+TGObj* TFOBrowser::CurrentObject() const { return gis && currentId != 0 ? gis->FindObjectById(currentId) : nullptr; }
 
-QWidget* TFOBrowser::FrameWidget() const
-{
-  return dynamic_cast<QWidget*>(frame);
-}
+QWidget* TFOBrowser::FrameWidget() const { return dynamic_cast<QWidget*>(frame); }
 
-void TFOBrowser::SetGis(TGIS* newGis, TGObj* object)
-{
+void TFOBrowser::SetGis(TGIS* newGis, TGObj* object) {
   if (newGis != gis) {
     DropFrame();
     currentType = 0;
@@ -106,8 +93,7 @@ void TFOBrowser::SetGis(TGIS* newGis, TGObj* object)
     currentId = object->GetId();
 }
 
-void TFOBrowser::ForgetGis()
-{
+void TFOBrowser::ForgetGis() {
   DropFrame();
   gis = nullptr;
   currentType = 0;
@@ -116,14 +102,12 @@ void TFOBrowser::ForgetGis()
   ShowNoObject();
 }
 
-void TFOBrowser::showEvent(QShowEvent* event)
-{
+void TFOBrowser::showEvent(QShowEvent* event) {
   TFSized::showEvent(event);
   FormShow();
 }
 
-void TFOBrowser::FormShow()
-{
+void TFOBrowser::FormShow() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TGObj* current = CurrentObject();
   // The frame was made for an object of the current type; one that left the
@@ -138,25 +122,19 @@ void TFOBrowser::FormShow()
   QApplication::restoreOverrideCursor();
 }
 
-void TFOBrowser::BcloseClick()
-{
-  done(1);
-}
+void TFOBrowser::BcloseClick() { done(1); }
 
-void TFOBrowser::GisBrowserTreeKeyDown(int key)
-{
+void TFOBrowser::GisBrowserTreeKeyDown(int key) {
   if (key == Qt::Key_Delete && Bdelete->isEnabled())
     BdeleteClick();
 }
 
-void TFOBrowser::TreeContextMenu(const QPoint& at)
-{
+void TFOBrowser::TreeContextMenu(const QPoint& at) {
   if (PrepareObjectMenu(GisBrowser->Tree->itemAt(at)))
     PMobject->popup(GisBrowser->Tree->viewport()->mapToGlobal(at));
 }
 
-bool TFOBrowser::PrepareObjectMenu(QTreeWidgetItem* node)
-{
+bool TFOBrowser::PrepareObjectMenu(QTreeWidgetItem* node) {
   menuObjectId = 0;
   const TGObj* object = gis && node ? gis->FindObjectById(TFmGisBrowser::NodeId(node)) : nullptr;
   if (!object)
@@ -173,8 +151,7 @@ bool TFOBrowser::PrepareObjectMenu(QTreeWidgetItem* node)
   return true;
 }
 
-void TFOBrowser::PMIReperValuesClick()
-{
+void TFOBrowser::PMIReperValuesClick() {
   TGObj* object = gis ? gis->FindObjectById(menuObjectId) : nullptr;
   if (!object || !PMIReperValues->isEnabled())
     return;
@@ -183,8 +160,7 @@ void TFOBrowser::PMIReperValuesClick()
   window->ShowModal();
 }
 
-void TFOBrowser::DropFrame()
-{
+void TFOBrowser::DropFrame() {
   if (!frame)
     return;
   if (QWidget* widget = FrameWidget())
@@ -193,8 +169,7 @@ void TFOBrowser::DropFrame()
   frame = nullptr;
 }
 
-void TFOBrowser::ShowNoObject()
-{
+void TFOBrowser::ShowNoObject() {
   currentType = 0;
   currentId = 0;
   Lobject->clear();
@@ -203,16 +178,14 @@ void TFOBrowser::ShowNoObject()
   UpdateButtons();
 }
 
-void TFOBrowser::UpdateButtons()
-{
+void TFOBrowser::UpdateButtons() {
   const bool selected = GisBrowser->Tree->currentItem() != nullptr || !GisBrowser->Selection().isEmpty();
   const TGObj* current = CurrentObject();
   Bapplay->setEnabled(selected && current && IsEditable(*current));
   Bdelete->setEnabled(selected);
 }
 
-void TFOBrowser::TViewChange(QTreeWidgetItem* node)
-{
+void TFOBrowser::TViewChange(QTreeWidgetItem* node) {
   GisBrowser->TreeChange(GisBrowser->Tree, node);
   const std::int32_t previousType = currentType;
   TGObj* object = gis && node ? gis->FindObjectById(TFmGisBrowser::NodeId(node)) : nullptr;
@@ -249,8 +222,7 @@ void TFOBrowser::TViewChange(QTreeWidgetItem* node)
   FormResize();
 }
 
-void TFOBrowser::BapplayClick()
-{
+void TFOBrowser::BapplayClick() {
   if (!frame || !gis)
     return;
   const QList<QTreeWidgetItem*> nodes = GisBrowser->Selection();
@@ -266,8 +238,7 @@ void TFOBrowser::BapplayClick()
     gis->OnChange(this);
 }
 
-void TFOBrowser::ApplyToSelected(QTreeWidgetItem* node)
-{
+void TFOBrowser::ApplyToSelected(QTreeWidgetItem* node) {
   for (int i = node->childCount() - 1; i >= 0; --i)
     ApplyToSelected(node->child(i));
   TGObj* object = gis->FindObjectById(TFmGisBrowser::NodeId(node));
@@ -275,8 +246,7 @@ void TFOBrowser::ApplyToSelected(QTreeWidgetItem* node)
     object->ApplyEditorFrame(frame);
 }
 
-void TFOBrowser::BdeleteClick()
-{
+void TFOBrowser::BdeleteClick() {
   if (!gis)
     return;
   QList<QTreeWidgetItem*> nodes = GisBrowser->Selection();
@@ -303,8 +273,7 @@ void TFOBrowser::BdeleteClick()
   gis->NotifyChanged();
 }
 
-void TFOBrowser::DeleteNode(QTreeWidgetItem* node)
-{
+void TFOBrowser::DeleteNode(QTreeWidgetItem* node) {
   // The frame goes before any object it may show.
   DropFrame();
   currentId = 0;
@@ -315,14 +284,12 @@ void TFOBrowser::DeleteNode(QTreeWidgetItem* node)
     GisBrowser->DeleteNode(node);
 }
 
-void TFOBrowser::resizeEvent(QResizeEvent* event)
-{
+void TFOBrowser::resizeEvent(QResizeEvent* event) {
   TFSized::resizeEvent(event);
   FormResize();
 }
 
-void TFOBrowser::FormResize()
-{
+void TFOBrowser::FormResize() {
   const int clientWidth = width();
   const int treeWidth = clientWidth * 2 / 5;
   GisBrowser->setGeometry(kTreeLeft, kTreeTop, treeWidth, height() - kTreeTop - 2);

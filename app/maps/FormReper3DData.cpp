@@ -38,13 +38,9 @@ TFReper3DData2* theSwappedForm = nullptr;
 // the digits on screen.
 constexpr int ExactRole = Qt::UserRole + 1;
 
-QString NumberText(double value)
-{
-  return QString::number(value, 'g', 6);
-}
+QString NumberText(double value) { return QString::number(value, 'g', 6); }
 
-void SetNumberCell(QTableWidget& grid, int col, int row, double value)
-{
+void SetNumberCell(QTableWidget& grid, int col, int row, double value) {
   SetGridCell(grid, col, row, NumberText(value));
   if (QTableWidgetItem* item = grid.item(row, col))
     item->setData(ExactRole, value);
@@ -52,8 +48,7 @@ void SetNumberCell(QTableWidget& grid, int col, int row, double value)
 
 // The number of a cell; nothing for an empty cell or a text that does not
 // stand for a finite number.
-std::optional<double> CellNumber(const QTableWidget& grid, int col, int row)
-{
+std::optional<double> CellNumber(const QTableWidget& grid, int col, int row) {
   const QTableWidgetItem* item = grid.item(row, col);
   const QString text = item ? item->text().trimmed() : QString();
   if (text.isEmpty())
@@ -69,13 +64,11 @@ std::optional<double> CellNumber(const QTableWidget& grid, int col, int row)
 
 // A three-dimensional array names itself with its current level, which says
 // nothing about values that belong to every level.
-QString ObjectName(const TGObj* object)
-{
+QString ObjectName(const TGObj* object) {
   return object ? QString::fromStdString(object->TGObj::GetName()) : QString();
 }
 
-bool RowIsEmpty(const QTableWidget& grid, int row)
-{
+bool RowIsEmpty(const QTableWidget& grid, int row) {
   for (int c = 0; c < grid.columnCount(); ++c)
     if (!GridCell(grid, c, row).trimmed().isEmpty())
       return false;
@@ -84,19 +77,12 @@ bool RowIsEmpty(const QTableWidget& grid, int row)
 
 // A damaged file may hold a depth that is not a number: it sorts last and
 // still finds its own row.
-bool DepthBefore(double a, double b)
-{
-  return std::isnan(b) ? !std::isnan(a) : a < b;
-}
+bool DepthBefore(double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; }
 
-bool SameDepth(double a, double b)
-{
-  return a == b || (std::isnan(a) && std::isnan(b));
-}
+bool SameDepth(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // (position, value) pairs of one code, sorted, to tell whether a store changed them.
-std::vector<std::pair<double, double>> EntriesOf(const TGObj& object, int code)
-{
+std::vector<std::pair<double, double>> EntriesOf(const TGObj& object, int code) {
   std::vector<std::pair<double, double>> entries;
   double value = 0, position = 0;
   for (int n = 0; object.GetReperValue(n, code, value, position); ++n)
@@ -107,8 +93,7 @@ std::vector<std::pair<double, double>> EntriesOf(const TGObj& object, int code)
 
 } // namespace
 
-std::vector<TGObj*> ReperKeyObjects(const TGIS& gis)
-{
+std::vector<TGObj*> ReperKeyObjects(const TGIS& gis) {
   std::vector<TGObj*> objects;
   for (int n = 0; n < gis.GetObjectCount(); ++n)
     if (TGObj* object = gis.GetObject(n); object && gis.TypeFlagBit1(object->GetTypeCode()))
@@ -116,8 +101,7 @@ std::vector<TGObj*> ReperKeyObjects(const TGIS& gis)
   return objects;
 }
 
-std::vector<TGArray3D*> ReperTargetArrays(const TGIS& gis)
-{
+std::vector<TGArray3D*> ReperTargetArrays(const TGIS& gis) {
   std::vector<TGArray3D*> arrays;
   std::set<int> codes;
   for (int n = 0; n < gis.GetObjectCount(); ++n) {
@@ -132,14 +116,12 @@ std::vector<TGArray3D*> ReperTargetArrays(const TGIS& gis)
 TFReper3DData::TFReper3DData(QWidget* owner) : TFReper3DData(owner, QStringLiteral("FReper3DData"), false) {}
 
 TFReper3DData::TFReper3DData(QWidget* owner, const QString& formName, bool swapped)
-    : TFSized(owner, formName), byArray(swapped)
-{
+    : TFSized(owner, formName), byArray(swapped) {
   BuildDesign();
   RestorePlacement();
 }
 
-void TFReper3DData::BuildDesign()
-{
+void TFReper3DData::BuildDesign() {
   setWindowTitle(QStringLiteral("Реперные значения для массивов"));
   resize(540, 360);
   setMinimumSize(360, 240);
@@ -203,22 +185,19 @@ void TFReper3DData::BuildDesign()
   connect(PMIPast, &QAction::triggered, this, &TFReper3DData::PMIPastClick);
 }
 
-void TFReper3DData::SetGis(TGIS* shownGis, TGObj* first)
-{
+void TFReper3DData::SetGis(TGIS* shownGis, TGObj* first) {
   gis = shownGis;
   firstId = first ? first->GetId() : 0;
 }
 
-void TFReper3DData::ShowModal()
-{
+void TFReper3DData::ShowModal() {
   if (!FormShow())
     return;
   ModalCalls().ExecDialog(this);
   FormClose();
 }
 
-bool TFReper3DData::CollectGroups()
-{
+bool TFReper3DData::CollectGroups() {
   reperIds.clear();
   arrayIds.clear();
   for (const TGObj* object : ReperKeyObjects(*gis))
@@ -238,25 +217,17 @@ bool TFReper3DData::CollectGroups()
   return true;
 }
 
-int TFReper3DData::GroupCount() const
-{
-  return static_cast<int>(byArray ? arrayIds.size() : reperIds.size());
-}
+int TFReper3DData::GroupCount() const { return static_cast<int>(byArray ? arrayIds.size() : reperIds.size()); }
 
-int TFReper3DData::ColumnCount() const
-{
-  return static_cast<int>(byArray ? reperIds.size() : arrayIds.size());
-}
+int TFReper3DData::ColumnCount() const { return static_cast<int>(byArray ? reperIds.size() : arrayIds.size()); }
 
-TFReper3DData::TEntryKey TFReper3DData::KeyOf(int group, int column) const
-{
+TFReper3DData::TEntryKey TFReper3DData::KeyOf(int group, int column) const {
   const std::int32_t reperId = reperIds[static_cast<size_t>(byArray ? column : group)];
   const TGObj* array = gis->FindObjectById(arrayIds[static_cast<size_t>(byArray ? group : column)]);
   return {reperId, array ? array->GetCode() : 0};
 }
 
-bool TFReper3DData::FormShow()
-{
+bool TFReper3DData::FormShow() {
   shownGroup = -1;
   if (!gis || !CollectGroups())
     return false;
@@ -266,7 +237,8 @@ bool TFReper3DData::FormShow()
     const QSignalBlocker quiet(Lgroup);
     Lgroup->clear();
     for (int g = 0; g < GroupCount(); ++g) {
-      const TGObj* object = gis->FindObjectById(byArray ? arrayIds[static_cast<size_t>(g)] : reperIds[static_cast<size_t>(g)]);
+      const TGObj* object =
+          gis->FindObjectById(byArray ? arrayIds[static_cast<size_t>(g)] : reperIds[static_cast<size_t>(g)]);
       Lgroup->addItem(ObjectName(object));
       // The swapped table opens on the array's quantity, whichever array of it was asked for.
       if (firstObject && (byArray ? object && object->GetCode() == firstObject->GetCode() : object == firstObject))
@@ -278,22 +250,19 @@ bool TFReper3DData::FormShow()
   return true;
 }
 
-void TFReper3DData::FormClose()
-{
+void TFReper3DData::FormClose() {
   StoreGroup();
   shownGroup = -1;
   SGdata->clearSelection();
   gis = nullptr;
 }
 
-void TFReper3DData::LgroupClick(int row)
-{
+void TFReper3DData::LgroupClick(int row) {
   if (row >= 0 && row < GroupCount() && row != shownGroup)
     ShowGroup(row);
 }
 
-void TFReper3DData::ShowGroup(int group)
-{
+void TFReper3DData::ShowGroup(int group) {
   StoreGroup();
   shownGroup = group;
   {
@@ -304,8 +273,7 @@ void TFReper3DData::ShowGroup(int group)
   Lunit->setText(UnitOfColumns());
 }
 
-QString TFReper3DData::UnitOfColumns() const
-{
+QString TFReper3DData::UnitOfColumns() const {
   std::set<std::string> units;
   for (size_t a = 0; a < arrayIds.size(); ++a)
     if (!byArray || static_cast<int>(a) == shownGroup)
@@ -314,8 +282,7 @@ QString TFReper3DData::UnitOfColumns() const
   return units.size() == 1 ? QString::fromStdString(*units.begin()) : QString();
 }
 
-void TFReper3DData::FillTable()
-{
+void TFReper3DData::FillTable() {
   struct TRow {
     double depth;
     std::vector<std::optional<double>> values;
@@ -333,7 +300,8 @@ void TFReper3DData::FillTable()
       row->values[static_cast<size_t>(c)] = value;
     }
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return DepthBefore(a.depth, b.depth); });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const TRow& a, const TRow& b) { return DepthBefore(a.depth, b.depth); });
 
   filling = true;
   SGdata->clearContents();
@@ -341,7 +309,8 @@ void TFReper3DData::FillTable()
   SGdata->setRowCount(static_cast<int>(rows.size()) + 3);
   SetGridCell(*SGdata, 0, 0, QStringLiteral("глубина (м)"));
   for (int c = 0; c < columns; ++c) {
-    const TGObj* object = gis->FindObjectById(byArray ? reperIds[static_cast<size_t>(c)] : arrayIds[static_cast<size_t>(c)]);
+    const TGObj* object =
+        gis->FindObjectById(byArray ? reperIds[static_cast<size_t>(c)] : arrayIds[static_cast<size_t>(c)]);
     SetGridCell(*SGdata, c + 1, 0, ObjectName(object));
   }
   SetGridFixed(*SGdata, 0, 1);
@@ -356,8 +325,7 @@ void TFReper3DData::FillTable()
   SGdata->setCurrentCell(1, 0);
 }
 
-void TFReper3DData::StoreGroup()
-{
+void TFReper3DData::StoreGroup() {
   if (!gis || shownGroup < 0 || shownGroup >= GroupCount())
     return;
   // Moving off the current cell hands a text still in its editor to the grid.
@@ -381,8 +349,7 @@ void TFReper3DData::StoreGroup()
   }
 }
 
-void TFReper3DData::KeepTwoEmptyRows()
-{
+void TFReper3DData::KeepTwoEmptyRows() {
   int empty = 0;
   for (int row = SGdata->rowCount() - 1; row >= 1 && empty < 2 && RowIsEmpty(*SGdata, row); --row)
     ++empty;
@@ -390,39 +357,31 @@ void TFReper3DData::KeepTwoEmptyRows()
     SGdata->setRowCount(SGdata->rowCount() + 2 - empty);
 }
 
-void TFReper3DData::SetGridEditing(bool on)
-{
+void TFReper3DData::SetGridEditing(bool on) {
   SGdata->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
-void TFReper3DData::PMIeditClick()
-{
+void TFReper3DData::PMIeditClick() {
   PMIedit->setChecked(true);
   PMIselect->setChecked(false);
   SetGridEditing(true);
 }
 
-void TFReper3DData::PMIselectClick()
-{
+void TFReper3DData::PMIselectClick() {
   PMIedit->setChecked(false);
   PMIselect->setChecked(true);
   SetGridEditing(false);
 }
 
-void TFReper3DData::PMICopyClick()
-{
-  GridCopyToClipboard(*QApplication::clipboard(), *SGdata, false, false);
-}
+void TFReper3DData::PMICopyClick() { GridCopyToClipboard(*QApplication::clipboard(), *SGdata, false, false); }
 
-void TFReper3DData::PMIPastClick()
-{
+void TFReper3DData::PMIPastClick() {
   // A pasted list of depths may be longer than the table.
   GridPasteFromClipboard(*QApplication::clipboard(), *SGdata, false, true);
   KeepTwoEmptyRows();
 }
 
-bool TFReper3DData::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFReper3DData::eventFilter(QObject* watched, QEvent* event) {
   if (watched != SGdata || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
     return TFSized::eventFilter(watched, event);
   const auto* key = static_cast<QKeyEvent*>(event);
@@ -447,22 +406,19 @@ bool TFReper3DData::eventFilter(QObject* watched, QEvent* event)
 
 TFReper3DData2::TFReper3DData2(QWidget* owner) : TFReper3DData(owner, QStringLiteral("FReper3DData2"), true) {}
 
-TFReper3DData* Reper3DDataForm()
-{
+TFReper3DData* Reper3DDataForm() {
   if (!theForm)
     theForm = new TFReper3DData();
   return theForm;
 }
 
-TFReper3DData2* Reper3DData2Form()
-{
+TFReper3DData2* Reper3DData2Form() {
   if (!theSwappedForm)
     theSwappedForm = new TFReper3DData2();
   return theSwappedForm;
 }
 
-void DestroyReper3DData()
-{
+void DestroyReper3DData() {
   delete theForm;
   theForm = nullptr;
   delete theSwappedForm;

@@ -10,8 +10,7 @@
 TFSectionLoc* FSectionLoc = nullptr;
 
 TFSectionLoc::TFSectionLoc(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint)
-{
+    : QDialog(owner, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint) {
   setObjectName("FSectionLoc");
   setWindowTitle("Положение");
   resize(175, 159);
@@ -27,16 +26,14 @@ TFSectionLoc::TFSectionLoc(QWidget* owner)
   connect(Bok, &QToolButton::clicked, this, [this] { done(1); });
 }
 
-void TFSectionLoc::resizeEvent(QResizeEvent* event)
-{
+void TFSectionLoc::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   // Anchored on all sides: the margins of the design stay.
   Plane->setGeometry(5, 5, std::max(0, width() - 10), std::max(0, height() - 30));
   Bok->move((width() - Bok->width()) / 2, height() - Bok->height() - 2);
 }
 
-void TFSectionLoc::PlaneMouseDown(Qt::MouseButton button, const QPoint& at)
-{
+void TFSectionLoc::PlaneMouseDown(Qt::MouseButton button, const QPoint& at) {
   if (button == Qt::LeftButton)
     start = at;
   else if (button == Qt::RightButton)
@@ -48,8 +45,7 @@ void TFSectionLoc::PlaneMouseDown(Qt::MouseButton button, const QPoint& at)
     onChange(this);
 }
 
-void TFSectionLoc::mousePressEvent(QMouseEvent* event)
-{
+void TFSectionLoc::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (Plane->geometry().contains(at))
     PlaneMouseDown(event->button(), at - Plane->pos());
@@ -57,8 +53,7 @@ void TFSectionLoc::mousePressEvent(QMouseEvent* event)
     QDialog::mousePressEvent(event);
 }
 
-void TFSectionLoc::paintEvent(QPaintEvent* event)
-{
+void TFSectionLoc::paintEvent(QPaintEvent* event) {
   QDialog::paintEvent(event);
   QPainter painter(this);
   painter.fillRect(Plane->geometry(), Qt::white);

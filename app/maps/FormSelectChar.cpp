@@ -21,8 +21,7 @@ public:
   explicit TCharImage(TFSelectChar* form) : QLabel(nullptr), owner(form) {}
 
 protected:
-  void mousePressEvent(QMouseEvent* event) override
-  {
+  void mousePressEvent(QMouseEvent* event) override {
     const QPoint at = event->position().toPoint();
     owner->ImageMouseDown(at.x(), at.y());
   }
@@ -32,15 +31,13 @@ private:
 };
 
 // The character of a byte code as the font shows it.
-QString CharacterOf(const TFontRecord& font, int code)
-{
+QString CharacterOf(const TFontRecord& font, int code) {
   return TBitmapCanvas::TextOf(font, Cp1251ToUtf8(std::string(1, static_cast<char>(code))));
 }
 
 } // namespace
 
-TFSelectChar::TFSelectChar(QWidget* owner) : QDialog(owner)
-{
+TFSelectChar::TFSelectChar(QWidget* owner) : QDialog(owner) {
   setObjectName("FSelectChar");
   resize(400, 300);
   auto* layout = new QVBoxLayout(this);
@@ -65,14 +62,13 @@ TFSelectChar::TFSelectChar(QWidget* owner) : QDialog(owner)
   connect(SpeedButton2, &QPushButton::clicked, this, &TFSelectChar::SpeedButton2Click);
 }
 
-void TFSelectChar::Prepare(const TFontRecord& font)
-{
+void TFSelectChar::Prepare(const TFontRecord& font) {
   chosenText.clear();
   chosenCode = 0;
   const QFont qfont = TBitmapCanvas::FontOf(font);
   const QFontMetrics metrics(qfont);
-  const QSize digit = digitMeasure ? digitMeasure(qfont)
-                                   : QSize(metrics.horizontalAdvance(QStringLiteral("0")), metrics.height());
+  const QSize digit =
+      digitMeasure ? digitMeasure(qfont) : QSize(metrics.horizontalAdvance(QStringLiteral("0")), metrics.height());
   const int cellWidth = digit.width() + 2 * Margin;
   const int cellHeight = digit.height() + 2 * Margin;
   const int count = LastChar - FirstChar + 1;
@@ -99,18 +95,11 @@ void TFSelectChar::Prepare(const TFontRecord& font)
   Image->resize(picture.size());
 }
 
-void TFSelectChar::SpeedButton1Click()
-{
-  done(ResultChosen);
-}
+void TFSelectChar::SpeedButton1Click() { done(ResultChosen); }
 
-void TFSelectChar::SpeedButton2Click()
-{
-  done(ResultCancel);
-}
+void TFSelectChar::SpeedButton2Click() { done(ResultCancel); }
 
-void TFSelectChar::ImageMouseDown(int x, int y)
-{
+void TFSelectChar::ImageMouseDown(int x, int y) {
   for (const TCharCell& cell : cells) {
     if (cell.left < x && x < cell.right && cell.top < y && y < cell.bottom) {
       // A code the font's encoding leaves empty shows nothing and gives nothing.
@@ -125,15 +114,13 @@ void TFSelectChar::ImageMouseDown(int x, int y)
   }
 }
 
-TFSelectChar* SelectCharForm()
-{
+TFSelectChar* SelectCharForm() {
   if (!theForm)
     theForm = new TFSelectChar();
   return theForm;
 }
 
-void DestroySelectChar()
-{
+void DestroySelectChar() {
   delete theForm;
   theForm = nullptr;
 }

@@ -31,23 +31,15 @@ TFSetArrayDrawing* theForm = nullptr;
 
 const char* const kRowProperty = "tag";
 
-QString GeneralText(double value, int digits)
-{
+QString GeneralText(double value, int digits) {
   return QString::fromStdString(FloatToStrSep(value, ffGeneral, digits, 0));
 }
 
-QString DefaultText(double value)
-{
-  return QString::fromStdString(FloatToStrGeneral(value));
-}
+QString DefaultText(double value) { return QString::fromStdString(FloatToStrGeneral(value)); }
 
-double NumberOf(const QLineEdit* edit)
-{
-  return StrToFloatAny(edit->text().toStdString());
-}
+double NumberOf(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
 
-QSpinBox* SpinBox(QWidget* parent, int minimum, int maximum, const char* hint, int step = 1)
-{
+QSpinBox* SpinBox(QWidget* parent, int minimum, int maximum, const char* hint, int step = 1) {
   auto* spin = new QSpinBox(parent);
   spin->setRange(minimum, maximum);
   spin->setSingleStep(step);
@@ -55,42 +47,34 @@ QSpinBox* SpinBox(QWidget* parent, int minimum, int maximum, const char* hint, i
   return spin;
 }
 
-QLineEdit* LineEdit(QWidget* parent, const char* hint)
-{
+QLineEdit* LineEdit(QWidget* parent, const char* hint) {
   auto* edit = new QLineEdit(parent);
   edit->setToolTip(QString::fromUtf8(hint));
   return edit;
 }
 
-QRadioButton* Radio(QWidget* parent, const char* caption, const char* hint)
-{
+QRadioButton* Radio(QWidget* parent, const char* caption, const char* hint) {
   auto* radio = new QRadioButton(QString::fromUtf8(caption), parent);
   radio->setToolTip(QString::fromUtf8(hint));
   return radio;
 }
 
-QComboBox* MixCombo(QWidget* parent)
-{
+QComboBox* MixCombo(QWidget* parent) {
   auto* combo = new QComboBox(parent);
   combo->addItems({"RGB", "HSV", "HSV-"});
   return combo;
 }
 
-int RowOf(const QObject* control)
-{
-  return control->property(kRowProperty).toInt();
-}
+int RowOf(const QObject* control) { return control->property(kRowProperty).toInt(); }
 
 } // namespace
 
-TFSetArrayDrawing::TFSetArrayDrawing(QWidget* owner) : TFSized(owner, "FSetArrayDrawing")
-{
+TFSetArrayDrawing::TFSetArrayDrawing(QWidget* owner) : TFSized(owner, "FSetArrayDrawing") {
   // Placed when first shown: a modal window never shows itself.
   BuildDesign();
 }
 
-void TFSetArrayDrawing::BuildDesign()
-{
+void TFSetArrayDrawing::BuildDesign() {
   setWindowTitle(QString::fromUtf8("Отрисовка массива"));
   setWindowFlag(Qt::Tool);
   resize(415, 399);
@@ -212,8 +196,7 @@ void TFSetArrayDrawing::BuildDesign()
   connect(Bapplay, &QPushButton::clicked, this, &TFSetArrayDrawing::BapplayClick);
 }
 
-void TFSetArrayDrawing::SetArray(TGArray* newArray)
-{
+void TFSetArrayDrawing::SetArray(TGArray* newArray) {
   if (newArray)
     array = newArray;
   if (!array)
@@ -245,8 +228,7 @@ void TFSetArrayDrawing::SetArray(TGArray* newArray)
   applied = schemeChanged = tableEdited = false;
 }
 
-void TFSetArrayDrawing::BuildLevelList()
-{
+void TFSetArrayDrawing::BuildLevelList() {
   QWidget* panel = SB->widget();
   const int existing = (static_cast<int>(levelControls.size()) + 2) / 3;
   const int top0 = 18 - SB->verticalScrollBar()->value();
@@ -286,8 +268,7 @@ void TFSetArrayDrawing::BuildLevelList()
   }
 }
 
-void TFSetArrayDrawing::AddLevelLine(QWidget* panel, int row, int top0)
-{
+void TFSetArrayDrawing::AddLevelLine(QWidget* panel, int row, int top0) {
   auto* line = new TColorSwatch(panel);
   line->move(38, top0 + 20 * row);
   line->setProperty(kRowProperty, row);
@@ -302,16 +283,14 @@ void TFSetArrayDrawing::AddLevelLine(QWidget* panel, int row, int top0)
   levelControls.push_back(value);
 }
 
-void TFSetArrayDrawing::DeleteLevelControls(size_t from)
-{
+void TFSetArrayDrawing::DeleteLevelControls(size_t from) {
   while (levelControls.size() > from) {
     delete levelControls.back();
     levelControls.pop_back();
   }
 }
 
-void TFSetArrayDrawing::ShowSchemeFromArray()
-{
+void TFSetArrayDrawing::ShowSchemeFromArray() {
   const int scheme = array->GetLevelScheme().kind;
   RBnumber->setChecked(scheme == LevelSchemeCount);
   RBrange->setChecked(scheme == LevelSchemeStep);
@@ -320,8 +299,7 @@ void TFSetArrayDrawing::ShowSchemeFromArray()
   EnableSchemeEdits();
 }
 
-void TFSetArrayDrawing::EnableSchemeEdits()
-{
+void TFSetArrayDrawing::EnableSchemeEdits() {
   Enumber->setEnabled(RBnumber->isChecked());
   Ebmesh->setEnabled(RBrange->isChecked());
   Esmesh->setEnabled(RBrange->isChecked());
@@ -331,8 +309,7 @@ void TFSetArrayDrawing::EnableSchemeEdits()
   Esmeshlog->setEnabled(RBlogmesh->isChecked());
 }
 
-int TFSetArrayDrawing::CheckedScheme() const
-{
+int TFSetArrayDrawing::CheckedScheme() const {
   if (RBlogmesh->isChecked())
     return LevelSchemeLog;
   if (RB10mesh->isChecked())
@@ -340,13 +317,9 @@ int TFSetArrayDrawing::CheckedScheme() const
   return RBrange->isChecked() ? LevelSchemeStep : LevelSchemeCount;
 }
 
-void TFSetArrayDrawing::UpdateApply()
-{
-  Bapplay->setEnabled(schemeChanged || tableEdited);
-}
+void TFSetArrayDrawing::UpdateApply() { Bapplay->setEnabled(schemeChanged || tableEdited); }
 
-void TFSetArrayDrawing::SchemeRadioClick()
-{
+void TFSetArrayDrawing::SchemeRadioClick() {
   if (!array)
     return;
   schemeChanged |= CheckedScheme() != array->GetLevelScheme().kind;
@@ -354,16 +327,14 @@ void TFSetArrayDrawing::SchemeRadioClick()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::EnumberChange()
-{
+void TFSetArrayDrawing::EnumberChange() {
   if (!array)
     return;
   schemeChanged |= Enumber->value() != array->GetLevelScheme().requestedCount;
   UpdateApply();
 }
 
-void TFSetArrayDrawing::StepEditChange()
-{
+void TFSetArrayDrawing::StepEditChange() {
   if (!array)
     return;
   const TLevelScheme& scheme = array->GetLevelScheme();
@@ -371,8 +342,7 @@ void TFSetArrayDrawing::StepEditChange()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::DecimalCountChange()
-{
+void TFSetArrayDrawing::DecimalCountChange() {
   if (!array)
     return;
   const TLevelScheme& scheme = array->GetLevelScheme();
@@ -380,8 +350,7 @@ void TFSetArrayDrawing::DecimalCountChange()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::LogCountChange()
-{
+void TFSetArrayDrawing::LogCountChange() {
   if (!array)
     return;
   const TLevelScheme& scheme = array->GetLevelScheme();
@@ -389,8 +358,7 @@ void TFSetArrayDrawing::LogCountChange()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::RangeEditChange()
-{
+void TFSetArrayDrawing::RangeEditChange() {
   if (!array)
     return;
   const TArrayDrawSettings& settings = array->GetDrawSettings();
@@ -398,40 +366,36 @@ void TFSetArrayDrawing::RangeEditChange()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::CBautolevelClick()
-{
+void TFSetArrayDrawing::CBautolevelClick() {
   if (!array)
     return;
   const bool automatic = CBautolevel->isChecked();
   const TArrayDrawSettings& settings = array->GetDrawSettings();
   Edrawmax->setText(GeneralText(automatic ? array->GetDataMax() : settings.rangeMax, 6));
   Edrawmin->setText(GeneralText(automatic ? array->GetDataMin() : settings.rangeMin, 6));
-  for (QWidget* widget : {static_cast<QWidget*>(Edrawmax), static_cast<QWidget*>(Edrawmin),
-                          static_cast<QWidget*>(Lmax), static_cast<QWidget*>(Lmin)})
+  for (QWidget* widget : {static_cast<QWidget*>(Edrawmax), static_cast<QWidget*>(Edrawmin), static_cast<QWidget*>(Lmax),
+                          static_cast<QWidget*>(Lmin)})
     widget->setEnabled(!automatic);
   UpdateApply();
 }
 
-void TFSetArrayDrawing::MixTypeChange()
-{
+void TFSetArrayDrawing::MixTypeChange() {
   if (!array)
     return;
   const TArrayDrawSettings& settings = array->GetDrawSettings();
-  schemeChanged |= CBfillmixtype->currentIndex() != settings.fillMix ||
-                   CBcontmixtype->currentIndex() != settings.contourMix;
+  schemeChanged |=
+      CBfillmixtype->currentIndex() != settings.fillMix || CBcontmixtype->currentIndex() != settings.contourMix;
   UpdateApply();
 }
 
-void TFSetArrayDrawing::EcontlabelsdistChange()
-{
+void TFSetArrayDrawing::EcontlabelsdistChange() {
   if (!array)
     return;
   tableEdited |= Econtlabelsdist->value() != array->GetDrawSettings().labelSpacing;
   UpdateApply();
 }
 
-void TFSetArrayDrawing::LabelFlagClick()
-{
+void TFSetArrayDrawing::LabelFlagClick() {
   if (!array)
     return;
   const TArrayDrawSettings& settings = array->GetDrawSettings();
@@ -439,8 +403,7 @@ void TFSetArrayDrawing::LabelFlagClick()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::SpeedButton1Click()
-{
+void TFSetArrayDrawing::SpeedButton1Click() {
   const std::optional<TFontChoice> chosen = ModalCalls().ChooseFontColour(this, FontChoiceOf(labelFont));
   if (!chosen)
     return;
@@ -449,8 +412,7 @@ void TFSetArrayDrawing::SpeedButton1Click()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::LevelSwatchMouseDown(TColorSwatch* swatch)
-{
+void TFSetArrayDrawing::LevelSwatchMouseDown(TColorSwatch* swatch) {
   const std::optional<QColor> chosen = ModalCalls().ChooseColour(this, QColorOf(swatch->Color()));
   if (!chosen || !array)
     return;
@@ -464,8 +426,7 @@ void TFSetArrayDrawing::LevelSwatchMouseDown(TColorSwatch* swatch)
   UpdateApply();
 }
 
-void TFSetArrayDrawing::LevelValueChange()
-{
+void TFSetArrayDrawing::LevelValueChange() {
   auto* edit = qobject_cast<QLineEdit*>(sender());
   if (!edit || !array)
     return;
@@ -475,8 +436,7 @@ void TFSetArrayDrawing::LevelValueChange()
   UpdateApply();
 }
 
-void TFSetArrayDrawing::BapplayClick()
-{
+void TFSetArrayDrawing::BapplayClick() {
   if (!array)
     return;
   const int scheme = CheckedScheme();
@@ -510,39 +470,31 @@ void TFSetArrayDrawing::BapplayClick()
   applied = true;
 }
 
-void TFSetArrayDrawing::SBokClick()
-{
+void TFSetArrayDrawing::SBokClick() {
   BapplayClick();
   done(QDialog::Accepted);
 }
 
-void TFSetArrayDrawing::BcancelClick()
-{
-  done(QDialog::Rejected);
-}
+void TFSetArrayDrawing::BcancelClick() { done(QDialog::Rejected); }
 
-void TFSetArrayDrawing::done(int result)
-{
+void TFSetArrayDrawing::done(int result) {
   FormClose();
   TFSized::done(result);
 }
 
-void TFSetArrayDrawing::FormClose()
-{
+void TFSetArrayDrawing::FormClose() {
   DeleteLevelControls(0);
   // The dialog outlives the array; the next showing names its array again.
   array = nullptr;
 }
 
-TFSetArrayDrawing* SetArrayDrawingForm()
-{
+TFSetArrayDrawing* SetArrayDrawingForm() {
   if (!theForm)
     theForm = new TFSetArrayDrawing();
   return theForm;
 }
 
-void DestroySetArrayDrawing()
-{
+void DestroySetArrayDrawing() {
   delete theForm;
   theForm = nullptr;
 }

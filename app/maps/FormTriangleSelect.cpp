@@ -22,24 +22,20 @@ public:
   explicit TMeshImage(TFTriangleSelect* form) : QWidget(form), form(form) { setMinimumSize(100, 100); }
 
 protected:
-  void paintEvent(QPaintEvent*) override
-  {
+  void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.drawImage(0, 0, form->Picture);
   }
   void resizeEvent(QResizeEvent*) override { form->Redraw(); }
-  void mousePressEvent(QMouseEvent* event) override
-  {
+  void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton)
       form->ImageMouseDown(event->position().toPoint());
   }
-  void mouseMoveEvent(QMouseEvent* event) override
-  {
+  void mouseMoveEvent(QMouseEvent* event) override {
     if (event->buttons() & Qt::LeftButton)
       form->ImageMouseMove(event->position().toPoint());
   }
-  void mouseReleaseEvent(QMouseEvent* event) override
-  {
+  void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton)
       form->ImageMouseUp(event->position().toPoint());
   }
@@ -48,8 +44,7 @@ private:
   TFTriangleSelect* form;
 };
 
-QPushButton* FlatButton(const QString& text, QWidget* owner)
-{
+QPushButton* FlatButton(const QString& text, QWidget* owner) {
   auto* button = new QPushButton(text, owner);
   button->setFlat(true);
   return button;
@@ -57,8 +52,7 @@ QPushButton* FlatButton(const QString& text, QWidget* owner)
 
 } // namespace
 
-TFTriangleSelect::TFTriangleSelect(QWidget* owner) : TFSized(owner, QStringLiteral("FTriangleSelect"))
-{
+TFTriangleSelect::TFTriangleSelect(QWidget* owner) : TFSized(owner, QStringLiteral("FTriangleSelect")) {
   setObjectName("FTriangleSelect");
   setWindowTitle(QString::fromUtf8("Сетка"));
   resize(400, 400);
@@ -85,8 +79,7 @@ TFTriangleSelect::TFTriangleSelect(QWidget* owner) : TFSized(owner, QStringLiter
   RestorePlacement();
 }
 
-TFTriangleSelect::TWindow TFTriangleSelect::VisibleWindow() const
-{
+TFTriangleSelect::TWindow TFTriangleSelect::VisibleWindow() const {
   const double cx = (x1 + x2) / 2 + (x2 - x1) * PanX;
   const double cy = (y1 + y2) / 2 + (y2 - y1) * PanY;
   const double halfWidth = (x2 - x1) / 2 * Zoom;
@@ -94,8 +87,7 @@ TFTriangleSelect::TWindow TFTriangleSelect::VisibleWindow() const
   return {cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight};
 }
 
-void TFTriangleSelect::FormActivate()
-{
+void TFTriangleSelect::FormActivate() {
   // The nodes are kept in the GIS's relative coordinates, like the bounds.
   const TIrregularMesh* mesh = Source ? Source->GetIrregularMesh() : nullptr;
   if (!mesh || mesh->triangleCount <= 0)
@@ -107,14 +99,12 @@ void TFTriangleSelect::FormActivate()
   Redraw();
 }
 
-int TFTriangleSelect::ShowModal()
-{
+int TFTriangleSelect::ShowModal() {
   FormActivate();
   return ModalCalls().ExecDialog(this);
 }
 
-void TFTriangleSelect::Redraw()
-{
+void TFTriangleSelect::Redraw() {
   const TIrregularMesh* mesh = Source ? Source->GetIrregularMesh() : nullptr;
   if (!mesh)
     return;
@@ -149,35 +139,30 @@ void TFTriangleSelect::Redraw()
   Image->update();
 }
 
-void TFTriangleSelect::BzoominClick()
-{
+void TFTriangleSelect::BzoominClick() {
   Zoom /= 2;
   Redraw();
 }
 
-void TFTriangleSelect::BzoomoutClick()
-{
+void TFTriangleSelect::BzoomoutClick() {
   Zoom *= 2;
   Redraw();
 }
 
-void TFTriangleSelect::Pan(double dx, double dy)
-{
+void TFTriangleSelect::Pan(double dx, double dy) {
   PanX += dx;
   PanY += dy;
   Redraw();
 }
 
-void TFTriangleSelect::ImageMouseDown(QPoint at)
-{
+void TFTriangleSelect::ImageMouseDown(QPoint at) {
   downAt = at;
   downPanX = PanX;
   downPanY = PanY;
   dragging = true;
 }
 
-void TFTriangleSelect::ImageMouseMove(QPoint at)
-{
+void TFTriangleSelect::ImageMouseMove(QPoint at) {
   if (!dragging || Image->width() <= 0 || Image->height() <= 0)
     return;
   PanX = downPanX + (downAt.x() - at.x()) * Zoom / Image->width();
@@ -185,8 +170,7 @@ void TFTriangleSelect::ImageMouseMove(QPoint at)
   Redraw();
 }
 
-void TFTriangleSelect::ImageMouseUp(QPoint at)
-{
+void TFTriangleSelect::ImageMouseUp(QPoint at) {
   const bool click = dragging && at == downAt;
   dragging = false;
   const TIrregularMesh* mesh = Source ? Source->GetIrregularMesh() : nullptr;
@@ -207,15 +191,13 @@ void TFTriangleSelect::ImageMouseUp(QPoint at)
   done(1);
 }
 
-TFTriangleSelect* TriangleSelectForm()
-{
+TFTriangleSelect* TriangleSelectForm() {
   if (!theForm)
     theForm = new TFTriangleSelect();
   return theForm;
 }
 
-void DestroyTriangleSelect()
-{
+void DestroyTriangleSelect() {
   delete theForm;
   theForm = nullptr;
 }

@@ -8,8 +8,7 @@
 
 TFVisibility* FVisibility = nullptr;
 
-TFVisibility::TFVisibility(QWidget* owner) : TFSized(owner, QStringLiteral("FVisibility"))
-{
+TFVisibility::TFVisibility(QWidget* owner) : TFSized(owner, QStringLiteral("FVisibility")) {
   setObjectName("FVisibility");
   setWindowTitle("Отображаемые объекты");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -27,14 +26,12 @@ TFVisibility::TFVisibility(QWidget* owner) : TFSized(owner, QStringLiteral("FVis
   RestorePlacement();
 }
 
-void TFVisibility::resizeEvent(QResizeEvent* event)
-{
+void TFVisibility::resizeEvent(QResizeEvent* event) {
   TFSized::resizeEvent(event);
   FormResize();
 }
 
-void TFVisibility::FormResize()
-{
+void TFVisibility::FormResize() {
   GisLayer->setGeometry(0, 0, width(), std::max(0, height() - 32));
   Bok->move((width() - Bok->width()) / 2, height() - Bok->height() - 4);
 }

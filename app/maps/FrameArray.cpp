@@ -23,19 +23,14 @@ constexpr double kPercentPerUnit = 0.00152587890625; // 100 / 65536
 constexpr double kUnitsPerPercent = 655.36;
 } // namespace
 
-TFmArray::TFmArray(QWidget* owner) : QWidget(owner)
-{
-  BuildDesign();
-}
+TFmArray::TFmArray(QWidget* owner) : QWidget(owner) { BuildDesign(); }
 
-TFmArray::TFmArray(TGArray* array, bool multiple, QWidget* owner) : TFmArray(owner)
-{
+TFmArray::TFmArray(TGArray* array, bool multiple, QWidget* owner) : TFmArray(owner) {
   if (array)
     FillFrom(*array, multiple);
 }
 
-void TFmArray::BuildDesign()
-{
+void TFmArray::BuildDesign() {
   setObjectName("FmArray");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -51,8 +46,8 @@ void TFmArray::BuildDesign()
   CBfill = new QCheckBox(QString::fromUtf8("заполнение"), GroupBox);
   CBfilltype = new QComboBox(GroupBox);
   CBfilltype->setToolTip(QString::fromUtf8("тип заполнения"));
-  CBfilltype->addItems({QString::fromUtf8("прозрачностью"), QString::fromUtf8("штриховкой"),
-                        QString::fromUtf8("цветом")});
+  CBfilltype->addItems(
+      {QString::fromUtf8("прозрачностью"), QString::fromUtf8("штриховкой"), QString::fromUtf8("цветом")});
   Sfill1 = new TColorSwatch(GroupBox);
   Sfill2 = new TColorSwatch(GroupBox);
   for (TColorSwatch* swatch : {Sfill1, Sfill2})
@@ -97,13 +92,11 @@ void TFmArray::BuildDesign()
   connect(Scontour, &TColorSwatch::Pressed, this, &TFmArray::ContourColorMouseDown);
 }
 
-TGArray* TFmArray::Array() const
-{
+TGArray* TFmArray::Array() const {
   return gis ? dynamic_cast<TGArray*>(gis->FindObjectByIdAndType(arrayId, arrayType)) : nullptr;
 }
 
-void TFmArray::FillFrom(TGArray& array, bool /*multiple*/)
-{
+void TFmArray::FillFrom(TGArray& array, bool /*multiple*/) {
   gis = array.GetOwner();
   arrayId = array.GetId();
   arrayType = array.GetTypeCode();
@@ -131,8 +124,7 @@ void TFmArray::FillFrom(TGArray& array, bool /*multiple*/)
 
 void TFmArray::ApplyTo(TGArray& /*array*/) {}
 
-void TFmArray::ShowFillControls(int fillType)
-{
+void TFmArray::ShowFillControls(int fillType) {
   CBfilltype->setEnabled(fillType != 0);
   Sfill1->setVisible(fillType != 0);
   Sfill2->setVisible(fillType != 0);
@@ -140,26 +132,22 @@ void TFmArray::ShowFillControls(int fillType)
   CBdiscfill->setEnabled(fillType == FillTransparencyRamp || fillType == FillOneTransparency);
 }
 
-void TFmArray::FireChanged() const
-{
+void TFmArray::FireChanged() const {
   if (gis && gis->OnChange)
     gis->OnChange(nullptr);
 }
 
-void TFmArray::SetModified() const
-{
+void TFmArray::SetModified() const {
   if (gis)
     gis->SetModified(true);
 }
 
-void TFmArray::Notify() const
-{
+void TFmArray::Notify() const {
   FireChanged();
   SetModified();
 }
 
-void TFmArray::CBfilltypeChange()
-{
+void TFmArray::CBfilltypeChange() {
   TGArray* array = Array();
   if (guard || !array)
     return;
@@ -169,8 +157,7 @@ void TFmArray::CBfilltypeChange()
   Notify();
 }
 
-void TFmArray::EalphaChange()
-{
+void TFmArray::EalphaChange() {
   TGArray* array = Array();
   if (guard || !array)
     return;
@@ -180,8 +167,7 @@ void TFmArray::EalphaChange()
   Notify();
 }
 
-void TFmArray::CBdiscfillClick()
-{
+void TFmArray::CBdiscfillClick() {
   TGArray* array = Array();
   if (guard || !array)
     return;
@@ -190,8 +176,7 @@ void TFmArray::CBdiscfillClick()
   Notify();
 }
 
-void TFmArray::CBdrawgridsClick()
-{
+void TFmArray::CBdrawgridsClick() {
   TGArray* array = Array();
   if (guard || !array)
     return;
@@ -204,8 +189,7 @@ void TFmArray::CBdrawgridsClick()
   guard = false;
 }
 
-void TFmArray::CBdrawcontourClick()
-{
+void TFmArray::CBdrawcontourClick() {
   TGArray* array = Array();
   if (guard || !array)
     return;
@@ -213,8 +197,7 @@ void TFmArray::CBdrawcontourClick()
   Notify();
 }
 
-bool TFmArray::AskColor(const QColor& initial, COLORREF& chosen)
-{
+bool TFmArray::AskColor(const QColor& initial, COLORREF& chosen) {
   dialogColor = initial;
   const std::optional<QColor> answer = ModalCalls().ChooseColour(this, initial);
   if (!answer)
@@ -224,8 +207,7 @@ bool TFmArray::AskColor(const QColor& initial, COLORREF& chosen)
   return true;
 }
 
-void TFmArray::SgridMouseDown()
-{
+void TFmArray::SgridMouseDown() {
   TGArray* array = Array();
   COLORREF color = 0;
   if (!array || !AskColor(QColorOf(Sgrid->Color()), color))
@@ -236,8 +218,7 @@ void TFmArray::SgridMouseDown()
   SetModified();
 }
 
-void TFmArray::ContourColorMouseDown()
-{
+void TFmArray::ContourColorMouseDown() {
   TGArray* array = Array();
   COLORREF color = 0;
   if (!array || !AskColor(QColorOf(Scontour->Color()), color))
@@ -247,8 +228,7 @@ void TFmArray::ContourColorMouseDown()
   Notify();
 }
 
-void TFmArray::SfillMouseDown(TColorSwatch* swatch)
-{
+void TFmArray::SfillMouseDown(TColorSwatch* swatch) {
   TGArray* array = Array();
   COLORREF color = 0;
   if (!array || !AskColor(dialogColor, color))
@@ -258,8 +238,7 @@ void TFmArray::SfillMouseDown(TColorSwatch* swatch)
   Notify();
 }
 
-void TFmArray::ChangeShownPart(const std::function<void()>& change)
-{
+void TFmArray::ChangeShownPart(const std::function<void()>& change) {
   if (guard)
     return;
   guard = true;
@@ -269,21 +248,18 @@ void TFmArray::ChangeShownPart(const std::function<void()>& change)
   SetModified();
 }
 
-bool TFmArray::OpenDataWindow() const
-{
+bool TFmArray::OpenDataWindow() const {
   TGArray* array = Array();
   const TFrameRegistry* registry = GetFrameRegistry();
   return array && registry && registry->OpenDataWindow(*array);
 }
 
-void TFmArray::BdataClick()
-{
+void TFmArray::BdataClick() {
   if (OpenDataWindow())
     Notify();
 }
 
-void TFmArray::SpeedButton1Click()
-{
+void TFmArray::SpeedButton1Click() {
   TGArray* array = Array();
   if (!array)
     return;

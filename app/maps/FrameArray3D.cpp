@@ -7,8 +7,7 @@
 #include <QLabel>
 #include <QSpinBox>
 
-TFmArray3D::TFmArray3D(TGArray3D* array, bool multiple, QWidget* owner) : TFmArray(owner)
-{
+TFmArray3D::TFmArray3D(TGArray3D* array, bool multiple, QWidget* owner) : TFmArray(owner) {
   setObjectName("FmArray3D");
   Elevel = new QSpinBox(GroupBox);
   Elevel->setRange(1, 1);
@@ -20,8 +19,7 @@ TFmArray3D::TFmArray3D(TGArray3D* array, bool multiple, QWidget* owner) : TFmArr
     FillFrom(*array, multiple);
 }
 
-void TFmArray3D::FillFrom(TGArray& array, bool multiple)
-{
+void TFmArray3D::FillFrom(TGArray& array, bool multiple) {
   TFmArray::FillFrom(array, multiple);
   auto* volume = dynamic_cast<TGArray3D*>(&array);
   if (!volume)
@@ -32,18 +30,11 @@ void TFmArray3D::FillFrom(TGArray& array, bool multiple)
   guard = false;
 }
 
-void TFmArray3D::FillFrom(TGArray3D& array, bool multiple)
-{
-  FillFrom(static_cast<TGArray&>(array), multiple);
-}
+void TFmArray3D::FillFrom(TGArray3D& array, bool multiple) { FillFrom(static_cast<TGArray&>(array), multiple); }
 
-void TFmArray3D::ApplyTo(TGArray& array)
-{
-  TFmArray::ApplyTo(array);
-}
+void TFmArray3D::ApplyTo(TGArray& array) { TFmArray::ApplyTo(array); }
 
-void TFmArray3D::ElevelChange()
-{
+void TFmArray3D::ElevelChange() {
   auto* volume = dynamic_cast<TGArray3D*>(Array());
   if (!volume)
     return;

@@ -8,8 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
-TFmArrayI3D::TFmArrayI3D(TGArrayI3D* array, bool multiple, QWidget* owner) : TFmArrayI(owner)
-{
+TFmArrayI3D::TFmArrayI3D(TGArrayI3D* array, bool multiple, QWidget* owner) : TFmArrayI(owner) {
   setObjectName("FmArrayI3D");
   CBlevels = new QComboBox(GroupBox);
   GroupLayout()->addWidget(new QLabel(QString::fromUtf8("Слой"), GroupBox), 6, 0);
@@ -19,8 +18,7 @@ TFmArrayI3D::TFmArrayI3D(TGArrayI3D* array, bool multiple, QWidget* owner) : TFm
     FillFrom(*array, multiple);
 }
 
-void TFmArrayI3D::FillFrom(TGArray& array, bool multiple)
-{
+void TFmArrayI3D::FillFrom(TGArray& array, bool multiple) {
   TFmArray::FillFrom(array, multiple);
   auto* layered = dynamic_cast<TGArrayI*>(&array);
   if (!layered)
@@ -39,8 +37,7 @@ void TFmArrayI3D::FillFrom(TGArray& array, bool multiple)
   guard = false;
 }
 
-void TFmArrayI3D::CBlevelsChange()
-{
+void TFmArrayI3D::CBlevelsChange() {
   auto* layered = dynamic_cast<TGArrayI*>(Array());
   if (!layered)
     return;

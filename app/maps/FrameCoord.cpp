@@ -23,15 +23,13 @@ constexpr int RectangularXPrecision = 9;
 constexpr int RectangularYPrecision = 8;
 constexpr int GeographicPrecision = 6;
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text)
-{
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text) {
   auto* edit = new QLineEdit(QString::fromUtf8(text), parent);
   edit->setObjectName(name);
   return edit;
 }
 
-QComboBox* MakeCombo(QWidget* parent, const char* name, const char* first, const char* second)
-{
+QComboBox* MakeCombo(QWidget* parent, const char* name, const char* first, const char* second) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(name);
   combo->addItem(QString::fromUtf8(first));
@@ -40,27 +38,19 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const char* first, const
   return combo;
 }
 
-double Number(const QLineEdit* edit)
-{
-  return StrToFloatAny(edit->text().toStdString());
-}
+double Number(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
 
-QString Text(double value, int precision)
-{
-  return QString::fromStdString(CoordNumberText(value, precision));
-}
+QString Text(double value, int precision) { return QString::fromStdString(CoordNumberText(value, precision)); }
 
-}  // namespace
+} // namespace
 
-TFmCoord::TFmCoord(QWidget* owner) : QWidget(owner)
-{
+TFmCoord::TFmCoord(QWidget* owner) : QWidget(owner) {
   BuildDesign();
   SetCoordType(KindRelative, QStringLiteral("м"));
   multiple = false;
 }
 
-void TFmCoord::BuildDesign()
-{
+void TFmCoord::BuildDesign() {
   GroupBox = new QGroupBox(QStringLiteral(" Положение "), this);
   Etype = new QComboBox(GroupBox);
   Etype->setObjectName("Etype");
@@ -82,8 +72,7 @@ void TFmCoord::BuildDesign()
   resize(FrameWidth, selectorShown ? HeightWithSelector : HeightWithoutSelector);
 }
 
-QWidget* TFmCoord::BuildRelativePage()
-{
+QWidget* TFmCoord::BuildRelativePage() {
   TSdec = new QWidget;
   TSdec->setObjectName("TSdec");
   auto* grid = new QGridLayout(TSdec);
@@ -107,8 +96,7 @@ QWidget* TFmCoord::BuildRelativePage()
   return TSdec;
 }
 
-QWidget* TFmCoord::BuildRectangularPage()
-{
+QWidget* TFmCoord::BuildRectangularPage() {
   TSrect = new QWidget;
   TSrect->setObjectName("TSrect");
   auto* grid = new QGridLayout(TSrect);
@@ -124,8 +112,7 @@ QWidget* TFmCoord::BuildRectangularPage()
   return TSrect;
 }
 
-QWidget* TFmCoord::BuildGeographicPage()
-{
+QWidget* TFmCoord::BuildGeographicPage() {
   TSgeo = new QWidget;
   TSgeo->setObjectName("TSgeo");
   auto* grid = new QGridLayout(TSgeo);
@@ -156,35 +143,30 @@ QWidget* TFmCoord::BuildGeographicPage()
   return TSgeo;
 }
 
-void TFmCoord::WatchEdit(QLineEdit* edit, TAxis axis)
-{
+void TFmCoord::WatchEdit(QLineEdit* edit, TAxis axis) {
   connect(edit, &QLineEdit::textChanged, this, [this, axis] { AxisEdited(axis); });
 }
 
-void TFmCoord::WatchCombo(QComboBox* combo, TAxis axis)
-{
+void TFmCoord::WatchCombo(QComboBox* combo, TAxis axis) {
   // A combo's index set from code raises nothing; only a user choice counts.
   connect(combo, &QComboBox::activated, this, [this, axis] { AxisEdited(axis); });
 }
 
-void TFmCoord::AxisEdited(TAxis axis)
-{
+void TFmCoord::AxisEdited(TAxis axis) {
   if (filling)
     return;
   (axis == AxisX ? editedX : editedY) = true;
   CoordChange();
 }
 
-void TFmCoord::CoordChange()
-{
+void TFmCoord::CoordChange() {
   if (filling)
     return;
   edited = true;
   ShowCaptionGreyed(false);
 }
 
-void TFmCoord::SetCoordType(int kind, const QString& units)
-{
+void TFmCoord::SetCoordType(int kind, const QString& units) {
   if (kind >= 0 && kind < KindCount)
     coordKind = kind;
   Etype->setCurrentIndex(coordKind);
@@ -193,8 +175,7 @@ void TFmCoord::SetCoordType(int kind, const QString& units)
   LEy->setText(units);
 }
 
-void TFmCoord::SetPosition(double x, double y)
-{
+void TFmCoord::SetPosition(double x, double y) {
   filling = true;
   switch (Etype->currentIndex()) {
   case KindRelative:
@@ -220,8 +201,7 @@ void TFmCoord::SetPosition(double x, double y)
     Eshs->setText(Text(lat.Seconds, GeographicPrecision));
     break;
   }
-  default:
-    break;
+  default: break;
   }
   filling = false;
   hasGivenPosition = true;
@@ -230,8 +210,7 @@ void TFmCoord::SetPosition(double x, double y)
   editedX = editedY = edited = false;
 }
 
-double TFmCoord::ReadX() const
-{
+double TFmCoord::ReadX() const {
   switch (Etype->currentIndex()) {
   case KindRelative: return CBgd->currentIndex() != 0 ? -Number(Ex) : Number(Ex);
   case KindRectangular: return Number(Exx);
@@ -239,8 +218,7 @@ double TFmCoord::ReadX() const
   }
 }
 
-double TFmCoord::ReadY() const
-{
+double TFmCoord::ReadY() const {
   switch (Etype->currentIndex()) {
   case KindRelative: return CBvd->currentIndex() != 0 ? -Number(Ey) : Number(Ey);
   case KindRectangular: return Number(Eyy);
@@ -248,37 +226,27 @@ double TFmCoord::ReadY() const
   }
 }
 
-void TFmCoord::GetPosition(double& x, double& y) const
-{
+void TFmCoord::GetPosition(double& x, double& y) const {
   if (Etype->currentIndex() < 0 || Etype->currentIndex() >= KindCount)
     return;
   x = (hasGivenPosition && !editedX) ? givenX : ReadX();
   y = (hasGivenPosition && !editedY) ? givenY : ReadY();
 }
 
-void TFmCoord::SetMultiple(bool flag)
-{
+void TFmCoord::SetMultiple(bool flag) {
   multiple = flag;
   ShowCaptionGreyed(flag);
 }
 
-void TFmCoord::ShowCaptionGreyed(bool greyed)
-{
+void TFmCoord::ShowCaptionGreyed(bool greyed) {
   captionGreyed = greyed;
   QPalette palette = GroupBox->palette();
   const QPalette base = this->palette();
-  palette.setColor(QPalette::WindowText,
-                   greyed ? base.color(QPalette::Disabled, QPalette::WindowText)
-                          : base.color(QPalette::Active, QPalette::WindowText));
+  palette.setColor(QPalette::WindowText, greyed ? base.color(QPalette::Disabled, QPalette::WindowText)
+                                                : base.color(QPalette::Active, QPalette::WindowText));
   GroupBox->setPalette(palette);
 }
 
-bool TFmCoord::IsCaptionGreyed() const
-{
-  return captionGreyed;
-}
+bool TFmCoord::IsCaptionGreyed() const { return captionGreyed; }
 
-void TFmCoord::SetGroupCaption(const QString& caption)
-{
-  GroupBox->setTitle(caption);
-}
+void TFmCoord::SetGroupCaption(const QString& caption) { GroupBox->setTitle(caption); }

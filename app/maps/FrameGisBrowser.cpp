@@ -16,8 +16,7 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kCreatorRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
 
-QList<QTreeWidgetItem*> Siblings(QTreeWidget* tree, QTreeWidgetItem* parent)
-{
+QList<QTreeWidgetItem*> Siblings(QTreeWidget* tree, QTreeWidgetItem* parent) {
   QList<QTreeWidgetItem*> nodes;
   const int count = parent ? parent->childCount() : tree->topLevelItemCount();
   for (int i = 0; i < count; ++i)
@@ -25,16 +24,13 @@ QList<QTreeWidgetItem*> Siblings(QTreeWidget* tree, QTreeWidgetItem* parent)
   return nodes;
 }
 
-void SetImage(QTreeWidgetItem* node, int image)
-{
+void SetImage(QTreeWidgetItem* node, int image) {
   node->setData(0, kImageRole, image);
   const QStyle* style = QApplication::style();
-  node->setIcon(0, style->standardIcon(image == TFmGisBrowser::GroupImage ? QStyle::SP_DirIcon
-                                                                          : QStyle::SP_FileIcon));
+  node->setIcon(0, style->standardIcon(image == TFmGisBrowser::GroupImage ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
 }
 
-bool IsInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root)
-{
+bool IsInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root) {
   for (const QTreeWidgetItem* at = node; at; at = at->parent())
     if (at == root)
       return true;
@@ -43,8 +39,7 @@ bool IsInSubtree(const QTreeWidgetItem* node, const QTreeWidgetItem* root)
 
 } // namespace
 
-TFmGisBrowser::TFmGisBrowser(QWidget* owner) : QWidget(owner)
-{
+TFmGisBrowser::TFmGisBrowser(QWidget* owner) : QWidget(owner) {
   setObjectName("GisBrowser");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -60,24 +55,16 @@ TFmGisBrowser::TFmGisBrowser(QWidget* owner) : QWidget(owner)
   connect(Tree, &QTreeWidget::itemClicked, this, &TFmGisBrowser::TreeClick);
 }
 
-std::int32_t TFmGisBrowser::NodeId(const QTreeWidgetItem* node)
-{
-  return node ? node->data(0, kIdRole).toInt() : 0;
-}
+std::int32_t TFmGisBrowser::NodeId(const QTreeWidgetItem* node) { return node ? node->data(0, kIdRole).toInt() : 0; }
 
-int TFmGisBrowser::NodeImage(const QTreeWidgetItem* node)
-{
-  return node ? node->data(0, kImageRole).toInt() : -1;
-}
+int TFmGisBrowser::NodeImage(const QTreeWidgetItem* node) { return node ? node->data(0, kImageRole).toInt() : -1; }
 
-void TFmGisBrowser::SetGis(TGIS* newGis, TGObj* objectToSelect)
-{
+void TFmGisBrowser::SetGis(TGIS* newGis, TGObj* objectToSelect) {
   gis = newGis;
   BuildTree(objectToSelect);
 }
 
-void TFmGisBrowser::BuildTree(TGObj* objectToSelect)
-{
+void TFmGisBrowser::BuildTree(TGObj* objectToSelect) {
   selection.clear();
   previousNode = nullptr;
   {
@@ -114,8 +101,7 @@ void TFmGisBrowser::BuildTree(TGObj* objectToSelect)
 }
 
 QTreeWidgetItem* TFmGisBrowser::NewNode(QTreeWidgetItem* parent, const QString& caption, std::int32_t creatorId,
-                                        int index)
-{
+                                        int index) {
   auto* node = new QTreeWidgetItem(QStringList(caption));
   node->setData(0, kCreatorRole, creatorId);
   node->setData(0, kIdRole, 0);
@@ -126,8 +112,7 @@ QTreeWidgetItem* TFmGisBrowser::NewNode(QTreeWidgetItem* parent, const QString& 
   return node;
 }
 
-QTreeWidgetItem* TFmGisBrowser::TakeOrMakeNode(QTreeWidgetItem* parent, const TGObj& object, int level, int levels)
-{
+QTreeWidgetItem* TFmGisBrowser::TakeOrMakeNode(QTreeWidgetItem* parent, const TGObj& object, int level, int levels) {
   const QString caption = QString::fromStdString(object.GetTreePathText(level));
   const bool groupLevel = level < levels - 1;
   QTreeWidgetItem* node = nullptr;
@@ -159,8 +144,7 @@ QTreeWidgetItem* TFmGisBrowser::TakeOrMakeNode(QTreeWidgetItem* parent, const TG
 
 // Among siblings, groups come first in key order, then object nodes in key
 // order; a new node goes after those with an equal key.
-int TFmGisBrowser::SortedIndex(QTreeWidgetItem* parent, const std::string& key, int level, bool groupLevel) const
-{
+int TFmGisBrowser::SortedIndex(QTreeWidgetItem* parent, const std::string& key, int level, bool groupLevel) const {
   const QList<QTreeWidgetItem*> siblings = Siblings(Tree, parent);
   int index = 0;
   for (; index < siblings.size(); ++index) {
@@ -174,25 +158,19 @@ int TFmGisBrowser::SortedIndex(QTreeWidgetItem* parent, const std::string& key, 
   return index;
 }
 
-std::string TFmGisBrowser::SortKeyOf(const QTreeWidgetItem* node, int level) const
-{
+std::string TFmGisBrowser::SortKeyOf(const QTreeWidgetItem* node, int level) const {
   const TGObj* creator = gis ? gis->FindObjectById(node->data(0, kCreatorRole).toInt()) : nullptr;
   return creator ? creator->GetTreeSortKey(level) : std::string();
 }
 
-void TFmGisBrowser::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous)
-{
+void TFmGisBrowser::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
   TreeChanging(previous);
   emit SelectionChanged(current);
 }
 
-void TFmGisBrowser::TreeChanging(QTreeWidgetItem* previous)
-{
-  previousNode = previous;
-}
+void TFmGisBrowser::TreeChanging(QTreeWidgetItem* previous) { previousNode = previous; }
 
-void TFmGisBrowser::TreeChange(QObject* /*sender*/, QTreeWidgetItem* node)
-{
+void TFmGisBrowser::TreeChange(QObject* /*sender*/, QTreeWidgetItem* node) {
   inChange = true;
   if (!node)
     return;
@@ -226,15 +204,13 @@ void TFmGisBrowser::TreeChange(QObject* /*sender*/, QTreeWidgetItem* node)
   Repaint();
 }
 
-void TFmGisBrowser::TreeClick(QTreeWidgetItem* node)
-{
+void TFmGisBrowser::TreeClick(QTreeWidgetItem* node) {
   if (!inChange && node && node == Tree->currentItem())
     TreeChange(this, node);
   inChange = false;
 }
 
-void TFmGisBrowser::TreeKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+void TFmGisBrowser::TreeKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   // Some platforms report a modifier key's own press without its modifier.
   if (key == Qt::Key_Shift)
     shiftState = (modifiers & Qt::ControlModifier) | Qt::ShiftModifier;
@@ -242,14 +218,12 @@ void TFmGisBrowser::TreeKeyDown(int key, Qt::KeyboardModifiers modifiers)
     shiftState = (modifiers & Qt::ShiftModifier) | Qt::ControlModifier;
 }
 
-void TFmGisBrowser::TreeKeyUp(int key)
-{
+void TFmGisBrowser::TreeKeyUp(int key) {
   if (key == Qt::Key_Shift || key == Qt::Key_Control)
     shiftState = {};
 }
 
-bool TFmGisBrowser::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFmGisBrowser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Tree && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     TreeKeyDown(key->key(), key->modifiers());
@@ -260,11 +234,10 @@ bool TFmGisBrowser::eventFilter(QObject* watched, QEvent* event)
   return QWidget::eventFilter(watched, event);
 }
 
-void TFmGisBrowser::DeleteNode(QTreeWidgetItem* node)
-{
-  selection.erase(std::remove_if(selection.begin(), selection.end(),
-                                 [node](QTreeWidgetItem* at) { return IsInSubtree(at, node); }),
-                  selection.end());
+void TFmGisBrowser::DeleteNode(QTreeWidgetItem* node) {
+  selection.erase(
+      std::remove_if(selection.begin(), selection.end(), [node](QTreeWidgetItem* at) { return IsInSubtree(at, node); }),
+      selection.end());
   if (previousNode && IsInSubtree(previousNode, node))
     previousNode = nullptr;
   delete node;
@@ -272,8 +245,7 @@ void TFmGisBrowser::DeleteNode(QTreeWidgetItem* node)
 
 // A node of the selection is drawn on navy when it is the current node and on
 // silver otherwise; every other node on white.
-void TFmGisBrowser::Repaint()
-{
+void TFmGisBrowser::Repaint() {
   QTreeWidgetItem* current = Tree->currentItem();
   for (QTreeWidgetItemIterator it(Tree); *it; ++it) {
     QTreeWidgetItem* node = *it;

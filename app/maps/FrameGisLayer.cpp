@@ -10,8 +10,7 @@
 
 #include <algorithm>
 
-TFmGisLayer::TFmGisLayer(QWidget* owner) : QWidget(owner)
-{
+TFmGisLayer::TFmGisLayer(QWidget* owner) : QWidget(owner) {
   SGdata = new QTableWidget(this);
   SGdata->setObjectName("SGdata");
   SGdata->setColumnCount(3);
@@ -31,28 +30,24 @@ TFmGisLayer::TFmGisLayer(QWidget* owner) : QWidget(owner)
   });
 }
 
-void TFmGisLayer::SetGis(TGIS* newGis)
-{
+void TFmGisLayer::SetGis(TGIS* newGis) {
   gis = newGis;
   ShowEntries();
 }
 
-void TFmGisLayer::SetEntries(std::vector<TGisLayerEntry> list)
-{
+void TFmGisLayer::SetEntries(std::vector<TGisLayerEntry> list) {
   entries = std::move(list);
   ShowEntries();
 }
 
-std::int32_t TFmGisLayer::TypeCodeOf(const TGisLayerEntry& entry) const
-{
+std::int32_t TFmGisLayer::TypeCodeOf(const TGisLayerEntry& entry) const {
   if (entry.Kind == TGisLayerEntry::ObjectType)
     return entry.Code;
   const TGObj* object = gis ? gis->FindObjectById(entry.Code) : nullptr;
   return object ? object->GetTypeCode() : -1;
 }
 
-void TFmGisLayer::ShowEntries()
-{
+void TFmGisLayer::ShowEntries() {
   SGdata->setRowCount(static_cast<int>(entries.size()));
   for (int row = 0; row < SGdata->rowCount(); ++row) {
     const TGisLayerEntry& entry = entries[static_cast<size_t>(EntryOfRow(row))];
@@ -67,8 +62,7 @@ void TFmGisLayer::ShowEntries()
   }
 }
 
-std::vector<int> TFmGisLayer::SelectedRows() const
-{
+std::vector<int> TFmGisLayer::SelectedRows() const {
   std::vector<int> rows;
   for (const QModelIndex& index : SGdata->selectionModel()->selectedRows())
     rows.push_back(index.row());
@@ -76,16 +70,14 @@ std::vector<int> TFmGisLayer::SelectedRows() const
   return rows;
 }
 
-void TFmGisLayer::SelectRows(const std::vector<int>& rows)
-{
+void TFmGisLayer::SelectRows(const std::vector<int>& rows) {
   QItemSelection selection;
   for (int row : rows)
     selection.select(SGdata->model()->index(row, 0), SGdata->model()->index(row, 2));
   SGdata->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void TFmGisLayer::ToggleSelectedShown()
-{
+void TFmGisLayer::ToggleSelectedShown() {
   const std::vector<int> rows = SelectedRows();
   for (int row : rows) {
     TGisLayerEntry& entry = entries[static_cast<size_t>(EntryOfRow(row))];
@@ -95,8 +87,7 @@ void TFmGisLayer::ToggleSelectedShown()
   SelectRows(rows);
 }
 
-void TFmGisLayer::SelectTypeRun(int row)
-{
+void TFmGisLayer::SelectTypeRun(int row) {
   if (row < 0 || row >= SGdata->rowCount())
     return;
   const std::int32_t code = TypeCodeOf(entries[static_cast<size_t>(EntryOfRow(row))]);
@@ -112,8 +103,7 @@ void TFmGisLayer::SelectTypeRun(int row)
   SelectRows(rows);
 }
 
-void TFmGisLayer::MoveSelection(int delta)
-{
+void TFmGisLayer::MoveSelection(int delta) {
   std::vector<int> rows = SelectedRows();
   if (rows.empty() || delta == 0)
     return;
@@ -147,8 +137,7 @@ void TFmGisLayer::MoveSelection(int delta)
   moved = true;
 }
 
-void TFmGisLayer::MousePress(int col, int row)
-{
+void TFmGisLayer::MousePress(int col, int row) {
   if (row < 0)
     return;
   if (col == 0) {
@@ -162,16 +151,14 @@ void TFmGisLayer::MousePress(int col, int row)
   rowUnderMouse = row;
 }
 
-void TFmGisLayer::MouseMove(int row)
-{
+void TFmGisLayer::MouseMove(int row) {
   if (!dragging || row < 0 || row == rowUnderMouse)
     return;
   MoveSelection(row - rowUnderMouse);
   rowUnderMouse = row;
 }
 
-bool TFmGisLayer::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFmGisLayer::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata->viewport()) {
     // Only the mouse cases may take the event for a mouse event.
     const auto mousePosition = [event] { return static_cast<QMouseEvent*>(event)->position().toPoint(); };
@@ -203,8 +190,7 @@ bool TFmGisLayer::eventFilter(QObject* watched, QEvent* event)
   return QWidget::eventFilter(watched, event);
 }
 
-void TFmGisLayer::resizeEvent(QResizeEvent* event)
-{
+void TFmGisLayer::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   SGdata->setGeometry(rect());
   const int client = SGdata->viewport()->width();

@@ -15,8 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-TFmIconSelect::TFmIconSelect(QWidget* owner) : QWidget(owner)
-{
+TFmIconSelect::TFmIconSelect(QWidget* owner) : QWidget(owner) {
   setObjectName("FmIcon");
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -44,8 +43,7 @@ TFmIconSelect::TFmIconSelect(QWidget* owner) : QWidget(owner)
   connect(Bload, &QPushButton::clicked, this, &TFmIconSelect::BloadClick);
 }
 
-void TFmIconSelect::SetSignFont(const TFontRecord& font)
-{
+void TFmIconSelect::SetSignFont(const TFontRecord& font) {
   // The text keeps its characters; only the way they are drawn changes.
   const QString shown = Es->text();
   signFont = font;
@@ -56,33 +54,17 @@ void TFmIconSelect::SetSignFont(const TFontRecord& font)
   Es->setText(shown);
 }
 
-void TFmIconSelect::SetSignText(const std::string& stored)
-{
-  Es->setText(TBitmapCanvas::TextOf(signFont, stored));
-}
+void TFmIconSelect::SetSignText(const std::string& stored) { Es->setText(TBitmapCanvas::TextOf(signFont, stored)); }
 
-std::string TFmIconSelect::SignText() const
-{
-  return TBitmapCanvas::StoredTextOf(signFont, Es->text());
-}
+std::string TFmIconSelect::SignText() const { return TBitmapCanvas::StoredTextOf(signFont, Es->text()); }
 
-void TFmIconSelect::SetKindFromText(const std::string& stored)
-{
-  (stored.empty() ? RBicon : RBsign)->setChecked(true);
-}
+void TFmIconSelect::SetKindFromText(const std::string& stored) { (stored.empty() ? RBicon : RBsign)->setChecked(true); }
 
-bool TFmIconSelect::IsSignChosen() const
-{
-  return RBsign->isChecked();
-}
+bool TFmIconSelect::IsSignChosen() const { return RBsign->isChecked(); }
 
-void TFmIconSelect::SetIcon(const TBitmap* icon)
-{
-  ShowIcon(icon ? icon->Image() : QImage());
-}
+void TFmIconSelect::SetIcon(const TBitmap* icon) { ShowIcon(icon ? icon->Image() : QImage()); }
 
-void TFmIconSelect::ShowIcon(const QImage& image)
-{
+void TFmIconSelect::ShowIcon(const QImage& image) {
   iconImage = image;
   if (image.isNull())
     IIcon->clear();
@@ -91,44 +73,33 @@ void TFmIconSelect::ShowIcon(const QImage& image)
   IIcon->adjustSize();
 }
 
-void TFmIconSelect::SetMultiple(bool multiple)
-{
+void TFmIconSelect::SetMultiple(bool multiple) {
   QPalette palette = Es->palette();
   const QPalette normal;
   palette.setColor(QPalette::Base, normal.color(multiple ? QPalette::Button : QPalette::Base));
   Es->setPalette(palette);
-  for (QWidget* widget : {static_cast<QWidget*>(Bfont), static_cast<QWidget*>(RBsign),
-                          static_cast<QWidget*>(RBicon)})
+  for (QWidget* widget : {static_cast<QWidget*>(Bfont), static_cast<QWidget*>(RBsign), static_cast<QWidget*>(RBicon)})
     ShowTextGreyed(widget, multiple);
 }
 
-void TFmIconSelect::ClearEdited()
-{
-  fontEdited = signEdited = kindEdited = iconEdited = false;
-}
+void TFmIconSelect::ClearEdited() { fontEdited = signEdited = kindEdited = iconEdited = false; }
 
-void TFmIconSelect::EsChange()
-{
+void TFmIconSelect::EsChange() {
   signEdited = true;
   QPalette palette = Es->palette();
   palette.setColor(QPalette::Base, QPalette().color(QPalette::Base));
   Es->setPalette(palette);
 }
 
-void TFmIconSelect::RBsignClick()
-{
+void TFmIconSelect::RBsignClick() {
   kindEdited = true;
   ShowTextGreyed(RBsign, false);
   ShowTextGreyed(RBicon, false);
 }
 
-void TFmIconSelect::RBiconClick()
-{
-  RBsignClick();
-}
+void TFmIconSelect::RBiconClick() { RBsignClick(); }
 
-void TFmIconSelect::BfontClick()
-{
+void TFmIconSelect::BfontClick() {
   const std::optional<TFontChoice> chosen =
       ModalCalls().ChooseFontColour(this, {Es->font(), TBitmapCanvas::ColorOf(signFont)});
   if (!chosen)
@@ -138,8 +109,7 @@ void TFmIconSelect::BfontClick()
   ShowTextGreyed(Bfont, false);
 }
 
-void TFmIconSelect::BselectcharClick()
-{
+void TFmIconSelect::BselectcharClick() {
   TFSelectChar* picker = SelectCharForm();
   picker->Prepare(signFont);
   if (ModalCalls().ExecDialog(picker) != TFSelectChar::ResultChosen || picker->ChosenText().isEmpty())
@@ -148,8 +118,7 @@ void TFmIconSelect::BselectcharClick()
   EsChange();
 }
 
-void TFmIconSelect::BloadClick()
-{
+void TFmIconSelect::BloadClick() {
   const QString folder = RegReadSetting("icons", QString());
   const QString file = ModalCalls().OpenFileName(this, folder, QString::fromUtf8("Bitmap files (*.bmp)"));
   if (file.isEmpty())

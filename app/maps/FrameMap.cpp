@@ -18,15 +18,11 @@
 
 namespace {
 
-QString ExtentText(double value)
-{
-  return QString::fromStdString(FloatToStrSep(value, ffFixed, 6, 1));
-}
+QString ExtentText(double value) { return QString::fromStdString(FloatToStrSep(value, ffFixed, 6, 1)); }
 
 } // namespace
 
-TFmMap::TFmMap(TGMap* map, bool isMultiple, QWidget* owner) : QWidget(owner)
-{
+TFmMap::TFmMap(TGMap* map, bool isMultiple, QWidget* owner) : QWidget(owner) {
   setObjectName("FmMap");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -62,8 +58,7 @@ TFmMap::TFmMap(TGMap* map, bool isMultiple, QWidget* owner) : QWidget(owner)
     FillFrom(*map, isMultiple);
 }
 
-void TFmMap::FillFrom(TGMap& map, bool isMultiple)
-{
+void TFmMap::FillFrom(TGMap& map, bool isMultiple) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   map.GetWorldXY(x0, y0);
   map.GetWorldFarCorner(x1, y1);
@@ -82,8 +77,7 @@ void TFmMap::FillFrom(TGMap& map, bool isMultiple)
   captionEdited = widthEdited = heightEdited = false;
 }
 
-void TFmMap::ApplyTo(TGMap& map)
-{
+void TFmMap::ApplyTo(TGMap& map) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   map.GetWorldXY(x0, y0);
   map.GetWorldFarCorner(x1, y1);
@@ -99,31 +93,24 @@ void TFmMap::ApplyTo(TGMap& map)
   map.SetWorldFarCorner(x1, y1);
 }
 
-void TFmMap::EcaptionChange()
-{
+void TFmMap::EcaptionChange() {
   captionEdited = true;
   ShowGreyed(Ecaption, Lcaption, false);
 }
 
-void TFmMap::EwChange()
-{
+void TFmMap::EwChange() {
   widthEdited = true;
   ShowGreyed(Ew, Lw, false);
 }
 
-void TFmMap::EhChange()
-{
+void TFmMap::EhChange() {
   heightEdited = true;
   ShowGreyed(Eh, Lh, false);
 }
 
-TGMap* TFmMap::FilledMap() const
-{
-  return gis ? dynamic_cast<TGMap*>(gis->FindObjectById(mapId)) : nullptr;
-}
+TGMap* TFmMap::FilledMap() const { return gis ? dynamic_cast<TGMap*>(gis->FindObjectById(mapId)) : nullptr; }
 
-void TFmMap::SpeedButton1Click()
-{
+void TFmMap::SpeedButton1Click() {
   const QString folder = RegReadSetting("new obj", QString());
   const QString file = ModalCalls().OpenFileName(this, folder, QString::fromUtf8("Bitmap files (*.bmp)"));
   TGMap* map = FilledMap();
@@ -141,8 +128,7 @@ void TFmMap::SpeedButton1Click()
   gis->SetModified(true);
 }
 
-void TFmMap::ShowGreyed(QWidget* a, QWidget* b, bool greyed)
-{
+void TFmMap::ShowGreyed(QWidget* a, QWidget* b, bool greyed) {
   ShowTextGreyed(a, greyed);
   ShowTextGreyed(b, greyed);
 }

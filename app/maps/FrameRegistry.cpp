@@ -21,18 +21,14 @@ namespace {
 TFrameRegistry* installedRegistry = nullptr;
 
 // A maker for a frame class whose constructor takes the object of its own type.
-template <class Frame, class Object>
-TFrameRegistry::TFrameMaker PointFrameMaker()
-{
+template <class Frame, class Object> TFrameRegistry::TFrameMaker PointFrameMaker() {
   return [](TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) -> TEditorFrame* {
     auto* own = dynamic_cast<Object*>(&object);
     return own ? new Frame(own, fromKeptValues, multiple, owner) : nullptr;
   };
 }
 
-template <class Frame, class Object>
-TFrameRegistry::TFrameMaker KeptlessFrameMaker()
-{
+template <class Frame, class Object> TFrameRegistry::TFrameMaker KeptlessFrameMaker() {
   return [](TGObj& object, bool, bool multiple, QWidget* owner) -> TEditorFrame* {
     auto* own = dynamic_cast<Object*>(&object);
     return own ? new Frame(own, multiple, owner) : nullptr;
@@ -40,36 +36,26 @@ TFrameRegistry::TFrameMaker KeptlessFrameMaker()
 }
 } // namespace
 
-void TFrameRegistry::RegisterFrame(std::int32_t typeCode, TFrameMaker maker)
-{
-  frames[typeCode] = std::move(maker);
-}
+void TFrameRegistry::RegisterFrame(std::int32_t typeCode, TFrameMaker maker) { frames[typeCode] = std::move(maker); }
 
-void TFrameRegistry::RegisterDataWindow(std::int32_t typeCode, TDataWindow window)
-{
+void TFrameRegistry::RegisterDataWindow(std::int32_t typeCode, TDataWindow window) {
   dataWindows[typeCode] = std::move(window);
 }
 
-TEditorFrame* TFrameRegistry::CreateFrame(TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) const
-{
+TEditorFrame* TFrameRegistry::CreateFrame(TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) const {
   auto found = frames.find(object.GetTypeCode());
   return found == frames.end() ? nullptr : found->second(object, fromKeptValues, multiple, owner);
 }
 
-bool TFrameRegistry::HasDataWindow(std::int32_t typeCode) const
-{
-  return dataWindows.count(typeCode) != 0;
-}
+bool TFrameRegistry::HasDataWindow(std::int32_t typeCode) const { return dataWindows.count(typeCode) != 0; }
 
-bool TFrameRegistry::OpenDataWindow(TGObj& object) const
-{
+bool TFrameRegistry::OpenDataWindow(TGObj& object) const {
   auto found = dataWindows.find(object.GetTypeCode());
   return found != dataWindows.end() && found->second(object);
 }
 
 template <class Frame>
-Frame* TFrameRegistry::Create(TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) const
-{
+Frame* TFrameRegistry::Create(TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) const {
   TEditorFrame* frame = CreateFrame(object, fromKeptValues, multiple, owner);
   auto* own = dynamic_cast<Frame*>(frame);
   if (!own)
@@ -77,69 +63,48 @@ Frame* TFrameRegistry::Create(TGObj& object, bool fromKeptValues, bool multiple,
   return own;
 }
 
-TMarkFrame* TFrameRegistry::CreateMarkFrame(TGMark& mark, bool fromKeptValues, bool multiple, QWidget* owner)
-{
+TMarkFrame* TFrameRegistry::CreateMarkFrame(TGMark& mark, bool fromKeptValues, bool multiple, QWidget* owner) {
   return Create<TMarkFrame>(mark, fromKeptValues, multiple, owner);
 }
 
-TReperFrame* TFrameRegistry::CreateReperFrame(TGReper& reper, bool fromKeptValues, bool multiple, QWidget* owner)
-{
+TReperFrame* TFrameRegistry::CreateReperFrame(TGReper& reper, bool fromKeptValues, bool multiple, QWidget* owner) {
   return Create<TReperFrame>(reper, fromKeptValues, multiple, owner);
 }
 
-TMapFrame* TFrameRegistry::CreateMapFrame(TGMap& map, bool multiple, QWidget* owner)
-{
+TMapFrame* TFrameRegistry::CreateMapFrame(TGMap& map, bool multiple, QWidget* owner) {
   return Create<TMapFrame>(map, false, multiple, owner);
 }
 
 TModelRectFrame* TFrameRegistry::CreateModelRectFrame(TGModelRect& area, bool fromKeptValues, bool multiple,
-                                                      QWidget* owner)
-{
+                                                      QWidget* owner) {
   return Create<TModelRectFrame>(area, fromKeptValues, multiple, owner);
 }
 
-TArrayFrame* TFrameRegistry::CreateArrayFrame(TGArray& array, bool multiple, QWidget* owner)
-{
+TArrayFrame* TFrameRegistry::CreateArrayFrame(TGArray& array, bool multiple, QWidget* owner) {
   return Create<TArrayFrame>(array, false, multiple, owner);
 }
 
-TArray3DFrame* TFrameRegistry::CreateArray3DFrame(TGArray3D& array, bool multiple, QWidget* owner)
-{
+TArray3DFrame* TFrameRegistry::CreateArray3DFrame(TGArray3D& array, bool multiple, QWidget* owner) {
   return Create<TArray3DFrame>(array, false, multiple, owner);
 }
 
-TArrayIFrame* TFrameRegistry::CreateArrayIFrame(TGArrayI& array, bool multiple, QWidget* owner)
-{
+TArrayIFrame* TFrameRegistry::CreateArrayIFrame(TGArrayI& array, bool multiple, QWidget* owner) {
   return Create<TArrayIFrame>(array, false, multiple, owner);
 }
 
-TArrayIFrame* TFrameRegistry::CreateArrayI3DFrame(TGArrayI3D& array, bool multiple, QWidget* owner)
-{
+TArrayIFrame* TFrameRegistry::CreateArrayI3DFrame(TGArrayI3D& array, bool multiple, QWidget* owner) {
   return Create<TArrayIFrame>(array, false, multiple, owner);
 }
 
-bool TFrameRegistry::EditArrayData(TGArray& array)
-{
-  return OpenDataWindow(array);
-}
+bool TFrameRegistry::EditArrayData(TGArray& array) { return OpenDataWindow(array); }
 
-bool TFrameRegistry::EditArray3DData(TGArray3D& array)
-{
-  return OpenDataWindow(array);
-}
+bool TFrameRegistry::EditArray3DData(TGArray3D& array) { return OpenDataWindow(array); }
 
-bool TFrameRegistry::EditArrayIData(TGArrayI& array)
-{
-  return OpenDataWindow(array);
-}
+bool TFrameRegistry::EditArrayIData(TGArrayI& array) { return OpenDataWindow(array); }
 
-bool TFrameRegistry::EditArrayI3DData(TGArrayI3D& array)
-{
-  return OpenDataWindow(array);
-}
+bool TFrameRegistry::EditArrayI3DData(TGArrayI3D& array) { return OpenDataWindow(array); }
 
-void RegisterMapFrames(TFrameRegistry& registry)
-{
+void RegisterMapFrames(TFrameRegistry& registry) {
   registry.RegisterFrame(ObjectTypeReper, PointFrameMaker<TFmReper, TGReper>());
   registry.RegisterFrame(ObjectTypeMark, PointFrameMaker<TFmMark, TGMark>());
   registry.RegisterFrame(ObjectTypeMap, KeptlessFrameMaker<TFmMap, TGMap>());
@@ -180,21 +145,16 @@ void RegisterMapFrames(TFrameRegistry& registry)
   });
 }
 
-TFrameRegistry* GetFrameRegistry()
-{
-  return installedRegistry;
-}
+TFrameRegistry* GetFrameRegistry() { return installedRegistry; }
 
-TFrameRegistryScope::TFrameRegistryScope(TFrameRegistry& registry)
-{
+TFrameRegistryScope::TFrameRegistryScope(TFrameRegistry& registry) {
   installedRegistry = &registry;
   SetEditorFrameFactory(&registry);
   SetArrayEditorHooks(&registry);
   SetVolumeArrayEditorHooks(&registry);
 }
 
-TFrameRegistryScope::~TFrameRegistryScope()
-{
+TFrameRegistryScope::~TFrameRegistryScope() {
   installedRegistry = nullptr;
   SetEditorFrameFactory(nullptr);
   SetArrayEditorHooks(nullptr);

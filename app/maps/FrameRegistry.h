@@ -31,8 +31,7 @@ public:
   TMarkFrame* CreateMarkFrame(TGMark& mark, bool fromKeptValues, bool multiple, QWidget* owner) override;
   TReperFrame* CreateReperFrame(TGReper& reper, bool fromKeptValues, bool multiple, QWidget* owner) override;
   TMapFrame* CreateMapFrame(TGMap& map, bool multiple, QWidget* owner) override;
-  TModelRectFrame* CreateModelRectFrame(TGModelRect& area, bool fromKeptValues, bool multiple,
-                                        QWidget* owner) override;
+  TModelRectFrame* CreateModelRectFrame(TGModelRect& area, bool fromKeptValues, bool multiple, QWidget* owner) override;
   TArrayFrame* CreateArrayFrame(TGArray& array, bool multiple, QWidget* owner) override;
   bool EditArrayData(TGArray& array) override;
   TArray3DFrame* CreateArray3DFrame(TGArray3D& array, bool multiple, QWidget* owner) override;
@@ -43,8 +42,7 @@ public:
   bool EditArrayI3DData(TGArrayI3D& array) override;
 
 private:
-  template <class Frame>
-  Frame* Create(TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) const;
+  template <class Frame> Frame* Create(TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) const;
 
   std::map<std::int32_t, TFrameMaker> frames;
   std::map<std::int32_t, TDataWindow> dataWindows;

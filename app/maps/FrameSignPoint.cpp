@@ -12,8 +12,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-TFontRecord InitialKeptFont(std::int32_t color)
-{
+TFontRecord InitialKeptFont(std::int32_t color) {
   TFontRecord font;
   font.name.clear();
   font.size = 8;
@@ -23,8 +22,7 @@ TFontRecord InitialKeptFont(std::int32_t color)
 }
 
 TFmSignPoint::TFmSignPoint(const TDesign& design, TKeptSignValues& keptValues, QWidget* owner)
-    : QWidget(owner), kept(keptValues)
-{
+    : QWidget(owner), kept(keptValues) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* captionRow = new QGridLayout();
@@ -49,8 +47,7 @@ TFmSignPoint::TFmSignPoint(const TDesign& design, TKeptSignValues& keptValues, Q
   connect(CBcaption, &QCheckBox::clicked, this, &TFmSignPoint::CBcaptionClick);
 }
 
-void TFmSignPoint::FillPoint(TGMark& point, bool fromKeptValues, bool isMultiple)
-{
+void TFmSignPoint::FillPoint(TGMark& point, bool fromKeptValues, bool isMultiple) {
   multiple = isMultiple;
   Coords->SetCoordType(point.GetCoordKind(), QString::fromStdString(point.GetUnits()));
   Coords->SetPosition(point.GetWorldX(), point.GetWorldY());
@@ -69,8 +66,7 @@ void TFmSignPoint::FillPoint(TGMark& point, bool fromKeptValues, bool isMultiple
   FmIcon->ClearEdited();
 }
 
-void TFmSignPoint::ApplyToPoint(TGMark& point)
-{
+void TFmSignPoint::ApplyToPoint(TGMark& point) {
   if (Writes(Coords->IsEdited())) {
     double x = point.GetWorldX();
     double y = point.GetWorldY();
@@ -105,21 +101,18 @@ void TFmSignPoint::ApplyToPoint(TGMark& point)
   }
 }
 
-void TFmSignPoint::EcaptionChange()
-{
+void TFmSignPoint::EcaptionChange() {
   captionEdited = true;
   ShowTextGreyed(Ecaption, false);
   ShowTextGreyed(Lcaption, false);
 }
 
-void TFmSignPoint::CBcaptionClick()
-{
+void TFmSignPoint::CBcaptionClick() {
   showEdited = true;
   ShowTextGreyed(CBcaption, false);
 }
 
-void TFmSignPoint::ShowGreyed(bool greyed)
-{
+void TFmSignPoint::ShowGreyed(bool greyed) {
   for (QWidget* widget :
        {static_cast<QWidget*>(Lcaption), static_cast<QWidget*>(Ecaption), static_cast<QWidget*>(CBcaption)})
     ShowTextGreyed(widget, greyed);

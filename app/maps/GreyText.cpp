@@ -3,8 +3,7 @@
 #include <QPalette>
 #include <QWidget>
 
-void ShowTextGreyed(QWidget* widget, bool greyed)
-{
+void ShowTextGreyed(QWidget* widget, bool greyed) {
   const QPalette normal;
   const QColor color = normal.color(greyed ? QPalette::Disabled : QPalette::Active, QPalette::WindowText);
   QPalette palette = widget->palette();

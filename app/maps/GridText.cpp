@@ -6,10 +6,9 @@ namespace {
 constexpr char CarriageReturn = '\r';
 constexpr char LineFeed = '\n';
 constexpr char Tab = '\t';
-}
+} // namespace
 
-std::vector<std::string> CutGridLines(std::string_view text)
-{
+std::vector<std::string> CutGridLines(std::string_view text) {
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -28,8 +27,7 @@ std::vector<std::string> CutGridLines(std::string_view text)
   return lines;
 }
 
-TGridTextRow CutGridCells(std::string_view line)
-{
+TGridTextRow CutGridCells(std::string_view line) {
   TGridTextRow cells;
   size_t pos = 0;
   while (true) {
@@ -46,16 +44,14 @@ TGridTextRow CutGridCells(std::string_view line)
   return cells;
 }
 
-TGridTextRows ParseGridText(std::string_view text)
-{
+TGridTextRows ParseGridText(std::string_view text) {
   TGridTextRows rows;
   for (const std::string& line : CutGridLines(text))
     rows.push_back(CutGridCells(line));
   return rows;
 }
 
-std::string JoinGridTextRow(const TGridTextRow& cells, bool lineBreaksToBlanks)
-{
+std::string JoinGridTextRow(const TGridTextRow& cells, bool lineBreaksToBlanks) {
   std::string out;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i > 0)

@@ -22,69 +22,54 @@ const char* const HooksName = "gridEditHooks";
 
 class TGridHooksHolder : public QObject {
 public:
-  TGridHooksHolder(QObject* parent, const TGridEditHooks& h) : QObject(parent), hooks(h)
-  {
-    setObjectName(HooksName);
-  }
+  TGridHooksHolder(QObject* parent, const TGridEditHooks& h) : QObject(parent), hooks(h) { setObjectName(HooksName); }
   TGridEditHooks hooks;
 };
 
-void ShowFileError(const QTableWidget& grid, const char* text)
-{
+void ShowFileError(const QTableWidget& grid, const char* text) {
   ShowErrorMessage(const_cast<QTableWidget*>(&grid), QString::fromUtf8(text));
 }
 
-bool IsFixedCell(const QTableWidget& grid, int col, int row)
-{
+bool IsFixedCell(const QTableWidget& grid, int col, int row) {
   return col < GridFixedCols(grid) || row < GridFixedRows(grid);
 }
 
-void CopyRow(QTableWidget& grid, int from, int to)
-{
+void CopyRow(QTableWidget& grid, int from, int to) {
   for (int c = 0; c < grid.columnCount(); ++c)
     SetGridCell(grid, c, to, GridCell(grid, c, from));
 }
 
-void CopyColumn(QTableWidget& grid, int from, int to)
-{
+void CopyColumn(QTableWidget& grid, int from, int to) {
   for (int r = 0; r < grid.rowCount(); ++r)
     SetGridCell(grid, to, r, GridCell(grid, from, r));
 }
 
-void ClearRow(QTableWidget& grid, int row)
-{
+void ClearRow(QTableWidget& grid, int row) {
   for (int c = 0; c < grid.columnCount(); ++c)
     SetGridCell(grid, c, row, QString());
 }
 
-void ClearColumn(QTableWidget& grid, int col)
-{
+void ClearColumn(QTableWidget& grid, int col) {
   for (int r = 0; r < grid.rowCount(); ++r)
     SetGridCell(grid, col, r, QString());
 }
 
 // A string grid keeps its fixed rows and columns below its row and column count.
-void ClampFixed(QTableWidget& grid)
-{
+void ClampFixed(QTableWidget& grid) {
   SetGridFixed(grid, std::min(GridFixedCols(grid), std::max(0, grid.columnCount() - 1)),
                std::min(GridFixedRows(grid), std::max(0, grid.rowCount() - 1)));
 }
 
-std::string ToUtf8(const QString& text)
-{
-  return text.toStdString();
-}
+std::string ToUtf8(const QString& text) { return text.toStdString(); }
 
-}  // namespace
+} // namespace
 
-QString GridCell(const QTableWidget& grid, int col, int row)
-{
+QString GridCell(const QTableWidget& grid, int col, int row) {
   const QTableWidgetItem* item = grid.item(row, col);
   return item ? item->text() : QString();
 }
 
-void SetGridCell(QTableWidget& grid, int col, int row, const QString& text)
-{
+void SetGridCell(QTableWidget& grid, int col, int row, const QString& text) {
   if (row < 0 || col < 0 || row >= grid.rowCount() || col >= grid.columnCount())
     return;
   QTableWidgetItem* item = grid.item(row, col);
@@ -99,8 +84,7 @@ void SetGridCell(QTableWidget& grid, int col, int row, const QString& text)
   item->setText(text);
 }
 
-void SetGridFixed(QTableWidget& grid, int fixedCols, int fixedRows)
-{
+void SetGridFixed(QTableWidget& grid, int fixedCols, int fixedRows) {
   grid.setProperty(FixedColsProperty, std::max(0, fixedCols));
   grid.setProperty(FixedRowsProperty, std::max(0, fixedRows));
   for (int r = 0; r < grid.rowCount(); ++r)
@@ -111,18 +95,11 @@ void SetGridFixed(QTableWidget& grid, int fixedCols, int fixedRows)
       }
 }
 
-int GridFixedCols(const QTableWidget& grid)
-{
-  return grid.property(FixedColsProperty).toInt();
-}
+int GridFixedCols(const QTableWidget& grid) { return grid.property(FixedColsProperty).toInt(); }
 
-int GridFixedRows(const QTableWidget& grid)
-{
-  return grid.property(FixedRowsProperty).toInt();
-}
+int GridFixedRows(const QTableWidget& grid) { return grid.property(FixedRowsProperty).toInt(); }
 
-TGridRect GridSelection(const QTableWidget& grid)
-{
+TGridRect GridSelection(const QTableWidget& grid) {
   const QList<QTableWidgetSelectionRange> ranges = grid.selectedRanges();
   if (!ranges.isEmpty()) {
     const QTableWidgetSelectionRange& range = ranges.first();
@@ -135,22 +112,19 @@ TGridRect GridSelection(const QTableWidget& grid)
   return {col, row, col, row};
 }
 
-void SetGridEditHooks(QTableWidget& grid, const TGridEditHooks& hooks)
-{
+void SetGridEditHooks(QTableWidget& grid, const TGridEditHooks& hooks) {
   if (auto* holder = grid.findChild<QObject*>(HooksName, Qt::FindDirectChildrenOnly))
     static_cast<TGridHooksHolder*>(holder)->hooks = hooks;
   else
     new TGridHooksHolder(&grid, hooks);
 }
 
-const TGridEditHooks* GetGridEditHooks(const QTableWidget& grid)
-{
+const TGridEditHooks* GetGridEditHooks(const QTableWidget& grid) {
   auto* holder = grid.findChild<QObject*>(HooksName, Qt::FindDirectChildrenOnly);
   return holder ? &static_cast<TGridHooksHolder*>(holder)->hooks : nullptr;
 }
 
-void GridToText(QString& text, const QTableWidget& grid, bool all, bool withFixed)
-{
+void GridToText(QString& text, const QTableWidget& grid, bool all, bool withFixed) {
   TGridRect rect = GridSelection(grid);
   if (all) {
     rect.Left = withFixed ? 0 : GridFixedCols(grid);
@@ -175,15 +149,13 @@ void GridToText(QString& text, const QTableWidget& grid, bool all, bool withFixe
   text = QString::fromStdString(out);
 }
 
-void GridCopyToClipboard(QClipboard& clipboard, const QTableWidget& grid, bool all, bool withFixed)
-{
+void GridCopyToClipboard(QClipboard& clipboard, const QTableWidget& grid, bool all, bool withFixed) {
   QString text;
   GridToText(text, grid, all, withFixed);
   clipboard.setText(text);
 }
 
-bool GridSaveToFile(const QString& fileName, const QTableWidget& grid, bool all, bool withFixed)
-{
+bool GridSaveToFile(const QString& fileName, const QTableWidget& grid, bool all, bool withFixed) {
   QSaveFile file(fileName);
   if (fileName.isEmpty() || !file.open(QIODevice::WriteOnly)) {
     ShowFileError(grid, "Invalid file name.");
@@ -201,8 +173,7 @@ bool GridSaveToFile(const QString& fileName, const QTableWidget& grid, bool all,
   return true;
 }
 
-void TextToGrid(const QString& text, QTableWidget& grid, bool growCols, bool growRows)
-{
+void TextToGrid(const QString& text, QTableWidget& grid, bool growCols, bool growRows) {
   if (text.isEmpty())
     return;
   const TGridRect selection = GridSelection(grid);
@@ -241,8 +212,7 @@ void TextToGrid(const QString& text, QTableWidget& grid, bool growCols, bool gro
   }
 }
 
-bool GridPasteFromClipboard(QClipboard& clipboard, QTableWidget& grid, bool growCols, bool growRows)
-{
+bool GridPasteFromClipboard(QClipboard& clipboard, QTableWidget& grid, bool growCols, bool growRows) {
   const QMimeData* data = clipboard.mimeData();
   if (!data || !data->hasText())
     return false;
@@ -250,8 +220,7 @@ bool GridPasteFromClipboard(QClipboard& clipboard, QTableWidget& grid, bool grow
   return true;
 }
 
-bool GridLoadFromFile(const QString& fileName, QTableWidget& grid, bool growCols, bool growRows)
-{
+bool GridLoadFromFile(const QString& fileName, QTableWidget& grid, bool growCols, bool growRows) {
   QFile file(fileName);
   if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
     ShowFileError(grid, "Invalid file name.");
@@ -267,8 +236,7 @@ bool GridLoadFromFile(const QString& fileName, QTableWidget& grid, bool growCols
   return true;
 }
 
-void GridInsertRow(QTableWidget& grid, int row, bool blank)
-{
+void GridInsertRow(QTableWidget& grid, int row, bool blank) {
   if (row < 0 || row > grid.rowCount())
     return;
   grid.setRowCount(grid.rowCount() + 1);
@@ -285,8 +253,7 @@ void GridInsertRow(QTableWidget& grid, int row, bool blank)
   }
 }
 
-void GridInsertColumn(QTableWidget& grid, int col, bool blank)
-{
+void GridInsertColumn(QTableWidget& grid, int col, bool blank) {
   if (col < 0 || col > grid.columnCount())
     return;
   grid.setColumnCount(grid.columnCount() + 1);
@@ -303,8 +270,7 @@ void GridInsertColumn(QTableWidget& grid, int col, bool blank)
   }
 }
 
-void GridDeleteRow(QTableWidget& grid, int row)
-{
+void GridDeleteRow(QTableWidget& grid, int row) {
   if (row < 0 || row >= grid.rowCount())
     return;
   for (int r = row; r + 1 < grid.rowCount(); ++r)
@@ -317,8 +283,7 @@ void GridDeleteRow(QTableWidget& grid, int row)
   ClampFixed(grid);
 }
 
-void GridDeleteColumn(QTableWidget& grid, int col)
-{
+void GridDeleteColumn(QTableWidget& grid, int col) {
   if (col < 0 || col >= grid.columnCount())
     return;
   for (int c = col; c + 1 < grid.columnCount(); ++c)
@@ -330,8 +295,7 @@ void GridDeleteColumn(QTableWidget& grid, int col)
   ClampFixed(grid);
 }
 
-void GridClearCells(QTableWidget& grid, int col0, int row0, int col1, int row1)
-{
+void GridClearCells(QTableWidget& grid, int col0, int row0, int col1, int row1) {
   col0 = std::max(col0, 0);
   row0 = std::max(row0, 0);
   if (col1 < 0 || col1 >= grid.columnCount())

@@ -23,8 +23,8 @@ constexpr int MarkerObjectType = 104;
 constexpr int ChannelIdFirst = 2000, ChannelIdLast = 2999;
 constexpr int OutputIdLast = 999;
 
-void *CopyOut(const std::vector<double> &v) {
-  auto *p = static_cast<double *>(std::malloc(v.size() * sizeof(double)));
+void* CopyOut(const std::vector<double>& v) {
+  auto* p = static_cast<double*>(std::malloc(v.size() * sizeof(double)));
   if (p)
     std::memcpy(p, v.data(), v.size() * sizeof(double));
   return p;
@@ -98,9 +98,7 @@ void TFBitModel::RepeatDischarge() {
 bool TFBitModel::IsCalculationFinished() {
   bool finished = false;
   switch (stopMode) {
-  case StopOnEvent:
-    finished = engine->Flags != 0 || Extinct();
-    break;
+  case StopOnEvent: finished = engine->Flags != 0 || Extinct(); break;
   case StopRepeated: {
     if (engine->Flags && !THeapIsBreakdownIn(engine.get(), 1) && repeatCount < repeatLimit)
       RepeatDischarge();
@@ -108,8 +106,7 @@ bool TFBitModel::IsCalculationFinished() {
     finished = breakdown && (THeapIsBreakdownIn(engine.get(), 1) || repeatCount >= repeatLimit) ? true : Extinct();
     break;
   }
-  default:
-    return TFModel3D::IsCalculationFinished();
+  default: return TFModel3D::IsCalculationFinished();
   }
   stopReached = finished;
   return finished;
@@ -160,7 +157,7 @@ void TFBitModel::UpdateArrayLayers() {
 // The potential layer shows potentials relative to the electrode whose
 // potential is the smaller in magnitude of the two extremes.
 void TFBitModel::ShiftPotentialLayer() {
-  TGObj *layer = FindLayer(ArrayPotential);
+  TGObj* layer = FindLayer(ArrayPotential);
   if (!layer || engine->ElectrodeCount <= 0 || !engine->CodePotentialBase)
     return;
   double lo = 1e300, hi = -1e300;
@@ -182,17 +179,15 @@ std::string TFBitModel::StatusText() {
   if (!base.empty())
     return base;
   const TEngineStatistics s = snapshot.Statistics();
-  return "intr=" + std::to_string(s.stepIterations) + " (err=" +
-         FloatToStrSep(s.lastIterationError, ffExponent, 2, 1) + ")";
+  return "intr=" + std::to_string(s.stepIterations) + " (err=" + FloatToStrSep(s.lastIterationError, ffExponent, 2, 1) +
+         ")";
 }
 
-void TFBitModel::CreateArrays() {
-  RegisterEngineArrays(*engine, arrays, arrayLevels);
-}
+void TFBitModel::CreateArrays() { RegisterEngineArrays(*engine, arrays, arrayLevels); }
 
 void TFBitModel::FreeArrays() { arrays.Clear(); }
 
-void TFBitModel::SetArrayData(int id, const double *data) {
+void TFBitModel::SetArrayData(int id, const double* data) {
   const int s = state;
   if ((s == StateRunning || s == StatePaused) && !acceptingRunInputs)
     return;
@@ -211,7 +206,7 @@ std::optional<TLevelMap> TFBitModel::CodeLevels(int id) const {
 
 void TFBitModel::BuildAllInputArrays() { BuildInputArrays(PresentValuesAsEachLayerSays); }
 
-void TFBitModel::SetProjectName(const std::string &fileName) { projectBase = ProjectFileBase(fileName); }
+void TFBitModel::SetProjectName(const std::string& fileName) { projectBase = ProjectFileBase(fileName); }
 
 void TFBitModel::UpdateLatticeSize() {
   if (nx == engine->N1 && ny == engine->N3 && nz == engine->N2)
@@ -226,7 +221,7 @@ void TFBitModel::UpdateLatticeSize() {
 
 void TFBitModel::SampleOutputs(double t) {
   for (int i = 0; i < outputs.Count(); ++i) {
-    const auto &record = outputs.Item(i);
+    const auto& record = outputs.Item(i);
     seriesList->AddPoint(record.id, &seriesOwner, t, *record.value);
   }
 }
@@ -235,7 +230,7 @@ void TFBitModel::SyncSeries() {
   for (int i = 0; i < outputs.Count(); ++i)
     seriesList->Get(outputs.Item(i).id, &seriesOwner, true);
   for (int i = 0; i < seriesList->Count();) {
-    TTimeSerie *s = seriesList->Item(i);
+    TTimeSerie* s = seriesList->Item(i);
     const bool stays = s->objectId != seriesOwner.id ? gis && gis->FindObjectById(s->objectId)
                                                      : outputs.Find(s->quantityId) != nullptr;
     if (stays)
@@ -245,7 +240,7 @@ void TFBitModel::SyncSeries() {
   }
 }
 
-int TFBitModel::GetSeriesMenuDepth(const TTimeSerie *series) const {
+int TFBitModel::GetSeriesMenuDepth(const TTimeSerie* series) const {
   if (!series)
     return 0;
   if (series->objectType == seriesOwner.type)
@@ -255,7 +250,7 @@ int TFBitModel::GetSeriesMenuDepth(const TTimeSerie *series) const {
   return 2;
 }
 
-std::string TFBitModel::GetSeriesMenuCaption(const TTimeSerie *series, int level) const {
+std::string TFBitModel::GetSeriesMenuCaption(const TTimeSerie* series, int level) const {
   if (!series)
     return "нет данных";
   const int id = series->quantityId;
@@ -274,7 +269,7 @@ std::string TFBitModel::GetSeriesMenuCaption(const TTimeSerie *series, int level
 
 namespace {
 
-const TValueIntegralRecord *FindQuantity(const TValues_integral &outputs, const TValues_integral &channel, int id) {
+const TValueIntegralRecord* FindQuantity(const TValues_integral& outputs, const TValues_integral& channel, int id) {
   if (id >= ChannelIdFirst && id <= ChannelIdLast)
     return channel.Find(id);
   if (id >= 0 && id <= OutputIdLast)
@@ -285,37 +280,35 @@ const TValueIntegralRecord *FindQuantity(const TValues_integral &outputs, const 
 } // namespace
 
 std::string TFBitModel::GetQuantityName(int id) const {
-  const auto *record = FindQuantity(outputs, channel, id);
+  const auto* record = FindQuantity(outputs, channel, id);
   return record ? record->name : "данные";
 }
 
 std::string TFBitModel::GetQuantityUnit(int id) const {
-  const auto *record = FindQuantity(outputs, channel, id);
+  const auto* record = FindQuantity(outputs, channel, id);
   return record ? axes.Find(record->unitCode).unit : "";
 }
 
 int TFBitModel::GetQuantityUnitCode(int id) const {
-  const auto *record = FindQuantity(outputs, channel, id);
+  const auto* record = FindQuantity(outputs, channel, id);
   return record ? record->unitCode : -1;
 }
 
 // ---- channel data and report values ----
 
-int TFBitModel::GetChannelDataId(int i) const {
-  return i >= 0 && i < channel.Count() ? channel.Item(i).id : 0;
-}
+int TFBitModel::GetChannelDataId(int i) const { return i >= 0 && i < channel.Count() ? channel.Item(i).id : 0; }
 
 std::string TFBitModel::GetChannelDataCaption(int id, int level) const {
   if (level == 0)
     return "Графики";
   if (level == 1) {
-    const auto *record = channel.Find(id);
+    const auto* record = channel.Find(id);
     return record ? record->name : "данные";
   }
   return "";
 }
 
-void TFBitModel::GetChannelData(int id, int end, int *count, double **positions, double **values) const {
+void TFBitModel::GetChannelData(int id, int end, int* count, double** positions, double** values) const {
   if (count)
     *count = 0;
   if (positions)
@@ -325,11 +318,11 @@ void TFBitModel::GetChannelData(int id, int end, int *count, double **positions,
   if (!count || !positions || !values)
     return;
   const TChannelProfile profile =
-      snapshot.Read([&](const TTree &tree, const TEngineStatistics &) { return ChannelProfile(tree, id, end); });
+      snapshot.Read([&](const TTree& tree, const TEngineStatistics&) { return ChannelProfile(tree, id, end); });
   if (profile.values.empty())
     return;
-  auto *p = static_cast<double *>(CopyOut(profile.positions));
-  auto *v = static_cast<double *>(CopyOut(profile.values));
+  auto* p = static_cast<double*>(CopyOut(profile.positions));
+  auto* v = static_cast<double*>(CopyOut(profile.values));
   if (!p || !v) {
     std::free(p);
     std::free(v);
@@ -340,8 +333,8 @@ void TFBitModel::GetChannelData(int id, int end, int *count, double **positions,
   *values = v;
 }
 
-bool TFBitModel::LayerSizes(int code, int &lx, int &ly, int &lz) const {
-  TGObj *layer = FindLayer(code);
+bool TFBitModel::LayerSizes(int code, int& lx, int& ly, int& lz) const {
+  TGObj* layer = FindLayer(code);
   VolumeLayer::Sizes(layer, lx, ly, lz);
   return layer && lx > 0 && ly > 0 && lz > 0;
 }
@@ -351,32 +344,32 @@ void TFBitModel::FindSurfaceHeight() {
   surfaceHeight = 0.0;
   if (!LayerSizes(ArrayMaterial, lx, ly, lz))
     return;
-  const TCellLookup materials = [this](int i, int j, int k, double &v) {
+  const TCellLookup materials = [this](int i, int j, int k, double& v) {
     return LayerCellValue(ArrayMaterial, i, j, k, v);
   };
   surfaceHeight = FindSurfaceLevelHeight(materials, lx, ly, lz, snapshot.Statistics().cellSize2);
 }
 
-void TFBitModel::GetTreeLimbInfo(double *area, double *horizontal, double *maxHeight, double *lengthAbove,
-                                 double *ratio) {
+void TFBitModel::GetTreeLimbInfo(double* area, double* horizontal, double* maxHeight, double* lengthAbove,
+                                 double* ratio) {
   // Without an electrode layer or a grown node there is nothing to measure:
   // every output reads 0.
-  for (double *out : {area, horizontal, maxHeight, lengthAbove, ratio})
+  for (double* out : {area, horizontal, maxHeight, lengthAbove, ratio})
     if (out)
       *out = 0;
   int lx = 0, ly = 0, lz = 0;
   if (!LayerSizes(ArrayElectrodes, lx, ly, lz))
     return;
   FindSurfaceHeight();
-  const TCellLookup codes = [this](int i, int j, int k, double &v) {
+  const TCellLookup codes = [this](int i, int j, int k, double& v) {
     return LayerCellValue(ArrayElectrodes, i, j, k, v);
   };
   const double z0 = surfaceHeight;
-  snapshot.ReadMutable([&](TTree &tree, const TEngineStatistics &s) {
+  snapshot.ReadMutable([&](TTree& tree, const TEngineStatistics& s) {
     const int node = FindNodeOnElectrode(tree, codes, lx, ly, true);
     if (node >= 0)
-      TTreeGetLimbInfo(&tree, node, s.cellSize1, s.cellSize2, s.cellSize3, z0, lengthAbove, horizontal, area,
-                       maxHeight, ratio);
+      TTreeGetLimbInfo(&tree, node, s.cellSize1, s.cellSize2, s.cellSize3, z0, lengthAbove, horizontal, area, maxHeight,
+                       ratio);
     return 0;
   });
 }
@@ -385,15 +378,15 @@ double TFBitModel::GetTreeLimbsLength() {
   FindSurfaceHeight();
   double result = 0;
   const double z0 = surfaceHeight;
-  snapshot.ReadMutable([&](TTree &tree, const TEngineStatistics &s) {
+  snapshot.ReadMutable([&](TTree& tree, const TEngineStatistics& s) {
     TTreeGetLimbsLength(&tree, s.cellSize1, s.cellSize2, s.cellSize3, z0, &result);
     return 0;
   });
   return result;
 }
 
-double TFBitModel::GetFirstSeriesTime(int quantityId, const TSeriesObject &owner) const {
-  TTimeSerie *s = seriesList->Get(quantityId, &owner, false);
+double TFBitModel::GetFirstSeriesTime(int quantityId, const TSeriesObject& owner) const {
+  TTimeSerie* s = seriesList->Get(quantityId, &owner, false);
   if (!s)
     return 0.0;
   for (int i = 0; i < s->GetCount(); ++i) {
@@ -422,10 +415,10 @@ bool TFBitModel::StructureTouchesElectrode() const {
   int lx = 0, ly = 0, lz = 0;
   if (!LayerSizes(ArrayElectrodes, lx, ly, lz))
     return false;
-  const TCellLookup codes = [this](int i, int j, int k, double &v) {
+  const TCellLookup codes = [this](int i, int j, int k, double& v) {
     return LayerCellValue(ArrayElectrodes, i, j, k, v);
   };
-  return snapshot.Read([&](const TTree &tree, const TEngineStatistics &) {
+  return snapshot.Read([&](const TTree& tree, const TEngineStatistics&) {
     return FindNodeOnElectrode(tree, codes, lx, ly, false) >= 0;
   });
 }

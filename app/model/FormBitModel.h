@@ -49,7 +49,7 @@ public:
   // Refuses a run whose inputs the engine cannot take; the reason goes to
   // the host as an error and stays in GetRunRefusal.
   int CheckBeforeRun() override;
-  const std::string &GetRunRefusal() const { return runRefusal; }
+  const std::string& GetRunRefusal() const { return runRefusal; }
   void RefreshData() override;
   void BeforeOutput() override;
   void SetDefaults() override;
@@ -59,10 +59,10 @@ public:
   void FreeArrays() override;
   // Writes reach the engine only while no run is in progress or paused: the
   // engine takes its inputs at a fresh run, which loads them itself.
-  void SetArrayData(int id, const double *data) override;
+  void SetArrayData(int id, const double* data) override;
   virtual void BuildAllInputArrays();
-  void SetProjectName(const std::string &fileName);
-  const std::string &GetProjectBase() const { return projectBase; }
+  void SetProjectName(const std::string& fileName);
+  const std::string& GetProjectBase() const { return projectBase; }
   // Takes the engine's lattice size after the parameter dialogs and makes
   // the layers follow.
   void UpdateLatticeSize();
@@ -70,14 +70,14 @@ public:
   // --- output quantities ---
   void SampleOutputs(double time) override;
   void SyncSeries() override;
-  int GetSeriesMenuDepth(const TTimeSerie *series) const override;
-  std::string GetSeriesMenuCaption(const TTimeSerie *series, int level) const override;
+  int GetSeriesMenuDepth(const TTimeSerie* series) const override;
+  std::string GetSeriesMenuCaption(const TTimeSerie* series, int level) const override;
   std::string GetQuantityName(int id) const override;
   std::string GetQuantityUnit(int id) const override;
   int GetQuantityUnitCode(int id) const override;
-  const TValues_integral &GetOutputQuantities() const { return outputs; }
-  const TValues_integral &GetChannelQuantities() const { return channel; }
-  const TSeriesObject &GetSeriesOwner() const { return seriesOwner; }
+  const TValues_integral& GetOutputQuantities() const { return outputs; }
+  const TValues_integral& GetChannelQuantities() const { return channel; }
+  const TSeriesObject& GetSeriesOwner() const { return seriesOwner; }
 
   // --- channel data and report values ---
   int GetChannelDataCount() const { return channel.Count(); }
@@ -86,12 +86,12 @@ public:
   int GetChannelDataLevels() const { return 2; }
   std::string GetChannelDataCaption(int id, int level) const;
   // Both arrays are allocated with malloc; the caller frees them with free.
-  void GetChannelData(int id, int end, int *count, double **positions, double **values) const;
-  void GetTreeLimbInfo(double *area, double *horizontal, double *maxHeight, double *lengthAbove, double *ratio);
+  void GetChannelData(int id, int end, int* count, double** positions, double** values) const;
+  void GetTreeLimbInfo(double* area, double* horizontal, double* maxHeight, double* lengthAbove, double* ratio);
   double GetTreeLimbsLength();
   void FindSurfaceHeight();
   double GetSurfaceHeight() const { return surfaceHeight; }
-  double GetFirstSeriesTime(int quantityId, const TSeriesObject &owner) const;
+  double GetFirstSeriesTime(int quantityId, const TSeriesObject& owner) const;
   double GetTimeTi() const;
   double GetTimeTs() const;
   double GetTimeTb() const;
@@ -100,27 +100,29 @@ public:
   // --- persistence (FormBitModelPersistence.cpp) ---
   // Block 1321 after the base's block, and the lattice side file of a running
   // or paused model beside the project (SetProjectName first).
-  void Save(TTagStream &stream) override;
-  void Load(TTagStream &stream) override;
+  void Save(TTagStream& stream) override;
+  void Load(TTagStream& stream) override;
   // The electrode and inhomogeneity records the dialogs edit and views draw.
-  std::vector<TElectrodeRecord> &Electrodes() { return electrodes; }
-  const std::vector<TElectrodeRecord> &Electrodes() const { return electrodes; }
-  std::vector<TInhomogeneityRecord> &Inhomogeneities() { return inhomogeneities; }
-  const std::vector<TInhomogeneityRecord> &Inhomogeneities() const { return inhomogeneities; }
+  std::vector<TElectrodeRecord>& Electrodes() { return electrodes; }
+  const std::vector<TElectrodeRecord>& Electrodes() const { return electrodes; }
+  std::vector<TInhomogeneityRecord>& Inhomogeneities() { return inhomogeneities; }
+  const std::vector<TInhomogeneityRecord>& Inhomogeneities() const { return inhomogeneities; }
   // Cleared for result data loaded into an open project: the records the
   // electrode source gives win over the stored ones.
   void SetTakeStoredElectrodes(bool take) { takeStoredElectrodes = take; }
   bool GetTakeStoredElectrodes() const { return takeStoredElectrodes; }
   // Where a loaded project without electrode records takes them from (the
   // electrode table's current records); none when unset.
-  void SetElectrodeSource(std::function<std::vector<TElectrodeRecord>()> source) { electrodeSource = std::move(source); }
+  void SetElectrodeSource(std::function<std::vector<TElectrodeRecord>()> source) {
+    electrodeSource = std::move(source);
+  }
   bool IsSideFileLoaded() const { return sideFileLoaded; }
   // Why the last save could not write the side file ("" when it could), or why
   // the last load could not continue the run from it: for the host to show.
-  const std::string &GetSideFileError() const { return sideFileError; }
+  const std::string& GetSideFileError() const { return sideFileError; }
   // Why the last save could not write the side file, without the message
   // around it ("" when it could), and the side file's name.
-  const std::string &GetSideFileFailure() const { return sideFileFailure; }
+  const std::string& GetSideFileFailure() const { return sideFileFailure; }
   std::string SideFileName() const;
   // A project writer defers the side file: saves then only write it beside its
   // place, and the writer commits it once the project file is in place, or
@@ -135,9 +137,9 @@ public:
 
   // --- the engine and what windows read of it ---
   // The record itself: for the dialogs, in states 0 and 3 only.
-  THeap *GetEngine() const { return engine.get(); }
-  const TModelSnapshot &GetSnapshot() const { return snapshot; }
-  TModelSnapshot &GetSnapshot() { return snapshot; }
+  THeap* GetEngine() const { return engine.get(); }
+  const TModelSnapshot& GetSnapshot() const { return snapshot; }
+  TModelSnapshot& GetSnapshot() { return snapshot; }
   int GetRepeatLimit() const { return repeatLimit; }
   void SetRepeatLimit(int limit) { repeatLimit = limit; }
   int GetRepeatCount() const { return repeatCount; }
@@ -149,7 +151,7 @@ private:
   void ShiftPotentialLayer();
   bool Extinct() const;
   void RepeatDischarge();
-  bool LayerSizes(int code, int &lx, int &ly, int &lz) const;
+  bool LayerSizes(int code, int& lx, int& ly, int& lz) const;
 
   TSeriesObject seriesOwner{-1, -1, ""};
   std::string projectBase;

@@ -16,14 +16,14 @@ struct TLoadedTree {
 
 } // namespace
 
-void TFBitModel::Save(TTagStream &stream) {
+void TFBitModel::Save(TTagStream& stream) {
   TFModel3D::Save(stream);
   TBreakdownModelState s;
   s.repeatLimit = repeatLimit;
   s.repeatCount = repeatCount;
   s.electrodes = electrodes;
   s.inhomogeneities = inhomogeneities;
-  snapshot.Read([&](const TTree &tree, const TEngineStatistics &) {
+  snapshot.Read([&](const TTree& tree, const TEngineStatistics&) {
     WriteBreakdownModelBlock(stream, *engine, tree, s);
     return 0;
   });
@@ -42,13 +42,9 @@ void TFBitModel::Save(TTagStream &stream) {
     sideFileFailure.clear();
 }
 
-std::string TFBitModel::SideFileName() const {
-  return LatticeSideFileName(projectBase);
-}
+std::string TFBitModel::SideFileName() const { return LatticeSideFileName(projectBase); }
 
-void TFBitModel::DeferSideFile(bool defer) {
-  deferSideFile = defer;
-}
+void TFBitModel::DeferSideFile(bool defer) { deferSideFile = defer; }
 
 bool TFBitModel::CommitSideFile() {
   bool committed = true;
@@ -60,9 +56,7 @@ bool TFBitModel::CommitSideFile() {
   return committed;
 }
 
-void TFBitModel::DiscardSideFile() {
-  pendingSideFile.reset();
-}
+void TFBitModel::DiscardSideFile() { pendingSideFile.reset(); }
 
 void TFBitModel::AbandonSideFile() {
   if (pendingSideFile)
@@ -70,7 +64,7 @@ void TFBitModel::AbandonSideFile() {
   pendingSideFile.reset();
 }
 
-void TFBitModel::Load(TTagStream &stream) {
+void TFBitModel::Load(TTagStream& stream) {
   TFModel3D::Load(stream);
   TBreakdownModelState s;
   s.repeatLimit = repeatLimit;

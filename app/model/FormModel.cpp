@@ -12,10 +12,10 @@
 
 namespace {
 
-const char *const ThreadCaption = "Расчетный поток";
-const char *const AbortedCaption = "Расчет прерван";
+const char* const ThreadCaption = "Расчетный поток";
+const char* const AbortedCaption = "Расчет прерван";
 
-std::string ComposeErrorText(const std::string &error) {
+std::string ComposeErrorText(const std::string& error) {
   return std::string(ThreadCaption) + ": " + error + ".\n\n" + AbortedCaption + ".";
 }
 
@@ -40,7 +40,7 @@ TFModel::~TFModel() {
   pump->Disconnect();
 }
 
-void TFModel::SetHost(TModelHost *h) { host = h; }
+void TFModel::SetHost(TModelHost* h) { host = h; }
 
 void TFModel::SetClock(std::shared_ptr<TTickClock> c) { clock = std::move(c); }
 
@@ -72,31 +72,20 @@ void TFModel::CalculateStep() {
 bool TFModel::IsCalculationFinished() {
   bool finished = false;
   switch (stopMode) {
-  case StopOnEvent:
-    finished = stageCount - stageCountAtLastSave >= 1;
-    break;
-  case StopAtTime:
-    finished = time >= stopTime * IntervalFactor;
-    break;
-  case StopAfterDuration:
-    finished = time - runStartTime >= runDuration * IntervalFactor;
-    break;
-  default:
-    break;
+  case StopOnEvent: finished = stageCount - stageCountAtLastSave >= 1; break;
+  case StopAtTime: finished = time >= stopTime * IntervalFactor; break;
+  case StopAfterDuration: finished = time - runStartTime >= runDuration * IntervalFactor; break;
+  default: break;
   }
   stopReached = finished;
   return finished;
 }
 
-bool TFModel::IsOutputDue() {
-  return time - lastOutputTime >= outputInterval * IntervalFactor || time == startTime;
-}
+bool TFModel::IsOutputDue() { return time - lastOutputTime >= outputInterval * IntervalFactor || time == startTime; }
 
 void TFModel::PrepareOutput() { outputState = Prepared; }
 
-bool TFModel::IsRefreshDue() {
-  return time - lastRefreshTime >= refreshInterval * IntervalFactor || time == startTime;
-}
+bool TFModel::IsRefreshDue() { return time - lastRefreshTime >= refreshInterval * IntervalFactor || time == startTime; }
 
 void TFModel::PrepareRefresh() { refreshState = Prepared; }
 
@@ -203,7 +192,7 @@ void TFModel::Abort(bool recreate) {
     if (ch->IsServingSendOf(old->Id()))
       old->Detach();
     else
-      old->WaitFor([this](const TCalcMessage &message) { Dispatch(message); });
+      old->WaitFor([this](const TCalcMessage& message) { Dispatch(message); });
     // A send served meanwhile may have closed the project and this model.
     if (ch->IsClosed())
       return;
@@ -245,7 +234,7 @@ std::string TFModel::StatusText() {
   return DurationToText(t, 120, 0);
 }
 
-void TFModel::SetGIS(TGIS *g) {
+void TFModel::SetGIS(TGIS* g) {
   gis = g;
   if (autoSyncLayers)
     SyncArrayLayers();
@@ -271,13 +260,11 @@ std::string TFModel::StateName(int s) {
 
 int TFModel::GetSeriesCount() const { return seriesList->Count(); }
 
-TTimeSerie *TFModel::GetSeries(int index) const { return seriesList->Item(index); }
+TTimeSerie* TFModel::GetSeries(int index) const { return seriesList->Item(index); }
 
-TTimeSerie *TFModel::FindSeries(int quantityId, int objectId) const {
-  return seriesList->Find(quantityId, objectId);
-}
+TTimeSerie* TFModel::FindSeries(int quantityId, int objectId) const { return seriesList->Find(quantityId, objectId); }
 
-TTimeSerie *TFModel::FindSeriesByName(int quantityId, int objectType, const std::string &objectName) const {
+TTimeSerie* TFModel::FindSeriesByName(int quantityId, int objectType, const std::string& objectName) const {
   return seriesList->FindByName(quantityId, objectType, objectName);
 }
 
@@ -308,10 +295,10 @@ void TFModel::PostToSelf(int notice) { channel->PostNotice(notice, 0); }
 
 void TFModel::ServeMessages() {
   const auto ch = channel;
-  ch->Serve([this](const TCalcMessage &message) { Dispatch(message); });
+  ch->Serve([this](const TCalcMessage& message) { Dispatch(message); });
 }
 
-void TFModel::Dispatch(const TCalcMessage &message) {
+void TFModel::Dispatch(const TCalcMessage& message) {
   // Nothing may escape into the event loop. A failed handler of a worker's
   // send ends the run like a failed cycle; a failed notice changes nothing
   // further.
@@ -334,7 +321,7 @@ void TFModel::Dispatch(const TCalcMessage &message) {
 void TFModel::FailInHandler(int message) {
   try {
     Abort(true);
-    const char *error = message == WM_CALC_OUTPUT    ? "неустранимая ошибка при обновлении даных модели"
+    const char* error = message == WM_CALC_OUTPUT ? "неустранимая ошибка при обновлении даных модели"
                         : message == WM_CALC_REFRESH ? "неустранимая ошибка при обновлении интерфейса"
                                                      : "неустранимая ошибка";
     if (host)

@@ -43,12 +43,12 @@ public:
 
   TFModel();
   ~TFModel() override;
-  TFModel(const TFModel &) = delete;
-  TFModel &operator=(const TFModel &) = delete;
+  TFModel(const TFModel&) = delete;
+  TFModel& operator=(const TFModel&) = delete;
 
   // The main window: its callbacks and the target of WM_REFRESH_VIEWS.
-  void SetHost(TModelHost *host);
-  TModelHost *GetHost() const { return host; }
+  void SetHost(TModelHost* host);
+  TModelHost* GetHost() const { return host; }
   // The tick source of the refresh throttle and the calculation time; takes
   // effect for workers made afterwards.
   void SetClock(std::shared_ptr<TTickClock> clock);
@@ -96,20 +96,20 @@ public:
   virtual void SetStartTime(double t) { startTime = t; }
   virtual double GetTimeStep() const { return timeStep; }
   virtual std::string StatusText();
-  virtual void SetGIS(TGIS *gis);
-  TGIS *GetGIS() const { return gis; }
+  virtual void SetGIS(TGIS* gis);
+  TGIS* GetGIS() const { return gis; }
   virtual int GetState() const { return state; }
   virtual void SetState(int s);
   virtual std::string StateName() const;
   static std::string StateName(int state);
 
   // Output series.
-  virtual int GetSeriesMenuDepth(const TTimeSerie * /*series*/) const { return 0; }
-  virtual std::string GetSeriesMenuCaption(const TTimeSerie * /*series*/, int /*level*/) const { return "нет данных"; }
+  virtual int GetSeriesMenuDepth(const TTimeSerie* /*series*/) const { return 0; }
+  virtual std::string GetSeriesMenuCaption(const TTimeSerie* /*series*/, int /*level*/) const { return "нет данных"; }
   virtual int GetSeriesCount() const;
-  virtual TTimeSerie *GetSeries(int index) const;
-  virtual TTimeSerie *FindSeries(int quantityId, int objectId) const;
-  virtual TTimeSerie *FindSeriesByName(int quantityId, int objectType, const std::string &objectName) const;
+  virtual TTimeSerie* GetSeries(int index) const;
+  virtual TTimeSerie* FindSeries(int quantityId, int objectId) const;
+  virtual TTimeSerie* FindSeriesByName(int quantityId, int objectType, const std::string& objectName) const;
   virtual void AddSeries(std::unique_ptr<TTimeSerie> series);
   virtual void SyncSeries() {}
   virtual bool IsTimeDate() const { return false; }
@@ -144,10 +144,10 @@ public:
   // Persistence in a project image (FormModelPersistence.cpp): the model's
   // block 1300; a concrete model adds its own after it. The stream forms wrap
   // the stream in a tag stream and clear the modified flag.
-  void SaveToStream(TStream *stream);
-  void LoadFromStream(TStream *stream);
-  virtual void Save(TTagStream &stream);
-  virtual void Load(TTagStream &stream);
+  void SaveToStream(TStream* stream);
+  void LoadFromStream(TStream* stream);
+  virtual void Save(TTagStream& stream);
+  virtual void Load(TTagStream& stream);
 
   bool StopConditionReached() const { return stopReached; }
   bool IsModified() const { return modified; }
@@ -162,8 +162,8 @@ public:
   int GetPreviousState() const { return previousState; }
   int GetNx() const { return nx; }
   int GetNy() const { return ny; }
-  TTimeSeries *GetSeriesList() const { return seriesList.get(); }
-  const TAxes &GetAxes() const { return axes; }
+  TTimeSeries* GetSeriesList() const { return seriesList.get(); }
+  const TAxes& GetAxes() const { return axes; }
 
   // Handles the messages that have arrived from the worker; the Qt event loop
   // calls it through the model's pump.
@@ -181,7 +181,7 @@ protected:
   // channel, from the user-interface thread as a direct call.
   void SendToSelf(int message, int wParam);
   void PostToSelf(int notice);
-  void Dispatch(const TCalcMessage &message);
+  void Dispatch(const TCalcMessage& message);
 
   void WMCalcOutput(int wParam);
   void WMCalcRefresh(int wParam);
@@ -195,7 +195,7 @@ protected:
   std::atomic<int> state{StateSetup};
   int previousState = StateSetup;
   int blinkToggle = 0;
-  TGIS *gis = nullptr;
+  TGIS* gis = nullptr;
   std::shared_ptr<TModelThread> worker;
   TCalcEvents events;
   std::atomic<double> time{0.0};
@@ -233,9 +233,9 @@ private:
   void CreateWorker();
   void FailInHandler(int message);
 
-  TModelHost *host = nullptr;
+  TModelHost* host = nullptr;
   std::shared_ptr<TSyncChannel> channel;
   std::shared_ptr<TTickClock> clock;
-  TModelMessagePump *pump = nullptr;
+  TModelMessagePump* pump = nullptr;
   std::uint32_t refreshMark = 0;
 };

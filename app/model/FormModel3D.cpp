@@ -38,11 +38,11 @@ std::int32_t ToInt32(double v) {
   return static_cast<std::int32_t>(v);
 }
 
-bool IsGridLayer(const TGObj *o) {
+bool IsGridLayer(const TGObj* o) {
   return o && o->IsArray() && (o->GetTypeCode() == ObjectTypeArray || o->GetTypeCode() == ObjectTypeArray3D);
 }
 
-bool IsMeshLayer(const TGObj *o) {
+bool IsMeshLayer(const TGObj* o) {
   return o && o->IsArray() && (o->GetTypeCode() == ObjectTypeArrayI || o->GetTypeCode() == ObjectTypeArrayI3D);
 }
 
@@ -59,16 +59,25 @@ TFModel3D::~TFModel3D() = default;
 
 // ---- the register and the data ----
 
-bool TFModel3D::PlaneSize(int dimension, int &columns, int &rows) const {
+bool TFModel3D::PlaneSize(int dimension, int& columns, int& rows) const {
   switch (dimension) {
-  case 2: columns = nx; rows = ny; return true;
-  case 12: columns = nx; rows = nz; return true;
-  case 22: columns = ny; rows = nz; return true;
+  case 2:
+    columns = nx;
+    rows = ny;
+    return true;
+  case 12:
+    columns = nx;
+    rows = nz;
+    return true;
+  case 22:
+    columns = ny;
+    rows = nz;
+    return true;
   default: return false;
   }
 }
 
-size_t TFModel3D::ExpectedCount(const TModelArray &a) const {
+size_t TFModel3D::ExpectedCount(const TModelArray& a) const {
   int columns = 0, rows = 0;
   if (a.dimension == 3)
     return static_cast<size_t>(nx) * ny * nz;
@@ -78,7 +87,7 @@ size_t TFModel3D::ExpectedCount(const TModelArray &a) const {
 }
 
 int TFModel3D::GetArrayValueCount(int id) const {
-  const TModelArray *a = arrays.Find(id);
+  const TModelArray* a = arrays.Find(id);
   return a && a->data ? static_cast<int>(ExpectedCount(*a)) : 0;
 }
 
@@ -87,7 +96,7 @@ void TFModel3D::CreateArrays() { AllocateOwnStorage(); }
 void TFModel3D::AllocateOwnStorage() {
   ownStorage.clear();
   for (int i = 0; i < arrays.Count(); ++i) {
-    TModelArray &a = arrays.Item(i);
+    TModelArray& a = arrays.Item(i);
     if (a.data && !a.ownedStorage)
       continue;
     const size_t n = ExpectedCount(a);
@@ -114,13 +123,13 @@ void TFModel3D::SetSizes(int columns, int rows, int levels) {
   AllocateOwnStorage();
 }
 
-void TFModel3D::SetArrayData(int id, const double *data) {
-  TModelArray *a = arrays.Find(id);
+void TFModel3D::SetArrayData(int id, const double* data) {
+  TModelArray* a = arrays.Find(id);
   if (!a || !a->data || !data)
     return;
   const size_t n = ExpectedCount(*a);
   if (a->elementType == ArrayElementInt32) {
-    auto *target = static_cast<std::int32_t *>(a->data);
+    auto* target = static_cast<std::int32_t*>(a->data);
     for (size_t i = 0; i < n; ++i)
       target[i] = ToInt32(data[i]);
   } else {
@@ -128,21 +137,21 @@ void TFModel3D::SetArrayData(int id, const double *data) {
   }
 }
 
-void TFModel3D::GetArrayData(int id, double **out) {
+void TFModel3D::GetArrayData(int id, double** out) {
   if (!out)
     return;
   *out = nullptr;
-  const TModelArray *a = arrays.Find(id);
+  const TModelArray* a = arrays.Find(id);
   if (!a || !a->data)
     return;
   const size_t n = ExpectedCount(*a);
   if (n == 0)
     return;
-  auto *copy = static_cast<double *>(std::malloc(n * sizeof(double)));
+  auto* copy = static_cast<double*>(std::malloc(n * sizeof(double)));
   if (!copy)
     return;
   if (a->elementType == ArrayElementInt32) {
-    const auto *source = static_cast<const std::int32_t *>(a->data);
+    const auto* source = static_cast<const std::int32_t*>(a->data);
     for (size_t i = 0; i < n; ++i)
       copy[i] = source[i];
   } else {
@@ -153,9 +162,9 @@ void TFModel3D::GetArrayData(int id, double **out) {
 
 // ---- the layers ----
 
-TGObj *TFModel3D::FindLayer(int id) const { return gis ? gis->FindArrayByCode(id) : nullptr; }
+TGObj* TFModel3D::FindLayer(int id) const { return gis ? gis->FindArrayByCode(id) : nullptr; }
 
-bool TFModel3D::LayerCellValue(int code, int i, int j, int k, double &value) const {
+bool TFModel3D::LayerCellValue(int code, int i, int j, int k, double& value) const {
   return VolumeLayer::CellValue(FindLayer(code), i, j, k, value);
 }
 
@@ -164,8 +173,8 @@ void TFModel3D::SyncArrayLayers() {
     return;
   RemoveStaleLayers();
   for (int i = 0; i < arrays.Count(); ++i) {
-    const TModelArray &a = arrays.Item(i);
-    TGObj *layer = FindLayer(a.id);
+    const TModelArray& a = arrays.Item(i);
+    TGObj* layer = FindLayer(a.id);
     if (!layer) {
       layer = CreateLayer(a, i + 1);
       if (layer)
@@ -174,7 +183,7 @@ void TFModel3D::SyncArrayLayers() {
       MatchLayerSize(layer, a);
     }
     if (IsGridLayer(layer) || IsMeshLayer(layer))
-      DescribeLayer(static_cast<TGArray *>(layer), a);
+      DescribeLayer(static_cast<TGArray*>(layer), a);
   }
   LoadInputArrays(state == StateSetup);
 }
@@ -186,13 +195,12 @@ void TFModel3D::RemoveStaleLayers() {
     deleted = false;
     std::vector<int> seen;
     for (int index = gis->GetObjectCount() - 1; index >= 0; --index) {
-      TGObj *o = gis->GetObject(index);
+      TGObj* o = gis->GetObject(index);
       if (!o || !o->IsArray())
         continue;
       const int code = o->GetCode();
       const int own = PlaneOrOwn(arrays.GetDimension(code));
-      if (own != ExpectedDimension(o->GetTypeCode()) ||
-          std::find(seen.begin(), seen.end(), code) != seen.end()) {
+      if (own != ExpectedDimension(o->GetTypeCode()) || std::find(seen.begin(), seen.end(), code) != seen.end()) {
         gis->DeleteObjectById(this, o->GetId(), true);
         deleted = true;
         break;
@@ -202,7 +210,7 @@ void TFModel3D::RemoveStaleLayers() {
   }
 }
 
-TGObj *TFModel3D::CreateLayer(const TModelArray &a, int position) {
+TGObj* TFModel3D::CreateLayer(const TModelArray& a, int position) {
   double x1 = 0, y1 = 0, x2 = 1, y2 = 1;
   gis->GetWorldExtent(x1, y1, x2, y2);
   std::unique_ptr<TGArray> layer;
@@ -217,13 +225,13 @@ TGObj *TFModel3D::CreateLayer(const TModelArray &a, int position) {
       layer = std::make_unique<TGArrayI>(gis, a.meshSourceId, a.valueLocation, a.id);
     else
       layer = std::make_unique<TGArrayI3D>(gis, a.meshSourceId, a.valueLocation, a.id);
-    TGArray *raw = layer.get();
+    TGArray* raw = layer.get();
     gis->AddObject(this, std::move(layer), false, position);
     return raw;
   }
   if (!layer)
     return nullptr;
-  TGArray *raw = layer.get();
+  TGArray* raw = layer.get();
   gis->AddObjectAt(this, std::move(layer), x1, y1, false, position);
   raw->SetWorldWidth(x2 - x1);
   raw->SetWorldHeight(y2 - y1);
@@ -235,11 +243,11 @@ TGObj *TFModel3D::CreateLayer(const TModelArray &a, int position) {
   return raw;
 }
 
-void TFModel3D::MatchLayerSize(TGObj *layer, const TModelArray &a) {
+void TFModel3D::MatchLayerSize(TGObj* layer, const TModelArray& a) {
   if (IsMeshLayer(layer)) {
     // Taking the source again reallocates the values: only a changed source
     // may cost the layer its data.
-    auto *mesh = static_cast<TGArrayI *>(layer);
+    auto* mesh = static_cast<TGArrayI*>(layer);
     // A layer that lost its source (-1) looks for it again only once it exists.
     const bool sourceThere = gis->FindObjectByIdAndType(a.meshSourceId, ObjectTypeMeshSource) != nullptr;
     const bool otherSource =
@@ -263,12 +271,12 @@ void TFModel3D::MatchLayerSize(TGObj *layer, const TModelArray &a) {
   int columns = 0, rows = 0;
   if (layer->GetTypeCode() != ObjectTypeArray || !PlaneSize(a.dimension, columns, rows))
     return;
-  auto *plane = static_cast<TGArray *>(layer);
+  auto* plane = static_cast<TGArray*>(layer);
   if (plane->GetNX() == columns && plane->GetNY() == rows)
     return;
   if (codes && plane->GetData()) {
-    const TGridBox before{plane->GetNX(), plane->GetNY(), 1, plane->GetX(), plane->GetY(), plane->GetDX(),
-                          plane->GetDY()};
+    const TGridBox before{plane->GetNX(), plane->GetNY(), 1, plane->GetX(), plane->GetY(),
+                          plane->GetDX(), plane->GetDY()};
     const std::vector<double> old(plane->GetData(), plane->GetData() + plane->GetNX() * plane->GetNY());
     plane->Resize(columns, rows);
     const TGridBox after{columns, rows, 1, plane->GetX(), plane->GetY(), plane->GetDX(), plane->GetDY()};
@@ -281,20 +289,20 @@ void TFModel3D::MatchLayerSize(TGObj *layer, const TModelArray &a) {
   gis->SetModified(true);
 }
 
-void TFModel3D::DescribeLayer(TGArray *layer, const TModelArray &a) const {
+void TFModel3D::DescribeLayer(TGArray* layer, const TModelArray& a) const {
   layer->SetName(a.name);
   layer->SetCode(a.id);
   layer->SetUnitText(axes.Find(a.quantityCode).unit);
   layer->averagingFlag = a.quantityFlag;
   layer->SetReadOnly(arrays.IsReadOnly(a.id));
-  const TQuantityLevelItem *levels = arrayLevels.Find(a.id);
+  const TQuantityLevelItem* levels = arrayLevels.Find(a.id);
   layer->SetLevelNames(levels ? &levels->names : nullptr);
   layer->SetModelArrayKind(a.kind);
   layer->SetHoldsCodes(IsCodeLayer(a.id));
 }
 
-void TFModel3D::FillLayerFromModel(TGObj *layer, int id) {
-  double *values = nullptr;
+void TFModel3D::FillLayerFromModel(TGObj* layer, int id) {
+  double* values = nullptr;
   GetArrayData(id, &values);
   if (!values)
     return;
@@ -304,7 +312,7 @@ void TFModel3D::FillLayerFromModel(TGObj *layer, int id) {
     if (static_cast<long long>(lx) * ly * lz == GetArrayValueCount(id))
       VolumeLayer::SetVolume(layer, values);
   } else if (layer->GetTypeCode() == ObjectTypeArray) {
-    auto *plane = static_cast<TGArray *>(layer);
+    auto* plane = static_cast<TGArray*>(layer);
     if (plane->GetNX() * plane->GetNY() == GetArrayValueCount(id))
       plane->SetData(values);
   }
@@ -315,10 +323,10 @@ void TFModel3D::LoadInputArrays(bool alsoOnRequest) {
   if (!gis)
     return;
   for (int index = 0; index < gis->GetObjectCount(); ++index) {
-    TGObj *o = gis->GetObject(index);
+    TGObj* o = gis->GetObject(index);
     if (!IsGridLayer(o))
       continue;
-    const int kind = static_cast<TGArray *>(o)->GetModelArrayKind();
+    const int kind = static_cast<TGArray*>(o)->GetModelArrayKind();
     if (kind == ArrayKindInput || (alsoOnRequest && kind == ArrayKindInputOnRequest))
       LoadLayer(o);
   }
@@ -326,17 +334,17 @@ void TFModel3D::LoadInputArrays(bool alsoOnRequest) {
 
 // A layer whose grid differs from its model array (resized by hand, or read
 // from another project) must never be copied past its end.
-void TFModel3D::LoadLayer(TGObj *layer) {
+void TFModel3D::LoadLayer(TGObj* layer) {
   const int code = layer->GetCode();
   const long long expected = GetArrayValueCount(code);
   if (VolumeLayer::IsVolume(layer)) {
     int lx = 0, ly = 0, lz = 0;
     VolumeLayer::Sizes(layer, lx, ly, lz);
-    const double *volume = VolumeLayer::Volume(layer);
+    const double* volume = VolumeLayer::Volume(layer);
     if (volume && static_cast<long long>(lx) * ly * lz == expected)
       SetArrayData(code, volume);
   } else {
-    auto *plane = static_cast<TGArray *>(layer);
+    auto* plane = static_cast<TGArray*>(layer);
     if (plane->GetData() && static_cast<long long>(plane->GetNX()) * plane->GetNY() == expected)
       SetArrayData(code, plane->GetData());
   }
@@ -347,7 +355,7 @@ void TFModel3D::UpdateArrayLayers() {
     return;
   const int count = gis->GetObjectCount();
   for (int index = 0; index < count && index < gis->GetObjectCount(); ++index) {
-    TGObj *o = gis->GetObject(index);
+    TGObj* o = gis->GetObject(index);
     if (IsGridLayer(o))
       FillLayerFromModel(o, o->GetCode());
   }
@@ -366,27 +374,27 @@ void TFModel3D::BuildInputArrays(int mode) {
 }
 
 void TFModel3D::BuildInputLayers(int typeCode, int mode) {
-  TArrayBuildProgress &progress = GetArrayBuildProgress();
+  TArrayBuildProgress& progress = GetArrayBuildProgress();
   progress.SetStepCount(gis->CountObjectsOfType(typeCode));
   progress.Show();
   // Hidden again however the pass ends, a failing build included.
   struct THideAtEnd {
-    TArrayBuildProgress &window;
+    TArrayBuildProgress& window;
     ~THideAtEnd() { window.Hide(); }
   } hideAtEnd{progress};
   int step = 0;
   for (int index = 0; index < gis->GetObjectCount(); ++index) {
-    TGObj *o = gis->GetObject(index);
+    TGObj* o = gis->GetObject(index);
     if (!o || !o->IsArray() || o->GetTypeCode() != typeCode)
       continue;
-    auto *layer = static_cast<TGArray *>(o);
+    auto* layer = static_cast<TGArray*>(o);
     const int kind = layer->GetModelArrayKind();
     if (kind != ArrayKindInput && kind != ArrayKindInputOnRequest)
       continue;
     progress.SetStep(step);
     progress.SetName(layer->GetName());
     progress.SetProgress(0);
-    bool &present = layer->BuildParams().presentValuesKnown;
+    bool& present = layer->BuildParams().presentValuesKnown;
     const bool kept = present;
     if (mode == PresentValuesIgnored || mode == PresentValuesKnown)
       present = mode == PresentValuesKnown;
@@ -408,10 +416,10 @@ void TFModel3D::UpdateModelFromLayers() {
 
 // ---- the model area ----
 
-void TFModel3D::GetArea(double *x1, double *y1, double *x2, double *y2) const {
+void TFModel3D::GetArea(double* x1, double* y1, double* x2, double* y2) const {
   if (!gis || !x1 || !y1 || !x2 || !y2)
     return;
-  TGObj *area = gis->GetObjectOfType(0, ObjectTypeArray3D);
+  TGObj* area = gis->GetObjectOfType(0, ObjectTypeArray3D);
   if (!area)
     area = gis->GetObjectOfType(0, ObjectTypeArray);
   if (!area)

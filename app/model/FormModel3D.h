@@ -28,10 +28,10 @@ public:
   virtual void FreeArrays();
   // Copies the values (as many as the array holds) into the array; i32
   // arrays take them truncated toward zero. Unknown id or no data: nothing.
-  virtual void SetArrayData(int id, const double *data);
+  virtual void SetArrayData(int id, const double* data);
   // *out := a copy of the array's values as doubles, allocated with malloc
   // (the caller frees it with free), or null for an unknown array.
-  virtual void GetArrayData(int id, double **out);
+  virtual void GetArrayData(int id, double** out);
   // Number of values of the array (0 when unknown or without storage).
   int GetArrayValueCount(int id) const;
 
@@ -46,9 +46,9 @@ public:
   int GetArrayMeshFlag(int id) const { return arrays.GetMeshFlag(id); }
   bool IsArrayReadOnly(int id) const { return arrays.IsReadOnly(id); }
   bool HasArrayDimension(int id, int d) const { return arrays.HasDimension(id, d); }
-  const TModelArrays &GetArrays() const { return arrays; }
-  const TQuantityLevels &GetArrayLevels() const { return arrayLevels; }
-  TModelParams &GetParams() { return params; }
+  const TModelArrays& GetArrays() const { return arrays; }
+  const TQuantityLevels& GetArrayLevels() const { return arrayLevels; }
+  TModelParams& GetParams() { return params; }
 
   // --- the layers ---
   void SyncArrayLayers() override;
@@ -63,7 +63,7 @@ public:
   virtual void AfterInputsLoaded() {}
 
   // --- the model area ---
-  virtual void GetArea(double *x1, double *y1, double *x2, double *y2) const;
+  virtual void GetArea(double* x1, double* y1, double* x2, double* y2) const;
   virtual void SetArea(double x1, double y1, double x2, double y2);
 
   int GetNz() const { return nz; }
@@ -73,14 +73,14 @@ protected:
   // Sets the lattice of the model's own arrays (storage is reallocated).
   void SetSizes(int columns, int rows, int levels);
   // The grid of a layer of the dimension code: false for codes without a grid.
-  bool PlaneSize(int dimension, int &columns, int &rows) const;
+  bool PlaneSize(int dimension, int& columns, int& rows) const;
   // For a layer whose values are codes that must never be blended, how its
   // levels map when the lattice changes; none for a layer of values.
   virtual std::optional<TLevelMap> CodeLevels(int /*id*/) const { return std::nullopt; }
   bool IsCodeLayer(int id) const { return CodeLevels(id).has_value(); }
-  TGObj *FindLayer(int id) const;
+  TGObj* FindLayer(int id) const;
   // The value of cell (i, j, k) of the volume layer with the code.
-  bool LayerCellValue(int code, int i, int j, int k, double &value) const;
+  bool LayerCellValue(int code, int i, int j, int k, double& value) const;
 
   int nz = 20;
   double depth = 200.0;
@@ -90,14 +90,14 @@ protected:
 
 private:
   void RemoveStaleLayers();
-  TGObj *CreateLayer(const TModelArray &a, int position);
-  void MatchLayerSize(TGObj *layer, const TModelArray &a);
-  void DescribeLayer(TGArray *layer, const TModelArray &a) const;
-  void FillLayerFromModel(TGObj *layer, int id);
-  void LoadLayer(TGObj *layer);
+  TGObj* CreateLayer(const TModelArray& a, int position);
+  void MatchLayerSize(TGObj* layer, const TModelArray& a);
+  void DescribeLayer(TGArray* layer, const TModelArray& a) const;
+  void FillLayerFromModel(TGObj* layer, int id);
+  void LoadLayer(TGObj* layer);
   void BuildInputLayers(int typeCode, int mode);
   void AllocateOwnStorage();
-  size_t ExpectedCount(const TModelArray &a) const;
+  size_t ExpectedCount(const TModelArray& a) const;
 
   std::vector<std::unique_ptr<std::uint64_t[]>> ownStorage;
 };

@@ -6,7 +6,7 @@
 #include "model/store/ModelPersistence.h"
 #include "model/worker/ModelThread.h"
 
-void TFModel::SaveToStream(TStream *stream) {
+void TFModel::SaveToStream(TStream* stream) {
   {
     TTagStream image(stream, TagStreamWrite);
     Save(image);
@@ -17,7 +17,7 @@ void TFModel::SaveToStream(TStream *stream) {
   modified = false;
 }
 
-void TFModel::LoadFromStream(TStream *stream) {
+void TFModel::LoadFromStream(TStream* stream) {
   {
     TTagStream image(stream, TagStreamRead);
     Load(image);
@@ -51,11 +51,9 @@ TModelWindowState TFModel::WindowState() const {
   return s;
 }
 
-void TFModel::Save(TTagStream &stream) {
-  WriteModelWindowBlock(stream, WindowState(), seriesList.get());
-}
+void TFModel::Save(TTagStream& stream) { WriteModelWindowBlock(stream, WindowState(), seriesList.get()); }
 
-void TFModel::Load(TTagStream &stream) {
+void TFModel::Load(TTagStream& stream) {
   // What the block leaves out keeps its present value.
   TModelWindowState s = WindowState();
   ReadModelWindowBlock(stream, s, seriesList.get());

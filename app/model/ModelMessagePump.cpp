@@ -4,8 +4,8 @@
 #include <QEvent>
 
 #if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void *address);
-extern "C" void __tsan_release(void *address);
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
 #endif
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // Qt hands the event from the posting thread to ours under locks that the
 // thread sanitizer cannot see; tell it so, or it takes the event's memory
 // for shared without order.
-void HandOver(QEvent *event) {
+void HandOver(QEvent* event) {
 #if defined(__SANITIZE_THREAD__)
   __tsan_release(event);
 #else
@@ -21,7 +21,7 @@ void HandOver(QEvent *event) {
 #endif
 }
 
-void TakeOver(QEvent *event) {
+void TakeOver(QEvent* event) {
 #if defined(__SANITIZE_THREAD__)
   __tsan_acquire(event);
 #else
@@ -36,7 +36,7 @@ const QEvent::Type WakeEvent = static_cast<QEvent::Type>(QEvent::registerEventTy
 TModelMessagePump::TModelMessagePump(std::function<void()> serve) : serve(std::move(serve)) {}
 
 void TModelMessagePump::Wake() {
-  auto *event = new QEvent(WakeEvent);
+  auto* event = new QEvent(WakeEvent);
   HandOver(event);
   QCoreApplication::postEvent(this, event, Qt::HighEventPriority);
 }
@@ -52,7 +52,7 @@ void TModelMessagePump::Disconnect() {
     delete this;
 }
 
-void TModelMessagePump::customEvent(QEvent *event) {
+void TModelMessagePump::customEvent(QEvent* event) {
   TakeOver(event);
   if (event->type() != WakeEvent)
     return;

@@ -18,7 +18,7 @@ public:
   void Disconnect();
 
 protected:
-  void customEvent(QEvent *event) override;
+  void customEvent(QEvent* event) override;
 
 private:
   ~TModelMessagePump() override = default;

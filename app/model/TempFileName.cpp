@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string CreateIn(const std::string &folder) {
+std::string CreateIn(const std::string& folder) {
   std::string pattern = folder;
   if (!pattern.empty() && pattern.back() != '/')
     pattern += '/';
@@ -24,7 +24,7 @@ std::string CreateIn(const std::string &folder) {
 
 } // namespace
 
-std::string MakeTempFileNameIn(const std::string &folder) {
+std::string MakeTempFileNameIn(const std::string& folder) {
   std::string name = folder.empty() ? std::string() : CreateIn(folder);
   if (name.empty())
     name = CreateIn("./");

@@ -7,4 +7,4 @@
 // name; "" when neither folder takes the file.
 std::string MakeTempFileName();
 // The same in the given folder, then in the current one.
-std::string MakeTempFileNameIn(const std::string &folder);
+std::string MakeTempFileNameIn(const std::string& folder);

@@ -8,16 +8,16 @@
 // caller that is about to end the run anyway.
 class TThreadHold {
 public:
-  explicit TThreadHold(TFModel &model) : model(&model) { model.SuspendThread(); }
+  explicit TThreadHold(TFModel& model) : model(&model) { model.SuspendThread(); }
   ~TThreadHold() {
     if (model)
       model->ResumeThread();
   }
-  TThreadHold(const TThreadHold &) = delete;
-  TThreadHold &operator=(const TThreadHold &) = delete;
+  TThreadHold(const TThreadHold&) = delete;
+  TThreadHold& operator=(const TThreadHold&) = delete;
 
   void Keep() { model = nullptr; }
 
 private:
-  TFModel *model;
+  TFModel* model;
 };

@@ -11,6 +11,6 @@ struct TTimeUnitItem {
 
 // The time-unit choices that the time plot's option dialog offers; a model
 // fills them when it is created (the list stays for the whole run).
-std::vector<TTimeUnitItem> &TimePlotTimeUnits();
+std::vector<TTimeUnitItem>& TimePlotTimeUnits();
 // Clears the list and adds the ten units of model time.
 void FillTimePlotTimeUnits();

@@ -12,13 +12,13 @@
 
 namespace VolumeLayer {
 
-bool IsVolume(const TGObj *object) { return object && object->GetTypeCode() == ObjectTypeArray3D; }
+bool IsVolume(const TGObj* object) { return object && object->GetTypeCode() == ObjectTypeArray3D; }
 
 namespace {
 
-TGArray3D *As3D(TGObj *layer) { return IsVolume(layer) ? static_cast<TGArray3D *>(layer) : nullptr; }
+TGArray3D* As3D(TGObj* layer) { return IsVolume(layer) ? static_cast<TGArray3D*>(layer) : nullptr; }
 
-TGridBox BoxOf(TGArray3D &a) {
+TGridBox BoxOf(TGArray3D& a) {
   TGridBox box;
   box.nx = a.GetNX();
   box.ny = a.GetNY();
@@ -30,34 +30,33 @@ TGridBox BoxOf(TGArray3D &a) {
   return box;
 }
 
-size_t CellCount(const TGridBox &b) { return static_cast<size_t>(b.nx) * b.ny * b.nz; }
-
+size_t CellCount(const TGridBox& b) { return static_cast<size_t>(b.nx) * b.ny * b.nz; }
 
 } // namespace
 
-TGArray *Create(TGIS *gis, int nx, int ny, int nz, int code) { return new TGArray3D(gis, nx, ny, nz, code); }
+TGArray* Create(TGIS* gis, int nx, int ny, int nz, int code) { return new TGArray3D(gis, nx, ny, nz, code); }
 
-void Sizes(const TGObj *layer, int &nx, int &ny, int &nz) {
+void Sizes(const TGObj* layer, int& nx, int& ny, int& nz) {
   nx = ny = nz = 0;
-  if (const auto *a = IsVolume(layer) ? static_cast<const TGArray3D *>(layer) : nullptr) {
+  if (const auto* a = IsVolume(layer) ? static_cast<const TGArray3D*>(layer) : nullptr) {
     nx = a->GetNX();
     ny = a->GetNY();
     nz = a->GetNZ();
   }
 }
 
-const double *Volume(TGObj *layer) {
-  TGArray3D *a = As3D(layer);
+const double* Volume(TGObj* layer) {
+  TGArray3D* a = As3D(layer);
   return a ? a->GetVolumeData() : nullptr;
 }
 
-void SetVolume(TGObj *layer, const double *values) {
-  if (TGArray3D *a = As3D(layer))
+void SetVolume(TGObj* layer, const double* values) {
+  if (TGArray3D* a = As3D(layer))
     a->SetData(values);
 }
 
-void Resize(TGObj *layer, int nx, int ny, int nz, std::optional<TLevelMap> codes) {
-  TGArray3D *a = As3D(layer);
+void Resize(TGObj* layer, int nx, int ny, int nz, std::optional<TLevelMap> codes) {
+  TGArray3D* a = As3D(layer);
   if (!a)
     return;
   const TGridBox before = BoxOf(*a);
@@ -72,19 +71,18 @@ void Resize(TGObj *layer, int nx, int ny, int nz, std::optional<TLevelMap> codes
     a->SetData(fresh.data());
 }
 
-bool CellValue(TGObj *layer, int i, int j, int k, double &value) {
-  TGArray3D *a = As3D(layer);
+bool CellValue(TGObj* layer, int i, int j, int k, double& value) {
+  TGArray3D* a = As3D(layer);
   value = NoValue;
   return a && a->GetCellValue(i, j, k, value);
 }
 
-void AddOffset(TGObj *layer, double offset) {
-  TGArray3D *a = As3D(layer);
+void AddOffset(TGObj* layer, double offset) {
+  TGArray3D* a = As3D(layer);
   if (!a || !a->GetVolumeData())
     return;
   a->AddOffset(offset); // shifts the recorded minimum and maximum too
   a->AutoScaleRange();
 }
-
 
 } // namespace VolumeLayer

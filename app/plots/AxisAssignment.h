@@ -12,12 +12,10 @@
 #include <utility>
 #include <vector>
 
-template <class TKey>
-using TAxisLists = std::array<std::vector<TKey>, 2>;
+template <class TKey> using TAxisLists = std::array<std::vector<TKey>, 2>;
 
 namespace AxisAssignmentDetail {
-inline void SwapAxes(TPlotSettings& s)
-{
+inline void SwapAxes(TPlotSettings& s) {
   std::swap(s.AxisQuantity[0], s.AxisQuantity[1]);
   std::swap(s.YMin[0], s.YMin[1]);
   std::swap(s.YMax[0], s.YMax[1]);
@@ -28,9 +26,7 @@ inline void SwapAxes(TPlotSettings& s)
 // not in use, else to the right axis when that one has the unit; a new unit
 // takes the left axis and pushes the left axis' curves (with their unit and
 // manual limits) to the right one, dropping what the right axis held.
-template <class TKey>
-void SelectByUnit(TAxisLists<TKey>& lists, TPlotSettings& s, int32_t unit, const TKey& key)
-{
+template <class TKey> void SelectByUnit(TAxisLists<TKey>& lists, TPlotSettings& s, int32_t unit, const TKey& key) {
   if (unit == s.AxisQuantity[0] || s.AxisQuantity[0] < 0) {
     lists[0].push_back(key);
     s.AxisQuantity[0] = unit;
@@ -47,9 +43,7 @@ void SelectByUnit(TAxisLists<TKey>& lists, TPlotSettings& s, int32_t unit, const
 
 // Removes the first curve equal to the key from each axis of that unit; an axis
 // left empty is no longer in use.
-template <class TKey>
-void DeselectByUnit(TAxisLists<TKey>& lists, TPlotSettings& s, int32_t unit, const TKey& key)
-{
+template <class TKey> void DeselectByUnit(TAxisLists<TKey>& lists, TPlotSettings& s, int32_t unit, const TKey& key) {
   for (int k = 0; k < 2; ++k) {
     if (s.AxisQuantity[k] != unit)
       continue;
@@ -65,9 +59,7 @@ void DeselectByUnit(TAxisLists<TKey>& lists, TPlotSettings& s, int32_t unit, con
 
 // A right axis in use beside an unused left one moves to the left with its
 // unit and manual limits. True when any axis is in use.
-template <class TKey>
-bool CompactAxes(TAxisLists<TKey>& lists, TPlotSettings& s)
-{
+template <class TKey> bool CompactAxes(TAxisLists<TKey>& lists, TPlotSettings& s) {
   if (s.AxisQuantity[0] < 0 && s.AxisQuantity[1] >= 0) {
     std::swap(lists[0], lists[1]);
     s.AxisQuantity[0] = s.AxisQuantity[1];
@@ -81,8 +73,7 @@ bool CompactAxes(TAxisLists<TKey>& lists, TPlotSettings& s)
 // The series of the keys of each axis in use, in the lists' order, each made
 // by the plot kind.
 template <class TKey, class TMake>
-TPlotSeriesData SeriesOfAxes(const TAxisLists<TKey>& lists, const TPlotSettings& s, TMake make)
-{
+TPlotSeriesData SeriesOfAxes(const TAxisLists<TKey>& lists, const TPlotSettings& s, TMake make) {
   TPlotSeriesData data;
   for (int k = 0; k < 2; ++k)
     if (s.AxisQuantity[k] >= 0)

@@ -17,13 +17,9 @@
 
 namespace {
 
-QColor Colour(uint32_t colorref)
-{
-  return TBitmapCanvas::ColorOf(static_cast<COLORREF>(colorref));
-}
+QColor Colour(uint32_t colorref) { return TBitmapCanvas::ColorOf(static_cast<COLORREF>(colorref)); }
 
-Qt::Alignment LegendAlignment(int32_t alignment)
-{
+Qt::Alignment LegendAlignment(int32_t alignment) {
   switch (alignment) {
   case laLeft: return Qt::AlignLeft;
   case laRight: return Qt::AlignRight;
@@ -32,8 +28,7 @@ Qt::Alignment LegendAlignment(int32_t alignment)
   }
 }
 
-Qt::Alignment TitleAlignment(int32_t alignment)
-{
+Qt::Alignment TitleAlignment(int32_t alignment) {
   switch (alignment) {
   case taLeftJustify: return Qt::AlignLeft | Qt::AlignVCenter;
   case taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
@@ -42,8 +37,7 @@ Qt::Alignment TitleAlignment(int32_t alignment)
 }
 
 // Nine pointer styles in turn, each a picture of its own.
-void SetPointer(QScatterSeries* series, int32_t style, QColor fill, QColor border)
-{
+void SetPointer(QScatterSeries* series, int32_t style, QColor fill, QColor border) {
   series->setMarkerSize(PointerSize);
   series->setLightMarker(PointerImage(style, fill, border));
 }
@@ -51,27 +45,23 @@ void SetPointer(QScatterSeries* series, int32_t style, QColor fill, QColor borde
 // A Y axis label that takes the axis' label width: Qt Charts sizes the label
 // column to its widest label, so each label is a table of that width, aligned
 // towards the axis line. A label wider than that keeps its own width.
-QString SizedLabel(const QString& text, int32_t width, bool leftAxis)
-{
+QString SizedLabel(const QString& text, int32_t width, bool leftAxis) {
   if (width <= 0)
     return text;
-  return QString("<table cellspacing=\"0\" cellpadding=\"0\" width=\"%1\"><tr><td align=\"%2\" style=\"white-space:nowrap\">%3</td></tr></table>")
+  return QString("<table cellspacing=\"0\" cellpadding=\"0\" width=\"%1\"><tr><td align=\"%2\" "
+                 "style=\"white-space:nowrap\">%3</td></tr></table>")
       .arg(width)
       .arg(leftAxis ? "right" : "left")
       .arg(text.toHtmlEscaped());
 }
 
-QList<QPointF> Points(const std::vector<QPointF>& points)
-{
-  return QList<QPointF>(points.begin(), points.end());
-}
+QList<QPointF> Points(const std::vector<QPointF>& points) { return QList<QPointF>(points.begin(), points.end()); }
 
 // Bars, each a filled column of width 0.8 of the closest spacing from its base
 // to its top, side by side with the other bar series when they share the place
 // that way. Every column is an area of its own: one outline through all of
 // them would join a column to the next one on a stack with a slanting edge.
-std::vector<QAreaSeries*> MakeBars(const TChartSeries& s, int order, int barSeriesCount)
-{
+std::vector<QAreaSeries*> MakeBars(const TChartSeries& s, int order, int barSeriesCount) {
   double spacing = 1;
   for (size_t j = 1; j < s.points.size(); ++j)
     if (double gap = std::abs(s.points[j].x() - s.points[j - 1].x()); gap > 0)
@@ -99,8 +89,7 @@ std::vector<QAreaSeries*> MakeBars(const TChartSeries& s, int order, int barSeri
 
 } // namespace
 
-TChartAdapter::TChartAdapter(TChartPanel* panel) : FPanel(panel)
-{
+TChartAdapter::TChartAdapter(TChartPanel* panel) : FPanel(panel) {
   QChart* chart = panel->Chart();
   FBottom = new QCategoryAxis;
   FY = {new QCategoryAxis, new QCategoryAxis};
@@ -135,15 +124,13 @@ TChartAdapter::TChartAdapter(TChartPanel* panel) : FPanel(panel)
     HideFromLegend(hidden);
 }
 
-void TChartAdapter::HideFromLegend(QAbstractSeries* series)
-{
+void TChartAdapter::HideFromLegend(QAbstractSeries* series) {
   // The legend shows a marker again whenever its series turns visible.
   for (QLegendMarker* marker : FPanel->Chart()->legend()->markers(series))
     marker->setVisible(false);
 }
 
-TChartAdapter::~TChartAdapter()
-{
+TChartAdapter::~TChartAdapter() {
   // Series in the chart belong to it; the pooled ones out of it are ours.
   auto shown = [this](QAbstractSeries* series) {
     return std::find(FShown.begin(), FShown.end(), series) != FShown.end();
@@ -156,16 +143,14 @@ TChartAdapter::~TChartAdapter()
       delete scatter;
 }
 
-void TChartAdapter::Attach(QAbstractSeries* series, int axis)
-{
+void TChartAdapter::Attach(QAbstractSeries* series, int axis) {
   QChart* chart = FPanel->Chart();
   chart->addSeries(series);
   series->attachAxis(FBottom);
   series->attachAxis(FY[axis == 1 ? 1 : 0]);
 }
 
-QAbstractSeries* TChartAdapter::MakeSeries(const TChartSeries& s, const TChartDescription& d)
-{
+QAbstractSeries* TChartAdapter::MakeSeries(const TChartSeries& s, const TChartDescription& d) {
   const QColor colour = Colour(s.colour);
   if (s.kind == TChartSeriesKind::Line) {
     if (FLinesUsed == FLines.size())
@@ -207,8 +192,7 @@ QAbstractSeries* TChartAdapter::MakeSeries(const TChartSeries& s, const TChartDe
   return columns.front();
 }
 
-void TChartAdapter::ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const TChartDescription& d)
-{
+void TChartAdapter::ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const TChartDescription& d) {
   const TPlotSettings& s = d.settings;
   axis->setVisible(from.visible);
   axis->setTitleText(from.title);
@@ -235,8 +219,7 @@ void TChartAdapter::ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const
   }
 }
 
-void TChartAdapter::Apply(const TChartDescription& d)
-{
+void TChartAdapter::Apply(const TChartDescription& d) {
   QChart* chart = FPanel->Chart();
   for (QAbstractSeries* series : FShown)
     chart->removeSeries(series);
@@ -301,7 +284,8 @@ void TChartAdapter::Apply(const TChartDescription& d)
   legend->setAlignment(LegendAlignment(d.legendAlignment));
   // A legend without an entry would only take room from the plot area (and
   // with it the length a Y axis title may have).
-  const bool listed = std::any_of(d.series.begin(), d.series.end(), [](const TChartSeries& s) { return s.showInLegend; });
+  const bool listed =
+      std::any_of(d.series.begin(), d.series.end(), [](const TChartSeries& s) { return s.showInLegend; });
   legend->setVisible(d.legendVisible && listed);
   legend->setFont(TBitmapCanvas::FontOf(s.LegendFont));
   legend->setLabelColor(TBitmapCanvas::ColorOf(s.LegendFont));
@@ -310,15 +294,13 @@ void TChartAdapter::Apply(const TChartDescription& d)
   legend->setPen(QPen(Qt::black));
 }
 
-void TChartAdapter::ApplyAxes(const TChartDescription& d)
-{
+void TChartAdapter::ApplyAxes(const TChartDescription& d) {
   ApplyAxis(FBottom, d.bottom, d);
   ApplyAxis(FY[0], d.y[0], d);
   ApplyAxis(FY[1], d.y[1], d);
 }
 
-void TChartAdapter::ReadAxisRanges(TChartDescription& d) const
-{
+void TChartAdapter::ReadAxisRanges(TChartDescription& d) const {
   const std::pair<QCategoryAxis*, TChartAxis*> axes[] = {{FBottom, &d.bottom}, {FY[0], &d.y[0]}, {FY[1], &d.y[1]}};
   for (const auto& [axis, to] : axes) {
     to->min = axis->min();
@@ -326,8 +308,7 @@ void TChartAdapter::ReadAxisRanges(TChartDescription& d) const
   }
 }
 
-void TChartAdapter::PlaceCursorLines(double x, double y)
-{
+void TChartAdapter::PlaceCursorLines(double x, double y) {
   FVCursor->replace({{x, FY[0]->max()}, {x, FY[0]->min()}});
   FHCursor->replace({{FBottom->max(), y}, {FBottom->min(), y}});
   for (QLineSeries* cursor : {FVCursor, FHCursor}) {

@@ -36,8 +36,7 @@ struct TLogRange {
   double posMax = 0;
 };
 
-void UpdateMinMax(const std::vector<double>& values, TRange& range)
-{
+void UpdateMinMax(const std::vector<double>& values, TRange& range) {
   for (double v : values)
     if (v != NoValue) {
       range.min = std::min(range.min, v);
@@ -47,8 +46,7 @@ void UpdateMinMax(const std::vector<double>& values, TRange& range)
     range = {0, 0};
 }
 
-void UpdateLogMinMax(const std::vector<double>& values, TLogRange& r, bool accumulate)
-{
+void UpdateLogMinMax(const std::vector<double>& values, TLogRange& r, bool accumulate) {
   if (!accumulate)
     r = {0, -NoValue, NoValue, 0};
   for (double v : values) {
@@ -68,20 +66,17 @@ void UpdateLogMinMax(const std::vector<double>& values, TLogRange& r, bool accum
     r.negMin = r.negMax = 0;
 }
 
-double DecadeMultiplier(double a, double b)
-{
+double DecadeMultiplier(double a, double b) {
   double m = std::max(std::fabs(a), std::fabs(b));
   return m == 0 ? 1 : std::pow(10.0, std::floor(std::log10(m)));
 }
 
-double TickIncrement(double a, double b, int digits)
-{
+double TickIncrement(double a, double b, int digits) {
   double m = std::max(std::fabs(a), std::fabs(b));
   return m == 0 ? 0 : std::pow(10.0, std::floor(std::log10(m)) - digits + 1);
 }
 
-void WidenRange(double& min, double& max, double frac, double relEps)
-{
+void WidenRange(double& min, double& max, double frac, double relEps) {
   double w = std::fabs(max - min);
   double m = std::max(std::fabs(max), std::fabs(min));
   if (m <= 0)
@@ -97,52 +92,41 @@ void WidenRange(double& min, double& max, double frac, double relEps)
   }
 }
 
-double Round6(double v)
-{
+double Round6(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "%.6g", v);
   return std::strtod(text, nullptr);
 }
 
 // One unit in the sixth significant digit of v.
-double Round6Step(double v)
-{
-  return v == 0 ? 0 : std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 5);
-}
+double Round6Step(double v) { return v == 0 ? 0 : std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 5); }
 
 // The limits keep 6 significant digits, rounded away from the data: a limit
 // rounded inward would cut the first or last point off the chart.
-double Round6Down(double v)
-{
+double Round6Down(double v) {
   double r = Round6(v);
   while (r > v && Round6Step(r) > 0 && std::isfinite(r))
     r = Round6(r - Round6Step(r));
   return r;
 }
 
-double Round6Up(double v)
-{
+double Round6Up(double v) {
   double r = Round6(v);
   while (r < v && Round6Step(r) > 0 && std::isfinite(r))
     r = Round6(r + Round6Step(r));
   return r;
 }
 
-void Round6Outward(TRange& range)
-{
+void Round6Outward(TRange& range) {
   range.min = Round6Down(range.min);
   range.max = Round6Up(range.max);
 }
 
-int MaxLabels(int pixels, int pitch)
-{
-  return std::max(2, pixels / pitch);
-}
+int MaxLabels(int pixels, int pitch) { return std::max(2, pixels / pitch); }
 
 // Multiples of the increment from min to max, the increment grown through the
 // steps 1, 2, 5, 10, ... of itself until at most maxLabels fit.
-std::vector<double> LinearTicks(double min, double max, double& increment, int maxLabels)
-{
+std::vector<double> LinearTicks(double min, double max, double& increment, int maxLabels) {
   std::vector<double> ticks;
   if (!(max > min) || !std::isfinite(min) || !std::isfinite(max))
     return ticks;
@@ -164,8 +148,7 @@ std::vector<double> LinearTicks(double min, double max, double& increment, int m
 
 // Date ticks on whole years, days or minutes (the increment in days), spaced out
 // until at most maxLabels fit.
-std::vector<TAxisTick> DateTicks(double min, double max, double increment, int maxLabels)
-{
+std::vector<TAxisTick> DateTicks(double min, double max, double increment, int maxLabels) {
   std::vector<TAxisTick> ticks;
   if (!(max > min))
     return ticks;
@@ -204,15 +187,13 @@ std::vector<TAxisTick> DateTicks(double min, double max, double increment, int m
   return ticks;
 }
 
-void LabelTicks(TChartAxis& axis, int digits, int maxLabels)
-{
+void LabelTicks(TChartAxis& axis, int digits, int maxLabels) {
   axis.ticks.clear();
   for (double v : LinearTicks(axis.min, axis.max, axis.increment, maxLabels))
     axis.ticks.push_back({v, AxisLabelText(v, axis.min, axis.max, digits)});
 }
 
-QString UnitPrefix(double multiplier)
-{
+QString UnitPrefix(double multiplier) {
   int n = static_cast<int>(std::floor(std::log10(multiplier) + 0.5));
   if (n == 0)
     return QString();
@@ -222,8 +203,7 @@ QString UnitPrefix(double multiplier)
 }
 
 // Step 20: the increments and the labels of the three axes for their ranges.
-void LabelAxes(TChartDescription& d, TClientSize client)
-{
+void LabelAxes(TChartDescription& d, TClientSize client) {
   const TPlotSettings& s = d.settings;
   const double xmin = d.bottom.min;
   const double xmax = d.bottom.max;
@@ -245,15 +225,11 @@ void LabelAxes(TChartDescription& d, TClientSize client)
   }
 }
 
-bool Stacked(int32_t multiBar)
-{
-  return multiBar == mbStacked || multiBar == mbStacked100;
-}
+bool Stacked(int32_t multiBar) { return multiBar == mbStacked || multiBar == mbStacked100; }
 
 // The tops of the stacked columns of an axis' bar series, in data units: at
 // each X the running sum of the values of the series in their order.
-std::vector<double> StackTops(const std::vector<TPlotSeries>& axisSeries)
-{
+std::vector<double> StackTops(const std::vector<TPlotSeries>& axisSeries) {
   std::map<double, double> sums;
   std::vector<double> tops;
   for (const TPlotSeries& series : axisSeries) {
@@ -268,8 +244,7 @@ std::vector<double> StackTops(const std::vector<TPlotSeries>& axisSeries)
 
 // Puts the bars of one axis on top of each other, in series order, at equal X;
 // with mbStacked100 every column reaches 100.
-void StackBars(std::vector<TChartSeries>& series, int axis, int32_t multiBar)
-{
+void StackBars(std::vector<TChartSeries>& series, int axis, int32_t multiBar) {
   std::map<double, double> totals;
   for (const TChartSeries& s : series)
     if (s.kind == TChartSeriesKind::Bars && s.axis == axis)
@@ -292,8 +267,7 @@ void StackBars(std::vector<TChartSeries>& series, int axis, int32_t multiBar)
 
 // Step 12: the chart series of one plot series.
 void AddSeries(TChartDescription& d, const TPlotSeries& source, int k, int index, const TPlotXAxis& xAxis,
-               int clientWidth)
-{
+               int clientWidth) {
   const TPlotSettings& s = d.settings;
   const TPlotAxisState& a = d.axisState;
   uint32_t colour = s.Monochrome ? Black : SeriesColour(index);
@@ -365,8 +339,7 @@ void AddSeries(TChartDescription& d, const TPlotSeries& source, int k, int index
 
 } // namespace
 
-uint32_t SeriesColour(int index)
-{
+uint32_t SeriesColour(int index) {
   std::vector<uint32_t> colours;
   const COLORREF* table = EGAcols();
   for (int i = 0; i < EGAcolsCount(); ++i)
@@ -375,8 +348,7 @@ uint32_t SeriesColour(int index)
   return colours.empty() ? Black : colours[index % colours.size()];
 }
 
-QString AxisLabelText(double v, double min, double max, int digits)
-{
+QString AxisLabelText(double v, double min, double max, int digits) {
   std::string text = FloatToStrGeneral(v);
   if (text.size() <= 10)
     return QString::fromStdString(text);
@@ -386,15 +358,13 @@ QString AxisLabelText(double v, double min, double max, int digits)
   return QString::fromStdString(FloatToStrSep(value, ffGeneral, std::max(1, digits), 0));
 }
 
-QString MakeAxisTitle(const QString& custom, const QString& name, const QString& unit)
-{
+QString MakeAxisTitle(const QString& custom, const QString& name, const QString& unit) {
   if (!custom.isEmpty())
     return custom;
   return unit.isEmpty() ? name : name + ", " + unit;
 }
 
-TChartDescription BuildChart(const TPlotSettings& settings, TPlotInput input, TClientSize client)
-{
+TChartDescription BuildChart(const TPlotSettings& settings, TPlotInput input, TClientSize client) {
   TChartDescription d;
   d.settings = settings;
   TPlotSettings& s = d.settings;
@@ -471,8 +441,8 @@ TChartDescription BuildChart(const TPlotSettings& settings, TPlotInput input, TC
     if (stacked100) {
       a.YMultiplier[k] = 1;
     } else if (!a.LogActive[k]) {
-      a.YMultiplier[k] = s.AutoY[k] ? DecadeMultiplier(yRange[k].min, yRange[k].max)
-                                    : DecadeMultiplier(s.YMin[k], s.YMax[k]);
+      a.YMultiplier[k] =
+          s.AutoY[k] ? DecadeMultiplier(yRange[k].min, yRange[k].max) : DecadeMultiplier(s.YMin[k], s.YMax[k]);
     } else {
       const TLogRange& r = logRange[k];
       if (r.posMax == 0 && r.negMin == 0) {
@@ -595,8 +565,7 @@ TChartDescription BuildChart(const TPlotSettings& settings, TPlotInput input, TC
   return d;
 }
 
-void PanChart(TChartDescription& d, double dx, std::array<double, 2> dy, TClientSize client)
-{
+void PanChart(TChartDescription& d, double dx, std::array<double, 2> dy, TClientSize client) {
   if (!d.built)
     return;
   d.bottom.min += dx;

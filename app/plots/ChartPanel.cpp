@@ -11,8 +11,7 @@
 
 #include <utility>
 
-TPlotChartView::TPlotChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent)
-{
+TPlotChartView::TPlotChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
   setRubberBand(QChartView::RectangleRubberBand);
   setBackgroundBrush(Qt::NoBrush);
   setFrameShape(QFrame::NoFrame);
@@ -20,8 +19,7 @@ TPlotChartView::TPlotChartView(QChart* chart, QWidget* parent) : QChartView(char
   viewport()->setAutoFillBackground(false);
 }
 
-void TPlotChartView::mousePressEvent(QMouseEvent* event)
-{
+void TPlotChartView::mousePressEvent(QMouseEvent* event) {
   // Qt Charts zooms out on the right button; here it belongs to the popup menu
   // and to panning.
   FJustPanned = false;
@@ -42,8 +40,7 @@ void TPlotChartView::mousePressEvent(QMouseEvent* event)
   QChartView::mousePressEvent(event);
 }
 
-void TPlotChartView::PanStep(QPoint pos)
-{
+void TPlotChartView::PanStep(QPoint pos) {
   // A tremble of the hand is no drag.
   if (!FPanning && FPanningAllowed && (pos - FPanFrom).manhattanLength() >= QApplication::startDragDistance())
     FPanning = true;
@@ -54,8 +51,7 @@ void TPlotChartView::PanStep(QPoint pos)
   FPanFrom = pos;
 }
 
-void TPlotChartView::mouseMoveEvent(QMouseEvent* event)
-{
+void TPlotChartView::mouseMoveEvent(QMouseEvent* event) {
   if (FRightDown && event->buttons().testFlag(Qt::RightButton)) {
     PanStep(event->position().toPoint());
     event->accept();
@@ -68,8 +64,7 @@ void TPlotChartView::mouseMoveEvent(QMouseEvent* event)
   QChartView::mouseMoveEvent(event);
 }
 
-void TPlotChartView::mouseReleaseEvent(QMouseEvent* event)
-{
+void TPlotChartView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     if (FRightDown)
       PanStep(event->position().toPoint());
@@ -92,8 +87,7 @@ void TPlotChartView::mouseReleaseEvent(QMouseEvent* event)
   QChartView::mouseReleaseEvent(event);
 }
 
-void TPlotChartView::contextMenuEvent(QContextMenuEvent* event)
-{
+void TPlotChartView::contextMenuEvent(QContextMenuEvent* event) {
   // A right press may become a drag: its popup waits for the release, and a
   // popup that comes after a drag's release is not shown.
   if (event->reason() == QContextMenuEvent::Mouse) {
@@ -113,8 +107,7 @@ void TPlotChartView::contextMenuEvent(QContextMenuEvent* event)
   event->accept();
 }
 
-TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart)
-{
+TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart) {
   FChart->setBackgroundVisible(false);
   FChart->setMargins(QMargins(0, 2, 0, 1));
   FChart->legend()->setAlignment(Qt::AlignBottom);
@@ -142,22 +135,19 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart)
   FHint->setVisible(false);
 }
 
-void TChartPanel::SetHint(const QString& text)
-{
+void TChartPanel::SetHint(const QString& text) {
   FHint->setText(text);
   FHint->setVisible(!text.isEmpty());
   FHint->setGeometry(rect());
   FHint->raise();
 }
 
-void TChartPanel::resizeEvent(QResizeEvent* event)
-{
+void TChartPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FHint->setGeometry(rect());
 }
 
-void TChartPanel::SetBackground(bool gradient, int direction, QColor start, QColor end)
-{
+void TChartPanel::SetBackground(bool gradient, int direction, QColor start, QColor end) {
   FGradient = gradient;
   FDirection = direction;
   FStart = start;
@@ -165,8 +155,7 @@ void TChartPanel::SetBackground(bool gradient, int direction, QColor start, QCol
   update();
 }
 
-void TChartPanel::paintEvent(QPaintEvent*)
-{
+void TChartPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF r = rect();
   if (!FGradient) {
@@ -183,11 +172,26 @@ void TChartPanel::paintEvent(QPaintEvent*)
   QPointF from = r.topLeft();
   QPointF to = r.bottomLeft();
   switch (FDirection) {
-  case 1: from = r.bottomLeft(); to = r.topLeft(); break;
-  case 2: from = r.topLeft(); to = r.topRight(); break;
-  case 3: from = r.topRight(); to = r.topLeft(); break;
-  case 5: from = r.topLeft(); to = r.bottomRight(); break;
-  case 6: from = r.bottomLeft(); to = r.topRight(); break;
+  case 1:
+    from = r.bottomLeft();
+    to = r.topLeft();
+    break;
+  case 2:
+    from = r.topLeft();
+    to = r.topRight();
+    break;
+  case 3:
+    from = r.topRight();
+    to = r.topLeft();
+    break;
+  case 5:
+    from = r.topLeft();
+    to = r.bottomRight();
+    break;
+  case 6:
+    from = r.bottomLeft();
+    to = r.topRight();
+    break;
   default: break;
   }
   QLinearGradient linear(from, to);

@@ -45,7 +45,7 @@ private:
   bool FPanningAllowed = true;
   bool FRightDown = false;
   bool FPanning = false;
-  bool FJustPanned = false; // swallows a popup that follows the drag's release
+  bool FJustPanned = false;  // swallows a popup that follows the drag's release
   bool FMenuPending = false; // the popup asked for at the press, shown at the release
   QPoint FPanFrom;
   QPoint FMenuAt;

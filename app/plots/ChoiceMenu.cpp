@@ -7,15 +7,13 @@
 
 namespace {
 
-bool CaptionLess(const QString& a, const QString& b)
-{
+bool CaptionLess(const QString& a, const QString& b) {
   return Utf8ToCp1251(a.toStdString()) < Utf8ToCp1251(b.toStdString());
 }
 
 } // namespace
 
-void AddChoiceItem(QMenu* top, int fixedCount, const QStringList& path, bool checked, std::function<void()> click)
-{
+void AddChoiceItem(QMenu* top, int fixedCount, const QStringList& path, bool checked, std::function<void()> click) {
   QMenu* parent = top;
   for (qsizetype level = 0; level < path.size(); ++level) {
     const QString& caption = path[level];
@@ -48,8 +46,7 @@ void AddChoiceItem(QMenu* top, int fixedCount, const QStringList& path, bool che
   }
 }
 
-void ClearChoiceItems(QMenu* top, int fixedCount)
-{
+void ClearChoiceItems(QMenu* top, int fixedCount) {
   while (top->actions().size() > fixedCount) {
     QAction* first = top->actions().first();
     top->removeAction(first);

@@ -24,26 +24,22 @@ constexpr int32_t ShapePointLikeOther = 2;
 
 } // namespace
 
-TFArray3DPlot::TFArray3DPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFArrayPlot(mainWindow, owner, gis)
-{
+TFArray3DPlot::TFArray3DPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFArrayPlot(mainWindow, owner, gis) {
   SetTag(WindowKindArray3DPlot);
   PMISections->setTitle(Text("Объекты"));
 }
 
-void TFArray3DPlot::SaveToStream(TTagStream* stream)
-{
+void TFArray3DPlot::SaveToStream(TTagStream* stream) {
   TFArrayPlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::Array3DProfilePlot);
 }
 
-void TFArray3DPlot::LoadFromStream(TTagStream* stream)
-{
+void TFArray3DPlot::LoadFromStream(TTagStream* stream) {
   TFArrayPlot::LoadFromStream(stream);
   stream->SetGroup(TagGroup::Array3DProfilePlot);
 }
 
-void TFArray3DPlot::BuildSectionMenu()
-{
+void TFArray3DPlot::BuildSectionMenu() {
   TGIS* gis = ViewGis();
   if (!gis)
     return;
@@ -59,8 +55,7 @@ void TFArray3DPlot::BuildSectionMenu()
 }
 
 void TFArray3DPlot::GetSectionProfile(std::vector<double>& values, std::vector<double>& positions, int section,
-                                      const TGArray& array) const
-{
+                                      const TGArray& array) const {
   const int32_t type = array.GetTypeCode();
   if (type == ObjectTypeArray || type == ObjectTypeArrayI) {
     TFArrayPlot::GetSectionProfile(values, positions, section, array);
@@ -86,8 +81,7 @@ void TFArray3DPlot::GetSectionProfile(std::vector<double>& values, std::vector<d
   }
 }
 
-QString TFArray3DPlot::LevelPrompt() const
-{
+QString TFArray3DPlot::LevelPrompt() const {
   const TGIS* gis = ViewGis();
   if (!gis)
     return {};
@@ -103,15 +97,13 @@ QString TFArray3DPlot::LevelPrompt() const
 
 // A cancelled input keeps the proposed level, as the input box returns its
 // default text then.
-double TFArray3DPlot::AskLevel(const QString& caption, const QString& prompt, double proposed)
-{
+double TFArray3DPlot::AskLevel(const QString& caption, const QString& prompt, double proposed) {
   const QString shown = QString::fromStdString(FloatToStrGeneral(proposed));
   const std::optional<QString> answer = ModalCalls().InputBox(this, caption, prompt, shown);
   return StrToFloatAny((answer ? *answer : shown).toStdString());
 }
 
-void TFArray3DPlot::SectionItemClick(int32_t objectId)
-{
+void TFArray3DPlot::SectionItemClick(int32_t objectId) {
   const int index = FindSection(objectId);
   if (index >= 0 && Sections.size() > 1) {
     Sections.erase(Sections.begin() + index);

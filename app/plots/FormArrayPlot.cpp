@@ -22,13 +22,9 @@
 
 namespace {
 
-QString FromGis(const std::string& text)
-{
-  return QString::fromStdString(text);
-}
+QString FromGis(const std::string& text) { return QString::fromStdString(text); }
 
-void SaveIdList(TTagStream& stream, const std::vector<int32_t>& ids, int32_t recordId)
-{
+void SaveIdList(TTagStream& stream, const std::vector<int32_t>& ids, int32_t recordId) {
   std::vector<std::vector<uint8_t>> items;
   for (int32_t id : ids) {
     std::vector<uint8_t> item(sizeof id);
@@ -38,8 +34,7 @@ void SaveIdList(TTagStream& stream, const std::vector<int32_t>& ids, int32_t rec
   stream.WriteRecordList(items, sizeof(int32_t), recordId);
 }
 
-void LoadIdList(TTagStream& stream, std::vector<int32_t>& ids, int32_t recordId)
-{
+void LoadIdList(TTagStream& stream, std::vector<int32_t>& ids, int32_t recordId) {
   std::vector<std::vector<uint8_t>> items;
   stream.ReadRecordList(items, sizeof(int32_t), recordId);
   for (const auto& item : items) {
@@ -51,8 +46,7 @@ void LoadIdList(TTagStream& stream, std::vector<int32_t>& ids, int32_t recordId)
 
 constexpr size_t SectionRecordWithLevels = sizeof(int32_t) + 2 * sizeof(double);
 
-void ClearSubMenu(QMenu* menu)
-{
+void ClearSubMenu(QMenu* menu) {
   for (QAction* action : menu->actions()) {
     menu->removeAction(action);
     if (QMenu* sub = action->menu())
@@ -63,8 +57,7 @@ void ClearSubMenu(QMenu* menu)
 
 } // namespace
 
-TFArrayPlot::TFArrayPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFSimplePlot(mainWindow, owner)
-{
+TFArrayPlot::TFArrayPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFSimplePlot(mainWindow, owner) {
   SetTag(WindowKindArrayPlot);
   SetGIS(gis);
   Settings.AxisQuantity = {-1, -1};
@@ -80,8 +73,7 @@ TFArrayPlot::TFArrayPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis) : TFSimp
 
 TFArrayPlot::~TFArrayPlot() = default;
 
-void TFArrayPlot::SaveToStream(TTagStream* stream)
-{
+void TFArrayPlot::SaveToStream(TTagStream* stream) {
   TFSimplePlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::ArrayProfilePlot);
   SaveSections(stream->BeginBlock());
@@ -91,8 +83,7 @@ void TFArrayPlot::SaveToStream(TTagStream* stream)
   SaveIdList(*stream, SelectedArrays[1], 3);
 }
 
-void TFArrayPlot::LoadFromStream(TTagStream* stream)
-{
+void TFArrayPlot::LoadFromStream(TTagStream* stream) {
   TFSimplePlot::LoadFromStream(stream);
   stream->SetGroup(TagGroup::ArrayProfilePlot);
   Sections.clear();
@@ -106,8 +97,7 @@ void TFArrayPlot::LoadFromStream(TTagStream* stream)
 }
 
 // Records are packed: the id, then (3D window) the start and end level.
-void TFArrayPlot::SaveSections(TMemoryStream* stream) const
-{
+void TFArrayPlot::SaveSections(TMemoryStream* stream) const {
   const int size = SectionRecordSize();
   std::vector<std::vector<uint8_t>> items;
   for (const TSection& s : Sections) {
@@ -123,8 +113,7 @@ void TFArrayPlot::SaveSections(TMemoryStream* stream) const
   nested.WriteRecordList(items, size, 0);
 }
 
-void TFArrayPlot::LoadSections(TMemoryStream* stream)
-{
+void TFArrayPlot::LoadSections(TMemoryStream* stream) {
   const int size = SectionRecordSize();
   std::vector<std::vector<uint8_t>> items;
   {
@@ -144,20 +133,17 @@ void TFArrayPlot::LoadSections(TMemoryStream* stream)
   }
 }
 
-void TFArrayPlot::ObjectDeleted(void*, int32_t objectId)
-{
+void TFArrayPlot::ObjectDeleted(void*, int32_t objectId) {
   if (FindSection(objectId) >= 0)
     close();
 }
 
-TPlotXAxis TFArrayPlot::GetXAxis()
-{
+TPlotXAxis TFArrayPlot::GetXAxis() {
   const QString units = ViewGis() ? FromGis(ViewGis()->GetUnits()) : QString();
   return {Text("Расстояние") + ", " + units, 0, 1};
 }
 
-bool TFArrayPlot::HasData()
-{
+bool TFArrayPlot::HasData() {
   if (!ViewGis())
     return false;
   DropMissingSections();
@@ -166,19 +152,16 @@ bool TFArrayPlot::HasData()
   return Settings.AxisQuantity[0] >= 0 && !Sections.empty();
 }
 
-void TFArrayPlot::GetDefaultTitles(QString& title, QString& caption)
-{
+void TFArrayPlot::GetDefaultTitles(QString& title, QString& caption) {
   title = Text("Нажмите правую кнопку мыши для выбора данных");
   caption = Text("Профиль");
 }
 
-TPlotAxisTitles TFArrayPlot::GetAxisTitles()
-{
+TPlotAxisTitles TFArrayPlot::GetAxisTitles() {
   return AxisTitlesByUnit(ViewGis() ? ViewGis()->GetModel() : nullptr, Settings, Text("Профиль"));
 }
 
-TPlotSeriesData TFArrayPlot::GetSeriesData()
-{
+TPlotSeriesData TFArrayPlot::GetSeriesData() {
   TPlotSeriesData data;
   for (int k = 0; k < 2; ++k) {
     if (Settings.AxisQuantity[k] < 0)
@@ -200,16 +183,14 @@ TPlotSeriesData TFArrayPlot::GetSeriesData()
   return data;
 }
 
-int TFArrayPlot::ProfileSteps() const
-{
+int TFArrayPlot::ProfileSteps() const {
   // A window not yet laid out has no width; one step still gives a profile
   // (its two ends) instead of a division by zero in the array's sampling.
   return std::max(1, frameGeometry().width());
 }
 
 void TFArrayPlot::GetSectionProfile(std::vector<double>& values, std::vector<double>& positions, int section,
-                                    const TGArray& array) const
-{
+                                    const TGArray& array) const {
   values.clear();
   positions.clear();
   const TGObj* path = ViewGis() ? ViewGis()->FindObjectById(Sections[section].objectId) : nullptr;
@@ -224,20 +205,17 @@ void TFArrayPlot::GetSectionProfile(std::vector<double>& values, std::vector<dou
   }
 }
 
-void TFArrayPlot::BuildDataMenu(QMenu*)
-{
+void TFArrayPlot::BuildDataMenu(QMenu*) {
   BuildArrayMenu();
   BuildSectionMenu();
 }
 
-void TFArrayPlot::ClearDataMenu(QMenu*)
-{
+void TFArrayPlot::ClearDataMenu(QMenu*) {
   ClearSubMenu(PMIArrays);
   ClearSubMenu(PMISections);
 }
 
-void TFArrayPlot::BuildArrayMenu()
-{
+void TFArrayPlot::BuildArrayMenu() {
   TGIS* gis = ViewGis();
   if (!gis)
     return;
@@ -255,8 +233,7 @@ void TFArrayPlot::BuildArrayMenu()
   }
 }
 
-void TFArrayPlot::BuildSectionMenu()
-{
+void TFArrayPlot::BuildSectionMenu() {
   TGIS* gis = ViewGis();
   if (!gis)
     return;
@@ -266,8 +243,7 @@ void TFArrayPlot::BuildSectionMenu()
   }
 }
 
-QAction* TFArrayPlot::MakeSectionItem(QAction* item, int32_t objectId)
-{
+QAction* TFArrayPlot::MakeSectionItem(QAction* item, int32_t objectId) {
   item->setData(objectId);
   item->setCheckable(true);
   item->setChecked(FindSection(objectId) >= 0);
@@ -275,28 +251,24 @@ QAction* TFArrayPlot::MakeSectionItem(QAction* item, int32_t objectId)
   return item;
 }
 
-int TFArrayPlot::FindSection(int32_t objectId) const
-{
+int TFArrayPlot::FindSection(int32_t objectId) const {
   for (int i = 0; i < static_cast<int>(Sections.size()); ++i)
     if (Sections[i].objectId == objectId)
       return i;
   return -1;
 }
 
-void TFArrayPlot::DropMissingSections()
-{
+void TFArrayPlot::DropMissingSections() {
   TGIS* gis = ViewGis();
   std::erase_if(Sections, [gis](const TSection& s) { return !gis || !gis->FindObjectById(s.objectId); });
 }
 
-TGArray* TFArrayPlot::FindArray(int32_t objectId) const
-{
+TGArray* TFArrayPlot::FindArray(int32_t objectId) const {
   TGObj* object = ViewGis() ? ViewGis()->FindObjectById(objectId) : nullptr;
   return object && object->IsArray() ? dynamic_cast<TGArray*>(object) : nullptr;
 }
 
-int32_t TFArrayPlot::ArrayAxisCode(int32_t objectId) const
-{
+int32_t TFArrayPlot::ArrayAxisCode(int32_t objectId) const {
   const TGObj* object = ViewGis() ? ViewGis()->FindObjectById(objectId) : nullptr;
   const TFModel* model = ViewGis() ? ViewGis()->GetModel() : nullptr;
   if (!object || !model || object->GetCode() <= 0)
@@ -304,18 +276,15 @@ int32_t TFArrayPlot::ArrayAxisCode(int32_t objectId) const
   return std::max(0, model->GetQuantityUnitCode(object->GetCode()));
 }
 
-bool TFArrayPlot::IsArraySelected(int32_t objectId) const
-{
+bool TFArrayPlot::IsArraySelected(int32_t objectId) const {
   return std::ranges::count(SelectedArrays[0], objectId) + std::ranges::count(SelectedArrays[1], objectId) > 0;
 }
 
-void TFArrayPlot::SelectArray(int32_t objectId)
-{
+void TFArrayPlot::SelectArray(int32_t objectId) {
   SelectByUnit(SelectedArrays, Settings, ArrayAxisCode(objectId), objectId);
 }
 
-void TFArrayPlot::DeselectArray(int32_t objectId)
-{
+void TFArrayPlot::DeselectArray(int32_t objectId) {
   for (int k = 0; k < 2; ++k) {
     auto& list = SelectedArrays[k];
     if (auto it = std::ranges::find(list, objectId); it != list.end())
@@ -325,8 +294,7 @@ void TFArrayPlot::DeselectArray(int32_t objectId)
   }
 }
 
-void TFArrayPlot::ValidateArrays()
-{
+void TFArrayPlot::ValidateArrays() {
   for (int k = 0; k < 2; ++k) {
     auto& list = SelectedArrays[k];
     const int32_t code = list.empty() ? -1 : ArrayAxisCode(list.front());
@@ -336,8 +304,7 @@ void TFArrayPlot::ValidateArrays()
   }
 }
 
-void TFArrayPlot::ArrayItemClick(int32_t objectId)
-{
+void TFArrayPlot::ArrayItemClick(int32_t objectId) {
   if (IsArraySelected(objectId))
     DeselectArray(objectId);
   else
@@ -346,8 +313,7 @@ void TFArrayPlot::ArrayItemClick(int32_t objectId)
 }
 
 // The last section stays: a profile window always keeps a path once it has one.
-void TFArrayPlot::SectionItemClick(int32_t objectId)
-{
+void TFArrayPlot::SectionItemClick(int32_t objectId) {
   const int index = FindSection(objectId);
   if (index >= 0 && Sections.size() > 1)
     Sections.erase(Sections.begin() + index);
@@ -356,14 +322,12 @@ void TFArrayPlot::SectionItemClick(int32_t objectId)
   Refresh();
 }
 
-void TFArrayPlot::SettingsToDialog()
-{
+void TFArrayPlot::SettingsToDialog() {
   TFSimplePlot::SettingsToDialog();
   static_cast<TFArrayPlotOptions*>(OptionsForm)->CBsmooth->setCurrentIndex(Smoothing);
 }
 
-void TFArrayPlot::DialogToSettings()
-{
+void TFArrayPlot::DialogToSettings() {
   TFSimplePlot::DialogToSettings();
   const int index = static_cast<TFArrayPlotOptions*>(OptionsForm)->CBsmooth->currentIndex();
   if (index >= 0)

@@ -38,7 +38,7 @@ public:
   int32_t Smoothing = SmoothBilinear;
   std::vector<TSection> Sections;
   TAxisLists<int32_t> SelectedArrays;
-  QMenu* PMIArrays = nullptr; // "Массивы"
+  QMenu* PMIArrays = nullptr;   // "Массивы"
   QMenu* PMISections = nullptr; // "Сечения"
 
   void SaveToStream(TTagStream* stream) override;

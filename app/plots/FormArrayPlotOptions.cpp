@@ -3,8 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 
-TFArrayPlotOptions::TFArrayPlotOptions(QWidget* parent) : TFSimplePlotOptions(parent)
-{
+TFArrayPlotOptions::TFArrayPlotOptions(QWidget* parent) : TFSimplePlotOptions(parent) {
   CBsmooth = new QComboBox(PageCommon);
   CBsmooth->setObjectName("CBsmooth");
   for (const char* item : {"нет", "точечное", "билинейное"})
@@ -12,7 +11,4 @@ TFArrayPlotOptions::TFArrayPlotOptions(QWidget* parent) : TFSimplePlotOptions(pa
   static_cast<QFormLayout*>(PageCommon->layout())->addRow(QString::fromUtf8("сглаживание"), CBsmooth);
 }
 
-TFArrayPlotOptions* FArrayPlotOptions()
-{
-  return SharedPlotOptions<TFArrayPlotOptions>();
-}
+TFArrayPlotOptions* FArrayPlotOptions() { return SharedPlotOptions<TFArrayPlotOptions>(); }

@@ -21,8 +21,7 @@ namespace {
 constexpr uint32_t DimPlotGradientEnd = 15782620; // RGB 220, 210, 240
 const double LnMillimetresPerMetre = std::log(1000.0);
 
-std::optional<double> ReadNumber(const QLineEdit* edit)
-{
+std::optional<double> ReadNumber(const QLineEdit* edit) {
   bool ok = false;
   const double value = edit->text().trimmed().replace(',', '.').toDouble(&ok);
   return ok ? std::optional<double>(value) : std::nullopt;
@@ -30,8 +29,7 @@ std::optional<double> ReadNumber(const QLineEdit* edit)
 
 // The logged (ln R, ln L) of the tree's elements in millimetres; a run of equal
 // pairs gives one point.
-void AddStructurePoints(const TTree& tree, TPlotSeries& points)
-{
+void AddStructurePoints(const TTree& tree, TPlotSeries& points) {
   bool any = false;
   double lastR = 0, lastL = 0;
   for (int i = 0; i < tree.count; ++i) {
@@ -48,9 +46,7 @@ void AddStructurePoints(const TTree& tree, TPlotSeries& points)
 
 } // namespace
 
-TFDimPlot::TFDimPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* model)
-    : TFSimplePlot(mainWindow, owner)
-{
+TFDimPlot::TFDimPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* model) : TFSimplePlot(mainWindow, owner) {
   SetTag(WindowKindDimPlot);
   SetGIS(gis);
   SetModel(model);
@@ -59,13 +55,9 @@ TFDimPlot::TFDimPlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* mod
   MarkReady();
 }
 
-void TFDimPlot::SetModel(TFModel* model)
-{
-  Model = dynamic_cast<TFBitModel*>(model);
-}
+void TFDimPlot::SetModel(TFModel* model) { Model = dynamic_cast<TFBitModel*>(model); }
 
-void TFDimPlot::SaveToStream(TTagStream* stream)
-{
+void TFDimPlot::SaveToStream(TTagStream* stream) {
   TFSimplePlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::DimensionPlot);
   stream->WriteDouble(LineSlope);
@@ -73,8 +65,7 @@ void TFDimPlot::SaveToStream(TTagStream* stream)
   stream->WriteBool(CustomLine);
 }
 
-void TFDimPlot::LoadFromStream(TTagStream* stream)
-{
+void TFDimPlot::LoadFromStream(TTagStream* stream) {
   TFSimplePlot::LoadFromStream(stream);
   stream->SetGroup(TagGroup::DimensionPlot);
   stream->Read(LineSlope);
@@ -82,24 +73,16 @@ void TFDimPlot::LoadFromStream(TTagStream* stream)
   stream->Read(CustomLine);
 }
 
-TPlotXAxis TFDimPlot::GetXAxis()
-{
-  return {Text("Размер структуры, ln(мм)"), 0, 1};
-}
+TPlotXAxis TFDimPlot::GetXAxis() { return {Text("Размер структуры, ln(мм)"), 0, 1}; }
 
-bool TFDimPlot::HasData()
-{
-  return ViewGis() && Model;
-}
+bool TFDimPlot::HasData() { return ViewGis() && Model; }
 
-void TFDimPlot::GetDefaultTitles(QString& title, QString& caption)
-{
+void TFDimPlot::GetDefaultTitles(QString& title, QString& caption) {
   title = Text("Размерность структуры");
   caption = title;
 }
 
-TPlotAxisTitles TFDimPlot::GetAxisTitles()
-{
+TPlotAxisTitles TFDimPlot::GetAxisTitles() {
   TPlotAxisTitles titles;
   titles.caption = Text("Размерность структуры");
   titles.used = {true, false};
@@ -107,8 +90,7 @@ TPlotAxisTitles TFDimPlot::GetAxisTitles()
   return titles;
 }
 
-TPlotSeriesData TFDimPlot::GetSeriesData()
-{
+TPlotSeriesData TFDimPlot::GetSeriesData() {
   TPlotSeriesData data;
   if (!Model)
     return data;
@@ -139,8 +121,7 @@ TPlotSeriesData TFDimPlot::GetSeriesData()
   return data;
 }
 
-void TFDimPlot::SettingsToDialog()
-{
+void TFDimPlot::SettingsToDialog() {
   TFSimplePlot::SettingsToDialog();
   auto* dialog = static_cast<TFDimPlotOptions*>(OptionsForm);
   dialog->CBcustom->setChecked(CustomLine);
@@ -149,8 +130,7 @@ void TFDimPlot::SettingsToDialog()
   dialog->Eb->setText(QString::fromStdString(FloatToStrSep(LineIntercept, ffGeneral, 4, 0)));
 }
 
-void TFDimPlot::DialogToSettings()
-{
+void TFDimPlot::DialogToSettings() {
   TFSimplePlot::DialogToSettings();
   auto* dialog = static_cast<TFDimPlotOptions*>(OptionsForm);
   CustomLine = dialog->CBcustom->isChecked();

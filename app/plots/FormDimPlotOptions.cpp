@@ -4,8 +4,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-TFDimPlotOptions::TFDimPlotOptions(QWidget* parent) : TFSimplePlotOptions(parent)
-{
+TFDimPlotOptions::TFDimPlotOptions(QWidget* parent) : TFSimplePlotOptions(parent) {
   CBcustom = new QCheckBox(QString::fromUtf8("Задать зависимость:"), PageCommon);
   CBcustom->setObjectName("CBcustom");
   Ea = new QLineEdit(PageCommon);
@@ -21,13 +20,9 @@ TFDimPlotOptions::TFDimPlotOptions(QWidget* parent) : TFSimplePlotOptions(parent
   connect(CBcustom, &QCheckBox::toggled, this, &TFDimPlotOptions::CBcustomClick);
 }
 
-void TFDimPlotOptions::CBcustomClick()
-{
+void TFDimPlotOptions::CBcustomClick() {
   Ea->setEnabled(CBcustom->isChecked());
   Eb->setEnabled(CBcustom->isChecked());
 }
 
-TFDimPlotOptions* FDimPlotOptions()
-{
-  return SharedPlotOptions<TFDimPlotOptions>();
-}
+TFDimPlotOptions* FDimPlotOptions() { return SharedPlotOptions<TFDimPlotOptions>(); }

@@ -21,20 +21,15 @@ constexpr int32_t KeySize = 8;
 
 } // namespace
 
-bool IsChosen(const TAxisLists<TSeriesKey>& lists, const TSeriesKey& key)
-{
+bool IsChosen(const TAxisLists<TSeriesKey>& lists, const TSeriesKey& key) {
   return std::any_of(lists.begin(), lists.end(), [&](const std::vector<TSeriesKey>& list) {
     return std::find(list.begin(), list.end(), key) != list.end();
   });
 }
 
-TSeriesKey KeyOf(const TTimeSerie& series)
-{
-  return {series.quantityId, series.objectId};
-}
+TSeriesKey KeyOf(const TTimeSerie& series) { return {series.quantityId, series.objectId}; }
 
-void SaveKeyLists(TTagStream& stream, const TAxisLists<TSeriesKey>& lists)
-{
+void SaveKeyLists(TTagStream& stream, const TAxisLists<TSeriesKey>& lists) {
   for (const auto& list : lists) {
     std::vector<std::vector<uint8_t>> records;
     for (const TSeriesKey& key : list) {
@@ -47,8 +42,7 @@ void SaveKeyLists(TTagStream& stream, const TAxisLists<TSeriesKey>& lists)
   }
 }
 
-void LoadKeyLists(TTagStream& stream, TAxisLists<TSeriesKey>& lists)
-{
+void LoadKeyLists(TTagStream& stream, TAxisLists<TSeriesKey>& lists) {
   for (auto& list : lists) {
     std::vector<std::vector<uint8_t>> records;
     stream.ReadRecordList(records, KeySize);
@@ -63,8 +57,7 @@ void LoadKeyLists(TTagStream& stream, TAxisLists<TSeriesKey>& lists)
   }
 }
 
-QString SeriesCaption(const TFModel& model, const TTimeSerie& series)
-{
+QString SeriesCaption(const TFModel& model, const TTimeSerie& series) {
   QStringList levels;
   const int depth = model.GetSeriesMenuDepth(&series);
   for (int level = 0; level < depth; ++level)
@@ -72,8 +65,7 @@ QString SeriesCaption(const TFModel& model, const TTimeSerie& series)
   return levels.join(", ");
 }
 
-TFSelectTimeSeries::TFSelectTimeSeries(QWidget* parent) : QDialog(parent)
-{
+TFSelectTimeSeries::TFSelectTimeSeries(QWidget* parent) : QDialog(parent) {
   setObjectName("FSelectTimeSeries");
   setWindowTitle(QString::fromUtf8("Выбор временного графика"));
   Lts = new QListWidget(this);
@@ -89,8 +81,7 @@ TFSelectTimeSeries::TFSelectTimeSeries(QWidget* parent) : QDialog(parent)
   resize(300, 400);
 }
 
-void TFSelectTimeSeries::FillList(const TFModel& model, const TAxisLists<TSeriesKey>& selected)
-{
+void TFSelectTimeSeries::FillList(const TFModel& model, const TAxisLists<TSeriesKey>& selected) {
   Lts->clear();
   for (int i = 0; i < model.GetSeriesCount(); ++i) {
     const TTimeSerie* series = model.GetSeries(i);
@@ -103,8 +94,7 @@ void TFSelectTimeSeries::FillList(const TFModel& model, const TAxisLists<TSeries
   }
 }
 
-void TFSelectTimeSeries::resizeEvent(QResizeEvent* event)
-{
+void TFSelectTimeSeries::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   const int w = width();
   const int h = height();
@@ -116,7 +106,4 @@ void TFSelectTimeSeries::resizeEvent(QResizeEvent* event)
   Bcancel->setGeometry(centre + ButtonGap, top, Bcancel->sizeHint().width(), Bcancel->sizeHint().height());
 }
 
-TFSelectTimeSeries* FSelectTimeSeries()
-{
-  return SharedPlotOptions<TFSelectTimeSeries>();
-}
+TFSelectTimeSeries* FSelectTimeSeries() { return SharedPlotOptions<TFSelectTimeSeries>(); }

@@ -17,7 +17,6 @@ class TFModel;
 class TTagStream;
 class TTimeSerie;
 
-
 TSeriesKey KeyOf(const TTimeSerie& series);
 // True when either list holds the key.
 bool IsChosen(const TAxisLists<TSeriesKey>& lists, const TSeriesKey& key);

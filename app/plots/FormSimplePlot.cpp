@@ -32,18 +32,11 @@
 
 namespace {
 
-QString Number(double value)
-{
-  return QString::fromStdString(FloatToStrSep(value, ffGeneral, 6, 0));
-}
+QString Number(double value) { return QString::fromStdString(FloatToStrSep(value, ffGeneral, 6, 0)); }
 
-double ReadNumber(const QLineEdit* edit)
-{
-  return StrToFloatAny(edit->text().toStdString());
-}
+double ReadNumber(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
 
-int32_t ReadInteger(const QLineEdit* edit)
-{
+int32_t ReadInteger(const QLineEdit* edit) {
   try {
     return StrToIntStrict(edit->text().toStdString());
   } catch (const EConvertError&) {
@@ -53,8 +46,7 @@ int32_t ReadInteger(const QLineEdit* edit)
 
 // The data series a read-out lists, by title and axis: when they change, the
 // values shown belong to a chart that is gone.
-bool SameReadOutSeries(const TChartDescription& a, const TChartDescription& b)
-{
+bool SameReadOutSeries(const TChartDescription& a, const TChartDescription& b) {
   std::vector<std::pair<QString, int>> listed[2];
   const TChartDescription* both[] = {&a, &b};
   for (int k = 0; k < 2; ++k)
@@ -67,8 +59,7 @@ bool SameReadOutSeries(const TChartDescription& a, const TChartDescription& b)
 
 } // namespace
 
-TFSimplePlot::TFSimplePlot(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner)
-{
+TFSimplePlot::TFSimplePlot(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner) {
   SetTag(WindowKindSimplePlot);
   setMinimumSize(120, 100);
   FPanel = new TChartPanel(this);
@@ -114,33 +105,26 @@ TFSimplePlot::TFSimplePlot(TFMain* mainWindow, QWidget* owner) : TFGisView(mainW
 
 TFSimplePlot::~TFSimplePlot() = default;
 
-QChart* TFSimplePlot::Chart() const
-{
-  return FPanel->Chart();
-}
+QChart* TFSimplePlot::Chart() const { return FPanel->Chart(); }
 
-void TFSimplePlot::SaveToStream(TTagStream* stream)
-{
+void TFSimplePlot::SaveToStream(TTagStream* stream) {
   TFGisView::SaveToStream(stream);
   SavePlotSettings(*stream, Settings, UserCaption());
 }
 
-void TFSimplePlot::LoadFromStream(TTagStream* stream)
-{
+void TFSimplePlot::LoadFromStream(TTagStream* stream) {
   TFGisView::LoadFromStream(stream);
   QString caption = UserCaption();
   LoadPlotSettings(*stream, Settings, caption);
   SetUserCaption(caption);
 }
 
-void TFSimplePlot::GetDefaultTitles(QString& title, QString& caption)
-{
+void TFSimplePlot::GetDefaultTitles(QString& title, QString& caption) {
   title = Text("Нажмите правую кнопку мыши для выбора данных");
   caption = Text("График");
 }
 
-void TFSimplePlot::Refresh()
-{
+void TFSimplePlot::Refresh() {
   if (!FAdapter)
     return;
   TPlotInput input;
@@ -170,15 +154,13 @@ void TFSimplePlot::Refresh()
   }
 }
 
-void TFSimplePlot::SettleLayout()
-{
+void TFSimplePlot::SettleLayout() {
   // Qt Charts places the legend and the axes on a layout request it posts to
   // itself after a rebuild: a picture taken before shows neither.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
-QImage TFSimplePlot::ChartImage(int scale)
-{
+QImage TFSimplePlot::ChartImage(int scale) {
   SettleLayout();
   QImage image(FPanel->size() * scale, QImage::Format_RGB32);
   image.setDevicePixelRatio(scale);
@@ -193,31 +175,20 @@ QImage TFSimplePlot::ChartImage(int scale)
   return image.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage TFSimplePlot::Picture()
-{
-  return ChartImage(1);
-}
+QImage TFSimplePlot::Picture() { return ChartImage(1); }
 
-QImage TFSimplePlot::PrintPicture(QSize clientSize, int scale)
-{
+QImage TFSimplePlot::PrintPicture(QSize clientSize, int scale) {
   // Laid out as at that size (the builder spaces the markers by the width),
   // then drawn finer: text and lines keep their share of the picture.
   TTemporarySize laidOut(this, clientSize);
   return ChartImage(scale);
 }
 
-void TFSimplePlot::CopyToClipboard()
-{
-  ModalCalls().SetClipboardImage(ChartImage(1));
-}
+void TFSimplePlot::CopyToClipboard() { ModalCalls().SetClipboardImage(ChartImage(1)); }
 
-void TFSimplePlot::SaveBitmap(const QString& fileName)
-{
-  ChartImage(1).save(fileName, "BMP");
-}
+void TFSimplePlot::SaveBitmap(const QString& fileName) { ChartImage(1).save(fileName, "BMP"); }
 
-void TFSimplePlot::BuildDataViewMenu()
-{
+void TFSimplePlot::BuildDataViewMenu() {
   const bool viewer = static_cast<bool>(SeriesDataViewer());
   int added = 0;
   for (size_t i = 0; i < FLast.series.size(); ++i) {
@@ -238,13 +209,9 @@ void TFSimplePlot::BuildDataViewMenu()
   }
 }
 
-void TFSimplePlot::ClearDataViewMenu()
-{
-  PMIdata->clear();
-}
+void TFSimplePlot::ClearDataViewMenu() { PMIdata->clear(); }
 
-void TFSimplePlot::PMGraphicPopup()
-{
+void TFSimplePlot::PMGraphicPopup() {
   ClearDataViewMenu();
   ClearDataMenu(PMGraphic);
   BuildDataMenu(PMGraphic);
@@ -252,8 +219,7 @@ void TFSimplePlot::PMGraphicPopup()
   PMIlook->setChecked(LookOn);
 }
 
-void TFSimplePlot::PMIdataClick(int tag)
-{
+void TFSimplePlot::PMIdataClick(int tag) {
   if (!SeriesDataViewer())
     return;
   std::vector<int> indices;
@@ -266,18 +232,11 @@ void TFSimplePlot::PMIdataClick(int tag)
   SeriesDataViewer()(this, request);
 }
 
-void TFSimplePlot::SettingsToDialog()
-{
-  PlotSettingsToDialog(Settings, *OptionsForm);
-}
+void TFSimplePlot::SettingsToDialog() { PlotSettingsToDialog(Settings, *OptionsForm); }
 
-void TFSimplePlot::DialogToSettings()
-{
-  DialogToPlotSettings(*OptionsForm, Settings);
-}
+void TFSimplePlot::DialogToSettings() { DialogToPlotSettings(*OptionsForm, Settings); }
 
-void TFSimplePlot::PMIOptionsClick()
-{
+void TFSimplePlot::PMIOptionsClick() {
   SettingsToDialog();
   if (ModalCalls().ExecDialog(OptionsForm) == QDialog::Accepted) {
     DialogToSettings();
@@ -285,8 +244,7 @@ void TFSimplePlot::PMIOptionsClick()
   }
 }
 
-void TFSimplePlot::PMIlookClick(QObject* sender)
-{
+void TFSimplePlot::PMIlookClick(QObject* sender) {
   LookOn = !LookOn;
   PMIlook->setChecked(LookOn);
   FPanel->View()->SetPanningAllowed(!LookOn);
@@ -302,14 +260,12 @@ void TFSimplePlot::PMIlookClick(QObject* sender)
   FPanel->View()->setRubberBand(QChartView::RectangleRubberBand);
 }
 
-void TFSimplePlot::HideCursorLines()
-{
+void TFSimplePlot::HideCursorLines() {
   FAdapter->CursorLine(0)->setVisible(false);
   FAdapter->CursorLine(1)->setVisible(false);
 }
 
-bool TFSimplePlot::ReadOut(QPoint pos, bool activate)
-{
+bool TFSimplePlot::ReadOut(QPoint pos, bool activate) {
   if (!Look || !LookOn || FAdapter->Series().empty())
     return false;
   QChart* chart = Chart();
@@ -321,8 +277,8 @@ bool TFSimplePlot::ReadOut(QPoint pos, bool activate)
       mouse.x = value.x();
     mouse.y[k] = value.y();
   }
-  Look->ShowValues(ReadOutRows(FLast.series, mouse, FLast.bottom.title, {FLast.y[0].title, FLast.y[1].title},
-                               AxisState));
+  Look->ShowValues(
+      ReadOutRows(FLast.series, mouse, FLast.bottom.title, {FLast.y[0].title, FLast.y[1].title}, AxisState));
   FAdapter->PlaceCursorLines(mouse.x, mouse.y[0]);
   if (Look->isHidden()) {
     PlaceLook();
@@ -333,26 +289,22 @@ bool TFSimplePlot::ReadOut(QPoint pos, bool activate)
   return true;
 }
 
-void TFSimplePlot::PlaceLook()
-{
+void TFSimplePlot::PlaceLook() {
   // Beside the sub-window with its frame, so the title bar stays free too.
   QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
   const QRect chart(frame->mapToGlobal(QPoint(0, 0)), frame->size());
   Look->move(PlaceBeside(chart, Look->frameGeometry().size(), frame->screen()->availableGeometry()));
 }
 
-bool TFSimplePlot::ChartMouseDown(QPoint pos, Qt::MouseButtons buttons)
-{
+bool TFSimplePlot::ChartMouseDown(QPoint pos, Qt::MouseButtons buttons) {
   return buttons.testFlag(Qt::LeftButton) && ReadOut(pos, false);
 }
 
-bool TFSimplePlot::ChartMouseMove(QPoint pos, Qt::MouseButtons buttons)
-{
+bool TFSimplePlot::ChartMouseMove(QPoint pos, Qt::MouseButtons buttons) {
   return buttons.testFlag(Qt::LeftButton) && ReadOut(pos, true);
 }
 
-bool TFSimplePlot::PanBy(double dx, std::array<double, 2> dy)
-{
+bool TFSimplePlot::PanBy(double dx, std::array<double, 2> dy) {
   const QRectF area = Chart()->plotArea();
   if (!FLast.built || area.width() <= 0 || area.height() <= 0)
     return false;
@@ -367,8 +319,7 @@ bool TFSimplePlot::PanBy(double dx, std::array<double, 2> dy)
   return true;
 }
 
-void TFSimplePlot::ChartPan(QPoint from, QPoint to)
-{
+void TFSimplePlot::ChartPan(QPoint from, QPoint to) {
   QChart* chart = Chart();
   chart->layout()->activate();
   TPlotChartView* view = FPanel->View();
@@ -390,8 +341,7 @@ void TFSimplePlot::ChartPan(QPoint from, QPoint to)
   }
 }
 
-void TFSimplePlot::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+void TFSimplePlot::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   TFGisView::FormKeyDown(key, modifiers);
   if (modifiers.testFlag(Qt::ControlModifier) && (key == Qt::Key_C || key == Qt::Key_Insert)) {
     CopyToClipboard();
@@ -401,8 +351,7 @@ void TFSimplePlot::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
   }
 }
 
-void TFSimplePlot::keyReleaseEvent(QKeyEvent* event)
-{
+void TFSimplePlot::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Shift && !event->isAutoRepeat()) {
     LookOn = true;
     PMIlookClick(nullptr);
@@ -410,14 +359,12 @@ void TFSimplePlot::keyReleaseEvent(QKeyEvent* event)
   TFGisView::keyReleaseEvent(event);
 }
 
-void TFSimplePlot::resizeEvent(QResizeEvent* event)
-{
+void TFSimplePlot::resizeEvent(QResizeEvent* event) {
   TFGisView::resizeEvent(event);
   Refresh();
 }
 
-void PlotSettingsToDialog(const TPlotSettings& s, TFSimplePlotOptions& d)
-{
+void PlotSettingsToDialog(const TPlotSettings& s, TFSimplePlotOptions& d) {
   d.CBlegendpos->setCurrentIndex(s.ShowLegend ? s.LegendAlignment + 1 : 0);
   d.CBbmonochrome->setChecked(s.Monochrome);
   d.Etitle->setText(s.ChartTitle);
@@ -450,8 +397,7 @@ void PlotSettingsToDialog(const TPlotSettings& s, TFSimplePlotOptions& d)
   d.UpdateEnabled();
 }
 
-void DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s)
-{
+void DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s) {
   const int title = d.CBtitleUpDown->currentIndex();
   s.ShowTitle = title != 0;
   s.TitlePosition = title - 1;

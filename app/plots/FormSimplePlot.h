@@ -51,7 +51,7 @@ public:
   TPlotAxisState AxisState; // left by the last build
   bool LookOn = false;
   int32_t ReadyMarker = 0;
-  TFSimplePlotLook* Look = nullptr; // owned through the Qt parent
+  TFSimplePlotLook* Look = nullptr;           // owned through the Qt parent
   TFSimplePlotOptions* OptionsForm = nullptr; // shared, not owned
 
   // The popup menu (the base view's menu) and its items.

@@ -19,8 +19,7 @@ constexpr int FixedRowHeight = 2;
 
 } // namespace
 
-TFSimplePlotLook::TFSimplePlotLook(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint)
-{
+TFSimplePlotLook::TFSimplePlotLook(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
   setWindowTitle(QString::fromUtf8("Просмотр данных"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   resize(230, 77);
@@ -40,8 +39,7 @@ TFSimplePlotLook::TFSimplePlotLook(QWidget* owner) : QWidget(owner, Qt::Tool | Q
   layout->addWidget(SGdata);
 }
 
-void TFSimplePlotLook::ShowValues(const std::vector<TReadOutRow>& rows)
-{
+void TFSimplePlotLook::ShowValues(const std::vector<TReadOutRow>& rows) {
   SGdata->setRowCount(static_cast<int>(rows.size()) + 1);
   SGdata->setRowHeight(0, FixedRowHeight);
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -63,28 +61,24 @@ void TFSimplePlotLook::ShowValues(const std::vector<TReadOutRow>& rows)
   FitLastColumn();
 }
 
-void TFSimplePlotLook::FitLastColumn()
-{
+void TFSimplePlotLook::FitLastColumn() {
   int rest = SGdata->viewport()->width() - SGdata->columnWidth(0);
   if (rest > 0)
     SGdata->setColumnWidth(1, rest);
 }
 
-void TFSimplePlotLook::resizeEvent(QResizeEvent* event)
-{
+void TFSimplePlotLook::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FitLastColumn();
 }
 
-void TFSimplePlotLook::closeEvent(QCloseEvent* event)
-{
+void TFSimplePlotLook::closeEvent(QCloseEvent* event) {
   if (OnClosed)
     OnClosed();
   event->accept();
 }
 
-bool TFSimplePlotLook::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFSimplePlotLook::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers().testFlag(Qt::ControlModifier) && (key->key() == Qt::Key_C || key->key() == Qt::Key_Insert)) {
@@ -95,7 +89,4 @@ bool TFSimplePlotLook::eventFilter(QObject* watched, QEvent* event)
   return QWidget::eventFilter(watched, event);
 }
 
-void TFSimplePlotLook::BcopyClick()
-{
-  GridCopyToClipboard(*QApplication::clipboard(), *SGdata, false, false);
-}
+void TFSimplePlotLook::BcopyClick() { GridCopyToClipboard(*QApplication::clipboard(), *SGdata, false, false); }

@@ -25,8 +25,7 @@
 namespace {
 
 // Lists only: a typed text would leave no item chosen and give settings outside the list.
-QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> items)
-{
+QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(name);
   combo->setEditable(false);
@@ -35,28 +34,24 @@ QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const c
   return combo;
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name)
-{
+QLineEdit* Edit(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   return edit;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption)
-{
+QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
   auto* box = new QCheckBox(Text(caption), parent);
   box->setObjectName(name);
   return box;
 }
 
-uint32_t ColorRef(const QColor& colour)
-{
+uint32_t ColorRef(const QColor& colour) {
   return static_cast<uint32_t>(colour.red()) | (static_cast<uint32_t>(colour.green()) << 8) |
          (static_cast<uint32_t>(colour.blue()) << 16);
 }
 
-QFont PointFont(const TFontRecord& record)
-{
+QFont PointFont(const TFontRecord& record) {
   QFont font(QString::fromStdString(record.name));
   font.setPointSize(record.size > 0 ? record.size : 8);
   font.setBold(record.style & TFontRecord::Bold);
@@ -68,8 +63,7 @@ QFont PointFont(const TFontRecord& record)
 
 } // namespace
 
-TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
-{
+TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent) {
   setWindowTitle(Text("Настройки графика"));
   Pages = new QTabWidget(this);
 
@@ -184,8 +178,8 @@ TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
     Pages->addTab(page, Text(pageCaptions[k]));
     connect(CBautoscaley[k], &QCheckBox::toggled, this, &TFSimplePlotOptions::UpdateEnabled);
   }
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{CBautoscalexmin, CBautoscalexmax, Bshiftxno,
-                                                                    Bshiftxfirst, Bshiftxvalue})
+  for (QAbstractButton* b :
+       std::initializer_list<QAbstractButton*>{CBautoscalexmin, CBautoscalexmax, Bshiftxno, Bshiftxfirst, Bshiftxvalue})
     connect(b, &QAbstractButton::toggled, this, &TFSimplePlotOptions::UpdateEnabled);
 
   BOk = new QPushButton(Text("Ok"), this);
@@ -204,20 +198,17 @@ TFSimplePlotOptions::TFSimplePlotOptions(QWidget* parent) : QDialog(parent)
   layout->addLayout(buttonRow);
 }
 
-uint32_t TFSimplePlotOptions::ShapeColour(const QFrame* shape)
-{
+uint32_t TFSimplePlotOptions::ShapeColour(const QFrame* shape) {
   return ColorRef(shape->palette().color(QPalette::Window));
 }
 
-void TFSimplePlotOptions::SetShapeColour(QFrame* shape, uint32_t colour)
-{
+void TFSimplePlotOptions::SetShapeColour(QFrame* shape, uint32_t colour) {
   QPalette palette = shape->palette();
   palette.setColor(QPalette::Window, TBitmapCanvas::ColorOf(static_cast<COLORREF>(colour)));
   shape->setPalette(palette);
 }
 
-void TFSimplePlotOptions::UpdateEnabled()
-{
+void TFSimplePlotOptions::UpdateEnabled() {
   Eminx->setEnabled(!CBautoscalexmin->isChecked());
   Emaxx->setEnabled(!CBautoscalexmax->isChecked());
   for (int k = 0; k < 2; ++k) {
@@ -227,14 +218,12 @@ void TFSimplePlotOptions::UpdateEnabled()
   Eshiftx->setEnabled(Bshiftxvalue->isChecked());
 }
 
-void TFSimplePlotOptions::showEvent(QShowEvent* event)
-{
+void TFSimplePlotOptions::showEvent(QShowEvent* event) {
   UpdateEnabled();
   QDialog::showEvent(event);
 }
 
-bool TFSimplePlotOptions::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFSimplePlotOptions::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && (watched == Sgradcol1 || watched == Sgradcol2)) {
     ChooseColour(static_cast<QFrame*>(watched));
     return true;
@@ -242,21 +231,16 @@ bool TFSimplePlotOptions::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFSimplePlotOptions::ChooseColour(QFrame* shape)
-{
+void TFSimplePlotOptions::ChooseColour(QFrame* shape) {
   const QColor current = TBitmapCanvas::ColorOf(static_cast<COLORREF>(ShapeColour(shape)));
   if (std::optional<QColor> chosen = ModalCalls().ChooseColour(this, current))
     SetShapeColour(shape, ColorRef(*chosen));
 }
 
-void TFSimplePlotOptions::ChooseFont(int index)
-{
+void TFSimplePlotOptions::ChooseFont(int index) {
   const TFontChoice initial{PointFont(HeldFonts[index]), TBitmapCanvas::ColorOf(HeldFonts[index])};
   if (std::optional<TFontChoice> chosen = ModalCalls().ChooseFontColour(this, initial))
     HeldFonts[index] = FontRecordFromChoice(*chosen, HeldFonts[index]);
 }
 
-TFSimplePlotOptions* FSimplePlotOptions()
-{
-  return SharedPlotOptions<TFSimplePlotOptions>();
-}
+TFSimplePlotOptions* FSimplePlotOptions() { return SharedPlotOptions<TFSimplePlotOptions>(); }

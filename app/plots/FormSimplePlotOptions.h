@@ -88,9 +88,7 @@ private:
 
 // The one dialog of a kind, made on first use and kept for the run; it goes when
 // the application ends.
-template <class TDialog>
-TDialog* SharedPlotOptions()
-{
+template <class TDialog> TDialog* SharedPlotOptions() {
   static TDialog* dialog = nullptr;
   if (!dialog) {
     dialog = new TDialog;

@@ -26,10 +26,7 @@ namespace {
 constexpr uint32_t TimePlotGradientEnd = 13168800; // RGB 160, 240, 200
 constexpr int DateUnit = 0;
 
-QString FromModel(const std::string& text)
-{
-  return QString::fromStdString(text);
-}
+QString FromModel(const std::string& text) { return QString::fromStdString(text); }
 
 struct TTimeUnitScale {
   int code;
@@ -38,16 +35,20 @@ struct TTimeUnitScale {
 };
 
 constexpr TTimeUnitScale TimeUnitScales[] = {
-    {250, "нс", 1e9},           {240, "мкс", 1e6},         {230, "мс", 1e3},
-    {210, "мин.", 1.0 / 60},    {200, "ч.", 1.0 / 3600},   {100, "дни", 1.0 / 86400},
-    {110, "месяцы", 1.0 / 2629800}, {120, "лет", 1.0 / 31557600},
+    {250, "нс", 1e9},
+    {240, "мкс", 1e6},
+    {230, "мс", 1e3},
+    {210, "мин.", 1.0 / 60},
+    {200, "ч.", 1.0 / 3600},
+    {100, "дни", 1.0 / 86400},
+    {110, "месяцы", 1.0 / 2629800},
+    {120, "лет", 1.0 / 31557600},
 };
 
 } // namespace
 
 TFTimePlot::TFTimePlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* model)
-    : TFSimplePlot(mainWindow, owner), Model(model)
-{
+    : TFSimplePlot(mainWindow, owner), Model(model) {
   SetTag(WindowKindTimePlot);
   SetGIS(gis);
   if (model) {
@@ -73,23 +74,20 @@ TFTimePlot::TFTimePlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* m
 
 TFTimePlot::~TFTimePlot() = default;
 
-void TFTimePlot::SaveToStream(TTagStream* stream)
-{
+void TFTimePlot::SaveToStream(TTagStream* stream) {
   TFSimplePlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::TimePlot);
   SaveKeyLists(*stream, SelectedSeries);
 }
 
-void TFTimePlot::LoadFromStream(TTagStream* stream)
-{
+void TFTimePlot::LoadFromStream(TTagStream* stream) {
   TFSimplePlot::LoadFromStream(stream);
   stream->SetGroup(TagGroup::TimePlot);
   LoadKeyLists(*stream, SelectedSeries);
   NormaliseXUnit();
 }
 
-int TFTimePlot::FindTimeUnitItem(const QComboBox* box, int code)
-{
+int TFTimePlot::FindTimeUnitItem(const QComboBox* box, int code) {
   for (int i = box->count() - 1; i >= 0; --i)
     if (box->itemData(i).toInt() == code)
       return i;
@@ -99,8 +97,7 @@ int TFTimePlot::FindTimeUnitItem(const QComboBox* box, int code)
 // A stored code that the unit list lacks falls back to the model's own unit
 // rather than to the first item (calendar dates), which would show model
 // seconds as days of 1899.
-void TFTimePlot::NormaliseXUnit()
-{
+void TFTimePlot::NormaliseXUnit() {
   const QComboBox* box = FTimePlotOptions()->CBxstyle;
   if (FindTimeUnitItem(box, Settings.XUnit) >= 0)
     return;
@@ -109,15 +106,13 @@ void TFTimePlot::NormaliseXUnit()
   Refresh();
 }
 
-void TFTimePlot::ObjectDeleted(void*, int32_t)
-{
+void TFTimePlot::ObjectDeleted(void*, int32_t) {
   if (Model)
     Model->SyncSeries();
   Refresh();
 }
 
-TPlotXAxis TFTimePlot::GetXAxis()
-{
+TPlotXAxis TFTimePlot::GetXAxis() {
   if (Settings.XDates)
     return {Text("Время"), 0, 1.0 / 86400};
   TPlotXAxis axis{Text("Время, c"), Model ? Model->GetStartTime() : 0.0, 1};
@@ -129,30 +124,26 @@ TPlotXAxis TFTimePlot::GetXAxis()
   return axis;
 }
 
-bool TFTimePlot::HasData()
-{
+bool TFTimePlot::HasData() {
   if (!ViewGis() || !Model)
     return false;
   ValidateSelection();
   return CompactAxes(SelectedSeries, Settings);
 }
 
-void TFTimePlot::GetDefaultTitles(QString& title, QString& caption)
-{
+void TFTimePlot::GetDefaultTitles(QString& title, QString& caption) {
   title = Text("Нажмите правую кнопку мыши для выбора данных");
   caption = Text("Временной график");
 }
 
-QString TFTimePlot::EmptyChartHint() const
-{
+QString TFTimePlot::EmptyChartHint() const {
   // Without a model the menu has nothing to choose from.
   if (!ViewGis() || !Model)
     return {};
   return Text("Щелкните правой кнопкой мыши, чтобы выбрать величины");
 }
 
-TPlotAxisTitles AxisTitlesByUnit(const TFModel* model, const TPlotSettings& settings, const QString& prefix)
-{
+TPlotAxisTitles AxisTitlesByUnit(const TFModel* model, const TPlotSettings& settings, const QString& prefix) {
   TPlotAxisTitles titles;
   QString names;
   for (int k = 0; k < 2; ++k) {
@@ -170,8 +161,7 @@ TPlotAxisTitles AxisTitlesByUnit(const TFModel* model, const TPlotSettings& sett
   return titles;
 }
 
-QString QuantityTitle(const TFModel& model, int quantityId)
-{
+QString QuantityTitle(const TFModel& model, int quantityId) {
   QString name = FromModel(model.GetQuantityName(quantityId));
   const QString unit = FromModel(model.GetQuantityUnit(quantityId));
   if (!unit.isEmpty())
@@ -179,13 +169,9 @@ QString QuantityTitle(const TFModel& model, int quantityId)
   return name;
 }
 
-TPlotAxisTitles TFTimePlot::GetAxisTitles()
-{
-  return AxisTitlesByUnit(Model, Settings, Text("Вр. граф."));
-}
+TPlotAxisTitles TFTimePlot::GetAxisTitles() { return AxisTitlesByUnit(Model, Settings, Text("Вр. граф.")); }
 
-double TFTimePlot::PlotValue(double value)
-{
+double TFTimePlot::PlotValue(double value) {
   if (std::isnan(value) || std::fabs(value) >= NoValue)
     return NoValue;
   if (std::fabs(value) < TinyValue)
@@ -193,8 +179,7 @@ double TFTimePlot::PlotValue(double value)
   return value;
 }
 
-TPlotSeriesData TFTimePlot::GetSeriesData()
-{
+TPlotSeriesData TFTimePlot::GetSeriesData() {
   if (!Model)
     return {};
   return SeriesOfAxes(SelectedSeries, Settings, [this](const TSeriesKey& key) {
@@ -220,31 +205,24 @@ TPlotSeriesData TFTimePlot::GetSeriesData()
   });
 }
 
-void TFTimePlot::ClearAxis(int axis)
-{
+void TFTimePlot::ClearAxis(int axis) {
   if (axis == 0 || axis == 1)
     SelectedSeries[axis].clear();
 }
 
-bool TFTimePlot::IsSelected(const TSeriesKey& key) const
-{
-  return IsChosen(SelectedSeries, key);
-}
+bool TFTimePlot::IsSelected(const TSeriesKey& key) const { return IsChosen(SelectedSeries, key); }
 
-void TFTimePlot::SelectSeries(const TSeriesKey& key)
-{
+void TFTimePlot::SelectSeries(const TSeriesKey& key) {
   if (Model)
     SelectByUnit(SelectedSeries, Settings, Model->GetQuantityUnitCode(key.quantityId), key);
 }
 
-void TFTimePlot::DeselectSeries(const TSeriesKey& key)
-{
+void TFTimePlot::DeselectSeries(const TSeriesKey& key) {
   if (Model)
     DeselectByUnit(SelectedSeries, Settings, Model->GetQuantityUnitCode(key.quantityId), key);
 }
 
-void TFTimePlot::ValidateSelection()
-{
+void TFTimePlot::ValidateSelection() {
   for (int k = 0; k < 2; ++k) {
     auto& list = SelectedSeries[k];
     if (!Model)
@@ -260,8 +238,7 @@ void TFTimePlot::ValidateSelection()
   }
 }
 
-void TFTimePlot::SeriesItemClick(const TSeriesKey& key)
-{
+void TFTimePlot::SeriesItemClick(const TSeriesKey& key) {
   if (IsSelected(key))
     DeselectSeries(key);
   else
@@ -269,8 +246,7 @@ void TFTimePlot::SeriesItemClick(const TSeriesKey& key)
   Refresh();
 }
 
-void TFTimePlot::BuildDataMenu(QMenu* menu)
-{
+void TFTimePlot::BuildDataMenu(QMenu* menu) {
   if (!ViewGis() || !Model)
     return;
   FixedItemCount = static_cast<int>(menu->actions().size());
@@ -289,20 +265,15 @@ void TFTimePlot::BuildDataMenu(QMenu* menu)
     }
 }
 
-void TFTimePlot::ClearDataMenu(QMenu* menu)
-{
-  ClearChoiceItems(menu, FixedItemCount);
-}
+void TFTimePlot::ClearDataMenu(QMenu* menu) { ClearChoiceItems(menu, FixedItemCount); }
 
-void TFTimePlot::SettingsToDialog()
-{
+void TFTimePlot::SettingsToDialog() {
   TFSimplePlot::SettingsToDialog();
   auto* dialog = static_cast<TFTimePlotOptions*>(OptionsForm);
   dialog->CBxstyle->setCurrentIndex(std::max(0, FindTimeUnitItem(dialog->CBxstyle, Settings.XUnit)));
 }
 
-void TFTimePlot::DialogToSettings()
-{
+void TFTimePlot::DialogToSettings() {
   TFSimplePlot::DialogToSettings();
   const QComboBox* box = static_cast<TFTimePlotOptions*>(OptionsForm)->CBxstyle;
   if (box->currentIndex() < 0)
@@ -314,8 +285,7 @@ void TFTimePlot::DialogToSettings()
 // The check list shows the series in the model's catalogue order, and the ticks
 // are applied in that order: of two new units the one later in the catalogue
 // ends on the left axis.
-void TFTimePlot::PMIdataselectClick()
-{
+void TFTimePlot::PMIdataselectClick() {
   if (!ViewGis() || !Model)
     return;
   TFSelectTimeSeries* dialog = FSelectTimeSeries();

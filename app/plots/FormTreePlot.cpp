@@ -29,13 +29,12 @@ struct TLengthUnit {
 
 // By X unit code 0..6; other codes draw metres.
 constexpr TLengthUnit LengthUnits[] = {{"A", 1e10}, {"нм", 1e9}, {"мкм", 1e6}, {"мм", 1e3},
-                                       {"см", 100}, {"м", 1},     {"км", 0.001}};
+                                       {"см", 100}, {"м", 1},    {"км", 0.001}};
 
 } // namespace
 
 TFTreePlot::TFTreePlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* model)
-    : TFSimplePlot(mainWindow, owner)
-{
+    : TFSimplePlot(mainWindow, owner) {
   SetTag(WindowKindTreePlot);
   SetGIS(gis);
   SetModel(model);
@@ -62,25 +61,19 @@ TFTreePlot::TFTreePlot(TFMain* mainWindow, QWidget* owner, TGIS* gis, TFModel* m
   MarkReady();
 }
 
-void TFTreePlot::SetModel(TFModel* model)
-{
-  Model = dynamic_cast<TFBitModel*>(model);
-}
+void TFTreePlot::SetModel(TFModel* model) { Model = dynamic_cast<TFBitModel*>(model); }
 
-void TFTreePlot::SetChannel(int element)
-{
+void TFTreePlot::SetChannel(int element) {
   ChannelIndex = element;
   Refresh();
 }
 
-void TFTreePlot::SetPointedChannel(int element)
-{
+void TFTreePlot::SetPointedChannel(int element) {
   if (ChannelMode == ByPointer)
     SetChannel(element);
 }
 
-void TFTreePlot::SaveToStream(TTagStream* stream)
-{
+void TFTreePlot::SaveToStream(TTagStream* stream) {
   TFSimplePlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::TreePlot);
   SaveKeyLists(*stream, SelectedSeries);
@@ -88,8 +81,7 @@ void TFTreePlot::SaveToStream(TTagStream* stream)
   stream->WriteInt(ChannelMode);
 }
 
-void TFTreePlot::LoadFromStream(TTagStream* stream)
-{
+void TFTreePlot::LoadFromStream(TTagStream* stream) {
   TFSimplePlot::LoadFromStream(stream);
   stream->SetGroup(TagGroup::TreePlot);
   LoadKeyLists(*stream, SelectedSeries);
@@ -97,41 +89,33 @@ void TFTreePlot::LoadFromStream(TTagStream* stream)
   stream->Read(ChannelMode);
 }
 
-TPlotXAxis TFTreePlot::GetXAxis()
-{
+TPlotXAxis TFTreePlot::GetXAxis() {
   const int code = Settings.XUnit >= 0 && Settings.XUnit <= 6 ? Settings.XUnit : MetresUnit;
   return {Text("Длина, ") + Text(LengthUnits[code].text), 0, LengthUnits[code].factor};
 }
 
-bool TFTreePlot::HasData()
-{
+bool TFTreePlot::HasData() {
   if (!ViewGis() || !Model || (Settings.AxisQuantity[0] < 0 && Settings.AxisQuantity[1] < 0))
     return false;
   ValidateChannelSelection();
   return true;
 }
 
-void TFTreePlot::GetDefaultTitles(QString& title, QString& caption)
-{
+void TFTreePlot::GetDefaultTitles(QString& title, QString& caption) {
   title = Text("Нажмите правую кнопку мыши для выбора данных");
   caption = Text("Распределение по каналам");
 }
 
-QString TFTreePlot::EmptyChartHint() const
-{
+QString TFTreePlot::EmptyChartHint() const {
   // Without a model the menu has nothing to choose from.
   if (!ViewGis() || !Model)
     return {};
   return Text("Щелкните правой кнопкой мыши, чтобы выбрать величины вдоль канала");
 }
 
-TPlotAxisTitles TFTreePlot::GetAxisTitles()
-{
-  return AxisTitlesByUnit(Model, Settings, Text("Каналы"));
-}
+TPlotAxisTitles TFTreePlot::GetAxisTitles() { return AxisTitlesByUnit(Model, Settings, Text("Каналы")); }
 
-TPlotSeriesData TFTreePlot::GetSeriesData()
-{
+TPlotSeriesData TFTreePlot::GetSeriesData() {
   if (!Model)
     return {};
   return SeriesOfAxes(SelectedSeries, Settings, [this](const TSeriesKey& key) {
@@ -150,13 +134,9 @@ TPlotSeriesData TFTreePlot::GetSeriesData()
   });
 }
 
-bool TFTreePlot::IsSelected(const TSeriesKey& key) const
-{
-  return IsChosen(SelectedSeries, key);
-}
+bool TFTreePlot::IsSelected(const TSeriesKey& key) const { return IsChosen(SelectedSeries, key); }
 
-void TFTreePlot::SeriesItemClick(const TSeriesKey& key)
-{
+void TFTreePlot::SeriesItemClick(const TSeriesKey& key) {
   if (!Model)
     return;
   const int unit = Model->GetQuantityUnitCode(key.quantityId);
@@ -167,8 +147,7 @@ void TFTreePlot::SeriesItemClick(const TSeriesKey& key)
   Refresh();
 }
 
-void TFTreePlot::ValidateChannelSelection()
-{
+void TFTreePlot::ValidateChannelSelection() {
   for (int k = 0; k < 2; ++k) {
     std::erase_if(SelectedSeries[k],
                   [&](const TSeriesKey& key) { return !Model || !Model->HasChannelData(key.quantityId); });
@@ -178,8 +157,7 @@ void TFTreePlot::ValidateChannelSelection()
   CompactAxes(SelectedSeries, Settings);
 }
 
-void TFTreePlot::BuildDataMenu(QMenu* menu)
-{
+void TFTreePlot::BuildDataMenu(QMenu* menu) {
   if (!ViewGis() || !Model)
     return;
   FixedItemCount = static_cast<int>(menu->actions().size());
@@ -194,40 +172,31 @@ void TFTreePlot::BuildDataMenu(QMenu* menu)
   }
 }
 
-void TFTreePlot::ClearDataMenu(QMenu* menu)
-{
-  ClearChoiceItems(menu, FixedItemCount);
-}
+void TFTreePlot::ClearDataMenu(QMenu* menu) { ClearChoiceItems(menu, FixedItemCount); }
 
-void TFTreePlot::SettingsToDialog()
-{
+void TFTreePlot::SettingsToDialog() {
   TFSimplePlot::SettingsToDialog();
   static_cast<TFTreePlotOptions*>(OptionsForm)->CBxstyle->setCurrentIndex(Settings.XUnit);
 }
 
-void TFTreePlot::DialogToSettings()
-{
+void TFTreePlot::DialogToSettings() {
   TFSimplePlot::DialogToSettings();
   Settings.XUnit = static_cast<TFTreePlotOptions*>(OptionsForm)->CBxstyle->currentIndex();
 }
 
-int TFTreePlot::LastIndex() const
-{
-  return Model ? Model->GetSnapshot().NodeCount() - 1 : -1;
-}
+int TFTreePlot::LastIndex() const { return Model ? Model->GetSnapshot().NodeCount() - 1 : -1; }
 
 // The fixed element is asked as an integer between the first and the last
 // element; any other answer is refused with a message and changes nothing.
-void TFTreePlot::PMIChannelClick(QAction* sender)
-{
+void TFTreePlot::PMIChannelClick(QAction* sender) {
   if (sender == PMINewChannel) {
     ChannelIndex = LastElement;
     ChannelMode = LastGrowth;
   } else if (sender == PMIFixChannel) {
     const int last = LastIndex();
     const int proposed = ChannelIndex < 0 || ChannelIndex > last ? last : ChannelIndex;
-    const std::optional<QString> answer =
-        ModalCalls().InputBox(this, Text("Номер конечного элемента"), Text("от 0 до %1").arg(last), QString::number(proposed));
+    const std::optional<QString> answer = ModalCalls().InputBox(
+        this, Text("Номер конечного элемента"), Text("от 0 до %1").arg(last), QString::number(proposed));
     if (!answer)
       return;
     bool ok = false;
@@ -250,8 +219,7 @@ void TFTreePlot::PMIChannelClick(QAction* sender)
   Refresh();
 }
 
-void TFTreePlot::CheckChannelItem()
-{
+void TFTreePlot::CheckChannelItem() {
   PMINewChannel->setChecked(ChannelMode == LastGrowth);
   PMIFixChannel->setChecked(ChannelMode == Fixed);
   PMILookupChannel->setChecked(ChannelMode == ByPointer);

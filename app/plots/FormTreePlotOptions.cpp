@@ -3,8 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 
-TFTreePlotOptions::TFTreePlotOptions(QWidget* parent) : TFSimplePlotOptions(parent)
-{
+TFTreePlotOptions::TFTreePlotOptions(QWidget* parent) : TFSimplePlotOptions(parent) {
   CBxstyle = new QComboBox(PageX);
   CBxstyle->setObjectName("CBxstyle");
   for (const char* unit : {"ангстремы", "нанометры", "микрометры", "миллиметры", "сантиметры", "метры", "киломерты"})
@@ -12,7 +11,4 @@ TFTreePlotOptions::TFTreePlotOptions(QWidget* parent) : TFSimplePlotOptions(pare
   static_cast<QFormLayout*>(PageX->layout())->addRow(CBxstyle);
 }
 
-TFTreePlotOptions* FTreePlotOptions()
-{
-  return SharedPlotOptions<TFTreePlotOptions>();
-}
+TFTreePlotOptions* FTreePlotOptions() { return SharedPlotOptions<TFTreePlotOptions>(); }

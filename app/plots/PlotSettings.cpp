@@ -4,32 +4,23 @@ namespace {
 
 constexpr uint32_t Navy = 0x800000;
 
-std::string Utf8(const QString& text)
-{
-  return text.toStdString();
-}
+std::string Utf8(const QString& text) { return text.toStdString(); }
 
-void ReadText(TTagStream& stream, QString& text)
-{
+void ReadText(TTagStream& stream, QString& text) {
   std::string value = Utf8(text);
   if (stream.Read(value))
     text = QString::fromStdString(value);
 }
 
-void ReadInt(TTagStream& stream, int32_t& value)
-{
-  stream.Read(value);
-}
+void ReadInt(TTagStream& stream, int32_t& value) { stream.Read(value); }
 
-void ReadColour(TTagStream& stream, uint32_t& colour)
-{
+void ReadColour(TTagStream& stream, uint32_t& colour) {
   int32_t value = static_cast<int32_t>(colour);
   if (stream.Read(value))
     colour = static_cast<uint32_t>(value);
 }
 
-void SaveXAxis(TTagStream& axis, const TPlotSettings& s)
-{
+void SaveXAxis(TTagStream& axis, const TPlotSettings& s) {
   axis.SetGroup(0);
   axis.WriteString(Utf8(s.XTitle));
   axis.WriteInt(s.XTickDigits);
@@ -45,8 +36,7 @@ void SaveXAxis(TTagStream& axis, const TPlotSettings& s)
   axis.WriteInt(s.MultiBar);
 }
 
-void LoadXAxis(TTagStream& axis, TPlotSettings& s)
-{
+void LoadXAxis(TTagStream& axis, TPlotSettings& s) {
   axis.SetGroup(0);
   ReadText(axis, s.XTitle);
   ReadInt(axis, s.XTickDigits);
@@ -62,8 +52,7 @@ void LoadXAxis(TTagStream& axis, TPlotSettings& s)
   ReadInt(axis, s.MultiBar);
 }
 
-void SaveYAxis(TTagStream& axis, const TPlotSettings& s, int k)
-{
+void SaveYAxis(TTagStream& axis, const TPlotSettings& s, int k) {
   axis.SetGroup(0);
   axis.WriteInt(s.AxisQuantity[k]);
   axis.WriteString(Utf8(s.YTitle[k]));
@@ -76,8 +65,7 @@ void SaveYAxis(TTagStream& axis, const TPlotSettings& s, int k)
   axis.WriteInt(s.YLabelsSize[k]);
 }
 
-void LoadYAxis(TTagStream& axis, TPlotSettings& s, int k)
-{
+void LoadYAxis(TTagStream& axis, TPlotSettings& s, int k) {
   axis.SetGroup(0);
   ReadInt(axis, s.AxisQuantity[k]);
   ReadText(axis, s.YTitle[k]);
@@ -98,15 +86,13 @@ void LoadYAxis(TTagStream& axis, TPlotSettings& s, int k)
 
 } // namespace
 
-TFontRecord TPlotSettings::DefaultTitleFont()
-{
+TFontRecord TPlotSettings::DefaultTitleFont() {
   TFontRecord font = DefaultChartFont();
   font.color = static_cast<int32_t>(Navy);
   return font;
 }
 
-TFontRecord TPlotSettings::DefaultChartFont()
-{
+TFontRecord TPlotSettings::DefaultChartFont() {
   TFontRecord font;
   font.color = 0;
   font.size = 8;
@@ -114,8 +100,7 @@ TFontRecord TPlotSettings::DefaultChartFont()
   return font;
 }
 
-void SavePlotSettings(TTagStream& stream, const TPlotSettings& s, const QString& userCaption)
-{
+void SavePlotSettings(TTagStream& stream, const TPlotSettings& s, const QString& userCaption) {
   stream.SetGroup(TagGroup::ChartWindow);
   stream.WriteString(Utf8(userCaption));
   stream.WriteString(Utf8(s.ChartTitle));
@@ -141,8 +126,7 @@ void SavePlotSettings(TTagStream& stream, const TPlotSettings& s, const QString&
   stream.WriteFont(s.AxisLabelFont);
 }
 
-void LoadPlotSettings(TTagStream& stream, TPlotSettings& s, QString& userCaption)
-{
+void LoadPlotSettings(TTagStream& stream, TPlotSettings& s, QString& userCaption) {
   stream.SetGroup(TagGroup::ChartWindow);
   ReadText(stream, userCaption);
   ReadText(stream, s.ChartTitle);

@@ -39,7 +39,7 @@ struct TPlotSettings {
   bool Monochrome = false;
   std::array<bool, 2> YGrid{true, false};
   bool XGrid = true;
-  int32_t XUnit = 0; // its meaning belongs to the plot kind
+  int32_t XUnit = 0;   // its meaning belongs to the plot kind
   bool XDates = false; // X values are days of a calendar date
   bool AutoXMin = true;
   bool AutoXMax = true;
@@ -48,8 +48,8 @@ struct TPlotSettings {
   double XMax = 1;
   std::array<double, 2> YMin{0, 0}; // data units
   std::array<double, 2> YMax{1, 1};
-  QString ChartTitle; // empty: the plot kind's default title
-  QString XTitle;     // empty: the plot kind's
+  QString ChartTitle;            // empty: the plot kind's default title
+  QString XTitle;                // empty: the plot kind's
   std::array<QString, 2> YTitle; // empty: built from names and units
   int32_t TitlePosition = 0;     // 0 above the chart, otherwise below it
   int32_t TitleAlignment = taCenter;

@@ -12,18 +12,11 @@ constexpr uint32_t White = 0xFFFFFF;
 // Seven eighths white: a pale tint of the series colour.
 constexpr int PaleMix = 0xE000;
 
-QString Number(double v)
-{
-  return QString::fromStdString(FloatToStrSep(v, ffGeneral, 6, 0));
-}
+QString Number(double v) { return QString::fromStdString(FloatToStrSep(v, ffGeneral, 6, 0)); }
 
-QString Label(const TNameUnit& parts)
-{
-  return parts.name + ", " + parts.unit;
-}
+QString Label(const TNameUnit& parts) { return parts.name + ", " + parts.unit; }
 
-QString SeriesValueAt(const TChartSeries& series, double x, const TPlotAxisState& state)
-{
+QString SeriesValueAt(const TChartSeries& series, double x, const TPlotAxisState& state) {
   const std::vector<QPointF>& points = series.points;
   if (points.empty())
     return QString();
@@ -43,16 +36,14 @@ QString SeriesValueAt(const TChartSeries& series, double x, const TPlotAxisState
 
 } // namespace
 
-TNameUnit SplitAxisTitle(const QString& title)
-{
+TNameUnit SplitAxisTitle(const QString& title) {
   int comma = title.indexOf(',');
   if (comma < 0)
     return {title, QString()};
   return {title.left(comma), title.mid(comma + 1).trimmed()};
 }
 
-TNameUnit SplitSeriesTitle(const QString& title)
-{
+TNameUnit SplitSeriesTitle(const QString& title) {
   int open = title.indexOf('(');
   int close = title.indexOf(')');
   if (open >= 0 && close >= 0 && open < close)
@@ -60,8 +51,7 @@ TNameUnit SplitSeriesTitle(const QString& title)
   return {title.trimmed(), QString()};
 }
 
-double ToDataUnits(double y, int k, const TPlotAxisState& state)
-{
+double ToDataUnits(double y, int k, const TPlotAxisState& state) {
   if (!state.LogActive[k])
     return y * state.YMultiplier[k];
   double value = std::pow(10.0, y);
@@ -70,8 +60,7 @@ double ToDataUnits(double y, int k, const TPlotAxisState& state)
 
 std::vector<TReadOutRow> ReadOutRows(const std::vector<TChartSeries>& series, const TReadOutPoint& mouse,
                                      const QString& bottomTitle, const std::array<QString, 2>& axisTitles,
-                                     const TPlotAxisState& state)
-{
+                                     const TPlotAxisState& state) {
   std::vector<TReadOutRow> rows;
   std::array<bool, 2> axisShown{false, false};
   bool first = true;

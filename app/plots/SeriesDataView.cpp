@@ -8,8 +8,7 @@ namespace {
 constexpr double SecondsPerDay = 86400.0;
 constexpr double ShiftLength = 28800.0;
 
-TSeriesDataViewer& Viewer()
-{
+TSeriesDataViewer& Viewer() {
   static TSeriesDataViewer viewer;
   return viewer;
 }
@@ -17,8 +16,7 @@ TSeriesDataViewer& Viewer()
 } // namespace
 
 TSeriesDataRequest MakeSeriesDataRequest(const TChartDescription& chart, const std::vector<int>& seriesIndices,
-                                         const QString& bottomTitle)
-{
+                                         const QString& bottomTitle) {
   TSeriesDataRequest request;
   const bool several = seriesIndices.size() > 1;
   QString lastName;
@@ -40,12 +38,6 @@ TSeriesDataRequest MakeSeriesDataRequest(const TChartDescription& chart, const s
   return request;
 }
 
-void SetSeriesDataViewer(TSeriesDataViewer viewer)
-{
-  Viewer() = std::move(viewer);
-}
+void SetSeriesDataViewer(TSeriesDataViewer viewer) { Viewer() = std::move(viewer); }
 
-const TSeriesDataViewer& SeriesDataViewer()
-{
-  return Viewer();
-}
+const TSeriesDataViewer& SeriesDataViewer() { return Viewer(); }

@@ -50,17 +50,14 @@
 namespace {
 
 // Deletes a form of the whole run and clears its variable.
-template <class TForm>
-void DestroyForm(TForm*& form)
-{
+template <class TForm> void DestroyForm(TForm*& form) {
   delete form;
   form = nullptr;
 }
 
 } // namespace
 
-void PrepareApplication(QApplication& app)
-{
+void PrepareApplication(QApplication& app) {
   app.setOrganizationName("Orvalen");
   app.setApplicationName("Kestovar");
   // Windows without an icon of their own, the view windows among them, take this one.
@@ -83,8 +80,7 @@ struct TProgram::TParts {
   TProjectFileStore projectFiles;
 };
 
-TProgram::TProgram(const QStringList& arguments)
-{
+TProgram::TProgram(const QStringList& arguments) {
   // The forms of the whole run, in their order; the main window comes first,
   // so that the splash can read its command-line flags.
   FMain = new TFMain(arguments);
@@ -124,8 +120,7 @@ TProgram::TProgram(const QStringList& arguments)
   FMain->SetViewFactory(&parts->projectFiles.Views());
 }
 
-TProgram::~TProgram()
-{
+TProgram::~TProgram() {
   // The project goes first: its model and views may still use the dialogs.
   FMain->CloseProject();
   DestroyReper3DData();
@@ -163,8 +158,7 @@ TProgram::~TProgram()
   DestroyForm(FMain);
 }
 
-int ApplicationMain(QApplication& app)
-{
+int ApplicationMain(QApplication& app) {
   TProgram program(app.arguments().mid(1));
   // The application does not show the main window: the splash does when it ends.
   FFlash->FormCreate(FMain->StartProjectFound(), FMain->StartRun());

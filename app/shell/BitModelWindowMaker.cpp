@@ -17,15 +17,11 @@ namespace {
 
 constexpr int PotentialCode = 20001;
 
-TFBitModel* BitModel(TFMain& main)
-{
-  return dynamic_cast<TFBitModel*>(main.Model());
-}
+TFBitModel* BitModel(TFMain& main) { return dynamic_cast<TFBitModel*>(main.Model()); }
 
 } // namespace
 
-std::unique_ptr<TFModel> TBitModelWindowMaker::CreateModel(TFMain& main)
-{
+std::unique_ptr<TFModel> TBitModelWindowMaker::CreateModel(TFMain& main) {
   try {
     return std::make_unique<TFBitModel>();
   } catch (const EModelCreateError& e) {
@@ -34,8 +30,7 @@ std::unique_ptr<TFModel> TBitModelWindowMaker::CreateModel(TFMain& main)
   }
 }
 
-void TBitModelWindowMaker::ApplyGeoReference(TFMain& main)
-{
+void TBitModelWindowMaker::ApplyGeoReference(TFMain& main) {
   TFBitModel* model = BitModel(main);
   TGIS* gis = main.Gis();
   if (!model || !gis)
@@ -45,8 +40,7 @@ void TBitModelWindowMaker::ApplyGeoReference(TFMain& main)
                        CoordGeographic);
 }
 
-void TBitModelWindowMaker::ApplyVolumeDepth(TFMain& main)
-{
+void TBitModelWindowMaker::ApplyVolumeDepth(TFMain& main) {
   TFBitModel* model = BitModel(main);
   TGIS* gis = main.Gis();
   if (!model || !gis)
@@ -57,8 +51,7 @@ void TBitModelWindowMaker::ApplyVolumeDepth(TFMain& main)
     volume->SetWorldDepth(depth);
 }
 
-void TBitModelWindowMaker::SetUpNewProject(TFMain& main)
-{
+void TBitModelWindowMaker::SetUpNewProject(TFMain& main) {
   TFBitModel* model = BitModel(main);
   if (!model || !main.Gis())
     return;
@@ -69,8 +62,7 @@ void TBitModelWindowMaker::SetUpNewProject(TFMain& main)
   model->SetDefaults();
 }
 
-void TBitModelWindowMaker::FinishNewProject(TFMain& main)
-{
+void TBitModelWindowMaker::FinishNewProject(TFMain& main) {
   TGIS* gis = main.Gis();
   if (!BitModel(main) || !gis)
     return;

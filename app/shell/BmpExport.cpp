@@ -12,8 +12,7 @@
 
 namespace {
 
-QString PadZeros(std::int32_t number, int width)
-{
+QString PadZeros(std::int32_t number, int width) {
   QString text = QString::number(number);
   while (text.size() < width)
     text.prepend('0');
@@ -21,8 +20,7 @@ QString PadZeros(std::int32_t number, int width)
 }
 
 // Orders step numbers of any length without converting them.
-bool StepBefore(const QString& a, const QString& b)
-{
+bool StepBefore(const QString& a, const QString& b) {
   auto significant = [](const QString& digits) {
     qsizetype first = 0;
     while (first + 1 < digits.size() && digits[first] == '0')
@@ -42,8 +40,7 @@ struct TStepPlace {
   QString digits;
 };
 
-TStepPlace StepPlaceOf(const QString& file)
-{
+TStepPlace StepPlaceOf(const QString& file) {
   TStepPlace place{file, QString()};
   if (StripStepNumber(place.project)) {
     // "_" and the digits went out right where the project's extension now starts.
@@ -53,8 +50,7 @@ TStepPlace StepPlaceOf(const QString& file)
   return place;
 }
 
-bool PlaceBefore(const TStepPlace& a, const TStepPlace& b)
-{
+bool PlaceBefore(const TStepPlace& a, const TStepPlace& b) {
   if (a.project != b.project)
     return a.project < b.project;
   if (a.digits.isEmpty() || b.digits.isEmpty())
@@ -64,13 +60,11 @@ bool PlaceBefore(const TStepPlace& a, const TStepPlace& b)
 
 } // namespace
 
-QString BmpExportFileName(const QString& folder, std::int32_t windowId, std::int32_t index)
-{
+QString BmpExportFileName(const QString& folder, std::int32_t windowId, std::int32_t index) {
   return folder + "/f" + PadZeros(windowId, 3) + "_" + PadZeros(index, 4) + ".bmp";
 }
 
-QStringList FindStepFiles(const QString& projectFileName)
-{
+QStringList FindStepFiles(const QString& projectFileName) {
   if (projectFileName.isEmpty())
     return {};
   const QFileInfo project(projectFileName);
@@ -96,8 +90,7 @@ QStringList FindStepFiles(const QString& projectFileName)
   return files;
 }
 
-QStringList InStepOrder(const QStringList& files)
-{
+QStringList InStepOrder(const QStringList& files) {
   std::vector<std::pair<TStepPlace, QString>> places;
   for (const QString& file : files)
     places.emplace_back(StepPlaceOf(file), file);

@@ -6,16 +6,14 @@
 
 namespace {
 
-QMap<int, QCursor>& CursorTable()
-{
+QMap<int, QCursor>& CursorTable() {
   static QMap<int, QCursor> table;
   return table;
 }
 
 // A 32 × 32 cursor: a cross hair with the hot spot in its centre and a small
 // sign in the lower right quarter that tells the tools apart.
-QCursor DrawCursor(int index)
-{
+QCursor DrawCursor(int index) {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -29,18 +27,14 @@ QCursor DrawCursor(int index)
   p.setBrush(Qt::white);
   switch (index) {
   case 1: // inspect: a magnifier
-  case 2:
-    p.drawEllipse(sign);
-    break;
+  case 2: p.drawEllipse(sign); break;
   case 4: // insert: a plus in a box
     p.drawRect(sign);
     p.drawLine(22, 25, 28, 25);
     p.drawLine(25, 22, 25, 28);
     break;
   case 5: // move: a box
-  case 7:
-    p.drawRect(sign);
-    break;
+  case 7: p.drawRect(sign); break;
   case 6: // properties: a filled box
     p.setBrush(Qt::black);
     p.drawRect(sign);
@@ -54,13 +48,9 @@ QCursor DrawCursor(int index)
 
 } // namespace
 
-void RegisterCustomCursors()
-{
+void RegisterCustomCursors() {
   for (int index : {1, 2, 4, 5, 6, 7, 8, 9})
     CursorTable().insert(index, DrawCursor(index));
 }
 
-QCursor CustomCursor(int index)
-{
-  return CursorTable().value(index, QCursor(Qt::ArrowCursor));
-}
+QCursor CustomCursor(int index) { return CursorTable().value(index, QCursor(Qt::ArrowCursor)); }

@@ -18,8 +18,7 @@ namespace {
 const QColor LinkColor(0x00, 0x00, 0x80);
 const QColor HotLinkColor(0x00, 0x00, 0xFF);
 
-QLabel* AddLabel(QVBoxLayout* layout, const QString& text, int pixels, bool bold)
-{
+QLabel* AddLabel(QVBoxLayout* layout, const QString& text, int pixels, bool bold) {
   auto* label = new QLabel(text);
   QFont font = label->font();
   font.setPixelSize(pixels);
@@ -34,8 +33,7 @@ QLabel* AddLabel(QVBoxLayout* layout, const QString& text, int pixels, bool bold
 
 } // namespace
 
-TFAbout::TFAbout(QWidget* owner) : QDialog(owner)
-{
+TFAbout::TFAbout(QWidget* owner) : QDialog(owner) {
   setObjectName("FAbout");
   setWindowTitle(QString::fromUtf8("О программе"));
   setAttribute(Qt::WA_QuitOnClose, false);
@@ -74,30 +72,21 @@ TFAbout::TFAbout(QWidget* owner) : QDialog(owner)
   move(screen.center() - rect().center());
 }
 
-void TFAbout::LemailClick()
-{
-  ModalCalls().OpenUrl(QUrl(QString("mailto:%1").arg(Lemail->text())));
-}
+void TFAbout::LemailClick() { ModalCalls().OpenUrl(QUrl(QString("mailto:%1").arg(Lemail->text()))); }
 
-void TFAbout::LurlClick()
-{
-  ModalCalls().OpenUrl(QUrl("http://" + Lurl->text()));
-}
+void TFAbout::LurlClick() { ModalCalls().OpenUrl(QUrl("http://" + Lurl->text())); }
 
-void TFAbout::keyPressEvent(QKeyEvent*)
-{
+void TFAbout::keyPressEvent(QKeyEvent*) {
   // Any key closes the window, like its OK button.
   accept();
 }
 
-void TFAbout::mouseMoveEvent(QMouseEvent* event)
-{
+void TFAbout::mouseMoveEvent(QMouseEvent* event) {
   FormMouseMove();
   QDialog::mouseMoveEvent(event);
 }
 
-bool TFAbout::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFAbout::eventFilter(QObject* watched, QEvent* event) {
   auto* link = watched == Lemail || watched == Lurl ? static_cast<QLabel*>(watched) : nullptr;
   if (event->type() == QEvent::MouseMove) {
     if (!link) {
@@ -118,15 +107,13 @@ bool TFAbout::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFAbout::SetLinkColor(QLabel* label, const QColor& color)
-{
+void TFAbout::SetLinkColor(QLabel* label, const QColor& color) {
   QPalette pal = label->palette();
   pal.setColor(QPalette::WindowText, color);
   label->setPalette(pal);
 }
 
-void TFAbout::FormMouseMove()
-{
+void TFAbout::FormMouseMove() {
   SetLinkColor(Lemail, LinkColor);
   SetLinkColor(Lurl, LinkColor);
 }

@@ -4,9 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-TFBMPExportProgress::TFBMPExportProgress(QWidget* owner)
-    : QDialog(owner, Qt::Tool | Qt::WindowTitleHint)
-{
+TFBMPExportProgress::TFBMPExportProgress(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowTitleHint) {
   setObjectName("FBMPExportProgress");
   setWindowTitle("Экспорт изображений");
   setFixedSize(470, 80);

@@ -12,8 +12,7 @@ TFCloneProject* FCloneProject = nullptr;
 namespace {
 
 QSpinBox* AddNumber(QFormLayout* form, QWidget* owner, const char* name, const char* caption, int low, int high,
-                    int value)
-{
+                    int value) {
   auto* edit = new QSpinBox(owner);
   edit->setObjectName(name);
   edit->setRange(low, high);
@@ -22,8 +21,7 @@ QSpinBox* AddNumber(QFormLayout* form, QWidget* owner, const char* name, const c
   return edit;
 }
 
-QCheckBox* AddCheck(QVBoxLayout* layout, QWidget* owner, const char* name, const char* caption)
-{
+QCheckBox* AddCheck(QVBoxLayout* layout, QWidget* owner, const char* name, const char* caption) {
   auto* box = new QCheckBox(QString::fromUtf8(caption), owner);
   box->setObjectName(name);
   box->setChecked(true);
@@ -33,8 +31,7 @@ QCheckBox* AddCheck(QVBoxLayout* layout, QWidget* owner, const char* name, const
 
 } // namespace
 
-TFCloneProject::TFCloneProject(QWidget* owner) : QDialog(owner)
-{
+TFCloneProject::TFCloneProject(QWidget* owner) : QDialog(owner) {
   setObjectName("FCloneProject");
   setWindowTitle(QString::fromUtf8("Клонирование"));
   setModal(true);

@@ -25,8 +25,7 @@ constexpr int PictureWidth = 300;
 constexpr int PictureHeight = 225;
 
 // A branching discharge channel from the top electrode downwards.
-void DrawTree(QPainter& p, QPointF from, double angle, double length, int depth, QRandomGenerator& random)
-{
+void DrawTree(QPainter& p, QPointF from, double angle, double length, int depth, QRandomGenerator& random) {
   if (depth == 0 || length < 3)
     return;
   QPointF to = from + QPointF(std::sin(angle) * length, std::cos(angle) * length);
@@ -39,8 +38,7 @@ void DrawTree(QPainter& p, QPointF from, double angle, double length, int depth,
   }
 }
 
-QImage DrawPicture(bool withTree)
-{
+QImage DrawPicture(bool withTree) {
   QImage image(PictureWidth, PictureHeight, QImage::Format_RGB888);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -63,16 +61,16 @@ QImage DrawPicture(bool withTree)
   line.setPixelSize(13);
   line.setBold(false);
   p.setFont(line);
-  p.drawText(QRect(0, withTree ? 185 : 105, PictureWidth, 20), Qt::AlignCenter,
-             QString::fromUtf8(withTree ? "Компьютерный лабораторный практикум." : "Диэлектрический пробой твердых тел"));
+  p.drawText(
+      QRect(0, withTree ? 185 : 105, PictureWidth, 20), Qt::AlignCenter,
+      QString::fromUtf8(withTree ? "Компьютерный лабораторный практикум." : "Диэлектрический пробой твердых тел"));
   return image;
 }
 
 } // namespace
 
 TFFlash::TFFlash(QWidget* mainWindow, QWidget* owner)
-  : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint), FMainWindow(mainWindow)
-{
+    : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint), FMainWindow(mainWindow) {
   setObjectName("FFlash");
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -91,16 +89,14 @@ TFFlash::TFFlash(QWidget* mainWindow, QWidget* owner)
 
 TFFlash::~TFFlash() = default;
 
-void TFFlash::FormCreate(bool startProjectFound, bool startRun)
-{
+void TFFlash::FormCreate(bool startProjectFound, bool startRun) {
   if (!startProjectFound && !startRun)
     show();
   else
     QTimer::singleShot(0, this, &TFFlash::Finish);
 }
 
-QString TFFlash::AnimationFile()
-{
+QString TFFlash::AnimationFile() {
   QString folder = RegReadSetting("location", QString(), QString(), TRegistryRoot::LocalMachine);
   QString file = QDir(folder).filePath("flash.avi");
   if (!folder.isEmpty() && QFileInfo(file).isFile())
@@ -108,8 +104,7 @@ QString TFFlash::AnimationFile()
   return QDir::current().filePath("flash.avi");
 }
 
-void TFFlash::showEvent(QShowEvent* event)
-{
+void TFFlash::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   activateWindow();
   setFocus();
@@ -119,8 +114,7 @@ void TFFlash::showEvent(QShowEvent* event)
   }
 }
 
-void TFFlash::FormActivate()
-{
+void TFFlash::FormActivate() {
   if (FFinished)
     return;
   QString file = AnimationFile();
@@ -131,8 +125,7 @@ void TFFlash::FormActivate()
   StartFade();
 }
 
-bool TFFlash::StartAnimation(const QString& file)
-{
+bool TFFlash::StartAnimation(const QString& file) {
 #if defined(KESTOVAR_HAVE_MULTIMEDIA)
   auto* player = new QMediaPlayer(this);
   auto* video = new QVideoWidget(this);
@@ -161,8 +154,7 @@ bool TFFlash::StartAnimation(const QString& file)
 #endif
 }
 
-void TFFlash::StartFade()
-{
+void TFFlash::StartFade() {
   if (FFadeRunning || FFinished)
     return;
   FSplashMode = SplashFadeMode;
@@ -180,8 +172,7 @@ void TFFlash::StartFade()
     Timer1->start();
 }
 
-void TFFlash::Timer1Timer()
-{
+void TFFlash::Timer1Timer() {
   if (!FFade.Step()) {
     Finish();
     return;
@@ -194,8 +185,7 @@ void TFFlash::Timer1Timer()
   repaint(0, 0, FMemImage.width(), FMemImage.height());
 }
 
-void TFFlash::BlendStep(double weight)
-{
+void TFFlash::BlendStep(double weight) {
   FBusy = true;
   QImage second = Image2.scaled(FMemImage.size());
   QImage first = Image1.scaled(FMemImage.size());
@@ -204,8 +194,7 @@ void TFFlash::BlendStep(double weight)
   FBusy = false;
 }
 
-void TFFlash::paintEvent(QPaintEvent*)
-{
+void TFFlash::paintEvent(QPaintEvent*) {
   if (FBusy)
     return;
   QPainter p(this);
@@ -215,18 +204,11 @@ void TFFlash::paintEvent(QPaintEvent*)
     p.drawImage(rect(), Image3);
 }
 
-void TFFlash::keyPressEvent(QKeyEvent*)
-{
-  Finish();
-}
+void TFFlash::keyPressEvent(QKeyEvent*) { Finish(); }
 
-void TFFlash::mousePressEvent(QMouseEvent*)
-{
-  Finish();
-}
+void TFFlash::mousePressEvent(QMouseEvent*) { Finish(); }
 
-void TFFlash::Finish()
-{
+void TFFlash::Finish() {
   if (FFinished)
     return;
   FFinished = true;

@@ -18,8 +18,7 @@ constexpr int ClientWidth = 208;
 constexpr int ClientHeight = 75;
 constexpr int RightMargin = 10;
 
-QFont BoldPixelFont(int pixels)
-{
+QFont BoldPixelFont(int pixels) {
   QFont font;
   font.setPixelSize(pixels);
   font.setBold(true);
@@ -28,8 +27,7 @@ QFont BoldPixelFont(int pixels)
 
 } // namespace
 
-TFInfo::TFInfo(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-{
+TFInfo::TFInfo(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setObjectName("FInfo");
   setAttribute(Qt::WA_QuitOnClose, false);
   // Staying on top, the window would cover the buttons of any box shown while it is up.
@@ -67,8 +65,7 @@ TFInfo::TFInfo(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHi
   ProgressBar->hide();
 }
 
-void TFInfo::ShowText(const QString& line, const QString& title, QWidget* form)
-{
+void TFInfo::ShowText(const QString& line, const QString& title, QWidget* form) {
   Label2->setText(line);
   Label1->setText(title);
   Label2->adjustSize();
@@ -80,19 +77,14 @@ void TFInfo::ShowText(const QString& line, const QString& title, QWidget* form)
   repaint();
 }
 
-void TFInfo::hideEvent(QHideEvent* event)
-{
+void TFInfo::hideEvent(QHideEvent* event) {
   FormHide();
   QWidget::hideEvent(event);
 }
 
-void TFInfo::FormHide()
-{
-  ProgressBar->hide();
-}
+void TFInfo::FormHide() { ProgressBar->hide(); }
 
-void TFInfo::paintEvent(QPaintEvent*)
-{
+void TFInfo::paintEvent(QPaintEvent*) {
   // The background picture: a soft band of the window colour.
   QPainter p(this);
   QLinearGradient band(0, 0, 0, height());
@@ -101,8 +93,7 @@ void TFInfo::paintEvent(QPaintEvent*)
   p.fillRect(rect(), band);
 }
 
-bool TFInfo::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFInfo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Show && isVisible() && watched != this)
     if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow())
       hide();

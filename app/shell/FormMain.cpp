@@ -48,22 +48,19 @@ TFMain* FMain = nullptr;
 
 namespace {
 
-QAction* AddItem(QMenu* menu, const char* name, const char* caption)
-{
+QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
   QAction* action = menu->addAction(Text(caption));
   action->setObjectName(name);
   return action;
 }
 
-QMenu* AddSubmenu(QWidget* parent, const char* name, const char* caption)
-{
+QMenu* AddSubmenu(QWidget* parent, const char* name, const char* caption) {
   auto* menu = new QMenu(Text(caption), parent);
   menu->setObjectName(name);
   return menu;
 }
 
-QAction* AddButton(QToolBar* bar, const char* name, const QIcon& icon, const char* hint)
-{
+QAction* AddButton(QToolBar* bar, const char* name, const QIcon& icon, const char* hint) {
   QAction* action = bar->addAction(WithFaintDisabledState(icon), Text(hint));
   action->setObjectName(name);
   action->setToolTip(Text(hint));
@@ -71,19 +68,16 @@ QAction* AddButton(QToolBar* bar, const char* name, const QIcon& icon, const cha
   return action;
 }
 
-QAction* AddButton(QToolBar* bar, const char* name, QStyle::StandardPixmap icon, const char* hint)
-{
+QAction* AddButton(QToolBar* bar, const char* name, QStyle::StandardPixmap icon, const char* hint) {
   return AddButton(bar, name, bar->style()->standardIcon(icon), hint);
 }
 
 // The views whose zoom buttons apply.
-bool IsZoomable(int kind)
-{
+bool IsZoomable(int kind) {
   return kind == WindowKind3DView || kind == WindowKindBit3DView || kind == WindowKindSectionView;
 }
 
-uint32_t SteadyTicks()
-{
+uint32_t SteadyTicks() {
   static QElapsedTimer clock = [] {
     QElapsedTimer t;
     t.start();
@@ -94,8 +88,7 @@ uint32_t SteadyTicks()
 
 } // namespace
 
-TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner)
-{
+TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner) {
   setObjectName("FMain");
   setMinimumSize(300, 200);
   resize(800, 600);
@@ -138,16 +131,14 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
   UpdateMenuItems();
 }
 
-TFMain::~TFMain()
-{
+TFMain::~TFMain() {
   qApp->removeEventFilter(this);
   CloseProject();
   if (FMain == this)
     FMain = nullptr;
 }
 
-void TFMain::FormCreate()
-{
+void TFMain::FormCreate() {
   // Drops are caught for the whole application: child widgets that accept
   // drops of their own would otherwise swallow files meant for the window.
   setAcceptDrops(true);
@@ -156,8 +147,7 @@ void TFMain::FormCreate()
   FDialogFilter = QString("%1 (*.%2);;%3 (*)").arg(Text("Проекты"), ProjectExtension, Text("Все файлы"));
 }
 
-void TFMain::CreateMenus()
-{
+void TFMain::CreateMenus() {
   MFile = AddSubmenu(this, "MFile", "&Файл");
   MINew = AddItem(MFile, "MINew", "&Новый проект ...");
   MIOpen = AddItem(MFile, "MIOpen", "&Открыть ...");
@@ -248,8 +238,7 @@ void TFMain::CreateMenus()
     menuBar()->addMenu(menu);
 }
 
-void TFMain::CreateToolBars()
-{
+void TFMain::CreateToolBars() {
   TBmain = addToolBar(Text("главная"));
   TBmain->setObjectName("TBmain");
   Bopen = AddButton(TBmain, "Bopen", QStyle::SP_DialogOpenButton, "Открыть проект");
@@ -312,8 +301,7 @@ void TFMain::CreateToolBars()
   TBstatus->hide();
 }
 
-void TFMain::CreateSpeedButtons()
-{
+void TFMain::CreateSpeedButtons() {
   auto* strip = new QWidget(this);
   strip->setObjectName("SpeedButtons");
   auto* row = new QHBoxLayout(strip);
@@ -339,8 +327,7 @@ void TFMain::CreateSpeedButtons()
   menuBar()->setCornerWidget(strip, Qt::TopRightCorner);
 }
 
-void TFMain::CreateStatusBar()
-{
+void TFMain::CreateStatusBar() {
   static const int widths[4] = {0, 120, 130, 100};
   QStatusBar* bar = statusBar();
   bar->setObjectName("StatusBar");
@@ -367,8 +354,7 @@ void TFMain::CreateStatusBar()
   FStatusPanels[3]->setText("00:00");
 }
 
-void TFMain::ConnectCommands()
-{
+void TFMain::ConnectCommands() {
   connect(MIextended, &QAction::triggered, this, &TFMain::MIextendedClick);
   connect(MIBMPProjectExport, &QAction::triggered, this, &TFMain::ExportCalculationToBmp);
   connect(MIBMPSelectExport, &QAction::triggered, this, &TFMain::MIBMPSelectExportClick);
@@ -455,14 +441,12 @@ void TFMain::ConnectCommands()
 
 // --- the project -----------------------------------------------------------
 
-void TFMain::SetCalcState(int32_t state)
-{
+void TFMain::SetCalcState(int32_t state) {
   FPrevCalcState = FCalcState;
   FCalcState = state;
 }
 
-void TFMain::UpdateCaption(const QString& name)
-{
+void TFMain::UpdateCaption(const QString& name) {
   FProjectFileName = name;
   QString shown = name;
   if (FStepCounter > 0)
@@ -470,37 +454,32 @@ void TFMain::UpdateCaption(const QString& name)
   setWindowTitle(QString(ProgramName) + " - " + shown);
 }
 
-bool TFMain::LoadProject(const QString& path)
-{
+bool TFMain::LoadProject(const QString& path) {
   if (!FProjectFiles)
     return ReportNoProjectFiles();
   return FProjectFiles->LoadProject(*this, path);
 }
 
-bool TFMain::WriteProject(const QString& path)
-{
+bool TFMain::WriteProject(const QString& path) {
   if (!FProjectFiles)
     return ReportNoProjectFiles();
   return FProjectFiles->WriteProject(*this, path);
 }
 
-bool TFMain::LoadResultData(const QString& path)
-{
+bool TFMain::LoadResultData(const QString& path) {
   if (!FProjectFiles)
     return ReportNoProjectFiles();
   return FProjectFiles->LoadResultData(*this, path);
 }
 
-bool TFMain::ReportNoProjectFiles()
-{
+bool TFMain::ReportNoProjectFiles() {
   ShowErrorMessage(this, Text("Файлы проектов в этой версии программы не поддерживаются."));
   return false;
 }
 
 // --- view windows -------------------------------------------------------------
 
-QMdiSubWindow* TFMain::AddView(TFSimpleView* view)
-{
+QMdiSubWindow* TFMain::AddView(TFSimpleView* view) {
   QMdiSubWindow* sub = FMdiArea->addSubWindow(view);
   // A new window opens at its view's own size (a loaded one then takes its
   // stored placement), not at the least the MDI area would give it.
@@ -513,14 +492,12 @@ QMdiSubWindow* TFMain::AddView(TFSimpleView* view)
   return sub;
 }
 
-void TFMain::KeepViewsInside()
-{
+void TFMain::KeepViewsInside() {
   for (TFSimpleView* view : Views())
     KeepInsideArea(view);
 }
 
-QList<TFSimpleView*> TFMain::Views() const
-{
+QList<TFSimpleView*> TFMain::Views() const {
   QList<TFSimpleView*> views;
   for (QMdiSubWindow* sub : FMdiArea->subWindowList(QMdiArea::CreationOrder))
     if (auto* view = qobject_cast<TFSimpleView*>(sub->widget()))
@@ -528,22 +505,19 @@ QList<TFSimpleView*> TFMain::Views() const
   return views;
 }
 
-QList<TFSimpleView*> TFMain::ViewsLastFirst() const
-{
+QList<TFSimpleView*> TFMain::ViewsLastFirst() const {
   QList<TFSimpleView*> views = Views();
   std::reverse(views.begin(), views.end());
   return views;
 }
 
-TFSimpleView* TFMain::ActiveView() const
-{
+TFSimpleView* TFMain::ActiveView() const {
   // currentSubWindow, not activeSubWindow: the latter is null while a modal dialog is up.
   QMdiSubWindow* sub = FMdiArea->currentSubWindow();
   return sub ? qobject_cast<TFSimpleView*>(sub->widget()) : nullptr;
 }
 
-void TFMain::RefreshViews()
-{
+void TFMain::RefreshViews() {
   if (FInspector && !Views().isEmpty())
     FInspector->Refresh();
   for (TFSimpleView* view : ViewsLastFirst())
@@ -551,15 +525,13 @@ void TFMain::RefreshViews()
       view->Refresh();
 }
 
-void TFMain::OnGisObjectAdded(void* sender, int32_t id)
-{
+void TFMain::OnGisObjectAdded(void* sender, int32_t id) {
   for (TFSimpleView* each : ViewsLastFirst())
     if (auto* view = qobject_cast<TFGisView*>(each); view && view->Tag() != 0)
       view->ObjectAdded(sender, id);
 }
 
-void TFMain::OnGisObjectDeleted(void* sender, int32_t id)
-{
+void TFMain::OnGisObjectDeleted(void* sender, int32_t id) {
   for (TFSimpleView* each : ViewsLastFirst())
     if (auto* view = qobject_cast<TFGisView*>(each); view && view->Tag() != 0)
       view->ObjectDeleted(sender, id);
@@ -567,13 +539,9 @@ void TFMain::OnGisObjectDeleted(void* sender, int32_t id)
 
 // --- messages -------------------------------------------------------------------
 
-void TFMain::PostMessage(int message)
-{
-  QCoreApplication::postEvent(this, new TMainMessageEvent(message));
-}
+void TFMain::PostMessage(int message) { QCoreApplication::postEvent(this, new TMainMessageEvent(message)); }
 
-bool TFMain::event(QEvent* event)
-{
+bool TFMain::event(QEvent* event) {
   if (event->type() == TMainMessageEvent::EventType()) {
     HandleMessage(static_cast<TMainMessageEvent*>(event)->Message());
     return true;
@@ -586,17 +554,12 @@ bool TFMain::event(QEvent* event)
   return QMainWindow::event(event);
 }
 
-void TFMain::HandleMessage(int message)
-{
+void TFMain::HandleMessage(int message) {
   // Exceptions must not cross the event loop.
   try {
     switch (message) {
-    case WM_CLOSE_MAIN:
-      close();
-      break;
-    case WM_TOOLMODE_CHANGED:
-      ApplyToolButtons();
-      break;
+    case WM_CLOSE_MAIN: close(); break;
+    case WM_TOOLMODE_CHANGED: ApplyToolButtons(); break;
     case WM_OPEN_START_PROJECT:
       OpenProject(FStartProject);
       if (FStartRun) {
@@ -604,22 +567,16 @@ void TFMain::HandleMessage(int message)
         FStartRun = false;
       }
       break;
-    case WM_START_CALCULATION:
-      BStartClick();
-      break;
-    case WM_REFRESH_VIEWS:
-      RefreshIfDue();
-      break;
-    default:
-      break;
+    case WM_START_CALCULATION: BStartClick(); break;
+    case WM_REFRESH_VIEWS: RefreshIfDue(); break;
+    default: break;
     }
   } catch (const std::exception& e) {
     ShowErrorMessage(this, QString::fromStdString(e.what()));
   }
 }
 
-void TFMain::showEvent(QShowEvent* event)
-{
+void TFMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // Without a window manager activation may never come: the first show does
   // the first activation's work.
@@ -629,15 +586,13 @@ void TFMain::showEvent(QShowEvent* event)
   }
 }
 
-void TFMain::changeEvent(QEvent* event)
-{
+void TFMain::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && FFirstShowDone)
     FormActivate();
 }
 
-void TFMain::FormActivate()
-{
+void TFMain::FormActivate() {
   if (FCloseAtStart)
     PostMessage(WM_CLOSE_MAIN);
   if (FStartProjectFound) {
@@ -650,21 +605,16 @@ void TFMain::FormActivate()
   }
 }
 
-void TFMain::closeEvent(QCloseEvent* event)
-{
+void TFMain::closeEvent(QCloseEvent* event) {
   if (FormClose())
     event->accept();
   else
     event->ignore();
 }
 
-void TFMain::FileExitItemClick()
-{
-  close();
-}
+void TFMain::FileExitItemClick() { close(); }
 
-void TFMain::MIextendedClick()
-{
+void TFMain::MIextendedClick() {
   FExtended = !FExtended;
   MIextended->setChecked(FExtended);
   for (QAction* item : {MIBMPExport, MIModelParams, MIElectrodes, MIObjects, MIInfo})
@@ -674,13 +624,9 @@ void TFMain::MIextendedClick()
 
 // --- status line ------------------------------------------------------------
 
-QString TFMain::StatusText(int panel) const
-{
-  return FStatusPanels[panel]->text();
-}
+QString TFMain::StatusText(int panel) const { return FStatusPanels[panel]->text(); }
 
-void TFMain::SetStatusText(int panel, const QString& text)
-{
+void TFMain::SetStatusText(int panel, const QString& text) {
   QLabel* label = FStatusPanels[panel];
   label->setText(text);
   // The fixed panels grow to their longest text rather than clip it; the
@@ -691,18 +637,11 @@ void TFMain::SetStatusText(int panel, const QString& text)
     label->setFixedWidth(needed);
 }
 
-int TFMain::StatusPanelWidth(int panel) const
-{
-  return FStatusPanels[panel]->width();
-}
+int TFMain::StatusPanelWidth(int panel) const { return FStatusPanels[panel]->width(); }
 
-void TFMain::ShowApplicationHint(const QString& hint)
-{
-  FStatusPanels[0]->setText(hint);
-}
+void TFMain::ShowApplicationHint(const QString& hint) { FStatusPanels[0]->setText(hint); }
 
-void TFMain::Timer1Timer()
-{
+void TFMain::Timer1Timer() {
   if (FRefreshCountdown > 0) {
     --FRefreshCountdown;
     PostMessage(WM_REFRESH_VIEWS);
@@ -712,8 +651,7 @@ void TFMain::Timer1Timer()
 
 // --- files dropped ------------------------------------------------------------
 
-bool TFMain::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFMain::eventFilter(QObject* watched, QEvent* event) {
   QEvent::Type type = event->type();
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
     return QMainWindow::eventFilter(watched, event);
@@ -735,16 +673,14 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event)
   return true;
 }
 
-bool TFMain::IsOverNavigator(const QPoint& globalPos) const
-{
+bool TFMain::IsOverNavigator(const QPoint& globalPos) const {
   if (!TBnavigator->isVisible())
     return false;
   QPoint p = TBnavigator->mapFromGlobal(globalPos);
   return p.x() >= 1 && p.y() >= 1 && p.x() < TBnavigator->width() && p.y() < TBnavigator->height();
 }
 
-void TFMain::OnDropFiles(const QStringList& paths, const QPoint& globalPos)
-{
+void TFMain::OnDropFiles(const QStringList& paths, const QPoint& globalPos) {
   if (paths.size() != 1)
     return;
   QString name = paths.first();
@@ -765,8 +701,7 @@ void TFMain::OnDropFiles(const QStringList& paths, const QPoint& globalPos)
 
 // --- menus and tool modes -----------------------------------------------------
 
-void TFMain::UpdateMenuItems()
-{
+void TFMain::UpdateMenuItems() {
   TFSimpleView* active = ActiveView();
   int kind = active ? active->Tag() : 0;
   bool anyWindow = !FMdiArea->subWindowList().isEmpty();
@@ -782,11 +717,30 @@ void TFMain::UpdateMenuItems()
                           MWindows->menuAction(), MINewWin->menuAction(), MICloseWin, Bcopy})
       item->setEnabled(true);
     bool idle = FCalcState != CalcRunning;
-    for (QAction* item : {MINew, MIOpen, MISave, MISaveAs, MISaveClones, MICalcArrayModel->menuAction(), Bopen,
-                          MIBMPProjectExport, MIBMPSelectExport,
-                          Bsave, Binspect, Binsert, Bedit, SBInspect, SBInsert, SBEditObj, Bloaddataprev10,
-                          Bloaddataprev, Bloaddatanext, Bloaddatanext10, MIData->menuAction(), MILoadData,
-                          MILoadDataNext, MILoadDataPrev})
+    for (QAction* item : {MINew,
+                          MIOpen,
+                          MISave,
+                          MISaveAs,
+                          MISaveClones,
+                          MICalcArrayModel->menuAction(),
+                          Bopen,
+                          MIBMPProjectExport,
+                          MIBMPSelectExport,
+                          Bsave,
+                          Binspect,
+                          Binsert,
+                          Bedit,
+                          SBInspect,
+                          SBInsert,
+                          SBEditObj,
+                          Bloaddataprev10,
+                          Bloaddataprev,
+                          Bloaddatanext,
+                          Bloaddatanext10,
+                          MIData->menuAction(),
+                          MILoadData,
+                          MILoadDataNext,
+                          MILoadDataPrev})
       item->setEnabled(idle);
     MIAutoSave->setEnabled(FCalcState == CalcPaused || FCalcState == CalcStopped);
     MIDefaultArray->setEnabled(ModelEditable());
@@ -796,12 +750,33 @@ void TFMain::UpdateMenuItems()
     bool noProject = FCalcState == CalcNoProject;
     for (QAction* item : {MFile->menuAction(), MINew, MIOpen, Bopen})
       item->setEnabled(noProject);
-    for (QAction* item : {MISave, MISaveAs, MIAutoSave, MISaveClones, MINewWin->menuAction(), MICloseWin,
-                          Mmodel->menuAction(), MCalc->menuAction(), MOptions->menuAction(),
-                          MWindows->menuAction(), Bsave, Bcopy, Binspect, Binsert, Bedit, SBInspect, SBInsert,
-                          SBEditObj, Bloaddataprev10,
-                          Bloaddataprev, Bloaddatanext, Bloaddatanext10, MIData->menuAction(), MILoadData,
-                          MILoadDataNext, MILoadDataPrev, MICalcArrayModel->menuAction()})
+    for (QAction* item : {MISave,
+                          MISaveAs,
+                          MIAutoSave,
+                          MISaveClones,
+                          MINewWin->menuAction(),
+                          MICloseWin,
+                          Mmodel->menuAction(),
+                          MCalc->menuAction(),
+                          MOptions->menuAction(),
+                          MWindows->menuAction(),
+                          Bsave,
+                          Bcopy,
+                          Binspect,
+                          Binsert,
+                          Bedit,
+                          SBInspect,
+                          SBInsert,
+                          SBEditObj,
+                          Bloaddataprev10,
+                          Bloaddataprev,
+                          Bloaddatanext,
+                          Bloaddatanext10,
+                          MIData->menuAction(),
+                          MILoadData,
+                          MILoadDataNext,
+                          MILoadDataPrev,
+                          MICalcArrayModel->menuAction()})
       item->setEnabled(false);
   }
   // A kind without a registered maker has no window to open yet.
@@ -810,20 +785,17 @@ void TFMain::UpdateMenuItems()
   UpdateCalcButtons();
 }
 
-void TFMain::SBZoomInClick()
-{
+void TFMain::SBZoomInClick() {
   if (TFSimpleView* view = ActiveView(); view && IsZoomable(view->Tag()))
     view->ZoomIn();
 }
 
-void TFMain::SBZoomOutClick()
-{
+void TFMain::SBZoomOutClick() {
   if (TFSimpleView* view = ActiveView(); view && IsZoomable(view->Tag()))
     view->ZoomOut();
 }
 
-void TFMain::UpdateCalcButtons()
-{
+void TFMain::UpdateCalcButtons() {
   if (FCalcState == CalcCreating || FCalcState == CalcNoProject) {
     for (QAction* button : {Bstart, Bpause, Bstop, Babort})
       button->setEnabled(false);
@@ -848,61 +820,52 @@ void TFMain::UpdateCalcButtons()
   MIcalcpotential->setEnabled(ModelEditable());
 }
 
-void TFMain::SetToolMode(int32_t mode)
-{
+void TFMain::SetToolMode(int32_t mode) {
   FToolMode = mode;
   PostMessage(WM_TOOLMODE_CHANGED);
 }
 
-void TFMain::ApplyToolButtons()
-{
+void TFMain::ApplyToolButtons() {
   Binspect->setChecked(FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure);
   Binsert->setChecked(FToolMode == ToolInsert);
   Bedit->setChecked(FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode);
 }
 
-void TFMain::SyncToolMode()
-{
+void TFMain::SyncToolMode() {
   FToolMode = ToolNone;
   ApplyToolButtons();
 }
 
-void TFMain::MPanelsClick()
-{
+void TFMain::MPanelsClick() {
   MImain->setChecked(TBmain->isVisible());
   MIgis->setChecked(TBgis->isVisible());
   MImodel->setChecked(TBmodel->isVisible());
   MIstatus->setChecked(TBstatus->isVisible());
 }
 
-void TFMain::TogglePanel(QToolBar* bar, QAction* item)
-{
+void TFMain::TogglePanel(QToolBar* bar, QAction* item) {
   // The item's check has already flipped: it says what the user wants now.
   bar->setVisible(item->isChecked());
   item->setChecked(bar->isVisible());
 }
 
-void TFMain::HelpAboutItemClick()
-{
+void TFMain::HelpAboutItemClick() {
   if (FAbout)
     ModalCalls().ExecDialog(FAbout);
 }
 
-void TFMain::MICloseWinClick()
-{
+void TFMain::MICloseWinClick() {
   if (QMdiSubWindow* sub = FMdiArea->currentSubWindow())
     sub->close();
 }
 
-void TFMain::WindowMinimizeItemClick()
-{
+void TFMain::WindowMinimizeItemClick() {
   QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
   for (auto it = subs.rbegin(); it != subs.rend(); ++it)
     (*it)->showMinimized();
 }
 
-void TFMain::WindowArrangeItemClick()
-{
+void TFMain::WindowArrangeItemClick() {
   // The minimised windows line up along the bottom of the area, left to right.
   int x = 0;
   int bottom = FMdiArea->viewport()->height();
@@ -914,8 +877,7 @@ void TFMain::WindowArrangeItemClick()
   }
 }
 
-void TFMain::BuildWindowList()
-{
+void TFMain::BuildWindowList() {
   for (QAction* action : FWindowListActions)
     MWindows->removeAction(action);
   qDeleteAll(FWindowListActions);
@@ -934,8 +896,7 @@ void TFMain::BuildWindowList()
 
 // --- project commands ---------------------------------------------------------
 
-void TFMain::OpenProject(const QString& requested)
-{
+void TFMain::OpenProject(const QString& requested) {
   // The running model and a project being built must not be dropped.
   if (ProjectBusy())
     return;
@@ -952,8 +913,8 @@ void TFMain::OpenProject(const QString& requested)
     // A name that leads nowhere on the command line is passed over; what the
     // user picked, or what is there but is no file, is told why.
     if (requested.isEmpty() || chosen.exists() || chosen.isSymLink())
-      ShowErrorMessage(this, Text("Невозможно открыть файл") + " \"" + path + "\": " +
-                                 QString::fromStdString(WhyNotReadable(path.toStdString())));
+      ShowErrorMessage(this, Text("Невозможно открыть файл") + " \"" + path +
+                                 "\": " + QString::fromStdString(WhyNotReadable(path.toStdString())));
     return;
   }
   // The recent list and the project's name must still find the file from
@@ -974,8 +935,7 @@ void TFMain::OpenProject(const QString& requested)
   show();
 }
 
-void TFMain::AddRecentProject(const QString& path)
-{
+void TFMain::AddRecentProject(const QString& path) {
   try {
     if (!path.isEmpty()) {
       ::AddRecentProject(FRecentProjects, path);
@@ -995,8 +955,7 @@ void TFMain::AddRecentProject(const QString& path)
   }
 }
 
-void TFMain::PMopenClick(QAction* item)
-{
+void TFMain::PMopenClick(QAction* item) {
   const QString path = item->data().toString();
   if (!QFileInfo(path).isFile()) {
     ShowErrorMessage(this, Text("Файл проекта не найден:") + "\n" + path);
@@ -1005,8 +964,7 @@ void TFMain::PMopenClick(QAction* item)
   OpenProject(path);
 }
 
-bool TFMain::MISaveClick(TSaveSender sender)
-{
+bool TFMain::MISaveClick(TSaveSender sender) {
   if (FProjectFileName == Text(NewProjectName))
     return MISaveAsClick();
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1027,8 +985,7 @@ bool TFMain::MISaveClick(TSaveSender sender)
   return true;
 }
 
-bool TFMain::MISaveAsClick()
-{
+bool TFMain::MISaveAsClick() {
   QString file = ModalCalls().SaveFileName(this, ReadLastProjectFolder(), FDialogFilter, ProjectExtension);
   if (file.isEmpty())
     return false;
@@ -1044,15 +1001,13 @@ bool TFMain::MISaveAsClick()
   return false;
 }
 
-void TFMain::RepaintAllWindows()
-{
+void TFMain::RepaintAllWindows() {
   repaint();
   for (TFSimpleView* view : ViewsLastFirst())
     view->repaint();
 }
 
-void TFMain::LoadResultFile(const QString& path)
-{
+void TFMain::LoadResultFile(const QString& path) {
   // A running model or a project being built must not be replaced under the worker.
   if (ProjectBusy() || !QFileInfo(path).isFile())
     return;
@@ -1062,8 +1017,7 @@ void TFMain::LoadResultFile(const QString& path)
   TakeResultFile(path);
 }
 
-bool TFMain::TakeResultFile(const QString& path)
-{
+bool TFMain::TakeResultFile(const QString& path) {
   if (ProjectBusy() || !QFileInfo(path).isFile())
     return false;
   FLastOpenedPath = path;
@@ -1080,8 +1034,7 @@ bool TFMain::TakeResultFile(const QString& path)
   return true;
 }
 
-QString TFMain::StepFileName(int n) const
-{
+QString TFMain::StepFileName(int n) const {
   if (FProjectFileName != Text(NewProjectName))
     return ::StepFileName(FProjectFileName, n);
   // A project never saved has no folder and no extension: its step files go
@@ -1093,19 +1046,14 @@ QString TFMain::StepFileName(int n) const
   return ::StepFileName(QDir(folder).filePath(FProjectFileName + "." + ProjectExtension), n);
 }
 
-void TFMain::ParseStepNumber(QString& name) const
-{
-  name = ProjectNameOf(name, FStepCounter);
-}
+void TFMain::ParseStepNumber(QString& name) const { name = ProjectNameOf(name, FStepCounter); }
 
-void TFMain::SetTickSource(std::function<uint32_t()> ticks)
-{
+void TFMain::SetTickSource(std::function<uint32_t()> ticks) {
   FTicks = std::move(ticks);
   FLastRefreshTick = FTicks();
 }
 
-bool TFMain::SaveStep()
-{
+bool TFMain::SaveStep() {
   QString name = StepFileName(FStepCounter);
   ++FStepCounter;
   if (WriteProject(name)) {

@@ -18,15 +18,13 @@
 #include <QLabel>
 #include <QProgressBar>
 
-TFBMPExportProgress* TFMain::BmpExportProgress()
-{
+TFBMPExportProgress* TFMain::BmpExportProgress() {
   if (!FBmpExportProgress)
     FBmpExportProgress = new TFBMPExportProgress(this);
   return FBmpExportProgress;
 }
 
-void TFMain::ExportViewsToBmp(const QString& folder)
-{
+void TFMain::ExportViewsToBmp(const QString& folder) {
   const int32_t index = FImageIndex;
   FImageIndex = index + 1;
   for (TFSimpleView* view : ViewsLastFirst())
@@ -47,10 +45,14 @@ struct TProjectMarks {
   QList<QPair<QPointer<TFSimpleView>, bool>> views;
 };
 
-TProjectMarks MarksOf(const TFMain& main)
-{
-  TProjectMarks marks{main.ProjectFileName(), main.LastOpenedPath(), main.StepCounter(), main.Modified(),
-                      main.Gis() && main.Gis()->IsModified(), main.Model() && main.Model()->IsModified(), {}};
+TProjectMarks MarksOf(const TFMain& main) {
+  TProjectMarks marks{main.ProjectFileName(),
+                      main.LastOpenedPath(),
+                      main.StepCounter(),
+                      main.Modified(),
+                      main.Gis() && main.Gis()->IsModified(),
+                      main.Model() && main.Model()->IsModified(),
+                      {}};
   for (TFSimpleView* view : main.Views())
     marks.views.append({QPointer<TFSimpleView>(view), view->ViewModified()});
   return marks;
@@ -58,8 +60,7 @@ TProjectMarks MarksOf(const TFMain& main)
 
 } // namespace
 
-void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder)
-{
+void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   // The export walks through the steps and then leaves the project as it
   // found it, changes and all: the data go to a file of their own first, and
   // no step load asks to save (an answer there would write an old step's data
@@ -109,13 +110,13 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder)
   UpdateMenuItems();
 }
 
-bool TFMain::AskBmpExportTarget()
-{
+bool TFMain::AskBmpExportTarget() {
   FExportFolder = ModalCalls().ExistingDirectory(this, QStringLiteral("Сохранить изображения в"), FExportFolder);
   if (FExportFolder.isEmpty())
     return false;
-  if (const std::optional<QString> answer = ModalCalls().InputBox(
-          this, QStringLiteral("Индекс изображений"), QStringLiteral("начальное значение"), QString::number(FImageIndex))) {
+  if (const std::optional<QString> answer =
+          ModalCalls().InputBox(this, QStringLiteral("Индекс изображений"), QStringLiteral("начальное значение"),
+                                QString::number(FImageIndex))) {
     bool number = false;
     const int32_t index = answer->trimmed().toInt(&number);
     FImageIndex = number ? index : 0;
@@ -123,8 +124,7 @@ bool TFMain::AskBmpExportTarget()
   return true;
 }
 
-void TFMain::ExportCalculationToBmp()
-{
+void TFMain::ExportCalculationToBmp() {
   // A running calculation writes the very files the export loads.
   if (FCalcState == CalcRunning)
     return;
@@ -132,8 +132,7 @@ void TFMain::ExportCalculationToBmp()
     ExportFilesToBmp(FindStepFiles(FProjectFileName), FExportFolder);
 }
 
-void TFMain::MIBMPSelectExportClick()
-{
+void TFMain::MIBMPSelectExportClick() {
   if (FCalcState == CalcRunning)
     return;
   // The project's step files lie beside it (those of a project never saved

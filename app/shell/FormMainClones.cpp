@@ -24,8 +24,7 @@
 namespace {
 
 // Writes the bytes in place of the file only when all of them were written.
-bool WriteWhole(const QString& path, const QByteArray& bytes, QString& why)
-{
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString& why) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     why = file.errorString();
@@ -34,8 +33,7 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString& why)
   return true;
 }
 
-bool CopyReplacing(const QString& from, const QString& to, QString& why)
-{
+bool CopyReplacing(const QString& from, const QString& to, QString& why) {
   // A FIFO or a device would hold the copy in open() or read for good.
   if (!QFileInfo(from).isFile()) {
     why = Text("не является обычным файлом");
@@ -49,15 +47,13 @@ bool CopyReplacing(const QString& from, const QString& to, QString& why)
   return WriteWhole(to, source.readAll(), why);
 }
 
-QString SideFileOf(const QString& project)
-{
+QString SideFileOf(const QString& project) {
   return QString::fromStdString(LatticeSideFileName(ProjectFileBase(project.toStdString())));
 }
 
 } // namespace
 
-bool TFMain::CopyClone(const QString& from, const QString& to)
-{
+bool TFMain::CopyClone(const QString& from, const QString& to) {
   QString why;
   bool copied = CopyReplacing(from, to, why);
   // A running or paused project continues from its lattice side file: every
@@ -69,8 +65,7 @@ bool TFMain::CopyClone(const QString& from, const QString& to)
   return copied;
 }
 
-void TFMain::MISaveClonesClick()
-{
+void TFMain::MISaveClonesClick() {
   if (!FCloneProject || !FGis || ProjectBusy())
     return;
   const QString ownName = FProjectFileName;
@@ -115,8 +110,7 @@ void TFMain::MISaveClonesClick()
   FModified = ownModified;
 }
 
-bool TFMain::WriteCloneScript(const QString& path, const QStringList& clones)
-{
+bool TFMain::WriteCloneScript(const QString& path, const QStringList& clones) {
   QString why;
   if (!WriteWhole(path, CloneScript(QCoreApplication::applicationFilePath(), clones).toUtf8(), why)) {
     ShowErrorMessage(this, Text("Не удалось записать файл") + " \"" + path + "\": " + why);

@@ -16,9 +16,7 @@
 
 #include <QDialog>
 
-
-void TFMain::MIModelParamsClick()
-{
+void TFMain::MIModelParamsClick() {
   auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !RunParamCommand(model->GetEngine(), FCalcState, false))
     return;
@@ -28,16 +26,14 @@ void TFMain::MIModelParamsClick()
   RefreshViews();
 }
 
-void TFMain::MIModelParamsStudClick()
-{
+void TFMain::MIModelParamsStudClick() {
   auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !RunStudentParamCommand(model->GetEngine(), FCalcState))
     return;
   RefreshViews();
 }
 
-void TFMain::MIElectrodesClick()
-{
+void TFMain::MIElectrodesClick() {
   auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !FGis)
     return;
@@ -47,8 +43,7 @@ void TFMain::MIElectrodesClick()
   FModified = true;
 }
 
-void TFMain::MIinhomogeneitiesClick()
-{
+void TFMain::MIinhomogeneitiesClick() {
   auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   if (!model || !FGis)
     return;
@@ -58,8 +53,7 @@ void TFMain::MIinhomogeneitiesClick()
   FModified = true;
 }
 
-void TFMain::MIObjectsClick()
-{
+void TFMain::MIObjectsClick() {
   if (!FGis)
     return;
   if (!FOBrowser)
@@ -73,7 +67,4 @@ void TFMain::MIObjectsClick()
   ModalCalls().ExecDialog(FOBrowser);
 }
 
-void TFMain::MICalcStatusClick()
-{
-  RunCalcStatusCommand(FModel.get());
-}
+void TFMain::MICalcStatusClick() { RunCalcStatusCommand(FModel.get()); }

@@ -8,8 +8,7 @@
 
 #include <QDialog>
 
-void TFMain::MIOptionsClick()
-{
+void TFMain::MIOptionsClick() {
   if (!FOptions || !FModel)
     return;
   TCalcOptions old;
@@ -50,5 +49,5 @@ void TFMain::MIOptionsClick()
     FModified = true;
   if (!rejected.isEmpty())
     ShowErrorMessage(this, QString::fromUtf8("Нужно положительное число; прежнее значение оставлено") + ":\n" +
-                             rejected.join('\n'));
+                               rejected.join('\n'));
 }

@@ -34,8 +34,7 @@
 
 namespace {
 
-bool TakesModel(int kind)
-{
+bool TakesModel(int kind) {
   return kind == WindowKindTimePlot || kind == WindowKindBit3DView || kind == WindowKindTreePlot ||
          kind == WindowKindDimPlot || kind == WindowKindModelInfo || kind == WindowKindTreeInfo;
 }
@@ -44,8 +43,7 @@ bool TakesModel(int kind)
 
 // --- installing and removing a project -----------------------------------------
 
-void TFMain::DestroyGis(std::unique_ptr<TGIS> gis)
-{
+void TFMain::DestroyGis(std::unique_ptr<TGIS> gis) {
   if (!gis)
     return;
   if (FOBrowser && FOBrowser->Gis() == gis.get())
@@ -57,8 +55,7 @@ void TFMain::DestroyGis(std::unique_ptr<TGIS> gis)
   gis->OnGeoChange = nullptr;
 }
 
-void TFMain::SetProjectGis(std::unique_ptr<TGIS> owned)
-{
+void TFMain::SetProjectGis(std::unique_ptr<TGIS> owned) {
   TGIS* gis = owned.get();
   // The inspector lets go of the old GIS before it is destroyed.
   if (FInspector)
@@ -82,8 +79,7 @@ void TFMain::SetProjectGis(std::unique_ptr<TGIS> owned)
   emit ProjectChanged();
 }
 
-void TFMain::SetModelWindow(std::unique_ptr<TFModel> owned)
-{
+void TFMain::SetModelWindow(std::unique_ptr<TFModel> owned) {
   // The new model is installed and broadcast before the old one goes, so that
   // no view holds the old model once it is destroyed.
   TFModel* model = owned.get();
@@ -101,8 +97,7 @@ void TFMain::SetModelWindow(std::unique_ptr<TFModel> owned)
   emit ProjectChanged();
 }
 
-void TFMain::CreateModelWindow(std::unique_ptr<TGIS> gis)
-{
+void TFMain::CreateModelWindow(std::unique_ptr<TGIS> gis) {
   std::unique_ptr<TFModel> model = FModelMaker ? FModelMaker->CreateModel(*this) : nullptr;
   if (gis)
     gis->SetModel(model.get());
@@ -117,8 +112,7 @@ void TFMain::CreateModelWindow(std::unique_ptr<TGIS> gis)
   FModified = false;
 }
 
-void TFMain::CloseProject()
-{
+void TFMain::CloseProject() {
   QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
   for (auto it = subs.rbegin(); it != subs.rend(); ++it)
     delete *it;
@@ -130,8 +124,7 @@ void TFMain::CloseProject()
   FProjectLock.reset();
 }
 
-void TFMain::MINewClick()
-{
+void TFMain::MINewClick() {
   if (!ConfirmSaveChanges())
     return;
   CloseProject();
@@ -140,8 +133,7 @@ void TFMain::MINewClick()
   TBitGIS* gis = owned.get();
   QImage blank(1, 1, QImage::Format_RGB32);
   blank.fill(Qt::white);
-  gis->AddObjectAt(this, std::make_unique<TGMap>(gis, 0.0, 0.0, 1.0, 1.0, TBitmap::FromImage(blank)), 0.0, 0.0,
-                   false);
+  gis->AddObjectAt(this, std::make_unique<TGMap>(gis, 0.0, 0.0, 1.0, 1.0, TBitmap::FromImage(blank)), 0.0, 0.0, false);
   CreateModelWindow(std::move(owned));
   if (FModelMaker)
     FModelMaker->SetUpNewProject(*this);
@@ -161,16 +153,15 @@ void TFMain::MINewClick()
   UpdateMenuItems();
 }
 
-bool TFMain::ConfirmSaveChanges()
-{
+bool TFMain::ConfirmSaveChanges() {
   bool gisModified = FGis && FGis->IsModified();
   bool modelModified = FModel && FModel->IsModified();
   if (!FModified && !gisModified && !modelModified)
     return true;
   QMessageBox::StandardButton answer =
-    ModalCalls().Message(this, QMessageBox::Warning, Text("Предупреждение"),
-                         Text("Сохранить изменения в проекте") + " \"" + FProjectFileName + "\".",
-                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      ModalCalls().Message(this, QMessageBox::Warning, Text("Предупреждение"),
+                           Text("Сохранить изменения в проекте") + " \"" + FProjectFileName + "\".",
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Cancel)
     return false;
   // Closing after a save that did not happen would lose the changes.
@@ -179,16 +170,15 @@ bool TFMain::ConfirmSaveChanges()
   return true;
 }
 
-bool TFMain::FormClose()
-{
+bool TFMain::FormClose() {
   if (FAutoClosePending == 1)
     return true;
   if (FCalcState == CalcRunning && FModel) {
     TThreadHold hold(*FModel);
-    QMessageBox::StandardButton answer = ModalCalls().Message(
-      this, QMessageBox::Question, Text("Сообщение"),
-      Text("Программа находится в процессе рассчета.\nПрервать расчет и закрыть программу ?"),
-      QMessageBox::Yes | QMessageBox::No);
+    QMessageBox::StandardButton answer =
+        ModalCalls().Message(this, QMessageBox::Question, Text("Сообщение"),
+                             Text("Программа находится в процессе рассчета.\nПрервать расчет и закрыть программу ?"),
+                             QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
       return false;
     hold.Keep(); // the program closes: the worker never goes on
@@ -208,8 +198,7 @@ bool TFMain::FormClose()
 
 // --- calculation commands -------------------------------------------------------
 
-void TFMain::BStartClick()
-{
+void TFMain::BStartClick() {
   if (!FModel)
     return;
   try {
@@ -224,15 +213,14 @@ void TFMain::BStartClick()
     UpdateMenuItems();
   } catch (const std::exception&) {
     ModalCalls().Message(
-      this, QMessageBox::Critical, Text("Критическая ошибка"),
-      Text("Непредвиденная ошибка - расчет будет прерван.\nПроверте правильность введенных параметров."),
-      QMessageBox::Ok | QMessageBox::Cancel);
+        this, QMessageBox::Critical, Text("Критическая ошибка"),
+        Text("Непредвиденная ошибка - расчет будет прерван.\nПроверте правильность введенных параметров."),
+        QMessageBox::Ok | QMessageBox::Cancel);
     BAbortClick();
   }
 }
 
-void TFMain::BPauseClick()
-{
+void TFMain::BPauseClick() {
   if (!FModel)
     return;
   for (QAction* button : {Bstart, Bpause, Bstop})
@@ -240,8 +228,7 @@ void TFMain::BPauseClick()
   FModel->Pause();
 }
 
-void TFMain::BStopClick()
-{
+void TFMain::BStopClick() {
   if (!FModel)
     return;
   for (QAction* button : {Bpause, Bstop, Bstart})
@@ -249,8 +236,7 @@ void TFMain::BStopClick()
   FModel->Stop();
 }
 
-void TFMain::BAbortClick()
-{
+void TFMain::BAbortClick() {
   if (!FModel)
     return;
   unsetCursor();
@@ -262,8 +248,7 @@ void TFMain::BAbortClick()
   EndPotentialOnly();
 }
 
-void TFMain::EndPotentialOnly()
-{
+void TFMain::EndPotentialOnly() {
   if (!FPotentialOnly)
     return;
   FPotentialOnly = false;
@@ -274,14 +259,12 @@ void TFMain::EndPotentialOnly()
   FCloseWhenStopped = FSavedCloseWhenStopped ? 1 : 0;
 }
 
-void TFMain::GiveElectrodesToTable()
-{
+void TFMain::GiveElectrodesToTable() {
   if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
     KeepElectrodesInTable(FGis.get(), model->GetEngine(), model->Electrodes());
 }
 
-void TFMain::MIcalcpotentialClick()
-{
+void TFMain::MIcalcpotentialClick() {
   if (!FModel || !ModelEditable())
     return;
   FSavedStopMode = FModel->GetStopMode();
@@ -294,8 +277,7 @@ void TFMain::MIcalcpotentialClick()
   BStartClick();
 }
 
-void TFMain::OnCalcPaused(TFModel*)
-{
+void TFMain::OnCalcPaused(TFModel*) {
   unsetCursor();
   SetCalcState(CalcPaused);
   SyncToolMode();
@@ -311,8 +293,7 @@ void TFMain::OnCalcPaused(TFModel*)
   }
 }
 
-void TFMain::OnCalcStopped(TFModel*)
-{
+void TFMain::OnCalcStopped(TFModel*) {
   // A potential-only run that was refused or stopped before its pause ends here.
   EndPotentialOnly();
   unsetCursor();
@@ -322,8 +303,7 @@ void TFMain::OnCalcStopped(TFModel*)
   RefreshIfDue();
 }
 
-void TFMain::OnCalcError(TFModel*, const std::string& text)
-{
+void TFMain::OnCalcError(TFModel*, const std::string& text) {
   EndPotentialOnly();
   unsetCursor();
   QString message = QString::fromStdString(text);
@@ -334,8 +314,7 @@ void TFMain::OnCalcError(TFModel*, const std::string& text)
   UpdateMenuItems();
 }
 
-void TFMain::OnCalcStep(TFModel*)
-{
+void TFMain::OnCalcStep(TFModel*) {
   // One failure a run is said once; the run then goes on without step files
   // rather than stopping at a box on every autosave point.
   if (FStepFilesFailed)
@@ -344,20 +323,13 @@ void TFMain::OnCalcStep(TFModel*)
     FStepFilesFailed = true;
 }
 
-void TFMain::PostRefreshViews()
-{
-  PostMessage(WM_REFRESH_VIEWS);
-}
+void TFMain::PostRefreshViews() { PostMessage(WM_REFRESH_VIEWS); }
 
-std::string TFMain::MakeTempFileName()
-{
-  return FTempFiles ? FTempFiles() : ::MakeTempFileName();
-}
+std::string TFMain::MakeTempFileName() { return FTempFiles ? FTempFiles() : ::MakeTempFileName(); }
 
 // --- status and refresh ---------------------------------------------------------
 
-void TFMain::UpdateStatus()
-{
+void TFMain::UpdateStatus() {
   setWindowTitle(Text(MainCaption));
   SetStatusText(3, QTime::currentTime().toString("hh:mm:ss"));
   if (FCalcState == CalcNotStarted || FCalcState == CalcCreating || FCalcState == CalcNoProject)
@@ -366,14 +338,12 @@ void TFMain::UpdateStatus()
     SetStatusText(1, FModel ? QString::fromStdString(FModel->StatusText()) : QString());
 }
 
-void TFMain::RefreshAll()
-{
+void TFMain::RefreshAll() {
   UpdateStatus();
   RefreshViews();
 }
 
-void TFMain::RefreshIfDue()
-{
+void TFMain::RefreshIfDue() {
   // A refresh queued before a failed load finds no project to draw.
   if (!FModel)
     return;

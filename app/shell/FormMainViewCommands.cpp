@@ -18,21 +18,19 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
-void TFMain::SetViewFactory(const TViewFactory* views)
-{
+void TFMain::SetViewFactory(const TViewFactory* views) {
   FViews = views;
   UpdateMenuItems();
 }
 
-void TFMain::ConnectViewCommands()
-{
+void TFMain::ConnectViewCommands() {
   // A kind's item becomes usable when the folder of its window registers a
   // maker with the project files' view factory; nothing else needs to change.
   FNewWindowItems = {
-    {MINewCubuiqe, WindowKindBit3DView, "Массив", false},
-    {MINewPlot, WindowKindTimePlot, "Временной график", false},
-    {MINewTreePlot, WindowKindTreePlot, "Распределение по каналам", false},
-    {MIDimension, WindowKindDimPlot, nullptr, true},
+      {MINewCubuiqe, WindowKindBit3DView, "Массив", false},
+      {MINewPlot, WindowKindTimePlot, "Временной график", false},
+      {MINewTreePlot, WindowKindTreePlot, "Распределение по каналам", false},
+      {MIDimension, WindowKindDimPlot, nullptr, true},
   };
   for (const TNewWindowItem& entry : FNewWindowItems)
     connect(entry.item, &QAction::triggered, this, [this, entry] {
@@ -60,35 +58,28 @@ void TFMain::ConnectViewCommands()
 
 // --- tool modes -------------------------------------------------------------------
 
-void TFMain::BInspectClick()
-{
+void TFMain::BInspectClick() {
   if (FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure)
     SetToolMode(ToolNone);
   else
     SetToolMode(MPIInspectStruct->isChecked() ? ToolInspectStructure : ToolInspectPoint);
 }
 
-void TFMain::MPIInspectPointClick()
-{
+void TFMain::MPIInspectPointClick() {
   MPIInspectPoint->setChecked(true);
   MPIInspectStruct->setChecked(false);
   SetToolMode(ToolInspectPoint);
 }
 
-void TFMain::MPIInspectStructClick()
-{
+void TFMain::MPIInspectStructClick() {
   MPIInspectStruct->setChecked(true);
   MPIInspectPoint->setChecked(false);
   SetToolMode(ToolInspectStructure);
 }
 
-void TFMain::BInsertClick()
-{
-  SetToolMode(FToolMode == ToolInsert ? ToolNone : ToolInsert);
-}
+void TFMain::BInsertClick() { SetToolMode(FToolMode == ToolInsert ? ToolNone : ToolInsert); }
 
-void TFMain::BEditObjClick()
-{
+void TFMain::BEditObjClick() {
   if (FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode) {
     SetToolMode(ToolNone);
     return;
@@ -99,8 +90,7 @@ void TFMain::BEditObjClick()
 
 // --- new view windows -----------------------------------------------------------
 
-TFSimpleView* TFMain::NewViewWindow(int kind, const QString& caption)
-{
+TFSimpleView* TFMain::NewViewWindow(int kind, const QString& caption) {
   if (!FViews || !FGis)
     return nullptr;
   TFSimpleView* view = FViews->Create(kind, *this, FModel.get());
@@ -115,8 +105,7 @@ TFSimpleView* TFMain::NewViewWindow(int kind, const QString& caption)
   return view;
 }
 
-void TFMain::OpenSectionWindow(TF3DView* view)
-{
+void TFMain::OpenSectionWindow(TF3DView* view) {
   if (!view || !FGis)
     return;
   TGObj* array = FGis->FindObjectByIdAndType(view->GetArrayId(), ObjectTypeArray3D);
@@ -127,8 +116,7 @@ void TFMain::OpenSectionWindow(TF3DView* view)
     section->SetSourceView(view);
 }
 
-void TFMain::MIInfoClick()
-{
+void TFMain::MIInfoClick() {
   QList<QMdiSubWindow*> subs = FMdiArea->subWindowList(QMdiArea::CreationOrder);
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
     auto* view = qobject_cast<TFSimpleView*>((*it)->widget());
@@ -144,16 +132,14 @@ void TFMain::MIInfoClick()
 
 // --- the model's array layers ---------------------------------------------------
 
-void TFMain::MIDefaultArrayClick()
-{
+void TFMain::MIDefaultArrayClick() {
   if (!FModel)
     return;
   FModel->SetDefaults();
   RefreshAll();
 }
 
-void TFMain::MIUpdateArraysClick()
-{
+void TFMain::MIUpdateArraysClick() {
   if (!FModel)
     return;
   FModel->UpdateArrayLayers();
@@ -162,15 +148,13 @@ void TFMain::MIUpdateArraysClick()
   RefreshAll();
 }
 
-void TFMain::MIBuildInfoClick()
-{
+void TFMain::MIBuildInfoClick() {
   if (auto* model = dynamic_cast<TFModel3D*>(FModel.get()))
     model->UpdateModelFromLayers();
   RefreshAll();
 }
 
-void TFMain::MIBuildArraysClick()
-{
+void TFMain::MIBuildArraysClick() {
   if (auto* model = dynamic_cast<TFBitModel*>(FModel.get()))
     model->BuildAllInputArrays();
   RefreshAll();

@@ -22,8 +22,7 @@ TFOptions* FOptions = nullptr;
 
 namespace {
 
-QLineEdit* AddTimeEdit(QGridLayout* grid, int row, QWidget* owner, const char* name, const char* caption)
-{
+QLineEdit* AddTimeEdit(QGridLayout* grid, int row, QWidget* owner, const char* name, const char* caption) {
   auto* edit = new QLineEdit(owner);
   edit->setObjectName(name);
   grid->addWidget(new QLabel(Text(caption), owner), row, 0);
@@ -35,8 +34,7 @@ QLineEdit* AddTimeEdit(QGridLayout* grid, int row, QWidget* owner, const char* n
 // An edited time field: a positive number of nanoseconds in seconds; the old
 // value when the text was not edited or is rejected.
 double ReadTime(const QLineEdit* edit, const QString& shown, double old, const QString& caption,
-                QStringList& rejected)
-{
+                QStringList& rejected) {
   if (edit->text() == shown)
     return old;
   double ns = 0;
@@ -49,13 +47,11 @@ double ReadTime(const QLineEdit* edit, const QString& shown, double old, const Q
 
 } // namespace
 
-QString NanosecondsText(double seconds)
-{
+QString NanosecondsText(double seconds) {
   return QString::fromStdString(FloatToStrSep(seconds * 1e9, ffGeneral, 6, 0));
 }
 
-TFOptions::TFOptions(QWidget* owner) : QDialog(owner)
-{
+TFOptions::TFOptions(QWidget* owner) : QDialog(owner) {
   setObjectName("FOptions");
   setWindowTitle(Text("Настройки"));
   setModal(true);
@@ -145,8 +141,7 @@ TFOptions::TFOptions(QWidget* owner) : QDialog(owner)
   FormActivate();
 }
 
-void TFOptions::LoadOptions(const TCalcOptions& options)
-{
+void TFOptions::LoadOptions(const TCalcOptions& options) {
   FLoaded = options;
   Eupdatetime->setText(FShownUpdate = NanosecondsText(options.outputInterval));
   Eredrawtime->setText(FShownRedraw = NanosecondsText(options.refreshInterval));
@@ -155,8 +150,9 @@ void TFOptions::LoadOptions(const TCalcOptions& options)
   Eautosavetime->setText(FShownAutosave = NanosecondsText(options.saveTimeInterval));
   Estagecount->setValue(options.saveStageCount);
   // A stop mode without a button of its own leaves all three unchecked.
-  const std::pair<QRadioButton*, int> modes[] = {
-    {RBautopausenone, TFModel::StopNever}, {RBautopausestage, TFModel::StopOnEvent}, {RBautopausetime, TFModel::StopAtTime}};
+  const std::pair<QRadioButton*, int> modes[] = {{RBautopausenone, TFModel::StopNever},
+                                                 {RBautopausestage, TFModel::StopOnEvent},
+                                                 {RBautopausetime, TFModel::StopAtTime}};
   for (const auto& [button, mode] : modes) {
     button->setAutoExclusive(false);
     button->setChecked(options.stopMode == mode);
@@ -168,14 +164,14 @@ void TFOptions::LoadOptions(const TCalcOptions& options)
   FormActivate();
 }
 
-TCalcOptions TFOptions::ReadOptions(QStringList& rejected) const
-{
+TCalcOptions TFOptions::ReadOptions(QStringList& rejected) const {
   TCalcOptions read = FLoaded;
-  read.outputInterval = ReadTime(Eupdatetime, FShownUpdate, FLoaded.outputInterval, Text("Шаг обновления данных"),
-                                 rejected);
+  read.outputInterval =
+      ReadTime(Eupdatetime, FShownUpdate, FLoaded.outputInterval, Text("Шаг обновления данных"), rejected);
   read.refreshInterval =
-    ReadTime(Eredrawtime, FShownRedraw, FLoaded.refreshInterval, Text("Время перерисовки"), rejected);
-  read.saveFlags = (CBas_bystage->isChecked() ? TFModel::SaveOnGrowth : 0) + (CBas_bytime->isChecked() ? TFModel::SaveOnTime : 0);
+      ReadTime(Eredrawtime, FShownRedraw, FLoaded.refreshInterval, Text("Время перерисовки"), rejected);
+  read.saveFlags =
+      (CBas_bystage->isChecked() ? TFModel::SaveOnGrowth : 0) + (CBas_bytime->isChecked() ? TFModel::SaveOnTime : 0);
   read.saveTimeInterval = ReadTime(Eautosavetime, FShownAutosave, FLoaded.saveTimeInterval,
                                    Text("Автосохранение: интервал времени"), rejected);
   read.saveStageCount = Estagecount->value();
@@ -201,52 +197,36 @@ TCalcOptions TFOptions::ReadOptions(QStringList& rejected) const
   return read;
 }
 
-void TFOptions::FormActivate()
-{
+void TFOptions::FormActivate() {
   CBas_bystageClick();
   CBas_bytimeClick();
   GBautopauseClick();
 }
 
-void TFOptions::CBas_bystageClick()
-{
-  Estagecount->setEnabled(CBas_bystage->isChecked());
-}
+void TFOptions::CBas_bystageClick() { Estagecount->setEnabled(CBas_bystage->isChecked()); }
 
-void TFOptions::CBas_bytimeClick()
-{
-  Eautosavetime->setEnabled(CBas_bytime->isChecked());
-}
+void TFOptions::CBas_bytimeClick() { Eautosavetime->setEnabled(CBas_bytime->isChecked()); }
 
-void TFOptions::GBautopauseClick()
-{
+void TFOptions::GBautopauseClick() {
   Eautopausetime->setEnabled(RBautopausetime->isChecked());
   CBautoclose->setEnabled(!RBautopausenone->isChecked());
 }
 
-void TFOptions::keyPressEvent(QKeyEvent* event)
-{
+void TFOptions::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
-  case Qt::Key_Enter:
-    accept();
-    break;
-  case Qt::Key_Escape:
-    reject();
-    break;
-  default:
-    QDialog::keyPressEvent(event);
+  case Qt::Key_Enter: accept(); break;
+  case Qt::Key_Escape: reject(); break;
+  default: QDialog::keyPressEvent(event);
   }
 }
 
-void TFOptions::showEvent(QShowEvent* event)
-{
+void TFOptions::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormActivate();
 }
 
-void TFOptions::done(int result)
-{
+void TFOptions::done(int result) {
   // The next opening starts in the first field.
   Eupdatetime->setFocus();
   QDialog::done(result);

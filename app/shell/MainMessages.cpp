@@ -1,7 +1,6 @@
 #include "shell/MainMessages.h"
 
-QEvent::Type TMainMessageEvent::EventType()
-{
+QEvent::Type TMainMessageEvent::EventType() {
   static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
   return type;
 }

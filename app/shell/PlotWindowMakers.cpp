@@ -15,8 +15,7 @@
 
 #include <vector>
 
-void RegisterPlotWindows(TViewFactory& views)
-{
+void RegisterPlotWindows(TViewFactory& views) {
   views.Register(WindowKindTimePlot, [](TFMain& main, TFModel* model) -> TFSimpleView* {
     return new TFTimePlot(&main, nullptr, main.Gis(), model);
   });
@@ -27,16 +26,13 @@ void RegisterPlotWindows(TViewFactory& views)
     return new TFTreePlot(&main, nullptr, main.Gis(), model);
   });
   // The profile window reaches the model through the GIS, not through the maker.
-  views.Register(WindowKindArrayPlot, [](TFMain& main, TFModel*) -> TFSimpleView* {
-    return new TFArrayPlot(&main, nullptr, main.Gis());
-  });
-  views.Register(WindowKindArray3DPlot, [](TFMain& main, TFModel*) -> TFSimpleView* {
-    return new TFArray3DPlot(&main, nullptr, main.Gis());
-  });
+  views.Register(WindowKindArrayPlot,
+                 [](TFMain& main, TFModel*) -> TFSimpleView* { return new TFArrayPlot(&main, nullptr, main.Gis()); });
+  views.Register(WindowKindArray3DPlot,
+                 [](TFMain& main, TFModel*) -> TFSimpleView* { return new TFArray3DPlot(&main, nullptr, main.Gis()); });
 }
 
-void InstallSeriesDataViewer(TFSeriesDataViewEx* table)
-{
+void InstallSeriesDataViewer(TFSeriesDataViewEx* table) {
   if (!table) {
     SetSeriesDataViewer(nullptr);
     return;

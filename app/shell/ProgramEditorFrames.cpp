@@ -4,8 +4,7 @@
 #include "gis/ObjectTypeCode.h"
 #include "model/dialogs/FrameModelRect.h"
 
-TProgramEditorFrames::TProgramEditorFrames()
-{
+TProgramEditorFrames::TProgramEditorFrames() {
   RegisterMapFrames(*this);
   RegisterFrame(ObjectTypeModelRect,
                 [](TGObj& object, bool fromKeptValues, bool multiple, QWidget* owner) -> TEditorFrame* {

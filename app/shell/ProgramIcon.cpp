@@ -8,8 +8,7 @@
 namespace {
 
 // Drawn on a 64-unit square and scaled, so every size has the same picture.
-QPixmap IconPicture(int size)
-{
+QPixmap IconPicture(int size) {
   QPixmap picture(size, size);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
@@ -39,8 +38,7 @@ QPixmap IconPicture(int size)
 
 } // namespace
 
-QIcon ProgramIcon()
-{
+QIcon ProgramIcon() {
   QIcon icon;
   for (int size : {16, 24, 32, 48, 64})
     icon.addPixmap(IconPicture(size));

@@ -7,13 +7,9 @@
 #include "data/TagStream.h"
 #include "shell/Projectfile.h"
 
-void TProjectBodyWatch::Expect(int64_t total)
-{
-  announced = total;
-}
+void TProjectBodyWatch::Expect(int64_t total) { announced = total; }
 
-bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n)
-{
+bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n) {
   seen += static_cast<int64_t>(n);
   size_t i = 0;
   while (i < n && !refused) {
@@ -31,8 +27,7 @@ bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n)
   return !refused;
 }
 
-bool TProjectBodyWatch::TakeByte(uint8_t byte)
-{
+bool TProjectBodyWatch::TakeByte(uint8_t byte) {
   ++position;
   if (imagesLeft == 0)
     return false; // after the last image a body ends
@@ -67,21 +62,18 @@ bool TProjectBodyWatch::TakeByte(uint8_t byte)
   return EndOfRecord();
 }
 
-void TProjectBodyWatch::StartImage()
-{
+void TProjectBodyWatch::StartImage() {
   ++imageIndex;
   imageStart = position - 4;
 }
 
-bool TProjectBodyWatch::EndOfRecord()
-{
+bool TProjectBodyWatch::EndOfRecord() {
   if (skip > 0)
     return true;
   return --recordsLeft > 0 || EndOfImage();
 }
 
-bool TProjectBodyWatch::EndOfImage()
-{
+bool TProjectBodyWatch::EndOfImage() {
   fieldSize = 4;
   --imagesLeft;
   if (kept.size() >= kKeptImages)

@@ -41,23 +41,20 @@ public:
   TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-void ShowProgress(const char* line, TFMain& main)
-{
+void ShowProgress(const char* line, TFMain& main) {
   if (FInfo)
     FInfo->ShowText(Text(line) + " ...", Text("Загрузка данных"), &main);
   QCoreApplication::processEvents();
 }
 
-void HideProgress()
-{
+void HideProgress() {
   if (FInfo)
     FInfo->hide();
 }
 
 // The view windows from the back of the window order to the front: loading
 // them in this order brings the front window to the front again.
-QList<TFSimpleView*> ViewsBackToFront(const TFMain& main)
-{
+QList<TFSimpleView*> ViewsBackToFront(const TFMain& main) {
   QList<TFSimpleView*> views;
   for (QMdiSubWindow* sub : main.MdiArea()->subWindowList(QMdiArea::StackingOrder))
     if (auto* view = qobject_cast<TFSimpleView*>(sub->widget()))
@@ -68,8 +65,7 @@ QList<TFSimpleView*> ViewsBackToFront(const TFMain& main)
 // A stored state the program cannot be in is taken from what the loaded model
 // says: a file written during a run keeps state 1 only while its model runs on
 // (it then pauses itself), and states 4 and 5 never describe an open project.
-int32_t SaneCalcState(int32_t stored, const TFModel* model)
-{
+int32_t SaneCalcState(int32_t stored, const TFModel* model) {
   int modelState = model ? model->GetState() : TFModel::StateSetup;
   if (stored == CalcRunning && modelState == TFModel::StateRunning)
     return CalcRunning;
@@ -81,19 +77,15 @@ int32_t SaneCalcState(int32_t stored, const TFModel* model)
   if (stored >= CalcNotStarted && stored <= CalcStopped && stored != CalcRunning)
     return stored;
   switch (modelState) {
-  case TFModel::StateSetup:
-    return CalcNotStarted;
-  case TFModel::StatePaused:
-    return CalcPaused;
-  default:
-    return CalcStopped;
+  case TFModel::StateSetup: return CalcNotStarted;
+  case TFModel::StatePaused: return CalcPaused;
+  default: return CalcStopped;
   }
 }
 
 // The electrodes a loaded model without electrode records takes: the table's
 // list, which the project commands filled from the open model.
-std::function<std::vector<TElectrodeRecord>()> ElectrodeSource(const TFMain& main)
-{
+std::function<std::vector<TElectrodeRecord>()> ElectrodeSource(const TFMain& main) {
   std::vector<TElectrodeRecord> current;
   if (FElectrodes)
     current = FElectrodes->Items();
@@ -103,8 +95,7 @@ std::function<std::vector<TElectrodeRecord>()> ElectrodeSource(const TFMain& mai
 }
 
 void ReportOpenFailure(TFMain& main, TProjectOpenResult result, bool withPeriod, const QString& path = {},
-                       const std::string& reason = {})
-{
+                       const std::string& reason = {}) {
   const char* period = withPeriod ? "." : "";
   // A file that could be read but not opened (no room for its unpacked
   // image): the machine's reason, not a verdict on the file.
@@ -127,22 +118,19 @@ struct EExpansionRefused : std::runtime_error {
   EExpansionRefused() : std::runtime_error("a packed record claims more than a project holds") {}
 };
 
-void CheckExpansion(const TExpansionBudget& budget)
-{
+void CheckExpansion(const TExpansionBudget& budget) {
   if (budget.Exceeded())
     throw EExpansionRefused();
 }
 
-void ReportLoadError(TFMain& main)
-{
+void ReportLoadError(TFMain& main) {
   ModalCalls().Message(&main, QMessageBox::Critical, Text("Критическая ошибка"),
                        Text("Непредвиденная ошибка") + " - " + Text("загрузка данных прервана"), QMessageBox::Ok);
 }
 
 // A failure while the project's parts were read: a damaged file is told as
 // one (naming what is wrong in it), anything else as the unexpected error.
-void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod)
-{
+void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod) {
   if (dynamic_cast<const EExpansionRefused*>(&e))
     ReportOpenFailure(main, TProjectOpenResult::BadFormat, withPeriod);
   else if (dynamic_cast<const EDamagedImage*>(&e))
@@ -154,8 +142,7 @@ void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod)
 // A save that did not happen: which file, and what the system said, on the
 // line below the text; what it means for the project on the last.
 void ReportWriteFailure(TFMain& main, const QString& where,
-                        const char* outcome = "Проект не сохранен, файлы на диске остались прежними.")
-{
+                        const char* outcome = "Проект не сохранен, файлы на диске остались прежними.") {
   ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where + "\n" + Text(outcome));
 }
 
@@ -170,21 +157,18 @@ struct TProjectLockTaken {
 
 enum class TLockUse { Load, Write };
 
-TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use)
-{
+TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use) {
   const std::string name = path.toStdString();
   if (main.ProjectLock() && main.ProjectLock()->ProjectPath() == name)
     return {main.ProjectLock()};
   std::unique_ptr<TProjectLock> lock;
   std::string why;
   switch (TProjectLock::Take(name, lock, &why)) {
-  case TProjectLock::TResult::Taken:
-    return {std::move(lock)};
+  case TProjectLock::TResult::Taken: return {std::move(lock)};
   case TProjectLock::TResult::HeldElsewhere:
     ShowErrorMessage(&main, Text("Проект уже открыт в другом окне программы: ") + path);
     return {nullptr, true};
-  case TProjectLock::TResult::Unavailable:
-    break;
+  case TProjectLock::TResult::Unavailable: break;
   }
   if (use == TLockUse::Load)
     return {};
@@ -196,8 +180,7 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use)
 // "run_0003.hex" of "run.vzt") has no file left that it belongs to: a step
 // write killed before its step file went in place leaves its lattice for
 // nothing.
-bool OrphanedSideFile(const std::string& sidePath, const std::string& projectBase)
-{
+bool OrphanedSideFile(const std::string& sidePath, const std::string& projectBase) {
   const std::string stem = ProjectFileBase(sidePath);
   if (LatticeSideFileName(stem) != sidePath)
     return false;
@@ -220,8 +203,7 @@ bool OrphanedSideFile(const std::string& sidePath, const std::string& projectBas
 
 // The files that pair halves in the folder stand for ("~gfm.pair." + the
 // file's name + a unique suffix).
-std::vector<std::string> PairHalfTargets(const std::string& folder)
-{
+std::vector<std::string> PairHalfTargets(const std::string& folder) {
   const std::string prefix = TSiblingTempFile::PairPrefix;
   std::vector<std::string> targets;
   std::error_code error;
@@ -237,8 +219,7 @@ std::vector<std::string> PairHalfTargets(const std::string& folder)
 // What killed saves of this project and its step files left beside it, once
 // the model had its chance to recover a side file that a kill kept from its
 // place. Other programs' saves under way hold their files and stay.
-void RemoveLeftoversOf(const QString& path, const QString& projectName)
-{
+void RemoveLeftoversOf(const QString& path, const QString& projectName) {
   const std::string opened = path.toStdString();
   RemoveSiblingTempsOf(opened);
   RemoveSiblingTempsOf(LatticeSideFileName(ProjectFileBase(opened)));
@@ -253,8 +234,7 @@ void RemoveLeftoversOf(const QString& path, const QString& projectName)
 
 // The side file of a loaded run could not be read (the model then stopped):
 // the reason under "Ошибка".
-void ReportSideFile(TFMain& main, const TFModel* model)
-{
+void ReportSideFile(TFMain& main, const TFModel* model) {
   auto* bit = dynamic_cast<const TFBitModel*>(model);
   if (bit && !bit->GetSideFileError().empty())
     ShowErrorMessage(&main, QString::fromStdString(bit->GetSideFileError()));
@@ -262,8 +242,7 @@ void ReportSideFile(TFMain& main, const TFModel* model)
 
 // Opens and checks a file; reports what is wrong with it. False: nothing to read.
 bool OpenChecked(TFMain& main, const QString& path, TOpenedProject& opened, TProjectBodyLayout& layout,
-                 bool withPeriod)
-{
+                 bool withPeriod) {
   TProjectOpenResult result = OpenProjectFile(path.toStdString(), opened);
   std::string reason = opened.Failure();
   if (result == TProjectOpenResult::Ok && !ScanProjectBody(opened.Body(), layout, &reason))
@@ -281,9 +260,8 @@ struct TMainRecord {
   int32_t state, counter, closeWhenStopped;
 };
 
-TMainRecord ReadMainRecord(TStream& body, const TFMain& main)
-{
-  TMainRecord values{main.y(), main.x(), main.width(), main.height(),
+TMainRecord ReadMainRecord(TStream& body, const TFMain& main) {
+  TMainRecord values{main.y(),         main.x(),           main.width(),           main.height(),
                      main.CalcState(), main.StepCounter(), main.CloseWhenStopped()};
   TTagStream record(&body, TagStreamRead);
   record.SetGroup(TagGroup::MainWindow);
@@ -300,8 +278,7 @@ TMainRecord ReadMainRecord(TStream& body, const TFMain& main)
 // The window where the file puts it, as far as the screen shows all of it; a
 // maximised window stays so. The views placed next measure their room in the
 // area the window's layout gives them at that size.
-void PlaceMainWindow(TFMain& main, const TMainRecord& values)
-{
+void PlaceMainWindow(TFMain& main, const TMainRecord& values) {
   if (!(main.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
     PlaceOnScreen(&main, QPoint(values.left, values.top),
                   QSize(std::clamp(values.width, 300, 16384), std::clamp(values.height, 200, 16384)));
@@ -314,8 +291,7 @@ void PlaceMainWindow(TFMain& main, const TMainRecord& values)
 }
 
 // The run's place as the file gives it, checked against the loaded model.
-void TakeRunState(TFMain& main, const TMainRecord& values, const TFModel* model)
-{
+void TakeRunState(TFMain& main, const TMainRecord& values, const TFModel* model) {
   main.SetCalcState(SaneCalcState(values.state, model));
   main.SetStepCounter(std::max(0, values.counter));
   main.SetCloseWhenStopped(values.closeWhenStopped != 0 ? 1 : 0);
@@ -325,15 +301,13 @@ void TakeRunState(TFMain& main, const TMainRecord& values, const TFModel* model)
 class TModifiedFlags {
 public:
   explicit TModifiedFlags(TFMain& main)
-    : gis(main.Gis()), model(main.Model()), gisModified(gis && gis->IsModified()),
-      modelModified(model && model->IsModified())
-  {
+      : gis(main.Gis()), model(main.Model()), gisModified(gis && gis->IsModified()),
+        modelModified(model && model->IsModified()) {
     for (TFSimpleView* view : main.Views())
       views.append({QPointer<TFSimpleView>(view), view->ViewModified()});
   }
 
-  void Restore()
-  {
+  void Restore() {
     if (gis)
       gis->SetModified(gisModified);
     if (model)
@@ -355,15 +329,13 @@ private:
 
 TProjectFileStore::TProjectFileStore(TModelMaker maker) : modelMaker(std::move(maker)) {}
 
-std::unique_ptr<TFModel> TProjectFileStore::MakeModel() const
-{
+std::unique_ptr<TFModel> TProjectFileStore::MakeModel() const {
   if (modelMaker)
     return modelMaker();
   return std::make_unique<TFBitModel>();
 }
 
-std::unique_ptr<TFModel> TProjectFileStore::MakeModelToLoad(const TFMain& main, const QString& path) const
-{
+std::unique_ptr<TFModel> TProjectFileStore::MakeModelToLoad(const TFMain& main, const QString& path) const {
   std::unique_ptr<TFModel> model = MakeModel();
   if (auto* bit = dynamic_cast<TFBitModel*>(model.get())) {
     bit->SetProjectName(path.toStdString());
@@ -372,8 +344,7 @@ std::unique_ptr<TFModel> TProjectFileStore::MakeModelToLoad(const TFMain& main, 
   return model;
 }
 
-bool TProjectFileStore::WriteBody(TFMain& main, TStream& body, const std::string& projectName)
-{
+bool TProjectFileStore::WriteBody(TFMain& main, TStream& body, const std::string& projectName) {
   const QList<TFSimpleView*> views = ViewsBackToFront(main);
   {
     TTagStream record(&body, TagStreamWrite);
@@ -423,15 +394,14 @@ bool TProjectFileStore::WriteBody(TFMain& main, TStream& body, const std::string
   return true;
 }
 
-bool TProjectFileStore::WriteProject(TFMain& main, const QString& path)
-{
+bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
   const std::string name = path.toStdString();
   // A project named like its own side file would be overwritten by it, and
   // so would its step files.
   if (LatticeSideFileName(ProjectFileBase(name)) == name) {
     ShowErrorMessage(&main, Text("Имя") + " \"" + path + "\" " + Text("совпадает с именем файла решетки проекта.") +
-                              "\n" + Text("Проект не сохранен: выберите имя с расширением") + " \"" +
-                              TFMain::ProjectExtension + "\".");
+                                "\n" + Text("Проект не сохранен: выберите имя с расширением") + " \"" +
+                                TFMain::ProjectExtension + "\".");
     return false;
   }
   // Two programs must not write the same files over each other.
@@ -445,8 +415,8 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path)
   auto* bit = dynamic_cast<TFBitModel*>(main.Model());
   if (bit)
     bit->DeferSideFile(true);
-  const bool written = WriteProjectFile(name, main.StorageMode(),
-                                        [&](TStream& body) { return WriteBody(main, body, name); });
+  const bool written =
+      WriteProjectFile(name, main.StorageMode(), [&](TStream& body) { return WriteBody(main, body, name); });
   const int reason = errno;
   bool sideFailed = false;
   if (bit) {
@@ -480,8 +450,7 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path)
   return false;
 }
 
-bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
-{
+bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   TBusyCursor busy;
   ShowProgress("инициализация", main);
   TOpenedProject opened;
@@ -494,8 +463,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
   const TMainRecord values = ReadMainRecord(body, main);
   // A step file of a run opens as its project and is saved under the
   // project's name: that name is the one no other program may have open.
-  const TProjectLockTaken taken =
-      LockProject(main, ProjectNameOf(path, std::max(0, values.counter)), TLockUse::Load);
+  const TProjectLockTaken taken = LockProject(main, ProjectNameOf(path, std::max(0, values.counter)), TLockUse::Load);
   if (taken.refused) {
     HideProgress();
     return false;
@@ -573,8 +541,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path)
   return true;
 }
 
-bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path)
-{
+bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path) {
   // The running model and a project being built must not be replaced.
   if (main.ProjectBusy() || !main.Gis())
     return false;

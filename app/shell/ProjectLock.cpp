@@ -14,24 +14,21 @@
 
 namespace {
 
-bool SameFile(int fd, const std::string& path)
-{
+bool SameFile(int fd, const std::string& path) {
   struct stat open {};
   struct stat named {};
   return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
 }
 
-void WriteProcessId(int fd)
-{
+void WriteProcessId(int fd) {
   // A lock file opened for reading only (another user's) keeps its contents.
   const std::string pid = std::to_string(getpid()) + "\n";
   if (ftruncate(fd, 0) == 0)
     (void)!pwrite(fd, pid.data(), pid.size(), 0);
 }
 
-std::string Reason(const std::string& lockPath, int error)
-{
+std::string Reason(const std::string& lockPath, int error) {
   if (error == ELOOP)
     return "файл блокировки " + lockPath + " является символической ссылкой";
   return "файл блокировки " + lockPath + ": " + std::strerror(error);
@@ -40,8 +37,7 @@ std::string Reason(const std::string& lockPath, int error)
 // Opens the lock file for the flock: for writing where possible, else for
 // reading (another user's lock file, a read-only medium): a flock holds on
 // either. Symlinks are not followed.
-int OpenLockFile(const std::string& lockPath)
-{
+int OpenLockFile(const std::string& lockPath) {
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0644);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
@@ -51,8 +47,7 @@ int OpenLockFile(const std::string& lockPath)
 
 using TResult = TProjectLock::TResult;
 
-TResult TakeOne(const std::string& lockPath, int& held, std::string& why)
-{
+TResult TakeOne(const std::string& lockPath, int& held, std::string& why) {
   // A lock file that its holder removed between our open and our flock is no
   // lock any more: try again on the name as it is now.
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -89,8 +84,7 @@ TResult TakeOne(const std::string& lockPath, int& held, std::string& why)
 
 } // namespace
 
-std::string TProjectLock::LockFileName(const std::string& path)
-{
+std::string TProjectLock::LockFileName(const std::string& path) {
   const size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -99,13 +93,9 @@ std::string TProjectLock::LockFileName(const std::string& path)
 
 TProjectLock::TProjectLock(std::string projectPath) : project(std::move(projectPath)) {}
 
-TProjectLock::~TProjectLock()
-{
-  Release();
-}
+TProjectLock::~TProjectLock() { Release(); }
 
-void TProjectLock::Release()
-{
+void TProjectLock::Release() {
   for (const THeld& lock : held) {
     // Removed while still held: whoever opens the name next makes a new file.
     unlink(lock.file.c_str());
@@ -115,8 +105,7 @@ void TProjectLock::Release()
 }
 
 TProjectLock::TResult TProjectLock::Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock,
-                                         std::string* why)
-{
+                                         std::string* why) {
   std::vector<std::string> names = {LockFileName(projectPath),
                                     LockFileName(LatticeSideFileName(ProjectFileBase(projectPath)))};
   names.erase(std::unique(names.begin(), names.end()), names.end());

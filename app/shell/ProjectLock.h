@@ -25,8 +25,7 @@ public:
 
   // Takes the locks of the project file at projectPath and of its side file's
   // name, all or none. For Unavailable, why tells the reason.
-  static TResult Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock,
-                      std::string* why = nullptr);
+  static TResult Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock, std::string* why = nullptr);
 
   ~TProjectLock();
   TProjectLock(const TProjectLock&) = delete;

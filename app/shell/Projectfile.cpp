@@ -24,8 +24,7 @@ constexpr int32_t MainRecordGroup = TagGroup::MainWindow;
 constexpr size_t kPortion = 8192;
 
 // Reads exactly n bytes; false when the source ends first.
-bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n)
-{
+bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n) {
   size_t got = 0;
   while (got < n) {
     const int64_t part = read(buffer + got, n - got);
@@ -42,8 +41,7 @@ bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n)
 // before it is refused. produce gets the watch-guarded write and says whether
 // it gave the whole body.
 TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const LzhWriteFn&)>& produce,
-                            TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded, std::string& reason)
-{
+                            TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded, std::string& reason) {
   const std::string tempName = MakeTempFileName();
   if (tempName.empty()) {
     reason = "не удалось создать временный файл";
@@ -76,8 +74,7 @@ TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const L
 
 // A compressed body: the int32 length, checked before anything is decoded,
 // then the coded bits, decoded as the watch lets them through.
-bool DecodeBody(const LzhReadFn& read, TProjectBodyWatch& watch, const LzhWriteFn& write, int64_t& produced)
-{
+bool DecodeBody(const LzhReadFn& read, TProjectBodyWatch& watch, const LzhWriteFn& write, int64_t& produced) {
   uint8_t field[4];
   if (!ReadFully(read, field, 4))
     return false;
@@ -86,17 +83,18 @@ bool DecodeBody(const LzhReadFn& read, TProjectBodyWatch& watch, const LzhWriteF
     return false;
   watch.Expect(size);
   TLzhDecoder decoder;
-  const int rc = decoder.Decode(read, [&](const uint8_t* buffer, size_t n) {
-    produced += static_cast<int64_t>(n);
-    return write(buffer, n);
-  }, size);
+  const int rc = decoder.Decode(
+      read,
+      [&](const uint8_t* buffer, size_t n) {
+        produced += static_cast<int64_t>(n);
+        return write(buffer, n);
+      },
+      size);
   return rc == LzhOk;
 }
 
 // The rest of a decoded envelope, pulled into the body as it comes.
-bool CopyBody(TLzhDecoder& source, int64_t size, TProjectBodyWatch& watch, const LzhWriteFn& write,
-              int64_t& produced)
-{
+bool CopyBody(TLzhDecoder& source, int64_t size, TProjectBodyWatch& watch, const LzhWriteFn& write, int64_t& produced) {
   watch.Expect(size);
   std::vector<uint8_t> portion(kPortion);
   for (int64_t left = size; left > 0;) {
@@ -110,23 +108,17 @@ bool CopyBody(TLzhDecoder& source, int64_t size, TProjectBodyWatch& watch, const
 }
 
 // The user's words for why the system refused to open a file.
-std::string OpenFailureText(int error)
-{
+std::string OpenFailureText(int error) {
   switch (error) {
-  case ENOENT:
-    return "файл не найден";
+  case ENOENT: return "файл не найден";
   case EACCES:
-  case EPERM:
-    return "нет прав на чтение файла";
-  case EISDIR:
-    return "это папка, а не файл";
-  default:
-    return std::strerror(error);
+  case EPERM: return "нет прав на чтение файла";
+  case EISDIR: return "это папка, а не файл";
+  default: return std::strerror(error);
   }
 }
 
-bool WriteHeader(TStream& out, const char* signature)
-{
+bool WriteHeader(TStream& out, const char* signature) {
   uint8_t version[4];
   PutInt32LE(version, kProjectFileVersion);
   return out.Write(signature, 4) == 4 && out.Write(version, 4) == 4;
@@ -134,8 +126,7 @@ bool WriteHeader(TStream& out, const char* signature)
 
 // Steps over one whole tag-stream image; false when it is not whole or holds
 // more than limit bytes (then tooLarge is set).
-bool SkipImage(TStream& stream, int64_t limit, bool& tooLarge)
-{
+bool SkipImage(TStream& stream, int64_t limit, bool& tooLarge) {
   if (stream.Remaining() < 4)
     return false;
   const int64_t start = stream.GetPosition();
@@ -161,10 +152,8 @@ bool SkipImage(TStream& stream, int64_t limit, bool& tooLarge)
   return true;
 }
 
-
 // Steps over the image at index of the body, bounded by its part.
-bool SkipBodyImage(TStream& body, int64_t index, int64_t objects, std::string& why)
-{
+bool SkipBodyImage(TStream& body, int64_t index, int64_t objects, std::string& why) {
   const TBodyPart part = BodyPartOfImage(index, objects);
   bool tooLarge = false;
   if (SkipImage(body, MaxBodyImageSize(part), tooLarge))
@@ -174,8 +163,7 @@ bool SkipBodyImage(TStream& body, int64_t index, int64_t objects, std::string& w
   return false;
 }
 
-bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why)
-{
+bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why) {
   const int64_t mainStart = body.GetPosition();
   if (!SkipBodyImage(body, 0, -1, why))
     return false;
@@ -208,26 +196,20 @@ bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why)
 } // namespace
 
 // Reads one int32 of a whole image that starts at the stream's position.
-int32_t ReadImageInt(TStream& stream, int32_t group, int32_t id)
-{
+int32_t ReadImageInt(TStream& stream, int32_t group, int32_t id) {
   TTagStream image(&stream, TagStreamRead);
   image.SetGroup(group);
   return image.ReadInt(0, id);
 }
 
-TOpenedProject::~TOpenedProject()
-{
-  Reset();
-}
+TOpenedProject::~TOpenedProject() { Reset(); }
 
-void TOpenedProject::Reset()
-{
+void TOpenedProject::Reset() {
   body.reset();
   failure.clear();
 }
 
-TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount)
-{
+TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount) {
   if (index <= 0)
     return TBodyPart::MainRecord;
   if (index == 1)
@@ -237,47 +219,30 @@ TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount)
   return index == 2 + objectCount ? TBodyPart::Model : TBodyPart::Window;
 }
 
-int64_t MaxBodyImageSize(TBodyPart part)
-{
+int64_t MaxBodyImageSize(TBodyPart part) {
   switch (part) {
   case TBodyPart::MainRecord:
-  case TBodyPart::GisHeader:
-    return kMaxHeaderImageSize;
-  case TBodyPart::Object:
-    return kMaxObjectImageSize;
-  case TBodyPart::Model:
-    return kMaxModelImageSize;
-  case TBodyPart::Window:
-    return kMaxWindowImageSize;
+  case TBodyPart::GisHeader: return kMaxHeaderImageSize;
+  case TBodyPart::Object: return kMaxObjectImageSize;
+  case TBodyPart::Model: return kMaxModelImageSize;
+  case TBodyPart::Window: return kMaxWindowImageSize;
   }
   return 0;
 }
 
-std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount)
-{
+std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount) {
   std::string what;
   switch (part) {
-  case TBodyPart::MainRecord:
-    what = "запись главного окна";
-    break;
-  case TBodyPart::GisHeader:
-    what = "заголовок ГИС";
-    break;
-  case TBodyPart::Object:
-    what = "объект ГИС " + std::to_string(index - 1);
-    break;
-  case TBodyPart::Model:
-    what = "модель";
-    break;
-  case TBodyPart::Window:
-    what = "окно " + std::to_string(index - 2 - objectCount);
-    break;
+  case TBodyPart::MainRecord: what = "запись главного окна"; break;
+  case TBodyPart::GisHeader: what = "заголовок ГИС"; break;
+  case TBodyPart::Object: what = "объект ГИС " + std::to_string(index - 1); break;
+  case TBodyPart::Model: what = "модель"; break;
+  case TBodyPart::Window: what = "окно " + std::to_string(index - 2 - objectCount); break;
   }
   return what + ": больше " + std::to_string(MaxBodyImageSize(part)) + " байт";
 }
 
-TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened)
-{
+TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened) {
   opened.Reset();
   opened.decoded = 0;
   // Whatever failed, no half-opened body is left behind.
@@ -335,20 +300,19 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
   TProjectBodyWatch watch;
   std::string reason;
   const TProjectOpenResult result = FillTemp(
-    [&](TProjectBodyWatch& w, const LzhWriteFn& write) {
-      if (compressed)
-        return DecodeBody(read, w, write, opened.decoded);
-      return CopyBody(outer, contentSize - 8, w, write, opened.decoded);
-    },
-    watch, file, reason);
+      [&](TProjectBodyWatch& w, const LzhWriteFn& write) {
+        if (compressed)
+          return DecodeBody(read, w, write, opened.decoded);
+        return CopyBody(outer, contentSize - 8, w, write, opened.decoded);
+      },
+      watch, file, reason);
   if (result != TProjectOpenResult::Ok)
     return fail(result, reason);
   opened.body = std::move(file);
   return TProjectOpenResult::Ok;
 }
 
-std::string WhyNotReadable(const std::string& path)
-{
+std::string WhyNotReadable(const std::string& path) {
   struct stat link {};
   if (lstat(path.c_str(), &link) != 0)
     return OpenFailureText(errno);
@@ -366,8 +330,7 @@ std::string WhyNotReadable(const std::string& path)
   return {};
 }
 
-bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why)
-{
+bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why) {
   const int64_t start = body.GetPosition();
   layout = TProjectBodyLayout{};
   bool whole = false;
@@ -383,8 +346,7 @@ bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why
   return whole;
 }
 
-bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody)
-{
+bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody) {
   try {
     if (storageMode == 0) {
       TSaveFileStream out(path);
@@ -409,8 +371,8 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
     plain->SetPosition(0);
     TSaveFileStream out(path);
     const std::string signature = kPackedProjectSignature;
-    return out.Write(signature.data(), signature.size()) == signature.size() &&
-           LzhEncodeStream(*plain, out) == LzhOk && out.Commit();
+    return out.Write(signature.data(), signature.size()) == signature.size() && LzhEncodeStream(*plain, out) == LzhOk &&
+           out.Commit();
   } catch (const std::exception&) {
     return false;
   }

@@ -65,9 +65,9 @@ public:
 private:
   friend TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);
 
-// Why the file at path cannot be opened for reading, for the user (a folder, a
-// FIFO, a link to nothing, no right to read it); "" when it can.
-std::string WhyNotReadable(const std::string& path);
+  // Why the file at path cannot be opened for reading, for the user (a folder, a
+  // FIFO, a link to nothing, no right to read it); "" when it can.
+  std::string WhyNotReadable(const std::string& path);
   void Reset();
 
   std::unique_ptr<TStream> body;

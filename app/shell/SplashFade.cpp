@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-bool TSplashFade::Step()
-{
+bool TSplashFade::Step() {
   FFade += Increment;
   return FFade < End;
 }
 
-double TSplashFade::Weight() const
-{
-  return std::clamp(FFade, 0.0, 1.0);
-}
+double TSplashFade::Weight() const { return std::clamp(FFade, 0.0, 1.0); }
 
-void BlendPictures(QImage& destination, const QImage& source, double weight)
-{
+void BlendPictures(QImage& destination, const QImage& source, double weight) {
   const int rows = std::min(destination.height(), source.height());
   const int bytes = std::min(destination.width(), source.width()) * 3;
   for (int y = 0; y < rows; ++y) {

@@ -2,8 +2,7 @@
 
 #include <QFileInfo>
 
-TStartOptions ParseStartOptions(const QStringList& arguments)
-{
+TStartOptions ParseStartOptions(const QStringList& arguments) {
   TStartOptions options;
   if (arguments.isEmpty())
     return options;

@@ -8,15 +8,13 @@ namespace {
 
 constexpr int IconSize = 16;
 
-QPixmap BlankIcon()
-{
+QPixmap BlankIcon() {
   QPixmap pixmap(IconSize, IconSize);
   pixmap.fill(Qt::transparent);
   return pixmap;
 }
 
-QIcon DrawnCopyIcon()
-{
+QIcon DrawnCopyIcon() {
   QPixmap pixmap = BlankIcon();
   QPainter painter(&pixmap);
   painter.setPen(QColor(0x20, 0x20, 0x20));
@@ -28,8 +26,7 @@ QIcon DrawnCopyIcon()
   return QIcon(pixmap);
 }
 
-QIcon DrawnZoomIcon(bool zoomIn)
-{
+QIcon DrawnZoomIcon(bool zoomIn) {
   QPixmap pixmap = BlankIcon();
   QPainter painter(&pixmap);
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -47,18 +44,11 @@ QIcon DrawnZoomIcon(bool zoomIn)
 
 } // namespace
 
-QIcon CopyToolIcon()
-{
-  return QIcon::fromTheme("edit-copy", DrawnCopyIcon());
-}
+QIcon CopyToolIcon() { return QIcon::fromTheme("edit-copy", DrawnCopyIcon()); }
 
-QIcon ZoomToolIcon(bool zoomIn)
-{
-  return QIcon::fromTheme(zoomIn ? "zoom-in" : "zoom-out", DrawnZoomIcon(zoomIn));
-}
+QIcon ZoomToolIcon(bool zoomIn) { return QIcon::fromTheme(zoomIn ? "zoom-in" : "zoom-out", DrawnZoomIcon(zoomIn)); }
 
-QIcon WithFaintDisabledState(const QIcon& icon)
-{
+QIcon WithFaintDisabledState(const QIcon& icon) {
   QIcon result;
   for (int size : {16, 24, 32}) {
     const QPixmap normal = icon.pixmap(size, size);

@@ -15,13 +15,11 @@ public:
   virtual void FormActivate() {}
 
 protected:
-  void showEvent(QShowEvent* event) override
-  {
+  void showEvent(QShowEvent* event) override {
     FormActivate();
     QDialog::showEvent(event);
   }
-  void keyPressEvent(QKeyEvent* event) override
-  {
+  void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
       BokClick();
     else if (event->key() == Qt::Key_Escape)
@@ -32,8 +30,7 @@ protected:
 };
 
 // The one dialog of its kind, made on first use and freed with the application.
-template <class T> T* OneDialogOfTheRun()
-{
+template <class T> T* OneDialogOfTheRun() {
   static T* dialog = nullptr;
   if (!dialog) {
     dialog = new T;

@@ -18,9 +18,10 @@ constexpr double RadToDeg = 180 / M_PI;
 // Colours of the mesh faces, used in turn. The entries between the first ten
 // and the last three continue their style: web-safe colours (components in
 // steps of 51), five shades per hue from light to dark.
+// clang-format off
 const uint8_t MeshPalette[73][3] = {
-    {0, 51, 153},    {0, 0, 102},     {51, 102, 153},  {0, 204, 255},   {153, 255, 255}, {153, 204, 204},
-    {102, 153, 153}, {51, 102, 102},  {0, 51, 51},     {0, 102, 51},
+    {0, 51, 153},    {0, 0, 102},     {51, 102, 153},  {0, 204, 255},   {153, 255, 255},
+    {153, 204, 204}, {102, 153, 153}, {51, 102, 102},  {0, 51, 51},     {0, 102, 51},
     {0, 153, 102},   {51, 204, 153},  {102, 255, 153}, {51, 153, 51},   {0, 102, 0},
     {153, 204, 51},  {204, 255, 102}, {153, 204, 0},   {102, 153, 0},   {51, 102, 0},
     {255, 255, 102}, {255, 255, 0},   {204, 204, 51},  {153, 153, 0},   {102, 102, 0},
@@ -34,12 +35,12 @@ const uint8_t MeshPalette[73][3] = {
     {102, 204, 255}, {51, 153, 255},  {0, 102, 204},   {0, 51, 102},    {51, 102, 204},
     {153, 153, 255}, {102, 102, 255}, {51, 51, 255},   {0, 0, 204},     {51, 51, 204},
     {102, 51, 255},  {51, 0, 153},    {51, 0, 204}};
+// clang-format on
 
-const double ClipPlanes[6][4] = {{-1, 0, 0, 1.01}, {1, 0, 0, 1.01}, {0, -1, 0, 1.01},
+const double ClipPlanes[6][4] = {{-1, 0, 0, 1.01}, {1, 0, 0, 1.01},  {0, -1, 0, 1.01},
                                  {0, 1, 0, 1.01},  {0, 0, -1, 1.01}, {0, 0, 1, 1.01}};
 
-void ColourWithOpacity(COLORREF colour, int32_t opacity)
-{
+void ColourWithOpacity(COLORREF colour, int32_t opacity) {
   glColor4ub(static_cast<GLubyte>(colour & 0xFF), static_cast<GLubyte>((colour >> 8) & 0xFF),
              static_cast<GLubyte>((colour >> 16) & 0xFF), static_cast<GLubyte>(OpacityAlpha(opacity)));
 }
@@ -47,8 +48,7 @@ void ColourWithOpacity(COLORREF colour, int32_t opacity)
 // Walks the palette across all the faces of one grid drawing.
 class TPaletteWalk {
 public:
-  void Next()
-  {
+  void Next() {
     glColor3ubv(MeshPalette[index_]);
     index_ = (index_ + 1) % 73;
   }
@@ -60,8 +60,7 @@ private:
 // The mesh's nodes in cube coordinates.
 class TMeshNodes {
 public:
-  explicit TMeshNodes(const TIrregularMesh& mesh) : mesh_(mesh)
-  {
+  explicit TMeshNodes(const TIrregularMesh& mesh) : mesh_(mesh) {
     const int32_t nodes3d = mesh.nodeColumns ? mesh.nodeColumns[mesh.nodeCount] : 0;
     plane_.assign(static_cast<size_t>(std::max(nodes3d, 0)), 0);
     for (int32_t n = 0; n < mesh.nodeCount; ++n)
@@ -73,8 +72,7 @@ public:
     centre_[2] = (mesh.minZ + mesh.maxZ) / 2, scale_[2] = -scale(mesh.minZ, mesh.maxZ);
   }
   bool Valid(int32_t node) const { return node >= 0 && static_cast<size_t>(node) < plane_.size(); }
-  void Point(int32_t node, double p[3]) const
-  {
+  void Point(int32_t node, double p[3]) const {
     const int32_t n = plane_[static_cast<size_t>(node)];
     const double raw[3] = {mesh_.nodeXY[2 * n], mesh_.nodeXY[2 * n + 1], mesh_.nodeZ[node]};
     for (int i = 0; i < 3; ++i)
@@ -87,8 +85,7 @@ private:
   double centre_[3] = {}, scale_[3] = {};
 };
 
-void DrawFace(const TMeshNodes& nodes, const int32_t* face, bool surfaces, bool withNormal)
-{
+void DrawFace(const TMeshNodes& nodes, const int32_t* face, bool surfaces, bool withNormal) {
   double p[3][3];
   for (int i = 0; i < 3; ++i) {
     if (!nodes.Valid(face[i]))
@@ -113,8 +110,7 @@ void DrawFace(const TMeshNodes& nodes, const int32_t* face, bool surfaces, bool 
 
 } // namespace
 
-void TCubeGLRenderer::Init(TCubeView& view)
-{
+void TCubeGLRenderer::Init(TCubeView& view) {
   glEnable(GL_DEPTH_TEST);
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0);
@@ -133,8 +129,7 @@ void TCubeGLRenderer::Init(TCubeView& view)
   ready_ = true;
 }
 
-void TCubeGLRenderer::Done()
-{
+void TCubeGLRenderer::Done() {
   if (ready_)
     glDeleteTextures(10, textureNames_);
   ready_ = false;
@@ -142,8 +137,7 @@ void TCubeGLRenderer::Done()
   pieces_.clear();
 }
 
-void TCubeGLRenderer::Render(TCubeView& view, int width, int height)
-{
+void TCubeGLRenderer::Render(TCubeView& view, int width, int height) {
   if (view.Smoothing) {
     for (GLenum what : {GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_POLYGON_SMOOTH})
       glEnable(what);
@@ -173,8 +167,9 @@ void TCubeGLRenderer::Render(TCubeView& view, int width, int height)
   glRotated(theta * RadToDeg, 1, 0, 0);
   glRotated(phi * RadToDeg, 0, 0, 1);
   if (view.LightMovesWithObject) {
-    const GLfloat position[4] = {static_cast<GLfloat>(view.LightPosition[0]), static_cast<GLfloat>(view.LightPosition[1]),
-                                 static_cast<GLfloat>(view.LightPosition[2]), static_cast<GLfloat>(view.LightPosition[3])};
+    const GLfloat position[4] = {
+        static_cast<GLfloat>(view.LightPosition[0]), static_cast<GLfloat>(view.LightPosition[1]),
+        static_cast<GLfloat>(view.LightPosition[2]), static_cast<GLfloat>(view.LightPosition[3])};
     glLightfv(GL_LIGHT0, GL_POSITION, position);
   }
   glScaled(view.AxisScaleX, view.AxisScaleY, view.AxisScaleZ);
@@ -202,8 +197,7 @@ void TCubeGLRenderer::Render(TCubeView& view, int width, int height)
   glFlush();
 }
 
-bool TCubeGLRenderer::UnProjectRay(int x, int y, double origin[3], double direction[3]) const
-{
+bool TCubeGLRenderer::UnProjectRay(int x, int y, double origin[3], double direction[3]) const {
   if (!framed_)
     return false;
   const double windowY = viewport_[3] - y - 1;
@@ -216,8 +210,7 @@ bool TCubeGLRenderer::UnProjectRay(int x, int y, double origin[3], double direct
   return true;
 }
 
-void TCubeGLRenderer::SetLight(const TCubeView& view)
-{
+void TCubeGLRenderer::SetLight(const TCubeView& view) {
   const GLfloat a = static_cast<GLfloat>(view.AmbientLight), d = static_cast<GLfloat>(view.DiffuseLight),
                 s = static_cast<GLfloat>(view.SpecularLight);
   const GLfloat ambient[4] = {a, a, a, 1}, diffuse[4] = {d, d, d, 1}, specular[4] = {s, s, s, 1};
@@ -236,22 +229,21 @@ void TCubeGLRenderer::SetLight(const TCubeView& view)
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   if (!view.LightMovesWithObject) {
-    const GLfloat position[4] = {static_cast<GLfloat>(view.LightPosition[0]), static_cast<GLfloat>(view.LightPosition[1]),
-                                 static_cast<GLfloat>(view.LightPosition[2]), static_cast<GLfloat>(view.LightPosition[3])};
+    const GLfloat position[4] = {
+        static_cast<GLfloat>(view.LightPosition[0]), static_cast<GLfloat>(view.LightPosition[1]),
+        static_cast<GLfloat>(view.LightPosition[2]), static_cast<GLfloat>(view.LightPosition[3])};
     glLightfv(GL_LIGHT0, GL_POSITION, position);
   }
 }
 
-void TCubeGLRenderer::SetClipPlanes()
-{
+void TCubeGLRenderer::SetClipPlanes() {
   for (int i = 0; i < 6; ++i) {
     glClipPlane(GL_CLIP_PLANE1 + i, ClipPlanes[i]);
     glEnable(GL_CLIP_PLANE1 + i);
   }
 }
 
-void TCubeGLRenderer::DrawBox(const TCubeView& view)
-{
+void TCubeGLRenderer::DrawBox(const TCubeView& view) {
   TCubeBoxEdge edges[12];
   CubeBoxEdges(view.BoxCornersView, edges);
   glPushAttrib(GL_LIGHTING_BIT | GL_LINE_BIT);
@@ -270,8 +262,7 @@ void TCubeGLRenderer::DrawBox(const TCubeView& view)
   glPopAttrib();
 }
 
-void TCubeGLRenderer::DrawMeshGrid(const TCubeView& view)
-{
+void TCubeGLRenderer::DrawMeshGrid(const TCubeView& view) {
   const TIrregularMesh* mesh = view.MeshSource ? view.MeshSource->Mesh() : nullptr;
   if (!mesh || !mesh->prismRanges || !mesh->prismNodes || !mesh->nodeColumns || !mesh->nodeZ || !mesh->nodeXY)
     return;
@@ -327,8 +318,7 @@ void TCubeGLRenderer::DrawMeshGrid(const TCubeView& view)
   glPopMatrix();
 }
 
-void TCubeGLRenderer::DrawSegments(const TCubeView& view)
-{
+void TCubeGLRenderer::DrawSegments(const TCubeView& view) {
   glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT);
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
@@ -348,8 +338,7 @@ void TCubeGLRenderer::DrawSegments(const TCubeView& view)
   glPopAttrib();
 }
 
-void TCubeGLRenderer::DrawBodies(const TCubeView& view)
-{
+void TCubeGLRenderer::DrawBodies(const TCubeView& view) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   for (int32_t i = 0; i < view.BodyCount; ++i) {
@@ -372,8 +361,7 @@ void TCubeGLRenderer::DrawBodies(const TCubeView& view)
   glDisable(GL_BLEND);
 }
 
-void TCubeGLRenderer::DrawConeBody(const TCubeView& view, const CubeBodyStyle& style, const double* points)
-{
+void TCubeGLRenderer::DrawConeBody(const TCubeView& view, const CubeBodyStyle& style, const double* points) {
   const double half[3] = {view.HalfExtentX, view.HalfExtentY, view.HalfExtentZ};
   if (half[0] <= 0 || half[1] <= 0 || half[2] <= 0)
     return;
@@ -408,8 +396,7 @@ void TCubeGLRenderer::DrawConeBody(const TCubeView& view, const CubeBodyStyle& s
 
 // The triangles of every level, lit, in the level's front and back colours;
 // they are polygonised again only when the data or the levels changed.
-void TCubeGLRenderer::DrawIsosurfaces(const TCubeView& view)
-{
+void TCubeGLRenderer::DrawIsosurfaces(const TCubeView& view) {
   glPushMatrix();
   isosurfaces_.Update(view);
   glDisable(GL_COLOR_MATERIAL);
@@ -439,8 +426,7 @@ void TCubeGLRenderer::DrawIsosurfaces(const TCubeView& view)
   glPopMatrix();
 }
 
-void TCubeGLRenderer::BuildSectionTextures(TCubeView& view)
-{
+void TCubeGLRenderer::BuildSectionTextures(TCubeView& view) {
   const double scales[3] = {view.AxisScaleX, view.AxisScaleY, view.AxisScaleZ};
   for (int s = 0; s < view.SectionCount; ++s) {
     if (!view.SectionStale[s])
@@ -455,8 +441,8 @@ void TCubeGLRenderer::BuildSectionTextures(TCubeView& view)
     if (painter_ && (view.Values || view.MeshSource))
       painter_->Paint(view, s, outline.layout, pixels.data());
     glBindTexture(GL_TEXTURE_2D, textureNames_[s]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, outline.layout.width, outline.layout.height, 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, pixels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, outline.layout.width, outline.layout.height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -468,8 +454,7 @@ void TCubeGLRenderer::BuildSectionTextures(TCubeView& view)
 
 // The sections with a texture, cut along one another's planes and ordered from
 // the back to the front, by the matrices of the camera alone.
-void TCubeGLRenderer::BuildPieces(const TCubeView& view)
-{
+void TCubeGLRenderer::BuildPieces(const TCubeView& view) {
   pieces_.clear();
   rndPieces_.Reset();
   GLdouble modelView[16], projection[16];
@@ -509,8 +494,7 @@ void TCubeGLRenderer::BuildPieces(const TCubeView& view)
   }
 }
 
-void TCubeGLRenderer::DrawPieceOutlines()
-{
+void TCubeGLRenderer::DrawPieceOutlines() {
   glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
   glDisable(GL_LIGHTING);
   glLineStipple(1, 0xFFFF);
@@ -524,8 +508,7 @@ void TCubeGLRenderer::DrawPieceOutlines()
   glPopAttrib();
 }
 
-void TCubeGLRenderer::DrawPieces()
-{
+void TCubeGLRenderer::DrawPieces() {
   GLfloat lineWidth = 1;
   glGetFloatv(GL_LINE_WIDTH, &lineWidth);
   glColor4ub(255, 255, 255, 255);

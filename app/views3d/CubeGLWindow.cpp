@@ -3,8 +3,7 @@
 #include <QSurfaceFormat>
 
 TCubeGLWindow::TCubeGLWindow(QWidget* parent, std::function<void()> initialise, std::function<void(int, int)> paint)
-    : QOpenGLWidget(parent), initialise_(std::move(initialise)), paint_(std::move(paint))
-{
+    : QOpenGLWidget(parent), initialise_(std::move(initialise)), paint_(std::move(paint)) {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -14,13 +13,9 @@ TCubeGLWindow::TCubeGLWindow(QWidget* parent, std::function<void()> initialise, 
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TCubeGLWindow::initializeGL()
-{
-  initialise_();
-}
+void TCubeGLWindow::initializeGL() { initialise_(); }
 
-void TCubeGLWindow::paintGL()
-{
+void TCubeGLWindow::paintGL() {
   const qreal ratio = devicePixelRatioF();
   paint_(static_cast<int>(width() * ratio), static_cast<int>(height() * ratio));
 }

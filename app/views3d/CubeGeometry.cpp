@@ -11,28 +11,24 @@ const double CubeBoxCorners[8][3] = {{1, 1, 1},  {1, 1, -1},  {-1, 1, -1},  {-1,
 const int CubeBoxEdgeCorners[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 4}, {1, 5},
                                        {2, 6}, {3, 7}, {4, 5}, {5, 6}, {6, 7}, {7, 4}};
 
-void CubeIdentity(double m[9])
-{
+void CubeIdentity(double m[9]) {
   const double id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   std::memcpy(m, id, sizeof id);
 }
 
-void CubeRotationX(double a, double m[9])
-{
+void CubeRotationX(double a, double m[9]) {
   const double c = std::cos(a), s = std::sin(a);
   const double r[9] = {1, 0, 0, 0, c, -s, 0, s, c};
   std::memcpy(m, r, sizeof r);
 }
 
-void CubeRotationZ(double a, double m[9])
-{
+void CubeRotationZ(double a, double m[9]) {
   const double c = std::cos(a), s = std::sin(a);
   const double r[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
   std::memcpy(m, r, sizeof r);
 }
 
-void CubeBoxEdges(const double cornersView[8][3], TCubeBoxEdge edges[12])
-{
+void CubeBoxEdges(const double cornersView[8][3], TCubeBoxEdge edges[12]) {
   double deepest = cornersView[0][1];
   for (int i = 1; i < 8; ++i)
     deepest = std::max(deepest, cornersView[i][1]);
@@ -47,16 +43,14 @@ void CubeBoxEdges(const double cornersView[8][3], TCubeBoxEdge edges[12])
 
 namespace {
 
-bool OnSameBoxFace(const double a[3], const double b[3], const double scales[3])
-{
+bool OnSameBoxFace(const double a[3], const double b[3], const double scales[3]) {
   for (int i = 0; i < 3; ++i)
     if (a[i] == b[i] && (a[i] <= -scales[i] || a[i] >= scales[i]))
       return true;
   return false;
 }
 
-int FloorPowerOfTwo(double extent)
-{
+int FloorPowerOfTwo(double extent) {
   // Degenerate and huge outlines end at the clamp instead of in an overflowing conversion.
   if (!(extent >= 2))
     return 2;
@@ -68,8 +62,7 @@ int FloorPowerOfTwo(double extent)
 } // namespace
 
 int CubeSectionOutline(const double plane[4], const double cornersScaled[8][3], const double scales[3],
-                       double outline[12][3])
-{
+                       double outline[12][3]) {
   double found[12][3];
   int count = 0;
   for (int e = 0; e < 12; ++e) {
@@ -106,8 +99,7 @@ int CubeSectionOutline(const double plane[4], const double cornersScaled[8][3], 
 }
 
 TCubeSectionTexture CubeSectionTextureLayout(const double outline[12][3], int count, const double matrix[9],
-                                             double viewScale)
-{
+                                             double viewScale) {
   TCubeSectionTexture layout;
   double inverse[9];
   Matrix3Invert(matrix, inverse);
@@ -143,8 +135,7 @@ TCubeSectionTexture CubeSectionTextureLayout(const double outline[12][3], int co
   return layout;
 }
 
-TCubeCamera CubeCamera(double distance, double zoom)
-{
+TCubeCamera CubeCamera(double distance, double zoom) {
   TCubeCamera camera;
   camera.distance = std::isfinite(distance) ? std::max(distance, CubeMinCameraDistance) : 5.0;
   const double r = camera.distance;
@@ -158,8 +149,7 @@ TCubeCamera CubeCamera(double distance, double zoom)
   return camera;
 }
 
-void CubeConeRotation(double theta, double phi, double m[9])
-{
+void CubeConeRotation(double theta, double phi, double m[9]) {
   double rz[9], rx[9];
   CubeRotationZ(phi, rz);
   CubeRotationX(theta, rx);
@@ -167,8 +157,7 @@ void CubeConeRotation(double theta, double phi, double m[9])
 }
 
 TCubeConeBody CubeConeBody(const CubeBodyStyle& style, const double p1[3], const double p2[3],
-                           const double halfExtents[3])
-{
+                           const double halfExtents[3]) {
   TCubeConeBody body;
   const bool firstIsBase = style.radius2 <= style.radius1;
   const double* from = firstIsBase ? p1 : p2;
@@ -209,8 +198,7 @@ TCubeConeBody CubeConeBody(const CubeBodyStyle& style, const double p1[3], const
   return body;
 }
 
-int CubePickSegment(const double origin[3], const double direction[3], const std::vector<double>& segmentsView)
-{
+int CubePickSegment(const double origin[3], const double direction[3], const std::vector<double>& segmentsView) {
   if (direction[0] == 0 && direction[1] == 0 && direction[2] == 0)
     return -1;
   const double line[6] = {origin[0], origin[1], origin[2], direction[0], direction[1], direction[2]};
@@ -229,8 +217,7 @@ int CubePickSegment(const double origin[3], const double direction[3], const std
 
 std::vector<std::array<double, 3>> CubePickSectionPoints(const double origin[3], const double direction[3],
                                                          const double (*planesView)[4], int sectionCount,
-                                                         const double rotation[9], const double scales[3])
-{
+                                                         const double rotation[9], const double scales[3]) {
   double inverse[9];
   Matrix3Invert(rotation, inverse);
   const double far[3] = {origin[0] + direction[0], origin[1] + direction[1], origin[2] + direction[2]};

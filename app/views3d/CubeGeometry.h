@@ -65,11 +65,11 @@ struct TCubeConeBody {
   double theta = 0, phi = 0; // radians: the turn is Rz(phi) * Rx(theta)
   double length = 0;         // between the two centres
   double bigRadius = 0;
-  double smallRadius = 0;    // the radius of the far sphere
-  double coneShift = 0;      // the cone starts this far from the base along z
+  double smallRadius = 0; // the radius of the far sphere
+  double coneShift = 0;   // the cone starts this far from the base along z
   double coneRadius = 0;
   double coneHeight = 0;
-  double clipAt = 0;         // the cone is cut off beyond this z
+  double clipAt = 0; // the cone is cut off beyond this z
 };
 TCubeConeBody CubeConeBody(const CubeBodyStyle& style, const double p1[3], const double p2[3],
                            const double halfExtents[3]);

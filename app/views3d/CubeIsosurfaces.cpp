@@ -275,75 +275,42 @@ const int8_t CubeRows[256][16] = {
 
 // Marching-prisms rows: up to three edge triples, -1 ends the row.
 const int8_t PrismRows[64][10] = {
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
-    {3, 2, 0, -1, -1, -1, -1, -1, -1, -1},
-    {1, 4, 0, -1, -1, -1, -1, -1, -1, -1},
-    {3, 2, 1, 4, 3, 1, -1, -1, -1, -1},
-    {2, 5, 1, -1, -1, -1, -1, -1, -1, -1},
-    {5, 1, 0, 3, 5, 0, -1, -1, -1, -1},
-    {5, 4, 0, 2, 5, 0, -1, -1, -1, -1},
-    {5, 4, 3, -1, -1, -1, -1, -1, -1, -1},
-    {6, 8, 3, -1, -1, -1, -1, -1, -1, -1},
-    {8, 2, 0, 6, 8, 0, -1, -1, -1, -1},
-    {6, 8, 3, 1, 4, 0, -1, -1, -1, -1},
-    {8, 2, 1, 6, 8, 1, 4, 6, 1, -1},
-    {6, 8, 3, 2, 5, 1, -1, -1, -1, -1},
-    {5, 1, 0, 8, 5, 0, 6, 8, 0, -1},
-    {6, 8, 3, 5, 4, 0, 2, 5, 0, -1},
-    {4, 6, 8, 4, 8, 5, -1, -1, -1, -1},
-    {7, 6, 4, -1, -1, -1, -1, -1, -1, -1},
-    {7, 6, 4, 3, 2, 0, -1, -1, -1, -1},
-    {7, 6, 0, 1, 7, 0, -1, -1, -1, -1},
-    {3, 2, 1, 6, 3, 1, 7, 6, 1, -1},
-    {7, 6, 4, 2, 5, 1, -1, -1, -1, -1},
-    {7, 6, 4, 0, 3, 5, 0, 5, 1, -1},
-    {7, 6, 0, 5, 7, 0, 2, 5, 0, -1},
-    {7, 6, 3, 5, 7, 3, -1, -1, -1, -1},
-    {7, 8, 3, 4, 7, 3, -1, -1, -1, -1},
-    {8, 2, 0, 7, 8, 0, 4, 7, 0, -1},
-    {8, 3, 0, 7, 8, 0, 1, 7, 0, -1},
-    {8, 2, 1, 7, 8, 1, -1, -1, -1, -1},
-    {2, 5, 1, 7, 8, 3, 4, 7, 3, -1},
-    {4, 1, 0, 7, 8, 5, -1, -1, -1, -1},
-    {2, 3, 0, 7, 8, 5, -1, -1, -1, -1},
-    {7, 8, 5, -1, -1, -1, -1, -1, -1, -1},
-    {5, 8, 7, -1, -1, -1, -1, -1, -1, -1},
-    {0, 3, 2, 5, 8, 7, -1, -1, -1, -1},
-    {0, 1, 4, 5, 8, 7, -1, -1, -1, -1},
-    {1, 5, 2, 3, 8, 7, 3, 7, 4, -1},
-    {1, 2, 8, 1, 8, 7, -1, -1, -1, -1},
-    {0, 3, 8, 0, 8, 7, 0, 7, 1, -1},
-    {0, 2, 8, 0, 8, 7, 0, 7, 4, -1},
-    {3, 8, 7, 3, 7, 4, -1, -1, -1, -1},
-    {3, 6, 7, 3, 7, 5, -1, -1, -1, -1},
-    {0, 6, 7, 0, 7, 5, 0, 5, 2, -1},
-    {4, 6, 7, 5, 3, 0, 1, 5, 0, -1},
-    {4, 6, 7, 1, 5, 2, -1, -1, -1, -1},
-    {1, 2, 3, 1, 3, 6, 1, 6, 7, -1},
-    {0, 6, 7, 0, 7, 1, -1, -1, -1, -1},
-    {4, 6, 7, 0, 2, 3, -1, -1, -1, -1},
-    {4, 6, 7, -1, -1, -1, -1, -1, -1, -1},
-    {8, 6, 4, 5, 8, 4, -1, -1, -1, -1},
-    {3, 8, 6, 0, 4, 5, 0, 5, 2, -1},
-    {0, 1, 5, 0, 5, 8, 0, 8, 6, -1},
-    {3, 8, 6, 1, 5, 2, -1, -1, -1, -1},
-    {1, 2, 8, 1, 8, 6, 1, 6, 4, -1},
-    {3, 8, 6, 0, 4, 1, -1, -1, -1, -1},
-    {0, 2, 8, 0, 8, 6, -1, -1, -1, -1},
-    {3, 8, 6, -1, -1, -1, -1, -1, -1, -1},
-    {3, 4, 5, -1, -1, -1, -1, -1, -1, -1},
-    {0, 4, 5, 0, 5, 2, -1, -1, -1, -1},
-    {0, 1, 5, 0, 5, 3, -1, -1, -1, -1},
-    {1, 5, 2, -1, -1, -1, -1, -1, -1, -1},
-    {1, 2, 3, 1, 3, 4, -1, -1, -1, -1},
-    {0, 4, 1, -1, -1, -1, -1, -1, -1, -1},
-    {0, 2, 3, -1, -1, -1, -1, -1, -1, -1},
-    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, {3, 2, 0, -1, -1, -1, -1, -1, -1, -1},
+    {1, 4, 0, -1, -1, -1, -1, -1, -1, -1},    {3, 2, 1, 4, 3, 1, -1, -1, -1, -1},
+    {2, 5, 1, -1, -1, -1, -1, -1, -1, -1},    {5, 1, 0, 3, 5, 0, -1, -1, -1, -1},
+    {5, 4, 0, 2, 5, 0, -1, -1, -1, -1},       {5, 4, 3, -1, -1, -1, -1, -1, -1, -1},
+    {6, 8, 3, -1, -1, -1, -1, -1, -1, -1},    {8, 2, 0, 6, 8, 0, -1, -1, -1, -1},
+    {6, 8, 3, 1, 4, 0, -1, -1, -1, -1},       {8, 2, 1, 6, 8, 1, 4, 6, 1, -1},
+    {6, 8, 3, 2, 5, 1, -1, -1, -1, -1},       {5, 1, 0, 8, 5, 0, 6, 8, 0, -1},
+    {6, 8, 3, 5, 4, 0, 2, 5, 0, -1},          {4, 6, 8, 4, 8, 5, -1, -1, -1, -1},
+    {7, 6, 4, -1, -1, -1, -1, -1, -1, -1},    {7, 6, 4, 3, 2, 0, -1, -1, -1, -1},
+    {7, 6, 0, 1, 7, 0, -1, -1, -1, -1},       {3, 2, 1, 6, 3, 1, 7, 6, 1, -1},
+    {7, 6, 4, 2, 5, 1, -1, -1, -1, -1},       {7, 6, 4, 0, 3, 5, 0, 5, 1, -1},
+    {7, 6, 0, 5, 7, 0, 2, 5, 0, -1},          {7, 6, 3, 5, 7, 3, -1, -1, -1, -1},
+    {7, 8, 3, 4, 7, 3, -1, -1, -1, -1},       {8, 2, 0, 7, 8, 0, 4, 7, 0, -1},
+    {8, 3, 0, 7, 8, 0, 1, 7, 0, -1},          {8, 2, 1, 7, 8, 1, -1, -1, -1, -1},
+    {2, 5, 1, 7, 8, 3, 4, 7, 3, -1},          {4, 1, 0, 7, 8, 5, -1, -1, -1, -1},
+    {2, 3, 0, 7, 8, 5, -1, -1, -1, -1},       {7, 8, 5, -1, -1, -1, -1, -1, -1, -1},
+    {5, 8, 7, -1, -1, -1, -1, -1, -1, -1},    {0, 3, 2, 5, 8, 7, -1, -1, -1, -1},
+    {0, 1, 4, 5, 8, 7, -1, -1, -1, -1},       {1, 5, 2, 3, 8, 7, 3, 7, 4, -1},
+    {1, 2, 8, 1, 8, 7, -1, -1, -1, -1},       {0, 3, 8, 0, 8, 7, 0, 7, 1, -1},
+    {0, 2, 8, 0, 8, 7, 0, 7, 4, -1},          {3, 8, 7, 3, 7, 4, -1, -1, -1, -1},
+    {3, 6, 7, 3, 7, 5, -1, -1, -1, -1},       {0, 6, 7, 0, 7, 5, 0, 5, 2, -1},
+    {4, 6, 7, 5, 3, 0, 1, 5, 0, -1},          {4, 6, 7, 1, 5, 2, -1, -1, -1, -1},
+    {1, 2, 3, 1, 3, 6, 1, 6, 7, -1},          {0, 6, 7, 0, 7, 1, -1, -1, -1, -1},
+    {4, 6, 7, 0, 2, 3, -1, -1, -1, -1},       {4, 6, 7, -1, -1, -1, -1, -1, -1, -1},
+    {8, 6, 4, 5, 8, 4, -1, -1, -1, -1},       {3, 8, 6, 0, 4, 5, 0, 5, 2, -1},
+    {0, 1, 5, 0, 5, 8, 0, 8, 6, -1},          {3, 8, 6, 1, 5, 2, -1, -1, -1, -1},
+    {1, 2, 8, 1, 8, 6, 1, 6, 4, -1},          {3, 8, 6, 0, 4, 1, -1, -1, -1, -1},
+    {0, 2, 8, 0, 8, 6, -1, -1, -1, -1},       {3, 8, 6, -1, -1, -1, -1, -1, -1, -1},
+    {3, 4, 5, -1, -1, -1, -1, -1, -1, -1},    {0, 4, 5, 0, 5, 2, -1, -1, -1, -1},
+    {0, 1, 5, 0, 5, 3, -1, -1, -1, -1},       {1, 5, 2, -1, -1, -1, -1, -1, -1, -1},
+    {1, 2, 3, 1, 3, 4, -1, -1, -1, -1},       {0, 4, 1, -1, -1, -1, -1, -1, -1, -1},
+    {0, 2, 3, -1, -1, -1, -1, -1, -1, -1},    {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
 };
 
 // The edges that the triangles of each case cut.
-std::array<uint16_t, 256> CubeMasks()
-{
+std::array<uint16_t, 256> CubeMasks() {
   std::array<uint16_t, 256> masks{};
   for (int c = 0; c < 256; ++c)
     for (int k = 0; CubeRows[c][k] >= 0; ++k)
@@ -351,8 +318,7 @@ std::array<uint16_t, 256> CubeMasks()
   return masks;
 }
 
-double Handedness(const double* o, const double* a, const double* b, const double* c)
-{
+double Handedness(const double* o, const double* a, const double* b, const double* c) {
   const double u[3] = {a[0] - o[0], a[1] - o[1], a[2] - o[2]};
   const double v[3] = {b[0] - o[0], b[1] - o[1], b[2] - o[2]};
   const double w[3] = {c[0] - o[0], c[1] - o[1], c[2] - o[2]};
@@ -363,8 +329,7 @@ double Handedness(const double* o, const double* a, const double* b, const doubl
 // the case's row goes out in row order, or reversed when reverse is set.
 template <int N>
 void Polygonise(const double (*corners)[3], const double* values, double level, const int8_t (*edges)[2],
-                const int8_t* row, bool reverse, TTriangleBuffer* out)
-{
+                const int8_t* row, bool reverse, TTriangleBuffer* out) {
   for (int k = 0; row[k] >= 0; k += 3) {
     double points[3][3];
     for (int m = 0; m < 3; ++m) {
@@ -378,8 +343,7 @@ void Polygonise(const double (*corners)[3], const double* values, double level, 
   }
 }
 
-int CaseOf(const double* values, int n, double level)
-{
+int CaseOf(const double* values, int n, double level) {
   int c = 0;
   for (int i = 0; i < n; ++i)
     if (values[i] <= level)
@@ -393,16 +357,14 @@ const int8_t MarchingCubesEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}
                                           {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
 const int8_t MarchingPrismsEdges[9][2] = {{0, 1}, {1, 2}, {2, 0}, {0, 3}, {1, 4}, {2, 5}, {3, 4}, {4, 5}, {5, 3}};
 
-uint16_t MarchingCubesEdgeMask(int cubeCase)
-{
+uint16_t MarchingCubesEdgeMask(int cubeCase) {
   static const std::array<uint16_t, 256> masks = CubeMasks();
   return masks[static_cast<size_t>(cubeCase & 255)];
 }
 const int8_t* MarchingCubesRow(int cubeCase) { return CubeRows[cubeCase & 255]; }
 const int8_t* MarchingPrismsRow(int prismCase) { return PrismRows[prismCase & 63]; }
 
-void TTriangleBuffer::GetNormal(int32_t k, double out[3]) const
-{
+void TTriangleBuffer::GetNormal(int32_t k, double out[3]) const {
   out[0] = out[1] = out[2] = 0;
   if (k < 0 || k + 3 > VertexCount())
     return;
@@ -416,30 +378,24 @@ void TTriangleBuffer::GetNormal(int32_t k, double out[3]) const
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-double IsoParameter(double a, double b, double level)
-{
-  return b == a ? 0.5 : (level - a) / (b - a);
-}
+double IsoParameter(double a, double b, double level) { return b == a ? 0.5 : (level - a) / (b - a); }
 
 // The published table, with this corner numbering, winds its triangles
 // counter-clockwise towards the lower values in a cell whose corners 1, 3, 4
 // span a right-handed frame from corner 0; mirrored cells (an axis stored
 // backwards) turn the other way.
-void MarchingCubes(const double corners[8][3], const double values[8], double level, TTriangleBuffer* out)
-{
+void MarchingCubes(const double corners[8][3], const double values[8], double level, TTriangleBuffer* out) {
   const int c = CaseOf(values, 8, level);
   if (MarchingCubesEdgeMask(c) == 0)
     return;
   const bool rightHanded = Handedness(corners[0], corners[1], corners[3], corners[4]) > 0;
-  Polygonise<8>(corners, values, level, MarchingCubesEdges, CubeRows[c], rightHanded == CubesFaceLowerRightHanded,
-                out);
+  Polygonise<8>(corners, values, level, MarchingCubesEdges, CubeRows[c], rightHanded == CubesFaceLowerRightHanded, out);
 }
 
 // The prism table winds its triangles towards the lower values in a prism whose
 // bottom triangle runs counter-clockwise seen from its top; the other way round
 // they are reversed, so both tables face the higher values.
-void MarchingPrisms(const double corners[6][3], const double values[6], double level, TTriangleBuffer* out)
-{
+void MarchingPrisms(const double corners[6][3], const double values[6], double level, TTriangleBuffer* out) {
   const int c = CaseOf(values, 6, level);
   if (PrismRows[c][0] < 0)
     return;
@@ -448,8 +404,7 @@ void MarchingPrisms(const double corners[6][3], const double values[6], double l
                 out);
 }
 
-TCubeIsosurfaces::TSource TCubeIsosurfaces::SourceOf(const TCubeView& view)
-{
+TCubeIsosurfaces::TSource TCubeIsosurfaces::SourceOf(const TCubeView& view) {
   TSource s;
   s.values = view.Values;
   s.valueParam = view.ValueParam;
@@ -462,8 +417,7 @@ TCubeIsosurfaces::TSource TCubeIsosurfaces::SourceOf(const TCubeView& view)
   return s;
 }
 
-bool TCubeIsosurfaces::Update(const TCubeView& view)
-{
+bool TCubeIsosurfaces::Update(const TCubeView& view) {
   TSource source = SourceOf(view);
   if (valid_ && source == built_)
     return false;
@@ -481,8 +435,7 @@ bool TCubeIsosurfaces::Update(const TCubeView& view)
   return true;
 }
 
-void TCubeIsosurfaces::BuildRegular(const TCubeView& view)
-{
+void TCubeIsosurfaces::BuildRegular(const TCubeView& view) {
   const int n[3] = {view.Nx, view.Ny, view.Nz};
   const int dir[3] = {view.AxisDirX, view.AxisDirY, view.AxisDirZ};
   auto coordinate = [&](int axis, int i) { return dir[axis] * (-1 + (2.0 * i + 1) / n[axis]); };
@@ -508,8 +461,7 @@ void TCubeIsosurfaces::BuildRegular(const TCubeView& view)
       }
 }
 
-void TCubeIsosurfaces::BuildIrregular(const TCubeView& view)
-{
+void TCubeIsosurfaces::BuildIrregular(const TCubeView& view) {
   const TIrregularMesh* mesh = view.MeshSource->Mesh();
   auto mapped = [](double v, double lo, double hi, double sign) {
     return hi > lo ? sign * 2 * (v - (lo + hi) / 2) / (hi - lo) : 0.0;

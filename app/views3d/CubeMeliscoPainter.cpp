@@ -12,8 +12,7 @@ namespace {
 // are the texture's rows, 4 bytes per pixel without padding.
 class TTextureBitmap {
 public:
-  TTextureBitmap(int width, int height)
-  {
+  TTextureBitmap(int width, int height) {
     InitBitmap(&bm_);
     CheckBitmapEx(width, height, false, &bm_, nullptr, 32, BI_RGB, DIB_RGB_COLORS);
   }
@@ -22,8 +21,7 @@ public:
   TTextureBitmap& operator=(const TTextureBitmap&) = delete;
 
   TMemBitmap* get() { return &bm_; }
-  bool Holds(int width, int height) const
-  {
+  bool Holds(int width, int height) const {
     return bm_.bits && bm_.width == width && bm_.height == height && bm_.rowPadding == 0;
   }
   void CopyIn(const uint8_t* pixels) { std::memcpy(bm_.bits, pixels, Bytes()); }
@@ -37,8 +35,7 @@ private:
 } // namespace
 
 void TCubeMeliscoPainter::Paint(const TCubeView& view, int section, const TCubeSectionTexture& layout,
-                                uint8_t* pixels)
-{
+                                uint8_t* pixels) {
   if (!view.Values || section < 0 || section >= CubeSectionSlots)
     return;
   TTextureBitmap bitmap(layout.width, layout.height);
@@ -52,9 +49,8 @@ void TCubeMeliscoPainter::Paint(const TCubeView& view, int section, const TCubeS
                 view.AxisDirY, view.AxisDirZ, view.AxisScaleX, view.AxisScaleY, view.AxisScaleZ, matrix, shift,
                 &view.DrawSettings);
   } else if (view.MeshSource && view.MeshSource->Mesh()) {
-    DrawSection_IA(bitmap.get(), layout.ox, layout.oy, layout.k, view.Values, view.ValueParam,
-                   view.MeshSource->Mesh(), view.AxisScaleX, view.AxisScaleY, view.AxisScaleZ, matrix, shift,
-                   &view.DrawSettings);
+    DrawSection_IA(bitmap.get(), layout.ox, layout.oy, layout.k, view.Values, view.ValueParam, view.MeshSource->Mesh(),
+                   view.AxisScaleX, view.AxisScaleY, view.AxisScaleZ, matrix, shift, &view.DrawSettings);
   } else {
     return;
   }

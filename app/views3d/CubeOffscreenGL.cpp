@@ -9,8 +9,7 @@
 
 namespace {
 
-QSurfaceFormat CompatibilityFormat()
-{
+QSurfaceFormat CompatibilityFormat() {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -23,16 +22,14 @@ QSurfaceFormat CompatibilityFormat()
 
 TCubeOffscreenGL::TCubeOffscreenGL() = default;
 
-TCubeOffscreenGL::~TCubeOffscreenGL()
-{
+TCubeOffscreenGL::~TCubeOffscreenGL() {
   if (context_ && surface_ && context_->makeCurrent(surface_.get())) {
     framebuffer_.reset();
     context_->doneCurrent();
   }
 }
 
-bool TCubeOffscreenGL::Create(QString* reason)
-{
+bool TCubeOffscreenGL::Create(QString* reason) {
   auto context = std::make_unique<QOpenGLContext>();
   context->setFormat(CompatibilityFormat());
   if (!context->create()) {
@@ -57,14 +54,12 @@ bool TCubeOffscreenGL::Create(QString* reason)
   return true;
 }
 
-bool TCubeOffscreenGL::MakeCurrent(int width, int height)
-{
+bool TCubeOffscreenGL::MakeCurrent(int width, int height) {
   if (!context_ || !context_->makeCurrent(surface_.get()))
     return false;
   if (!framebuffer_ || framebuffer_->size() != QSize(width, height)) {
     framebuffer_.reset();
-    framebuffer_ = std::make_unique<QOpenGLFramebufferObject>(QSize(width, height),
-                                                               QOpenGLFramebufferObject::Depth);
+    framebuffer_ = std::make_unique<QOpenGLFramebufferObject>(QSize(width, height), QOpenGLFramebufferObject::Depth);
   }
   if (!framebuffer_->isValid() || !framebuffer_->bind())
     return false;
@@ -72,8 +67,7 @@ bool TCubeOffscreenGL::MakeCurrent(int width, int height)
   return true;
 }
 
-void TCubeOffscreenGL::ReadPixels(TMemBitmap& bitmap)
-{
+void TCubeOffscreenGL::ReadPixels(TMemBitmap& bitmap) {
   if (!framebuffer_ || !bitmap.bits || bitmap.width != framebuffer_->width() ||
       bitmap.height != framebuffer_->height() || bitmap.info.bmiHeader.biBitCount != 24 || !bitmap.bottomUp)
     return;
@@ -81,8 +75,7 @@ void TCubeOffscreenGL::ReadPixels(TMemBitmap& bitmap)
   glReadPixels(0, 0, bitmap.width, bitmap.height, GL_BGR, GL_UNSIGNED_BYTE, bitmap.bits);
 }
 
-void TCubeOffscreenGL::DoneCurrent()
-{
+void TCubeOffscreenGL::DoneCurrent() {
   if (framebuffer_)
     framebuffer_->release();
   if (context_)

@@ -8,8 +8,7 @@ namespace {
 // One quadric for every solid: smooth normals pointing outwards.
 class TQuadric {
 public:
-  TQuadric() : quadric_(gluNewQuadric())
-  {
+  TQuadric() : quadric_(gluNewQuadric()) {
     gluQuadricDrawStyle(quadric_, GLU_FILL);
     gluQuadricNormals(quadric_, GLU_SMOOTH);
   }
@@ -22,15 +21,13 @@ private:
   GLUquadric* quadric_;
 };
 
-GLUquadric* Quadric()
-{
+GLUquadric* Quadric() {
   static TQuadric quadric;
   return *quadric;
 }
 
 // The disk at z = 0 faces -z, the way a closed body's bottom faces.
-void BottomDisk(double radius, int slices)
-{
+void BottomDisk(double radius, int slices) {
   glPushMatrix();
   glRotated(180, 1, 0, 0);
   gluDisk(Quadric(), 0, radius, slices, 1);
@@ -39,13 +36,9 @@ void BottomDisk(double radius, int slices)
 
 } // namespace
 
-void CubeSolidSphere(double radius, int slices, int stacks)
-{
-  gluSphere(Quadric(), radius, slices, stacks);
-}
+void CubeSolidSphere(double radius, int slices, int stacks) { gluSphere(Quadric(), radius, slices, stacks); }
 
-void CubeSolidCube(double size)
-{
+void CubeSolidCube(double size) {
   static const GLdouble normals[6][3] = {{-1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   static const GLint faces[6][4] = {{0, 1, 2, 3}, {3, 2, 6, 7}, {7, 6, 5, 4}, {4, 5, 1, 0}, {5, 6, 2, 1}, {7, 4, 0, 3}};
   const double h = size / 2;
@@ -64,14 +57,12 @@ void CubeSolidCube(double size)
   glEnd();
 }
 
-void CubeSolidCone(double base, double height, int slices, int stacks)
-{
+void CubeSolidCone(double base, double height, int slices, int stacks) {
   BottomDisk(base, slices);
   gluCylinder(Quadric(), base, 0, height, slices, stacks);
 }
 
-void CubeSolidCylinder(double radius, double length)
-{
+void CubeSolidCylinder(double radius, double length) {
   BottomDisk(radius, 30);
   gluCylinder(Quadric(), radius, radius, length, 30, 1);
   glPushMatrix();

@@ -6,15 +6,13 @@
 
 namespace {
 
-bool Present(double v)
-{
+bool Present(double v) {
   return std::fabs(v) < NoValue; // false for NaN too
 }
 
 } // namespace
 
-TCubeValueRange CubeAutoRange(const double* values, size_t count)
-{
+TCubeValueRange CubeAutoRange(const double* values, size_t count) {
   TCubeValueRange range;
   for (size_t i = 0; i < count; ++i) {
     const double v = values[i];
@@ -28,8 +26,7 @@ TCubeValueRange CubeAutoRange(const double* values, size_t count)
   return range;
 }
 
-double CubeCodeFactor(double min, double max)
-{
+double CubeCodeFactor(double min, double max) {
   if (!std::isfinite(min) || !std::isfinite(max))
     return 0;
   const double d = max - min;
@@ -41,8 +38,7 @@ double CubeCodeFactor(double min, double max)
   return 65534.0 / d;
 }
 
-int32_t CubeValueCode(double value, double min, double max, double factor)
-{
+int32_t CubeValueCode(double value, double min, double max, double factor) {
   if (value == NoValue || std::isnan(value))
     return CubeNoValueCode;
   if (value <= min)
@@ -57,9 +53,8 @@ int32_t CubeValueCode(double value, double min, double max, double factor)
   return static_cast<int32_t>(code);
 }
 
-std::vector<int32_t> CubeValueCodes(const double* values, int nx, int ny, int nz, const int dirs[3],
-                                    double min, double max)
-{
+std::vector<int32_t> CubeValueCodes(const double* values, int nx, int ny, int nz, const int dirs[3], double min,
+                                    double max) {
   nx = std::max(nx, 0), ny = std::max(ny, 0), nz = std::max(nz, 0);
   const size_t total = static_cast<size_t>(nx) * ny * nz;
   std::vector<int32_t> codes(total, CubeNoValueCode);
@@ -80,8 +75,7 @@ std::vector<int32_t> CubeValueCodes(const double* values, int nx, int ny, int nz
   return codes;
 }
 
-std::vector<TCubeResample> CubeResampleTable(int n, int count, int32_t stride)
-{
+std::vector<TCubeResample> CubeResampleTable(int n, int count, int32_t stride) {
   std::vector<TCubeResample> table(static_cast<size_t>(std::max(count, 0)));
   const int last = std::max(n - 1, 0);
   for (int k = 0; k < count; ++k) {

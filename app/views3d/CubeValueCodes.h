@@ -11,7 +11,7 @@ inline constexpr int32_t CubeNoValueCode = 65535;
 inline constexpr int32_t CubeMaxValueCode = 65534;
 
 struct TCubeValueRange {
-  double min = NoValue;  // stays +1e300 / -1e300 when no value is present
+  double min = NoValue; // stays +1e300 / -1e300 when no value is present
   double max = NoValueNegative;
 };
 
@@ -32,8 +32,8 @@ int32_t CubeValueCode(double value, double min, double max, double factor);
 // Codes of an nx * ny * nz array given in storage order (x fastest), written
 // into the layout (iz * ny + iy) * nx + ix; an axis with direction -1 is filled
 // from its last index down. Sizes below 0 count as 0.
-std::vector<int32_t> CubeValueCodes(const double* values, int nx, int ny, int nz, const int dirs[3],
-                                    double min, double max);
+std::vector<int32_t> CubeValueCodes(const double* values, int nx, int ny, int nz, const int dirs[3], double min,
+                                    double max);
 
 // One entry of a resampling table: the two cells and their weights at a sample.
 struct TCubeResample {

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-TCubeView::TCubeView()
-{
+TCubeView::TCubeView() {
   for (int s = 0; s < CubeSectionSlots; ++s) {
     CubeIdentity(SectionMatrices[s]);
     const double base[4] = {0, 0, 1, 0};
@@ -20,8 +19,7 @@ TCubeView::TCubeView()
   Marker = CubeReadyMarker;
 }
 
-template <class Fn> void TCubeView::ForSections(int32_t section, Fn fn)
-{
+template <class Fn> void TCubeView::ForSections(int32_t section, Fn fn) {
   if (section == -1) {
     for (int s = 0; s < SectionCount; ++s)
       fn(s);
@@ -32,10 +30,9 @@ template <class Fn> void TCubeView::ForSections(int32_t section, Fn fn)
 
 // ---- Data ----
 
-void TCubeView::SetData(const double* values, int32_t valueParam, int32_t nx, int32_t ny, int32_t nz,
-                        double extentX, double extentY, double extentZ, bool autoRange, double* rangeMin,
-                        double* rangeMax, const TArrayDrawSettings* settings, const TCubeMeshSource* meshSource)
-{
+void TCubeView::SetData(const double* values, int32_t valueParam, int32_t nx, int32_t ny, int32_t nz, double extentX,
+                        double extentY, double extentZ, bool autoRange, double* rangeMin, double* rangeMax,
+                        const TArrayDrawSettings* settings, const TCubeMeshSource* meshSource) {
   FreeData();
   ++DataGeneration;
   Values = values;
@@ -75,8 +72,7 @@ void TCubeView::SetData(const double* values, int32_t valueParam, int32_t nx, in
   ApplyAxesProportion(ProportionFactor);
 }
 
-void TCubeView::FreeData()
-{
+void TCubeView::FreeData() {
   ValueCodes.clear();
   ResampleX.clear();
   ResampleY.clear();
@@ -88,8 +84,7 @@ namespace {
 // Copies records into their end points (6 per record) and their drawing styles.
 template <class Record, class Style, class StyleOf>
 int32_t CopyRecords(const Record* records, int32_t count, std::vector<double>& points, std::vector<Style>& styles,
-                    StyleOf styleOf)
-{
+                    StyleOf styleOf) {
   count = records ? std::max(count, 0) : 0;
   points.resize(static_cast<size_t>(count) * 6);
   styles.resize(static_cast<size_t>(count));
@@ -104,8 +99,7 @@ int32_t CopyRecords(const Record* records, int32_t count, std::vector<double>& p
 
 } // namespace
 
-void TCubeView::SetSegments(const CubeViewSegment* records, int32_t count)
-{
+void TCubeView::SetSegments(const CubeViewSegment* records, int32_t count) {
   SegmentCount = CopyRecords(records, count, SegmentsCube, SegmentStyles, [](const CubeViewSegment& r) {
     return CubeSegmentStyle{r.width * r.width, r.colour, r.opacity};
   });
@@ -113,16 +107,14 @@ void TCubeView::SetSegments(const CubeViewSegment* records, int32_t count)
   UpdateGeometry();
 }
 
-void TCubeView::SetBodies(const CubeViewBody* records, int32_t count)
-{
+void TCubeView::SetBodies(const CubeViewBody* records, int32_t count) {
   BodyCount = CopyRecords(records, count, BodyCoords, BodyStyles, [](const CubeViewBody& r) {
     return CubeBodyStyle{r.kind, r.radius1, r.radius2, r.opacity, r.colour};
   });
   UpdateScaledPoints();
 }
 
-void TCubeView::SetSectionPositions(const CubeSectionPosition* records, int32_t count)
-{
+void TCubeView::SetSectionPositions(const CubeSectionPosition* records, int32_t count) {
   SectionPositions.clear();
   if (records && count > 0)
     SectionPositions.assign(records, records + count);
@@ -133,8 +125,7 @@ void TCubeView::SetSectionPositions(const CubeSectionPosition* records, int32_t 
 
 // ---- Axes ----
 
-void TCubeView::UpdateScaledPoints()
-{
+void TCubeView::UpdateScaledPoints() {
   const double scales[3] = {AxisScaleX, AxisScaleY, AxisScaleZ};
   auto scale = [&scales](const std::vector<double>& from, std::vector<double>& to) {
     to.resize(from.size());
@@ -145,8 +136,7 @@ void TCubeView::UpdateScaledPoints()
   scale(BodyCoords, BodyCoordsScaled);
 }
 
-void TCubeView::SetAxesScale(double sx, double sy, double sz)
-{
+void TCubeView::SetAxesScale(double sx, double sy, double sz) {
   auto valid = [](double s) { return s > 0 && s <= 1; };
   AxisScaleX = valid(sx) ? sx : 1;
   AxisScaleY = valid(sy) ? sy : 1;
@@ -159,13 +149,11 @@ void TCubeView::SetAxesScale(double sx, double sy, double sz)
   MarkSectionsStale();
 }
 
-void TCubeView::GetAxesScale(double* sx, double* sy, double* sz) const
-{
+void TCubeView::GetAxesScale(double* sx, double* sy, double* sz) const {
   *sx = AxisScaleX, *sy = AxisScaleY, *sz = AxisScaleZ;
 }
 
-void TCubeView::ApplyAxesProportion(double factor)
-{
+void TCubeView::ApplyAxesProportion(double factor) {
   if (HalfExtentX == 0 || HalfExtentY == 0 || HalfExtentZ == 0 || !std::isfinite(factor))
     return;
   const double m = std::max({HalfExtentX, HalfExtentY, HalfExtentZ});
@@ -174,15 +162,13 @@ void TCubeView::ApplyAxesProportion(double factor)
   SetAxesScale(power(HalfExtentX), power(HalfExtentY), power(HalfExtentZ));
 }
 
-void TCubeView::SetAxesProportion(double factor)
-{
+void TCubeView::SetAxesProportion(double factor) {
   ApplyAxesProportion(factor);
   UpdateGeometry();
   Redraw();
 }
 
-void TCubeView::UpdateGeometry()
-{
+void TCubeView::UpdateGeometry() {
   for (int c = 0; c < 8; ++c)
     Matrix3Apply(BoxCornersView[c], Rotation, BoxCornersScaled[c]);
   SegmentsView.resize(SegmentsScaled.size());
@@ -194,21 +180,18 @@ void TCubeView::UpdateGeometry()
 
 // ---- Sections ----
 
-void TCubeView::UpdateSectionNormals(int32_t section)
-{
+void TCubeView::UpdateSectionNormals(int32_t section) {
   const double up[3] = {0, 0, 1};
   Matrix3Apply(SectionPlanesLocal[section], SectionMatrices[section], up);
   Matrix3Apply(SectionPlanes[section], Rotation, SectionPlanesLocal[section]);
 }
 
-void TCubeView::MarkSectionsStale()
-{
+void TCubeView::MarkSectionsStale() {
   for (int s = 0; s < SectionCount; ++s)
     SectionStale[s] = true;
 }
 
-void TCubeView::SetSectionCount(int32_t n)
-{
+void TCubeView::SetSectionCount(int32_t n) {
   if (n < 0 || n >= CubeSectionSlots)
     return;
   if (n < SectionCount) {
@@ -225,32 +208,25 @@ void TCubeView::SetSectionCount(int32_t n)
   Redraw();
 }
 
-void TCubeView::SetCurrentSection(int32_t i)
-{
-  CurrentSection = SectionInUse(i) ? i : -1;
-}
+void TCubeView::SetCurrentSection(int32_t i) { CurrentSection = SectionInUse(i) ? i : -1; }
 
-int32_t TCubeView::HorizonCount() const
-{
+int32_t TCubeView::HorizonCount() const {
   const TIrregularMesh* mesh = MeshSource ? MeshSource->Mesh() : nullptr;
   return mesh ? mesh->layerCount : 0;
 }
 
-void TCubeView::SetHorizon(int32_t h)
-{
+void TCubeView::SetHorizon(int32_t h) {
   Horizon = (h >= 0 && MeshSource && h < HorizonCount()) ? h : -1;
   Redraw();
 }
 
-void TCubeView::GetSectionPlane(double matrix[9], double* shift) const
-{
+void TCubeView::GetSectionPlane(double matrix[9], double* shift) const {
   const int s = SectionInUse(CurrentSection) ? CurrentSection : 0;
   std::copy(SectionMatrices[s], SectionMatrices[s] + 9, matrix);
   *shift = SectionPlanes[s][3];
 }
 
-void TCubeView::RotateSections(int32_t section, const double r[9], int how)
-{
+void TCubeView::RotateSections(int32_t section, const double r[9], int how) {
   ForSections(section, [&](int s) {
     double m[9];
     double* matrix = SectionMatrices[s];
@@ -271,22 +247,19 @@ void TCubeView::RotateSections(int32_t section, const double r[9], int how)
   });
 }
 
-void TCubeView::RotateSectionsX(int32_t section, double a, int how)
-{
+void TCubeView::RotateSectionsX(int32_t section, double a, int how) {
   double r[9];
   CubeRotationX(a, r);
   RotateSections(section, r, how);
 }
 
-void TCubeView::RotateSectionsZ(int32_t section, double a, int how)
-{
+void TCubeView::RotateSectionsZ(int32_t section, double a, int how) {
   double r[9];
   CubeRotationZ(a, r);
   RotateSections(section, r, how);
 }
 
-void TCubeView::SetSectionAngles(int32_t section, double theta, double phi)
-{
+void TCubeView::SetSectionAngles(int32_t section, double theta, double phi) {
   double rx[9], rz[9];
   CubeRotationX(theta, rx);
   CubeRotationZ(phi, rz);
@@ -297,8 +270,7 @@ void TCubeView::SetSectionAngles(int32_t section, double theta, double phi)
   UpdateGeometry();
 }
 
-void TCubeView::GetSectionAngles(int32_t section, double* theta, double* phi, double* shift) const
-{
+void TCubeView::GetSectionAngles(int32_t section, double* theta, double* phi, double* shift) const {
   if (section < 0 || section >= CubeSectionSlots) {
     *theta = *phi = *shift = 0;
     return;
@@ -309,14 +281,12 @@ void TCubeView::GetSectionAngles(int32_t section, double* theta, double* phi, do
   *shift = SectionPlanes[section][3];
 }
 
-void TCubeView::SetSectionOrientation(int32_t section, double theta, double phi, double shift)
-{
+void TCubeView::SetSectionOrientation(int32_t section, double theta, double phi, double shift) {
   SetSectionAngles(section, theta, phi);
   ForSections(section, [&](int s) { SectionPlanesLocal[s][3] = SectionPlanes[s][3] = shift; });
 }
 
-void TCubeView::ApplySectionPosition(int32_t index)
-{
+void TCubeView::ApplySectionPosition(int32_t index) {
   if (!SectionInUse(CurrentSection) || index < 0 || index >= static_cast<int32_t>(SectionPositions.size()))
     return;
   const CubeSectionPosition& p = SectionPositions[static_cast<size_t>(index)];
@@ -327,29 +297,25 @@ void TCubeView::ApplySectionPosition(int32_t index)
   Redraw();
 }
 
-void TCubeView::SetSectionColour(int32_t section, COLORREF colour)
-{
+void TCubeView::SetSectionColour(int32_t section, COLORREF colour) {
   if (SectionInUse(section))
     SectionColour[section] = colour & 0xFFFFFF;
 }
 
-void TCubeView::SetSectionTransparency(int32_t section, double percent)
-{
+void TCubeView::SetSectionTransparency(int32_t section, double percent) {
   if (!SectionInUse(section) || std::isnan(percent))
     return;
   const double opacity = std::clamp((1 - 0.01 * percent) * 65536, 0.0, 65536.0);
   SectionOpacity[section] = static_cast<int32_t>(opacity);
 }
 
-double TCubeView::GetSectionTransparency(int32_t section) const
-{
+double TCubeView::GetSectionTransparency(int32_t section) const {
   return SectionInUse(section) ? 100 - 100.0 * SectionOpacity[section] / 65536 : 0;
 }
 
 // ---- Rotation ----
 
-void TCubeView::RotateZ(double a)
-{
+void TCubeView::RotateZ(double a) {
   double r[9], m[9];
   CubeRotationZ(a, r);
   Matrix3Multiply(m, Rotation, r);
@@ -357,8 +323,7 @@ void TCubeView::RotateZ(double a)
   UpdateGeometry();
 }
 
-void TCubeView::RotateX(double a)
-{
+void TCubeView::RotateX(double a) {
   double r[9], m[9];
   CubeRotationX(a, r);
   Matrix3Multiply(m, r, Rotation);
@@ -366,8 +331,7 @@ void TCubeView::RotateX(double a)
   UpdateGeometry();
 }
 
-void TCubeView::SetRotationAngles(double theta, double phi)
-{
+void TCubeView::SetRotationAngles(double theta, double phi) {
   double rx[9], rz[9];
   CubeRotationX(theta, rx);
   CubeRotationZ(phi, rz);
@@ -375,39 +339,31 @@ void TCubeView::SetRotationAngles(double theta, double phi)
   UpdateGeometry();
 }
 
-void TCubeView::GetRotationAngles(double* theta, double* phi) const
-{
+void TCubeView::GetRotationAngles(double* theta, double* phi) const {
   *theta = std::atan2(-Rotation[5], Rotation[8]);
   *phi = std::atan2(-Rotation[1], Rotation[0]);
 }
 
 // ---- Settings ----
 
-void TCubeView::SetColourScale(int32_t scale)
-{
+void TCubeView::SetColourScale(int32_t scale) {
   ColourScale = scale;
   Redraw();
 }
 
-void TCubeView::SetColours(COLORREF min, COLORREF max)
-{
+void TCubeView::SetColours(COLORREF min, COLORREF max) {
   ColourMin = min, ColourMax = max;
   Redraw();
 }
 
-void TCubeView::GetColours(COLORREF* min, COLORREF* max) const
-{
-  *min = ColourMin, *max = ColourMax;
-}
+void TCubeView::GetColours(COLORREF* min, COLORREF* max) const { *min = ColourMin, *max = ColourMax; }
 
-void TCubeView::SetFillMode(int32_t mode)
-{
+void TCubeView::SetFillMode(int32_t mode) {
   FillMode = mode;
   Redraw();
 }
 
-void TCubeView::SetFillOpacity(double a)
-{
+void TCubeView::SetFillOpacity(double a) {
   if (std::isnan(a))
     return;
   a = std::clamp(a, 0.0, 1.0);
@@ -415,14 +371,12 @@ void TCubeView::SetFillOpacity(double a)
   Redraw();
 }
 
-void TCubeView::SetInterpolation(int32_t i)
-{
+void TCubeView::SetInterpolation(int32_t i) {
   Interpolation = i;
   Redraw();
 }
 
-void TCubeView::SetZoom(double z)
-{
+void TCubeView::SetZoom(double z) {
   if (!(z >= 0.2 && z <= 20))
     return;
   ShiftX *= z / Zoom;
@@ -432,8 +386,7 @@ void TCubeView::SetZoom(double z)
   Redraw();
 }
 
-void TCubeView::SetCameraDistance(double r)
-{
+void TCubeView::SetCameraDistance(double r) {
   const TCubeCamera camera = CubeCamera(r, Zoom);
   CameraDistance = camera.distance;
   FovY = camera.fovY;
@@ -443,8 +396,7 @@ void TCubeView::SetCameraDistance(double r)
 
 // ---- Motion ----
 
-void TCubeView::UpdateViewScale(int width, int height)
-{
+void TCubeView::UpdateViewScale(int width, int height) {
   const int halfW = width / 2, halfH = height / 2;
   ViewScale = std::max(std::min(halfW, halfH), 1) * Zoom * 0.56;
   NegViewScale = -ViewScale;
@@ -453,8 +405,7 @@ void TCubeView::UpdateViewScale(int width, int height)
   CentreY = static_cast<int32_t>(std::clamp(halfH + ShiftY, -1e9, 1e9));
 }
 
-void TCubeView::FrameMouseDown(int x, int y)
-{
+void TCubeView::FrameMouseDown(int x, int y) {
   LastMouseX = CurMouseX = x;
   LastMouseY = CurMouseY = y;
   MousePressed = true;
@@ -462,8 +413,7 @@ void TCubeView::FrameMouseDown(int x, int y)
     SetMotionTimer(true);
 }
 
-void TCubeView::FrameMouseMove(bool leftButton, int x, int y)
-{
+void TCubeView::FrameMouseMove(bool leftButton, int x, int y) {
   if (!leftButton || !MousePressed)
     return;
   if (Continuous) {
@@ -475,32 +425,23 @@ void TCubeView::FrameMouseMove(bool leftButton, int x, int y)
   Motion(dx, dy);
 }
 
-void TCubeView::FrameMouseUp()
-{
+void TCubeView::FrameMouseUp() {
   if (Continuous)
     SetMotionTimer(false);
   MousePressed = false;
 }
 
-void TCubeView::MotionTimerStep()
-{
+void TCubeView::MotionTimerStep() {
   const double dx = (CurMouseX - LastMouseX) * PixelSize, dy = (CurMouseY - LastMouseY) * PixelSize;
   if (dx != 0 || dy != 0)
     Motion(dx, dy);
 }
 
-void TCubeView::FrameMouseWheel(int delta)
-{
-  WheelStep(delta / 180.0);
-}
+void TCubeView::FrameMouseWheel(int delta) { WheelStep(delta / 180.0); }
 
-void TCubeView::WheelStep(double d)
-{
-  MoveOrZoom(d, d);
-}
+void TCubeView::WheelStep(double d) { MoveOrZoom(d, d); }
 
-void TCubeView::KeyDown(TCubeKey key, bool shiftHeld)
-{
+void TCubeView::KeyDown(TCubeKey key, bool shiftHeld) {
   const double step = PixelSize * (shiftHeld ? 10 : 1);
   switch (key) {
   case TCubeKey::Left: Motion(-step, 0); return;
@@ -523,16 +464,14 @@ void TCubeView::KeyDown(TCubeKey key, bool shiftHeld)
   }
 }
 
-void TCubeView::Motion(double dx, double dy)
-{
+void TCubeView::Motion(double dx, double dy) {
   if (MouseAction == 0)
     Rotate(dx, dy);
   else if (MouseAction == 1)
     MoveOrZoom(dx, dy);
 }
 
-void TCubeView::Rotate(double dx, double dy)
-{
+void TCubeView::Rotate(double dx, double dy) {
   if (MotionMode == 0) {
     RotateZ(dx);
     RotateX(dy);
@@ -548,8 +487,7 @@ void TCubeView::Rotate(double dx, double dy)
   Redraw();
 }
 
-void TCubeView::MoveOrZoom(double dx, double dy)
-{
+void TCubeView::MoveOrZoom(double dx, double dy) {
   const double d = std::fabs(dy) > std::fabs(dx) ? dy : dx;
   if (MotionMode == 0) {
     SetZoom(Zoom * std::pow(1.05, 0.5 * d / PixelSize));
@@ -569,23 +507,20 @@ void TCubeView::MoveOrZoom(double dx, double dy)
 
 // ---- Picking ----
 
-void TCubeView::PickRay(double origin[3], double direction[3]) const
-{
+void TCubeView::PickRay(double origin[3], double direction[3]) const {
   origin[0] = (LastMouseX - CentreX) / ViewScale;
   origin[1] = 0;
   origin[2] = (LastMouseY - CentreY) / NegViewScale;
   direction[0] = 0, direction[1] = 1, direction[2] = 0;
 }
 
-int32_t TCubeView::PickSegment() const
-{
+int32_t TCubeView::PickSegment() const {
   double origin[3], direction[3];
   PickRay(origin, direction);
   return CubePickSegment(origin, direction, SegmentsView);
 }
 
-std::vector<std::array<double, 3>> TCubeView::PickSectionPoints() const
-{
+std::vector<std::array<double, 3>> TCubeView::PickSectionPoints() const {
   double origin[3], direction[3];
   PickRay(origin, direction);
   const double scales[3] = {AxisScaleX, AxisScaleY, AxisScaleZ};

@@ -34,8 +34,29 @@ inline constexpr int32_t CubeReadyMarker = 718281828;
 inline constexpr int CubeResampleCount = 600;
 
 // Keys the frame passes on to KeyDown.
-enum class TCubeKey { Left, Right, Up, Down, Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7,
-                      Digit8, Digit9, A, Q, S, W, X, Z, Other };
+enum class TCubeKey {
+  Left,
+  Right,
+  Up,
+  Down,
+  Digit0,
+  Digit1,
+  Digit2,
+  Digit3,
+  Digit4,
+  Digit5,
+  Digit6,
+  Digit7,
+  Digit8,
+  Digit9,
+  A,
+  Q,
+  S,
+  W,
+  X,
+  Z,
+  Other
+};
 
 class TCubeView {
 public:
@@ -161,8 +182,7 @@ public:
   double ValueMin = 0, ValueMax = 0;
   int32_t Nx = 0, Ny = 0, Nz = 0;
   std::vector<TCubeResample> ResampleX, ResampleY, ResampleZ;
-  int32_t ResampleCountX = CubeResampleCount, ResampleCountY = CubeResampleCount,
-          ResampleCountZ = CubeResampleCount;
+  int32_t ResampleCountX = CubeResampleCount, ResampleCountY = CubeResampleCount, ResampleCountZ = CubeResampleCount;
   int32_t AxisDirX = 1, AxisDirY = 1, AxisDirZ = 1;
   const TCubeMeshSource* MeshSource = nullptr;
   TArrayDrawSettings DrawSettings{};

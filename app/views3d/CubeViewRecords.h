@@ -8,7 +8,7 @@
 
 // One line of the discharge tree.
 struct CubeViewSegment {
-  double width = 1;      // drawn with the line width width * width
+  double width = 1;          // drawn with the line width width * width
   int32_t opacity = 0x10000; // 16.16, 0x10000 opaque
   COLORREF colour = 0;
   double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
@@ -36,7 +36,7 @@ struct CubeViewBody {
 struct CubeSectionPosition {
   double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // row-major section matrix
   double shift = 0;
-  char name[256] = {};                            // zero-terminated UTF-8
+  char name[256] = {}; // zero-terminated UTF-8
 };
 
 // An isosurface level: 16 bytes in the settings image.
@@ -74,8 +74,7 @@ public:
 };
 
 // The alpha byte of a 16.16 opacity, as segments and bodies are drawn.
-inline int OpacityAlpha(int32_t opacity)
-{
+inline int OpacityAlpha(int32_t opacity) {
   int a = opacity >> 8;
   return a < 0 ? 0 : (a > 255 ? 255 : a);
 }

@@ -15,47 +15,38 @@ namespace {
 
 constexpr int32_t IsoLevelRecordSize = static_cast<int32_t>(sizeof(CubeIsoLevel));
 
-bool Finite(const double* v, size_t n)
-{
+bool Finite(const double* v, size_t n) {
   return std::all_of(v, v + n, [](double x) { return std::isfinite(x); });
 }
 
 // Reads a buffer of doubles and takes it only when every value is finite.
-template <size_t N> void ReadDoubles(TTagStream& tags, double (&field)[N], int32_t id = -1)
-{
+template <size_t N> void ReadDoubles(TTagStream& tags, double (&field)[N], int32_t id = -1) {
   double read[N];
   if (tags.ReadBuffer(read, static_cast<int32_t>(sizeof read), id) && Finite(read, N))
     std::memcpy(field, read, sizeof read);
 }
 
-void ReadDoubleTable(TTagStream& tags, double* field, size_t count)
-{
+void ReadDoubleTable(TTagStream& tags, double* field, size_t count) {
   std::vector<double> read(count);
   if (tags.ReadBuffer(read.data(), static_cast<int32_t>(count * sizeof(double))) && Finite(read.data(), count))
     std::copy(read.begin(), read.end(), field);
 }
 
-void ReadInRange(TTagStream& tags, int32_t& field, int32_t low, int32_t high)
-{
+void ReadInRange(TTagStream& tags, int32_t& field, int32_t low, int32_t high) {
   int32_t v = field;
   if (tags.Read(v) && v >= low && v <= high)
     field = v;
 }
 
-void ReadBool(TTagStream& tags, bool& field)
-{
-  tags.Read(field);
-}
+void ReadBool(TTagStream& tags, bool& field) { tags.Read(field); }
 
-void ReadReal(TTagStream& tags, double& field, double low, double high)
-{
+void ReadReal(TTagStream& tags, double& field, double low, double high) {
   double v = field;
   if (tags.Read(v) && v >= low && v <= high) // false for NaN
     field = v;
 }
 
-void ReadOpacities(TTagStream& tags, int32_t (&field)[CubeSectionSlots])
-{
+void ReadOpacities(TTagStream& tags, int32_t (&field)[CubeSectionSlots]) {
   int32_t read[CubeSectionSlots];
   if (!tags.ReadBuffer(read, static_cast<int32_t>(sizeof read)))
     return;
@@ -63,15 +54,13 @@ void ReadOpacities(TTagStream& tags, int32_t (&field)[CubeSectionSlots])
     field[i] = std::clamp(read[i], 0, 0x10000);
 }
 
-void WriteDoubles(TTagStream& tags, const double* v, size_t n, int32_t id = -1)
-{
+void WriteDoubles(TTagStream& tags, const double* v, size_t n, int32_t id = -1) {
   tags.WriteBuffer(v, static_cast<int32_t>(n * sizeof(double)), id);
 }
 
 } // namespace
 
-void TCubeView::Save(TStream* stream) const
-{
+void TCubeView::Save(TStream* stream) const {
   TTagStream tags(stream, TagStreamWrite);
   tags.SetGroup(0);
   WriteDoubles(tags, Rotation, 9);
@@ -137,8 +126,7 @@ void TCubeView::Save(TStream* stream) const
   tags.Commit();
 }
 
-void TCubeView::Load(TStream* stream)
-{
+void TCubeView::Load(TStream* stream) {
   TTagStream tags(stream, TagStreamRead);
   tags.SetGroup(0);
   ReadDoubles(tags, Rotation);

@@ -11,8 +11,7 @@
 #include <initializer_list>
 #include <optional>
 
-inline std::optional<double> NumberIn(const QString& text)
-{
+inline std::optional<double> NumberIn(const QString& text) {
   QString normal = text.trimmed();
   normal.replace(QLatin1Char(','), QLatin1Char('.'));
   bool ok = false;
@@ -23,14 +22,12 @@ inline std::optional<double> NumberIn(const QString& text)
 }
 
 // The error box of a number field whose text is no number.
-inline void ShowNotANumber(QWidget* parent, const QString& text)
-{
+inline void ShowNotANumber(QWidget* parent, const QString& text) {
   ShowErrorMessage(parent, QStringLiteral("'%1' is not a valid floating point value").arg(text));
 }
 
 // True when every edit holds a number; else the error box for the first that does not.
-inline bool AllNumbers(QWidget* parent, std::initializer_list<const QLineEdit*> edits)
-{
+inline bool AllNumbers(QWidget* parent, std::initializer_list<const QLineEdit*> edits) {
   for (const QLineEdit* edit : edits)
     if (!NumberIn(edit->text())) {
       ShowNotANumber(parent, edit->text());

@@ -9,8 +9,7 @@
 
 namespace {
 
-double RawValue(const TNode& node, int32_t kind)
-{
+double RawValue(const TNode& node, int32_t kind) {
   switch (kind) {
   case TreeValueCurrent: return node.current;
   case TreeValueConductance: return node.g;
@@ -28,31 +27,27 @@ double RawValue(const TNode& node, int32_t kind)
 
 bool IsMeasuredKind(int32_t kind) { return kind >= TreeValueCurrent && kind <= TreeValueLinearCharge; }
 
-void CellCentre(const TNode& node, double sx, double sy, double sz, double& x, double& y, double& z)
-{
+void CellCentre(const TNode& node, double sx, double sy, double sz, double& x, double& y, double& z) {
   x = (node.x + 0.5) * sx - 1;
   y = 1 - (node.z + 0.5) * sy;
   z = 1 - (node.y + 0.5) * sz;
 }
 
-bool TouchesElectrode(const TNode& node, const TCellCodeLookup& codes)
-{
+bool TouchesElectrode(const TNode& node, const TCellCodeLookup& codes) {
   double code = 0;
   return codes && codes(node.x, node.z, node.y, code) && code < -1;
 }
 
 } // namespace
 
-double TreeElementValue(const TNode& node, int32_t kind, bool logarithmic)
-{
+double TreeElementValue(const TNode& node, int32_t kind, bool logarithmic) {
   const double v = RawValue(node, kind);
   if (!logarithmic || !IsMeasuredKind(kind))
     return v;
   return v > 0 ? std::log10(v) : -300;
 }
 
-void UpdateTreeRange(TTreeDisplaySettings& s, const TTree& tree)
-{
+void UpdateTreeRange(TTreeDisplaySettings& s, const TTree& tree) {
   if (s.valueKind == TreeValueChannels) {
     s.valueMax = 1;
     s.valueMin = 0;
@@ -73,8 +68,7 @@ void UpdateTreeRange(TTreeDisplaySettings& s, const TTree& tree)
 }
 
 std::vector<CubeViewSegment> BuildTreeSegments(TTreeDisplaySettings& s, const TTree& tree, int n1, int n2, int n3,
-                                               const TCellCodeLookup& electrodeCodes)
-{
+                                               const TCellCodeLookup& electrodeCodes) {
   std::vector<CubeViewSegment> segments;
   if (!s.showTree || tree.count <= 0 || !tree.nodes || n1 <= 0 || n2 <= 0 || n3 <= 0)
     return segments;
@@ -125,8 +119,7 @@ std::vector<CubeViewSegment> BuildTreeSegments(TTreeDisplaySettings& s, const TT
 std::vector<CubeViewBody> BuildModelBodies(const TTreeDisplaySettings& s,
                                            const std::vector<TElectrodeRecord>& electrodes,
                                            const std::vector<TInhomogeneityRecord>& inhomogeneities,
-                                           const TEngineStatistics& lattice)
-{
+                                           const TEngineStatistics& lattice) {
   std::vector<CubeViewBody> bodies;
   const double w1 = lattice.n1 * lattice.cellSize1, w2 = lattice.n2 * lattice.cellSize2,
                w3 = lattice.n3 * lattice.cellSize3;
@@ -174,8 +167,7 @@ std::vector<CubeViewBody> BuildModelBodies(const TTreeDisplaySettings& s,
   return bodies;
 }
 
-int32_t OpacityFromTransparency(double percent)
-{
+int32_t OpacityFromTransparency(double percent) {
   // Text that is no number may give any value: the opacity stays within 0..opaque.
   const double clamped = std::isnan(percent) ? 0 : std::clamp(percent, 0.0, 100.0);
   return static_cast<int32_t>(std::trunc((1 - clamped * 0.01) * 65536));

@@ -33,8 +33,7 @@ namespace {
 
 constexpr int32_t GroupView3D = 1104;
 
-bool IsVolume(const TGObj* object)
-{
+bool IsVolume(const TGObj* object) {
   return object && (object->GetTypeCode() == ObjectTypeArray3D || object->GetTypeCode() == ObjectTypeArrayI3D);
 }
 
@@ -53,8 +52,7 @@ private:
 } // namespace
 
 TF3DView::TF3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionWindowCallback sectionWindow)
-    : TFGisView(mainWindow, owner), FModel(model), FSectionWindow(std::move(sectionWindow))
-{
+    : TFGisView(mainWindow, owner), FModel(model), FSectionWindow(std::move(sectionWindow)) {
   SetTag(WindowKind3DView);
   setMinimumSize(240, 185);
   resize(320, 320);
@@ -98,23 +96,20 @@ TF3DView::TF3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionW
   SetAutoCaption(Text("Объем"));
 }
 
-TF3DView::~TF3DView()
-{
+TF3DView::~TF3DView() {
   // The frame keeps pointers to the values and the mesh source: it goes first.
   delete Viewer;
   Viewer = nullptr;
 }
 
-TGObj* TF3DView::ShownArray() const
-{
+TGObj* TF3DView::ShownArray() const {
   if (!FViewGis || FArrayId == 0)
     return nullptr;
   TGObj* object = FViewGis->FindObjectById(FArrayId);
   return IsVolume(object) ? object : nullptr;
 }
 
-void TF3DView::SetGIS(TGIS* gis)
-{
+void TF3DView::SetGIS(TGIS* gis) {
   if (gis != FViewGis) {
     Viewer->FreeData();
     FMeshSource.reset();
@@ -124,14 +119,12 @@ void TF3DView::SetGIS(TGIS* gis)
     Refresh();
 }
 
-void TF3DView::SetArrayId(int32_t id)
-{
+void TF3DView::SetArrayId(int32_t id) {
   if (FViewGis && IsVolume(FViewGis->FindObjectById(id)))
     FArrayId = id;
 }
 
-bool TF3DView::HandArrayToViewer()
-{
+bool TF3DView::HandArrayToViewer() {
   TGObj* object = ShownArray();
   if (!object)
     return false;
@@ -148,8 +141,8 @@ bool TF3DView::HandArrayToViewer()
                     FAutoRange, &FRangeMin, &FRangeMax, &volume->GetDrawSettings(), nullptr);
   } else if (auto* irregular = dynamic_cast<TGArrayI*>(object)) {
     auto source = std::make_unique<TArrayMeshSource>(irregular);
-    Viewer->SetData(irregular->GetData(), irregular->GetValueLocation(), 0, 0, 0, ex, ey, ez, FAutoRange,
-                    &FRangeMin, &FRangeMax, &irregular->GetDrawSettings(), source.get());
+    Viewer->SetData(irregular->GetData(), irregular->GetValueLocation(), 0, 0, 0, ex, ey, ez, FAutoRange, &FRangeMin,
+                    &FRangeMax, &irregular->GetDrawSettings(), source.get());
     FMeshSource = std::move(source);
   } else {
     return false;
@@ -157,14 +150,12 @@ bool TF3DView::HandArrayToViewer()
   return true;
 }
 
-void TF3DView::UpdateData()
-{
+void TF3DView::UpdateData() {
   if (HandArrayToViewer())
     LoadSectionPositions();
 }
 
-void TF3DView::LoadSectionPositions()
-{
+void TF3DView::LoadSectionPositions() {
   TGObj* array = ShownArray();
   if (!array || array->GetDX() == 0 || array->GetDY() == 0)
     return;
@@ -195,8 +186,7 @@ void TF3DView::LoadSectionPositions()
   Viewer->SetSectionPositions(positions.data(), static_cast<int32_t>(positions.size()));
 }
 
-void TF3DView::Refresh()
-{
+void TF3DView::Refresh() {
   UpdateData();
   // A window that shows no array has no section to open on its own.
   PMISectionView->setEnabled(FSectionWindow && ShownArray());
@@ -205,15 +195,15 @@ void TF3DView::Refresh()
   TFGisView::Refresh();
 }
 
-void TF3DView::UpdateCaption()
-{
+void TF3DView::UpdateCaption() {
   QString caption = Text("Объем");
   if (TGObj* object = ShownArray()) {
     caption += Text(": ") + QString::fromStdString(object->GetName());
     if (FShowMinMax)
       if (auto* array = dynamic_cast<TGArray*>(object))
-        caption += Text(",  ( ") + QString::fromStdString(FloatToStrSep(array->GetDataMin(), ffGeneral, 3, 3)) + Text(" : ") +
-                   QString::fromStdString(FloatToStrSep(array->GetDataMax(), ffGeneral, 3, 3)) + Text(" )");
+        caption += Text(",  ( ") + QString::fromStdString(FloatToStrSep(array->GetDataMin(), ffGeneral, 3, 3)) +
+                   Text(" : ") + QString::fromStdString(FloatToStrSep(array->GetDataMax(), ffGeneral, 3, 3)) +
+                   Text(" )");
   }
   SetAutoCaption(caption);
   TFGisView::Refresh();
@@ -229,8 +219,7 @@ void TF3DView::ZoomIn() { Viewer->Zoom200(); }
 
 void TF3DView::ZoomOut() { Viewer->Zoom50(); }
 
-void TF3DView::ObjectAdded(void*, int32_t objectId)
-{
+void TF3DView::ObjectAdded(void*, int32_t objectId) {
   if (FViewGis) {
     TGObj* object = FViewGis->FindObjectById(objectId);
     if (object && object->GetTypeCode() == ObjectTypeSection)
@@ -238,8 +227,7 @@ void TF3DView::ObjectAdded(void*, int32_t objectId)
   }
 }
 
-void TF3DView::ObjectDeleted(void*, int32_t objectId)
-{
+void TF3DView::ObjectDeleted(void*, int32_t objectId) {
   if (objectId == FArrayId) {
     // The frame must not draw the values of an array that is going away.
     Viewer->FreeData();
@@ -256,8 +244,7 @@ void TF3DView::ObjectDeleted(void*, int32_t objectId)
     Refresh();
 }
 
-void TF3DView::SaveToStream(TTagStream* stream)
-{
+void TF3DView::SaveToStream(TTagStream* stream) {
   TFGisView::SaveToStream(stream);
   stream->SetGroup(GroupView3D);
   stream->WriteInt(FArrayId);
@@ -270,8 +257,7 @@ void TF3DView::SaveToStream(TTagStream* stream)
   stream->WriteBool(FShowMinMax);
 }
 
-void TF3DView::LoadFromStream(TTagStream* stream)
-{
+void TF3DView::LoadFromStream(TTagStream* stream) {
   TFGisView::LoadFromStream(stream);
   stream->SetGroup(GroupView3D);
   stream->Read(FArrayId);
@@ -287,8 +273,7 @@ void TF3DView::LoadFromStream(TTagStream* stream)
   PMIViewMinMax->setChecked(FShowMinMax);
 }
 
-void TF3DView::PMIRangeValuesClick()
-{
+void TF3DView::PMIRangeValuesClick() {
   TFCubuiqeRangeValues* dialog = FCubuiqeRangeValues();
   dialog->CBautoscale->setChecked(FAutoRange);
   dialog->Emin->setText(QString::fromStdString(FloatToStrSep(FRangeMin, ffGeneral, 6, 3)));
@@ -301,28 +286,24 @@ void TF3DView::PMIRangeValuesClick()
   Refresh();
 }
 
-void TF3DView::PMIViewMinMaxClick()
-{
+void TF3DView::PMIViewMinMaxClick() {
   FShowMinMax = !FShowMinMax;
   PMIViewMinMax->setChecked(FShowMinMax);
   UpdateCaption();
 }
 
-void TF3DView::PMISectionViewClick()
-{
+void TF3DView::PMISectionViewClick() {
   if (FSectionWindow)
     FSectionWindow(this);
 }
 
-void TF3DView::PMPopup()
-{
+void TF3DView::PMPopup() {
   PMIArrays->clear();
   if (FViewGis && FViewGis->GetModel())
     RebuildArraysMenu();
 }
 
-void TF3DView::RebuildArraysMenu()
-{
+void TF3DView::RebuildArraysMenu() {
   for (int32_t type : {ObjectTypeArray3D, ObjectTypeArrayI3D})
     for (int n = 0; TGObj* object = FViewGis->GetObjectOfType(n, type); ++n) {
       QAction* item = PMIArrays->addAction(QString::fromStdString(object->GetName()));
@@ -340,14 +321,12 @@ void TF3DView::RebuildArraysMenu()
     }
 }
 
-void TF3DView::ViewerMouseDown(QMouseEvent* event)
-{
+void TF3DView::ViewerMouseDown(QMouseEvent* event) {
   if (Viewer->GetMouseAction() == 2 && event->button() == Qt::LeftButton)
     InspectAtMouse();
 }
 
-void TF3DView::InspectAtMouse()
-{
+void TF3DView::InspectAtMouse() {
   const TGObj* array = ShownArray();
   if (!array)
     return;
@@ -358,8 +337,7 @@ void TF3DView::InspectAtMouse()
   std::vector<TFArray3DInfo::TPoint> points;
   points.reserve(picked.size());
   for (const auto& p : picked)
-    points.push_back({array->GetX() + (p[0] + 1) / 2 * array->GetDX(),
-                      array->GetY() + (1 - p[1]) / 2 * array->GetDY(),
+    points.push_back({array->GetX() + (p[0] + 1) / 2 * array->GetDX(), array->GetY() + (1 - p[1]) / 2 * array->GetDY(),
                       array->GetZ() + (1 - p[2]) / 2 * array->GetDZ()});
   TFArray3DInfo* info = nullptr;
   if (QMdiArea* area = MdiArea())
@@ -376,14 +354,12 @@ void TF3DView::InspectAtMouse()
   BringForward(info);
 }
 
-QMdiArea* TF3DView::MdiArea() const
-{
+QMdiArea* TF3DView::MdiArea() const {
   auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
   return sub ? sub->mdiArea() : nullptr;
 }
 
-void TF3DView::BringForward(QWidget* info) const
-{
+void TF3DView::BringForward(QWidget* info) const {
   QMdiArea* area = MdiArea();
   if (area && !qobject_cast<QMdiSubWindow*>(info->parentWidget()))
     area->addSubWindow(info);
@@ -395,8 +371,7 @@ void TF3DView::BringForward(QWidget* info) const
     area->setActiveSubWindow(sub);
 }
 
-void TF3DView::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+void TF3DView::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if ((key == Qt::Key_C || key == Qt::Key_Insert) && modifiers.testFlag(Qt::ControlModifier)) {
     CopyToClipboard();
     return;

@@ -33,8 +33,7 @@ struct TRowText {
 
 } // namespace
 
-TFArray3DInfo::TFArray3DInfo(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner)
-{
+TFArray3DInfo::TFArray3DInfo(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner) {
   SetTag(WindowKindArray3DInfo);
   SetAutoCaption(Text("Массив"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -52,8 +51,7 @@ TFArray3DInfo::TFArray3DInfo(TFMain* mainWindow, QWidget* owner) : TFGisView(mai
   resize(250, 70);
 }
 
-void TFArray3DInfo::SGdataClick()
-{
+void TFArray3DInfo::SGdataClick() {
   TFArray3DSelect* dialog = FArray3DSelect();
   dialog->Gis = FViewGis;
   dialog->SelectedIds = FArrayIds;
@@ -65,8 +63,7 @@ void TFArray3DInfo::SGdataClick()
   Refresh();
 }
 
-bool TFArray3DInfo::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFArray3DInfo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     SGdataClick();
     return true;
@@ -74,22 +71,19 @@ bool TFArray3DInfo::eventFilter(QObject* watched, QEvent* event)
   return TFGisView::eventFilter(watched, event);
 }
 
-void TFArray3DInfo::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void TFArray3DInfo::mouseDoubleClickEvent(QMouseEvent* event) {
   TFGisView::mouseDoubleClickEvent(event);
   SGdataClick();
 }
 
-void TFArray3DInfo::SetPoints(int32_t arrayId, std::vector<TPoint> points)
-{
+void TFArray3DInfo::SetPoints(int32_t arrayId, std::vector<TPoint> points) {
   if (std::find(FArrayIds.begin(), FArrayIds.end(), arrayId) == FArrayIds.end())
     FArrayIds.push_back(arrayId);
   FPoints = std::move(points);
   Refresh();
 }
 
-void TFArray3DInfo::Refresh()
-{
+void TFArray3DInfo::Refresh() {
   if (!FViewGis)
     return;
   QString a, b, c;
@@ -139,34 +133,29 @@ void TFArray3DInfo::Refresh()
   TFSimpleView::Refresh();
 }
 
-void TFArray3DInfo::FitColumns()
-{
+void TFArray3DInfo::FitColumns() {
   const int width = SGdata->viewport()->width();
   SGdata->setColumnWidth(0, width * 2 / 4);
   SGdata->setColumnWidth(2, width / 6);
   SGdata->setColumnWidth(1, width - width * 2 / 4 - width / 6);
 }
 
-void TFArray3DInfo::resizeEvent(QResizeEvent* event)
-{
+void TFArray3DInfo::resizeEvent(QResizeEvent* event) {
   TFGisView::resizeEvent(event);
   FitColumns();
 }
 
-void TFArray3DInfo::showEvent(QShowEvent* event)
-{
+void TFArray3DInfo::showEvent(QShowEvent* event) {
   TFGisView::showEvent(event);
   Refresh();
 }
 
-void TFArray3DInfo::SaveToStream(TTagStream* stream)
-{
+void TFArray3DInfo::SaveToStream(TTagStream* stream) {
   TFGisView::SaveToStream(stream);
   stream->SetGroup(GroupArray3DInfo);
 }
 
-void TFArray3DInfo::LoadFromStream(TTagStream* stream)
-{
+void TFArray3DInfo::LoadFromStream(TTagStream* stream) {
   TFGisView::LoadFromStream(stream);
   stream->SetGroup(GroupArray3DInfo);
 }

@@ -15,8 +15,7 @@ namespace {
 
 // The order the list shows names in: letters of either case alike, by their
 // code-page-1251 bytes, so that it is the same on every machine.
-std::string SortKey(const std::string& name)
-{
+std::string SortKey(const std::string& name) {
   std::string key = Utf8ToCp1251(name);
   for (char& c : key) {
     auto b = static_cast<uint8_t>(c);
@@ -33,8 +32,7 @@ std::string SortKey(const std::string& name)
 
 } // namespace
 
-TFArray3DSelect::TFArray3DSelect(QWidget* parent) : TCubeDialog(parent)
-{
+TFArray3DSelect::TFArray3DSelect(QWidget* parent) : TCubeDialog(parent) {
   auto u = [](const char* text) { return QString::fromUtf8(text); };
   setObjectName(QStringLiteral("FArray3DSelect"));
   setWindowTitle(u("Массивы"));
@@ -54,8 +52,7 @@ TFArray3DSelect::TFArray3DSelect(QWidget* parent) : TCubeDialog(parent)
   resize(250, 250);
 }
 
-void TFArray3DSelect::FormActivate()
-{
+void TFArray3DSelect::FormActivate() {
   CBarrays->clear();
   if (!Gis)
     return;
@@ -72,8 +69,7 @@ void TFArray3DSelect::FormActivate()
   }
 }
 
-void TFArray3DSelect::BokClick()
-{
+void TFArray3DSelect::BokClick() {
   // With nothing to choose from the choice stays as it was.
   if (CBarrays->count() == 0) {
     accept();
@@ -95,8 +91,7 @@ void TFArray3DSelect::BokClick()
 
 void TFArray3DSelect::BcancelClick() { reject(); }
 
-void TFArray3DSelect::resizeEvent(QResizeEvent* event)
-{
+void TFArray3DSelect::resizeEvent(QResizeEvent* event) {
   TCubeDialog::resizeEvent(event);
   const int middle = width() / 2;
   const int top = height() - Bok->sizeHint().height() - 6;

@@ -26,8 +26,7 @@ constexpr int CodeElectrodes = 10005;
 } // namespace
 
 TFBit3DView::TFBit3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSectionWindowCallback sectionWindow)
-    : TF3DView(mainWindow, owner, model, std::move(sectionWindow))
-{
+    : TF3DView(mainWindow, owner, model, std::move(sectionWindow)) {
   SetTag(WindowKindBit3DView);
   Viewer->UseGL = true;
   Viewer->GLIntoBitmap = true;
@@ -58,21 +57,18 @@ TFBit3DView::TFBit3DView(TFMain* mainWindow, QWidget* owner, TFModel* model, TSe
   PMIInspctTree->setCheckable(true);
   connect(PMITreeShow, &QAction::triggered, this, [this] { ToggleFlag(FSettings.showTree); });
   connect(PMIElectrodesShow, &QAction::triggered, this, [this] { ToggleFlag(FSettings.showElectrodes); });
-  connect(PMIInhomogeneitiesShow, &QAction::triggered, this,
-          [this] { ToggleFlag(FSettings.showInhomogeneities); });
+  connect(PMIInhomogeneitiesShow, &QAction::triggered, this, [this] { ToggleFlag(FSettings.showInhomogeneities); });
   connect(PMITreeOptions, &QAction::triggered, this, &TFBit3DView::PMITreeOptionsClick);
   connect(PMIInspctTree, &QAction::triggered, this, &TFBit3DView::PMIInspctTreeClick);
 }
 
-void TFBit3DView::ToggleFlag(bool& flag)
-{
+void TFBit3DView::ToggleFlag(bool& flag) {
   flag = !flag;
   UpdateData();
   Refresh();
 }
 
-void TFBit3DView::UpdateData()
-{
+void TFBit3DView::UpdateData() {
   auto* model = dynamic_cast<TFBitModel*>(FModel);
   if (!model || !FViewGis)
     return;
@@ -86,8 +82,7 @@ void TFBit3DView::UpdateData()
   DrawElectrodes();
 }
 
-void TFBit3DView::ShowLatticeBox(const TEngineStatistics& lattice)
-{
+void TFBit3DView::ShowLatticeBox(const TEngineStatistics& lattice) {
   // Cube x is the lattice's first axis, y its third and z the second (the
   // axis between the plates); the last two run against the lattice's.
   const double ex = lattice.n1 * lattice.cellSize1;
@@ -99,8 +94,7 @@ void TFBit3DView::ShowLatticeBox(const TEngineStatistics& lattice)
   Viewer->SetData(nullptr, 0, 0, 0, 0, ex, ey, ez, FAutoRange, nullptr, nullptr, nullptr, nullptr);
 }
 
-void TFBit3DView::DrawDischargeTree()
-{
+void TFBit3DView::DrawDischargeTree() {
   auto* model = dynamic_cast<TFBitModel*>(FModel);
   std::vector<CubeViewSegment> segments;
   if (model && FSettings.showTree) {
@@ -115,18 +109,16 @@ void TFBit3DView::DrawDischargeTree()
   Viewer->SetSegments(segments.data(), static_cast<int32_t>(segments.size()));
 }
 
-void TFBit3DView::DrawElectrodes()
-{
+void TFBit3DView::DrawElectrodes() {
   auto* model = dynamic_cast<TFBitModel*>(FModel);
   std::vector<CubeViewBody> bodies;
   if (model && (FSettings.showElectrodes || FSettings.showInhomogeneities))
-    bodies = BuildModelBodies(FSettings, model->Electrodes(), model->Inhomogeneities(),
-                              model->GetSnapshot().Statistics());
+    bodies =
+        BuildModelBodies(FSettings, model->Electrodes(), model->Inhomogeneities(), model->GetSnapshot().Statistics());
   Viewer->SetBodies(bodies.data(), static_cast<int32_t>(bodies.size()));
 }
 
-void TFBit3DView::PickLimb()
-{
+void TFBit3DView::PickLimb() {
   FSettings.pickedSegment = Viewer->PickSegment();
   DrawDischargeTree();
   Viewer->Redraw();
@@ -141,8 +133,7 @@ void TFBit3DView::PickLimb()
   BringForward(info);
 }
 
-void TFBit3DView::PointChannel(int node) const
-{
+void TFBit3DView::PointChannel(int node) const {
   QMdiArea* area = MdiArea();
   if (!area)
     return;
@@ -155,8 +146,7 @@ void TFBit3DView::PointChannel(int node) const
     }
 }
 
-TFTreeInfo* TFBit3DView::FindTreeInfo() const
-{
+TFTreeInfo* TFBit3DView::FindTreeInfo() const {
   QMdiArea* area = MdiArea();
   if (!area)
     return nullptr;
@@ -166,8 +156,7 @@ TFTreeInfo* TFBit3DView::FindTreeInfo() const
   return nullptr;
 }
 
-void TFBit3DView::PMITreeOptionsClick()
-{
+void TFBit3DView::PMITreeOptionsClick() {
   TFBit3DViewOptions dialog(this);
   dialog.Fill(FSettings);
   if (ModalCalls().ExecDialog(&dialog) != QDialog::Accepted)
@@ -179,8 +168,7 @@ void TFBit3DView::PMITreeOptionsClick()
 
 void TFBit3DView::PMIInspctTreeClick() { Viewer->SetMouseAction(3); }
 
-void TFBit3DView::PMPopup()
-{
+void TFBit3DView::PMPopup() {
   TF3DView::PMPopup();
   PMIInspctTree->setChecked(Viewer->GetMouseAction() == 3);
   PMITreeShow->setChecked(FSettings.showTree);
@@ -188,15 +176,13 @@ void TFBit3DView::PMPopup()
   PMIInhomogeneitiesShow->setChecked(FSettings.showInhomogeneities);
 }
 
-void TFBit3DView::ViewerMouseDown(QMouseEvent* event)
-{
+void TFBit3DView::ViewerMouseDown(QMouseEvent* event) {
   TF3DView::ViewerMouseDown(event);
   if (Viewer->GetMouseAction() == 3 && event->button() == Qt::LeftButton)
     PickLimb();
 }
 
-void TFBit3DView::SaveToStream(TTagStream* stream)
-{
+void TFBit3DView::SaveToStream(TTagStream* stream) {
   TF3DView::SaveToStream(stream);
   stream->SetGroup(GroupBit3DView);
   const TTreeDisplaySettings& s = FSettings;
@@ -221,8 +207,7 @@ void TFBit3DView::SaveToStream(TTagStream* stream)
   stream->WriteBool(s.showInhomogeneities);
 }
 
-void TFBit3DView::LoadFromStream(TTagStream* stream)
-{
+void TFBit3DView::LoadFromStream(TTagStream* stream) {
   TF3DView::LoadFromStream(stream);
   stream->SetGroup(GroupBit3DView);
   TTreeDisplaySettings& s = FSettings;

@@ -22,8 +22,7 @@ QString Number(double value) { return QString::fromStdString(FloatToStrGeneral(v
 
 double NumberOf(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
 
-QLineEdit* AddEdit(QGridLayout* grid, const char* name, const char* caption, int row, int column)
-{
+QLineEdit* AddEdit(QGridLayout* grid, const char* name, const char* caption, int row, int column) {
   grid->addWidget(new QLabel(Text(caption)), row, column);
   auto* edit = new QLineEdit;
   edit->setObjectName(QString::fromLatin1(name));
@@ -33,8 +32,7 @@ QLineEdit* AddEdit(QGridLayout* grid, const char* name, const char* caption, int
 
 } // namespace
 
-TFBit3DViewOptions::TFBit3DViewOptions(QWidget* owner) : QDialog(owner)
-{
+TFBit3DViewOptions::TFBit3DViewOptions(QWidget* owner) : QDialog(owner) {
   setWindowTitle(Text("Структура"));
   auto* grid = new QGridLayout(this);
   Scolormin = new QFrame;
@@ -59,9 +57,10 @@ TFBit3DViewOptions::TFBit3DViewOptions(QWidget* owner) : QDialog(owner)
   grid->addWidget(new QLabel(Text("отображать")), ++row, 0);
   CBwidthType = new QComboBox;
   CBwidthType->setObjectName("CBwidthType");
-  CBwidthType->addItems({Text("Каналы"), Text("Ток"), Text("Проводимость"), Text("Напряженность"), Text("Плотность заряда"),
-                         Text("Потенциал"), Text("Плотность энергии"), Text("Плотность мощности"),
-                         Text("Лин. плотность энергии"), Text("Лин. плотность мощности"), Text("Лин. плотность заряда")});
+  CBwidthType->addItems({Text("Каналы"), Text("Ток"), Text("Проводимость"), Text("Напряженность"),
+                         Text("Плотность заряда"), Text("Потенциал"), Text("Плотность энергии"),
+                         Text("Плотность мощности"), Text("Лин. плотность энергии"), Text("Лин. плотность мощности"),
+                         Text("Лин. плотность заряда")});
   grid->addWidget(CBwidthType, row, 1, 1, 2);
 
   auto* widths = new QGroupBox(Text(" ширина каналов "));
@@ -99,8 +98,7 @@ TFBit3DViewOptions::TFBit3DViewOptions(QWidget* owner) : QDialog(owner)
   connect(Bcancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFBit3DViewOptions::Fill(const TTreeDisplaySettings& s)
-{
+void TFBit3DViewOptions::Fill(const TTreeDisplaySettings& s) {
   SetSwatchColour(Scolormin, s.colourMin);
   SetSwatchColour(Scolormax, s.colourMax);
   CBcolorMix->setCurrentIndex(s.mixMode);
@@ -118,8 +116,7 @@ void TFBit3DViewOptions::Fill(const TTreeDisplaySettings& s)
   UpdateRangeEdits();
 }
 
-void TFBit3DViewOptions::Apply(TTreeDisplaySettings& s) const
-{
+void TFBit3DViewOptions::Apply(TTreeDisplaySettings& s) const {
   s.colourMin = SwatchColour(Scolormin);
   s.colourMax = SwatchColour(Scolormax);
   s.mixMode = CBcolorMix->currentIndex();
@@ -136,26 +133,22 @@ void TFBit3DViewOptions::Apply(TTreeDisplaySettings& s) const
   s.opacityMax = OpacityFromTransparency(NumberOf(Ealphamax));
 }
 
-COLORREF TFBit3DViewOptions::SwatchColour(const QFrame* swatch) const
-{
+COLORREF TFBit3DViewOptions::SwatchColour(const QFrame* swatch) const {
   return ColorRefOf(swatch->palette().color(QPalette::Window));
 }
 
-void TFBit3DViewOptions::SetSwatchColour(QFrame* swatch, COLORREF colour)
-{
+void TFBit3DViewOptions::SetSwatchColour(QFrame* swatch, COLORREF colour) {
   QPalette palette = swatch->palette();
   palette.setColor(QPalette::Window, QColorOf(colour));
   swatch->setPalette(palette);
 }
 
-void TFBit3DViewOptions::ChooseSwatchColour(QFrame* swatch)
-{
+void TFBit3DViewOptions::ChooseSwatchColour(QFrame* swatch) {
   if (std::optional<QColor> chosen = ModalCalls().ChooseColour(this, QColorOf(SwatchColour(swatch))))
     SetSwatchColour(swatch, ColorRefOf(*chosen));
 }
 
-bool TFBit3DViewOptions::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFBit3DViewOptions::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress && (watched == Scolormin || watched == Scolormax)) {
     ChooseSwatchColour(static_cast<QFrame*>(watched));
     return true;
@@ -163,8 +156,7 @@ bool TFBit3DViewOptions::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFBit3DViewOptions::UpdateRangeEdits()
-{
+void TFBit3DViewOptions::UpdateRangeEdits() {
   EminValue->setEnabled(!CBautoMin->isChecked());
   EmaxValue->setEnabled(!CBautoMax->isChecked());
 }

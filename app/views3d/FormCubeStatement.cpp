@@ -14,8 +14,7 @@ namespace {
 
 // A group of two labelled edits side by side.
 QGroupBox* EditPair(QWidget* parent, const char* caption, const char* firstLabel, QLineEdit* first,
-                    const char* secondLabel, QLineEdit* second)
-{
+                    const char* secondLabel, QLineEdit* second) {
   auto* group = new QGroupBox(Text(caption), parent);
   auto* layout = new QGridLayout(group);
   layout->addWidget(new QLabel(Text(firstLabel), group), 0, 0);
@@ -27,8 +26,7 @@ QGroupBox* EditPair(QWidget* parent, const char* caption, const char* firstLabel
 
 } // namespace
 
-TFCubeStatement::TFCubeStatement(QWidget* parent) : TCubeDialog(parent)
-{
+TFCubeStatement::TFCubeStatement(QWidget* parent) : TCubeDialog(parent) {
   auto edit = [this](const char* name) {
     auto* e = new QLineEdit(this);
     e->setObjectName(QString::fromLatin1(name));

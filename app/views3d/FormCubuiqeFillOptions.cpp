@@ -28,8 +28,8 @@
 
 namespace {
 
-QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* caption, std::initializer_list<const char*> items)
-{
+QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* caption,
+                      std::initializer_list<const char*> items) {
   auto* group = new QGroupBox(Text(caption), parent);
   group->setObjectName(QString::fromLatin1(name));
   auto* layout = new QVBoxLayout(group);
@@ -38,8 +38,7 @@ QGroupBox* RadioGroup(QWidget* parent, const char* name, const char* caption, st
   return group;
 }
 
-QFrame* Shape(QWidget* parent, const char* name)
-{
+QFrame* Shape(QWidget* parent, const char* name) {
   auto* shape = new QFrame(parent);
   shape->setObjectName(QString::fromLatin1(name));
   shape->setFrameShape(QFrame::Box);
@@ -50,8 +49,7 @@ QFrame* Shape(QWidget* parent, const char* name)
 
 } // namespace
 
-TFCubuiqeFillOptions::TFCubuiqeFillOptions(QWidget* parent) : TCubeDialog(parent)
-{
+TFCubuiqeFillOptions::TFCubuiqeFillOptions(QWidget* parent) : TCubeDialog(parent) {
   setObjectName(QStringLiteral("FCubuiqeFillOptions"));
   setWindowTitle(Text("Закраска сечений (без openGL)"));
   setFixedSize(380, 234);
@@ -101,8 +99,7 @@ TFCubuiqeFillOptions::TFCubuiqeFillOptions(QWidget* parent) : TCubeDialog(parent
   connect(Bcancel, &QPushButton::clicked, this, [this] { BcancelClick(); });
 }
 
-int TFCubuiqeFillOptions::ItemIndex(const QGroupBox* group)
-{
+int TFCubuiqeFillOptions::ItemIndex(const QGroupBox* group) {
   const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
   for (int i = 0; i < items.size(); ++i)
     if (items[i]->isChecked())
@@ -110,28 +107,24 @@ int TFCubuiqeFillOptions::ItemIndex(const QGroupBox* group)
   return -1;
 }
 
-void TFCubuiqeFillOptions::SetItemIndex(QGroupBox* group, int index)
-{
+void TFCubuiqeFillOptions::SetItemIndex(QGroupBox* group, int index) {
   const QList<QRadioButton*> items = group->findChildren<QRadioButton*>();
   if (index >= 0 && index < items.size())
     items[index]->setChecked(true);
 }
 
-COLORREF TFCubuiqeFillOptions::ShapeColour(const QFrame* shape)
-{
+COLORREF TFCubuiqeFillOptions::ShapeColour(const QFrame* shape) {
   const QColor c = shape->palette().color(QPalette::Window);
   return ColorRefOf(c);
 }
 
-void TFCubuiqeFillOptions::SetShapeColour(QFrame* shape, COLORREF colour)
-{
+void TFCubuiqeFillOptions::SetShapeColour(QFrame* shape, COLORREF colour) {
   QPalette palette = shape->palette();
   palette.setColor(QPalette::Window, QColorOf(colour));
   shape->setPalette(palette);
 }
 
-void TFCubuiqeFillOptions::FormActivate()
-{
+void TFCubuiqeFillOptions::FormActivate() {
   if (!Frame)
     return;
   Updating = true;
@@ -145,8 +138,7 @@ void TFCubuiqeFillOptions::FormActivate()
   Updating = false;
 }
 
-bool TFCubuiqeFillOptions::BapplyClick()
-{
+bool TFCubuiqeFillOptions::BapplyClick() {
   if (!Frame)
     return true;
   const std::optional<double> percent = NumberIn(Ealpha->text());
@@ -169,15 +161,11 @@ bool TFCubuiqeFillOptions::BapplyClick()
   return true;
 }
 
-void TFCubuiqeFillOptions::BokClick()
-{
+void TFCubuiqeFillOptions::BokClick() {
   if (BapplyClick())
     accept();
 }
 
-void TFCubuiqeFillOptions::BcancelClick()
-{
-  reject();
-}
+void TFCubuiqeFillOptions::BcancelClick() { reject(); }
 
 TFCubuiqeFillOptions* FCubuiqeFillOptions() { return OneDialogOfTheRun<TFCubuiqeFillOptions>(); }

@@ -20,15 +20,11 @@ namespace {
 
 constexpr COLORREF DefaultColour = 0xFF0000;
 
-bool IsColourColumn(int column)
-{
-  return column == 2 || column == 3;
-}
+bool IsColourColumn(int column) { return column == 2 || column == 3; }
 
 } // namespace
 
-TFCubuiqeIsoOptions::TFCubuiqeIsoOptions(QWidget* parent) : TCubeDialog(parent)
-{
+TFCubuiqeIsoOptions::TFCubuiqeIsoOptions(QWidget* parent) : TCubeDialog(parent) {
   setObjectName(QStringLiteral("FCubuiqeIsoOptions"));
   setWindowTitle(Text("Изоповерхности"));
   resize(380, 234);
@@ -64,21 +60,18 @@ TFCubuiqeIsoOptions::TFCubuiqeIsoOptions(QWidget* parent) : TCubeDialog(parent)
   connect(SGdata, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) { EditColour(column, row); });
 }
 
-COLORREF TFCubuiqeIsoOptions::CellColour(const QString& text)
-{
+COLORREF TFCubuiqeIsoOptions::CellColour(const QString& text) {
   bool ok = false;
   const qlonglong value = text.trimmed().toLongLong(&ok);
   return ok ? static_cast<COLORREF>(value) : DefaultColour;
 }
 
-QString TFCubuiqeIsoOptions::CellText(int row, int column) const
-{
+QString TFCubuiqeIsoOptions::CellText(int row, int column) const {
   const QTableWidgetItem* item = SGdata->item(row, column);
   return item ? item->text() : QString();
 }
 
-void TFCubuiqeIsoOptions::SetCell(int row, int column, const QString& text)
-{
+void TFCubuiqeIsoOptions::SetCell(int row, int column, const QString& text) {
   QTableWidgetItem* item = SGdata->item(row, column);
   if (!item) {
     item = new QTableWidgetItem;
@@ -94,8 +87,7 @@ void TFCubuiqeIsoOptions::SetCell(int row, int column, const QString& text)
 }
 
 // A colour cell shows its colour rather than its number.
-void TFCubuiqeIsoOptions::PaintColourCell(int row, int column)
-{
+void TFCubuiqeIsoOptions::PaintColourCell(int row, int column) {
   QTableWidgetItem* item = SGdata->item(row, column);
   if (!item)
     return;
@@ -104,8 +96,7 @@ void TFCubuiqeIsoOptions::PaintColourCell(int row, int column)
   item->setForeground(colour);
 }
 
-void TFCubuiqeIsoOptions::FormActivate()
-{
+void TFCubuiqeIsoOptions::FormActivate() {
   if (!Frame)
     return;
   Updating = true;
@@ -127,8 +118,7 @@ void TFCubuiqeIsoOptions::FormActivate()
 
 // The blank last row becomes a level row when chosen: it takes the colours of
 // the level above (where it has none) and a new blank row follows it.
-void TFCubuiqeIsoOptions::SGdataSelectCell(int /*column*/, int row)
-{
+void TFCubuiqeIsoOptions::SGdataSelectCell(int /*column*/, int row) {
   if (Updating || row < 0 || row != SGdata->rowCount() - 1)
     return;
   for (int c = 2; c < 4; ++c)
@@ -142,8 +132,7 @@ void TFCubuiqeIsoOptions::SGdataSelectCell(int /*column*/, int row)
   SetCell(added, 3, CellText(row, 3));
 }
 
-void TFCubuiqeIsoOptions::EditColour(int column, int row)
-{
+void TFCubuiqeIsoOptions::EditColour(int column, int row) {
   if (!IsColourColumn(column) || row < 0 || row >= SGdata->rowCount())
     return;
   const std::optional<QColor> chosen = ModalCalls().ChooseColour(this, QColorOf(CellColour(CellText(row, column))));
@@ -151,8 +140,7 @@ void TFCubuiqeIsoOptions::EditColour(int column, int row)
     SetCell(row, column, QString::number(ColorRefOf(*chosen)));
 }
 
-std::optional<std::vector<CubeIsoLevel>> TFCubuiqeIsoOptions::ReadLevels(QString* badValue) const
-{
+std::optional<std::vector<CubeIsoLevel>> TFCubuiqeIsoOptions::ReadLevels(QString* badValue) const {
   std::vector<CubeIsoLevel> levels;
   for (int r = 0; r < SGdata->rowCount(); ++r) {
     const QString text = CellText(r, 1);
@@ -171,8 +159,7 @@ std::optional<std::vector<CubeIsoLevel>> TFCubuiqeIsoOptions::ReadLevels(QString
 
 // The new levels are read whole before the old ones go, so a bad value leaves
 // the frame's levels as they were.
-bool TFCubuiqeIsoOptions::BapplyClick()
-{
+bool TFCubuiqeIsoOptions::BapplyClick() {
   if (!Frame)
     return true;
   QString badValue;
@@ -186,20 +173,15 @@ bool TFCubuiqeIsoOptions::BapplyClick()
   return true;
 }
 
-void TFCubuiqeIsoOptions::BokClick()
-{
+void TFCubuiqeIsoOptions::BokClick() {
   if (BapplyClick())
     accept();
 }
 
-void TFCubuiqeIsoOptions::BcancelClick()
-{
-  reject();
-}
+void TFCubuiqeIsoOptions::BcancelClick() { reject(); }
 
 // Enter on a colour cell picks its colour instead of ending the dialog.
-bool TFCubuiqeIsoOptions::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFCubuiqeIsoOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && IsColourColumn(SGdata->currentColumn())) {

@@ -10,8 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFCubuiqeRangeValues::TFCubuiqeRangeValues(QWidget* parent) : TCubeDialog(parent)
-{
+TFCubuiqeRangeValues::TFCubuiqeRangeValues(QWidget* parent) : TCubeDialog(parent) {
   auto u = [](const char* text) { return QString::fromUtf8(text); };
   setObjectName(QStringLiteral("FCubuiqeRangeValues"));
   setWindowTitle(u("Пределы значений"));
@@ -48,8 +47,7 @@ TFCubuiqeRangeValues::TFCubuiqeRangeValues(QWidget* parent) : TCubeDialog(parent
   connect(Bcancel, &QPushButton::clicked, this, [this] { BcancelClick(); });
 }
 
-void TFCubuiqeRangeValues::CBautoscaleClick()
-{
+void TFCubuiqeRangeValues::CBautoscaleClick() {
   const bool typed = !CBautoscale->isChecked();
   Emin->setEnabled(typed);
   Emax->setEnabled(typed);

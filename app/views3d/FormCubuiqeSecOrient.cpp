@@ -9,8 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TFCubuiqeSecOrient::TFCubuiqeSecOrient(QWidget* parent) : TCubeDialog(parent, Qt::Tool)
-{
+TFCubuiqeSecOrient::TFCubuiqeSecOrient(QWidget* parent) : TCubeDialog(parent, Qt::Tool) {
   auto u = [](const char* text) { return QString::fromUtf8(text); };
   auto edit = [this](const char* name) {
     auto* e = new QLineEdit(QStringLiteral("0"), this);

@@ -27,7 +27,6 @@ public:
 
   void BokClick() override;
   void BcancelClick() override;
-
 };
 
 // The one section position dialog of the run, made on first use.

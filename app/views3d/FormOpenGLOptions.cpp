@@ -25,29 +25,19 @@ namespace {
 
 constexpr double RadToDeg = 180 / M_PI;
 
-QString Rounded(double value, double step)
-{
-  return QString::number(std::round(value / step) * step);
-}
+QString Rounded(double value, double step) { return QString::number(std::round(value / step) * step); }
 
 // Light strengths are hundredths on their track bars; rounding, not cutting,
 // keeps a value such as 0.29 from losing a step at every opening.
-int Hundredths(double value)
-{
-  return static_cast<int>(std::lround(100 * value));
-}
+int Hundredths(double value) { return static_cast<int>(std::lround(100 * value)); }
 
 // A track bar's whole part; a representation error just below a whole number
 // (a radius of 10 read back from its position) does not lose a step.
-int WholePart(double value, double maximum)
-{
-  return static_cast<int>(std::clamp(value + 1e-9, 0.0, maximum));
-}
+int WholePart(double value, double maximum) { return static_cast<int>(std::clamp(value + 1e-9, 0.0, maximum)); }
 
 } // namespace
 
-TFOpenGLOptions::TFOpenGLOptions(QWidget* parent) : TCubeDialog(parent)
-{
+TFOpenGLOptions::TFOpenGLOptions(QWidget* parent) : TCubeDialog(parent) {
   auto label = [this](const char* text) { return new QLabel(Text(text), this); };
   auto check = [this](const char* name, const char* caption) {
     auto* box = new QCheckBox(Text(caption), this);
@@ -156,8 +146,7 @@ TFOpenGLOptions::TFOpenGLOptions(QWidget* parent) : TCubeDialog(parent)
     connect(bar, &QSlider::valueChanged, this, [this] { TrackBarChange(); });
 }
 
-void TFOpenGLOptions::FormActivate()
-{
+void TFOpenGLOptions::FormActivate() {
   if (!Frame)
     return;
   Updating = true;
@@ -188,8 +177,7 @@ void TFOpenGLOptions::FormActivate()
   Updating = false;
 }
 
-TFOpenGLOptions::TSettings TFOpenGLOptions::FrameSettings() const
-{
+TFOpenGLOptions::TSettings TFOpenGLOptions::FrameSettings() const {
   TSettings s;
   s.useGL = Frame->UseGL;
   s.intoBitmap = Frame->GLIntoBitmap;
@@ -206,8 +194,7 @@ TFOpenGLOptions::TSettings TFOpenGLOptions::FrameSettings() const
   return s;
 }
 
-void TFOpenGLOptions::SetFrameSettings(const TSettings& s)
-{
+void TFOpenGLOptions::SetFrameSettings(const TSettings& s) {
   Frame->UseGL = s.useGL;
   Frame->GLIntoBitmap = s.intoBitmap;
   Frame->Smoothing = s.smoothing;
@@ -228,8 +215,7 @@ void TFOpenGLOptions::SetFrameSettings(const TSettings& s)
   OldGLIntoBitmap = Frame->GLIntoBitmap;
 }
 
-bool TFOpenGLOptions::ApplyControls()
-{
+bool TFOpenGLOptions::ApplyControls() {
   const std::optional<double> theta = NumberIn(Etheta->text()), phi = NumberIn(Ephi->text()), r = NumberIn(Er->text());
   if (!theta || !phi || !r)
     return false;
@@ -258,8 +244,7 @@ bool TFOpenGLOptions::ApplyControls()
   return true;
 }
 
-void TFOpenGLOptions::Keep()
-{
+void TFOpenGLOptions::Keep() {
   kept_ = FrameSettings();
   keptFar_ = TBfar->value();
   keptTheta_ = Etheta->text();
@@ -267,8 +252,7 @@ void TFOpenGLOptions::Keep()
   keptR_ = Er->text();
 }
 
-bool TFOpenGLOptions::BapplyClick()
-{
+bool TFOpenGLOptions::BapplyClick() {
   if (!Frame)
     return true;
   if (!AllNumbers(this, {Etheta, Ephi, Er}))
@@ -278,43 +262,35 @@ bool TFOpenGLOptions::BapplyClick()
   return true;
 }
 
-void TFOpenGLOptions::BokClick()
-{
+void TFOpenGLOptions::BokClick() {
   if (BapplyClick())
     accept();
 }
 
 // The track bars have already shown their values on the frame: Cancel only
 // closes, as the student has seen them take effect.
-void TFOpenGLOptions::BcancelClick()
-{
-  reject();
-}
+void TFOpenGLOptions::BcancelClick() { reject(); }
 
-void TFOpenGLOptions::TrackBarChange()
-{
+void TFOpenGLOptions::TrackBarChange() {
   if (!Updating && Frame)
     ApplyControls();
 }
 
-void TFOpenGLOptions::TBthetaChange()
-{
+void TFOpenGLOptions::TBthetaChange() {
   if (Updating)
     return;
   Etheta->setText(QString::number(TBtheta->value()));
   TrackBarChange();
 }
 
-void TFOpenGLOptions::TBphiChange()
-{
+void TFOpenGLOptions::TBphiChange() {
   if (Updating)
     return;
   Ephi->setText(QString::number(TBphi->value()));
   TrackBarChange();
 }
 
-void TFOpenGLOptions::TBrChange()
-{
+void TFOpenGLOptions::TBrChange() {
   if (Updating)
     return;
   Er->setText(Rounded(std::pow(10.0, 2.0 * TBr->value() / TBr->maximum()), 0.01));

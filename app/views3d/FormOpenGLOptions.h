@@ -73,7 +73,6 @@ public:
   void TBrChange();
 
 protected:
-
 private:
   // What the dialog may change in the frame.
   struct TSettings {

@@ -24,8 +24,7 @@ enum : int32_t { RecordFrame = 0, RecordArrayId, RecordSourceWindowId };
 
 } // namespace
 
-TFSectionView::TFSectionView(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner)
-{
+TFSectionView::TFSectionView(TFMain* mainWindow, QWidget* owner) : TFGisView(mainWindow, owner) {
   SetTag(WindowKindSectionView);
   setAttribute(Qt::WA_DeleteOnClose);
   Viewer = new TFmSectionView(this);
@@ -39,14 +38,12 @@ TFSectionView::TFSectionView(TFMain* mainWindow, QWidget* owner) : TFGisView(mai
   resize(300, 300);
 }
 
-void TFSectionView::SetSourceView(TF3DView* view)
-{
+void TFSectionView::SetSourceView(TF3DView* view) {
   if (view)
     UpdateFromSource(view);
 }
 
-void TFSectionView::UpdateFromSource(TF3DView* view)
-{
+void TFSectionView::UpdateFromSource(TF3DView* view) {
   FSourceWindowId = view->WindowId();
   double matrix[9], shift = 0;
   view->Viewer->GetSectionPlane(matrix, &shift);
@@ -58,8 +55,7 @@ void TFSectionView::UpdateFromSource(TF3DView* view)
   UpdateData();
 }
 
-void TFSectionView::UpdateData()
-{
+void TFSectionView::UpdateData() {
   if (!FViewGis)
     return;
   TGObj* object = FViewGis->FindObjectById(FArrayId);
@@ -71,16 +67,15 @@ void TFSectionView::UpdateData()
     Viewer->SetData(volume->GetNX(), volume->GetNY(), volume->GetNZ(), 1, -1, -1, volume->GetVolumeData(),
                     volume->GetDrawSettings());
   } else if (auto* irregular = dynamic_cast<TGArrayI*>(object)) {
-    Viewer->SetDataIrregular(irregular->GetData(), irregular->GetValueLocation(), irregular->GetReadyMesh(), 1, -1,
-                             -1, irregular->GetDrawSettings());
+    Viewer->SetDataIrregular(irregular->GetData(), irregular->GetValueLocation(), irregular->GetReadyMesh(), 1, -1, -1,
+                             irregular->GetDrawSettings());
   } else {
     return; // the picture stays as it was
   }
   Viewer->Redraw();
 }
 
-void TFSectionView::SetGIS(TGIS* gis)
-{
+void TFSectionView::SetGIS(TGIS* gis) {
   if (gis != FViewGis)
     Viewer->FreeData();
   TFGisView::SetGIS(gis);
@@ -89,8 +84,7 @@ void TFSectionView::SetGIS(TGIS* gis)
     Refresh();
 }
 
-void TFSectionView::Refresh()
-{
+void TFSectionView::Refresh() {
   UpdateData();
   TFGisView::Refresh();
 }
@@ -101,8 +95,7 @@ void TFSectionView::SaveBitmap(const QString& fileName) { Viewer->SaveBitmap(fil
 
 QImage TFSectionView::Picture() { return Viewer->PictureImage(); }
 
-QImage TFSectionView::PrintPicture(QSize clientSize, int scale)
-{
+QImage TFSectionView::PrintPicture(QSize clientSize, int scale) {
   // The section is drawn at a fixed number of pixels per unit: laid out larger
   // it would stay small in a wide white field. It grows with the picture
   // instead, which shows what the window shows at its normal size, finer.
@@ -125,8 +118,7 @@ void TFSectionView::ZoomIn() { Viewer->SetZoom(Viewer->Zoom() * 2); }
 
 void TFSectionView::ZoomOut() { Viewer->SetZoom(Viewer->Zoom() * 0.5); }
 
-void TFSectionView::ObjectDeleted(void*, int32_t objectId)
-{
+void TFSectionView::ObjectDeleted(void*, int32_t objectId) {
   if (objectId != FArrayId)
     return;
   // The values go with the array: nothing may draw them any more.
@@ -138,8 +130,7 @@ void TFSectionView::ObjectDeleted(void*, int32_t objectId)
     close();
 }
 
-void TFSectionView::SaveToStream(TTagStream* stream)
-{
+void TFSectionView::SaveToStream(TTagStream* stream) {
   TFGisView::SaveToStream(stream);
   stream->SetGroup(TagGroup::SectionView);
   TMemoryStream image;
@@ -153,8 +144,7 @@ void TFSectionView::SaveToStream(TTagStream* stream)
   stream->WriteInt(FSourceWindowId, RecordSourceWindowId);
 }
 
-void TFSectionView::LoadFromStream(TTagStream* stream)
-{
+void TFSectionView::LoadFromStream(TTagStream* stream) {
   TFGisView::LoadFromStream(stream);
   stream->SetGroup(TagGroup::SectionView);
   std::vector<uint8_t> bytes;

@@ -21,8 +21,7 @@
 
 namespace {
 
-TCubeKey CubeKeyOf(int key)
-{
+TCubeKey CubeKeyOf(int key) {
   switch (key) {
   case Qt::Key_Left: return TCubeKey::Left;
   case Qt::Key_Right: return TCubeKey::Right;
@@ -43,8 +42,7 @@ TCubeKey CubeKeyOf(int key)
 
 } // namespace
 
-TFmCubuiqe::TFmCubuiqe(QWidget* parent) : QWidget(parent)
-{
+TFmCubuiqe::TFmCubuiqe(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Viewer"));
   renderer_.SetSectionPainter(&sectionPainter_);
   resize(342, 286);
@@ -58,8 +56,7 @@ TFmCubuiqe::TFmCubuiqe(QWidget* parent) : QWidget(parent)
   BuildMenu();
 }
 
-TFmCubuiqe::~TFmCubuiqe()
-{
+TFmCubuiqe::~TFmCubuiqe() {
   Timer1.stop();
   DoneGL();
   DeleteBitmap(&Bitmap);
@@ -67,13 +64,9 @@ TFmCubuiqe::~TFmCubuiqe()
 
 // ---- Drawing ----
 
-bool TFmCubuiqe::HasGLContext() const
-{
-  return (offscreen_ && offscreen_->Valid()) || glWindow_ != nullptr;
-}
+bool TFmCubuiqe::HasGLContext() const { return (offscreen_ && offscreen_->Valid()) || glWindow_ != nullptr; }
 
-void TFmCubuiqe::Redraw()
-{
+void TFmCubuiqe::Redraw() {
   CheckPicture();
   if (Bitmap.dib)
     Render();
@@ -81,8 +74,7 @@ void TFmCubuiqe::Redraw()
     update();
 }
 
-void TFmCubuiqe::CheckPicture()
-{
+void TFmCubuiqe::CheckPicture() {
   const int w = width() < 1 ? 10 : width();
   const int h = height() < 1 ? 10 : height();
   CheckBitmap(&surface_, w, h, UseGL && GLIntoBitmap, &Bitmap);
@@ -90,8 +82,7 @@ void TFmCubuiqe::CheckPicture()
     InitGL();
 }
 
-void TFmCubuiqe::Render()
-{
+void TFmCubuiqe::Render() {
   UpdateViewScale(Bitmap.width, Bitmap.height);
   if (UseGL)
     RenderGL();
@@ -99,8 +90,7 @@ void TFmCubuiqe::Render()
     DrawSoftware();
 }
 
-void TFmCubuiqe::InitGL()
-{
+void TFmCubuiqe::InitGL() {
   if (GLIntoBitmap) {
     auto offscreen = std::make_unique<TCubeOffscreenGL>();
     QString reason;
@@ -127,8 +117,7 @@ void TFmCubuiqe::InitGL()
   glWindow_->show();
 }
 
-void TFmCubuiqe::RenderGL()
-{
+void TFmCubuiqe::RenderGL() {
   if (glWindow_) {
     glWindow_->update();
     return;
@@ -142,14 +131,12 @@ void TFmCubuiqe::RenderGL()
   offscreen_->DoneCurrent();
 }
 
-void TFmCubuiqe::ReportGLError(const QString& reason)
-{
+void TFmCubuiqe::ReportGLError(const QString& reason) {
   UseGL = false;
   ModalCalls().Message(nullptr, QMessageBox::Information, QStringLiteral("GetLastError"), reason, QMessageBox::Ok);
 }
 
-void TFmCubuiqe::DoneGL()
-{
+void TFmCubuiqe::DoneGL() {
   if (offscreen_) {
     if (offscreen_->MakeCurrent(std::max(Bitmap.width, 1), std::max(Bitmap.height, 1))) {
       renderer_.Done();
@@ -166,8 +153,7 @@ void TFmCubuiqe::DoneGL()
   }
 }
 
-void TFmCubuiqe::paintEvent(QPaintEvent*)
-{
+void TFmCubuiqe::paintEvent(QPaintEvent*) {
   if (DrawsOnWindow())
     return;
   QPainter painter(this);
@@ -178,16 +164,14 @@ void TFmCubuiqe::paintEvent(QPaintEvent*)
   painter.drawImage(0, 0, PictureImage());
 }
 
-QImage TFmCubuiqe::PictureImage()
-{
+QImage TFmCubuiqe::PictureImage() {
   if (DrawsOnWindow())
     CopyWindowIntoBitmap();
   return ImageOfBitmap(Bitmap);
 }
 
 // The picture that OpenGL drew on the window, into the bitmap.
-void TFmCubuiqe::CopyWindowIntoBitmap()
-{
+void TFmCubuiqe::CopyWindowIntoBitmap() {
   if (!glWindow_ || !Bitmap.bits)
     return;
   const QImage grabbed = glWindow_->grabFramebuffer().convertToFormat(QImage::Format_RGB888);
@@ -205,8 +189,7 @@ void TFmCubuiqe::CopyWindowIntoBitmap()
   }
 }
 
-void TFmCubuiqe::resizeEvent(QResizeEvent*)
-{
+void TFmCubuiqe::resizeEvent(QResizeEvent*) {
   if (glWindow_)
     glWindow_->setGeometry(rect());
   if (width() >= 10 && height() >= 10 && (width() != Bitmap.width || height() != Bitmap.height)) {
@@ -217,8 +200,7 @@ void TFmCubuiqe::resizeEvent(QResizeEvent*)
 
 // ---- Export ----
 
-bool TFmCubuiqe::ExportPicture(int mode, const QString& fileName)
-{
+bool TFmCubuiqe::ExportPicture(int mode, const QString& fileName) {
   const QImage image = PictureImage().convertToFormat(QImage::Format_RGB888);
   if (image.isNull())
     return false;
@@ -234,23 +216,20 @@ bool TFmCubuiqe::ExportPicture(int mode, const QString& fileName)
 
 // ---- Mouse and keys ----
 
-void TFmCubuiqe::SetMouseHandlers(TMouseHandler down, TMouseHandler move, TMouseHandler up)
-{
+void TFmCubuiqe::SetMouseHandlers(TMouseHandler down, TMouseHandler move, TMouseHandler up) {
   onMouseDown_ = std::move(down);
   onMouseMove_ = std::move(move);
   onMouseUp_ = std::move(up);
 }
 
-void TFmCubuiqe::SetMotionTimer(bool running)
-{
+void TFmCubuiqe::SetMotionTimer(bool running) {
   if (running)
     Timer1.start();
   else
     Timer1.stop();
 }
 
-void TFmCubuiqe::mousePressEvent(QMouseEvent* event)
-{
+void TFmCubuiqe::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
   const QPoint p = event->position().toPoint();
   FrameMouseDown(p.x(), p.y());
@@ -258,29 +237,25 @@ void TFmCubuiqe::mousePressEvent(QMouseEvent* event)
     onMouseDown_(event);
 }
 
-void TFmCubuiqe::mouseMoveEvent(QMouseEvent* event)
-{
+void TFmCubuiqe::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   FrameMouseMove(event->buttons().testFlag(Qt::LeftButton), p.x(), p.y());
   if (onMouseMove_)
     onMouseMove_(event);
 }
 
-void TFmCubuiqe::mouseReleaseEvent(QMouseEvent* event)
-{
+void TFmCubuiqe::mouseReleaseEvent(QMouseEvent* event) {
   FrameMouseUp();
   if (onMouseUp_)
     onMouseUp_(event);
 }
 
-void TFmCubuiqe::wheelEvent(QWheelEvent* event)
-{
+void TFmCubuiqe::wheelEvent(QWheelEvent* event) {
   FrameMouseWheel(event->angleDelta().y());
   event->accept();
 }
 
-void TFmCubuiqe::keyPressEvent(QKeyEvent* event)
-{
+void TFmCubuiqe::keyPressEvent(QKeyEvent* event) {
   // The window's copy keys belong to the window.
   if (event->matches(QKeySequence::Copy) ||
       (event->key() == Qt::Key_Insert && event->modifiers().testFlag(Qt::ControlModifier))) {
@@ -290,13 +265,11 @@ void TFmCubuiqe::keyPressEvent(QKeyEvent* event)
   KeyDown(CubeKeyOf(event->key()), event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
-void TFmCubuiqe::contextMenuEvent(QContextMenuEvent* event)
-{
+void TFmCubuiqe::contextMenuEvent(QContextMenuEvent* event) {
   PMOptions->popup(event->globalPos()); // the menu updates its state as it opens
 }
 
-void TFmCubuiqe::PickRay(double origin[3], double direction[3]) const
-{
+void TFmCubuiqe::PickRay(double origin[3], double direction[3]) const {
   if (UseGL && renderer_.UnProjectRay(LastMouseX, LastMouseY, origin, direction))
     return;
   TCubeView::PickRay(origin, direction);

@@ -19,16 +19,12 @@
 
 namespace {
 
-QString NoDecimals(double v)
-{
-  return QString::number(v, 'f', 0);
-}
+QString NoDecimals(double v) { return QString::number(v, 'f', 0); }
 
 } // namespace
 
 QAction* TFmCubuiqe::AddItem(QMenu* menu, const char* name, const QString& caption, void (TFmCubuiqe::*handler)(),
-                             bool checkable)
-{
+                             bool checkable) {
   QAction* item = menu->addAction(caption);
   item->setObjectName(QString::fromLatin1(name));
   item->setCheckable(checkable);
@@ -38,8 +34,7 @@ QAction* TFmCubuiqe::AddItem(QMenu* menu, const char* name, const QString& capti
   return item;
 }
 
-QMenu* TFmCubuiqe::AddSubmenu(QMenu* menu, const char* name, const QString& caption)
-{
+QMenu* TFmCubuiqe::AddSubmenu(QMenu* menu, const char* name, const QString& caption) {
   QMenu* sub = menu->addMenu(caption);
   sub->setObjectName(QString::fromLatin1(name));
   sub->menuAction()->setObjectName(QString::fromLatin1(name));
@@ -47,14 +42,12 @@ QMenu* TFmCubuiqe::AddSubmenu(QMenu* menu, const char* name, const QString& capt
   return sub;
 }
 
-QAction* TFmCubuiqe::MenuItem(const QString& name) const
-{
+QAction* TFmCubuiqe::MenuItem(const QString& name) const {
   const auto it = items_.find(name);
   return it == items_.end() ? nullptr : it->second;
 }
 
-void TFmCubuiqe::BuildMenu()
-{
+void TFmCubuiqe::BuildMenu() {
   auto u = [](const char* text) { return QString::fromUtf8(text); };
   PMOptions = new QMenu(this);
   PMOptions->setObjectName(QStringLiteral("PMOptions"));
@@ -137,8 +130,7 @@ void TFmCubuiqe::BuildMenu()
   connect(PMOptions, &QMenu::aboutToShow, this, [this] { UpdatePopupState(); });
 }
 
-void TFmCubuiqe::UpdatePopupState()
-{
+void TFmCubuiqe::UpdatePopupState() {
   auto check = [this](const char* name, bool on) { MenuItem(QString::fromLatin1(name))->setChecked(on); };
   MenuItem(QStringLiteral("PMIfillingDlg"))->setEnabled(!UseGL);
   check("PMIrot_cube_secs", MouseAction == 0 && MotionMode == 0);
@@ -165,8 +157,8 @@ void TFmCubuiqe::UpdatePopupState()
   RebuildSectionsMenu();
 }
 
-void TFmCubuiqe::AddChoiceItem(QMenu* menu, const QString& caption, int tag, int chosen, void (TCubeView::*choose)(int32_t))
-{
+void TFmCubuiqe::AddChoiceItem(QMenu* menu, const QString& caption, int tag, int chosen,
+                               void (TCubeView::*choose)(int32_t)) {
   QAction* item = menu->addAction(caption);
   item->setData(tag);
   item->setCheckable(true);
@@ -174,16 +166,14 @@ void TFmCubuiqe::AddChoiceItem(QMenu* menu, const QString& caption, int tag, int
   connect(item, &QAction::triggered, this, [this, tag, choose] { (this->*choose)(tag); });
 }
 
-void TFmCubuiqe::RebuildSectionsMenu()
-{
+void TFmCubuiqe::RebuildSectionsMenu() {
   PMIselected->clear();
   AddChoiceItem(PMIselected, QString::fromUtf8("все"), -1, CurrentSection, &TCubeView::SetCurrentSection);
   for (int s = 0; s < SectionCount; ++s)
     AddChoiceItem(PMIselected, QString::number(s), s, CurrentSection, &TCubeView::SetCurrentSection);
 }
 
-void TFmCubuiqe::RebuildHorizonsMenu()
-{
+void TFmCubuiqe::RebuildHorizonsMenu() {
   PMIgrid_horisons->clear();
   if (!MeshSource)
     return;
@@ -195,8 +185,7 @@ void TFmCubuiqe::RebuildHorizonsMenu()
   }
 }
 
-void TFmCubuiqe::SectionPositionsChanged()
-{
+void TFmCubuiqe::SectionPositionsChanged() {
   PMIOrientSection->clear();
   for (size_t i = 0; i < SectionPositions.size(); ++i) {
     const int tag = static_cast<int>(i);
@@ -208,8 +197,7 @@ void TFmCubuiqe::SectionPositionsChanged()
 
 // ---- Commands ----
 
-void TFmCubuiqe::SetModePair(int action, int mode)
-{
+void TFmCubuiqe::SetModePair(int action, int mode) {
   SetMouseAction(action);
   SetMotionMode(mode);
 }
@@ -224,41 +212,35 @@ void TFmCubuiqe::PMIInspectorClick() { SetMouseAction(2); }
 // The item's check mark has already flipped when the handler runs.
 void TFmCubuiqe::ContinuousMotion() { SetContinuous(MenuItem(QStringLiteral("PMIcont"))->isChecked()); }
 
-void TFmCubuiqe::AddSec()
-{
+void TFmCubuiqe::AddSec() {
   SetSectionCount(SectionCount + 1);
   CurrentSection = SectionCount - 1;
   RebuildSectionsMenu();
 }
 
-void TFmCubuiqe::DeleteSec()
-{
+void TFmCubuiqe::DeleteSec() {
   SetSectionCount(SectionCount - 1);
   RebuildSectionsMenu();
 }
 
-void TFmCubuiqe::OrientVertical()
-{
+void TFmCubuiqe::OrientVertical() {
   SetSectionAngles(CurrentSection, M_PI / 2, M_PI / 2);
   Redraw();
 }
 
-void TFmCubuiqe::OrientFrontal()
-{
+void TFmCubuiqe::OrientFrontal() {
   SetSectionAngles(CurrentSection, M_PI / 2, 0);
   Redraw();
 }
 
-void TFmCubuiqe::OrientHorizontal()
-{
+void TFmCubuiqe::OrientHorizontal() {
   SetSectionAngles(CurrentSection, 0, 0);
   Redraw();
 }
 
 // The current section's exact turn and shift; with all sections selected the
 // dialog starts at zeros and OK sets every section.
-void TFmCubuiqe::Orientation()
-{
+void TFmCubuiqe::Orientation() {
   double theta = 0, phi = 0, shift = 0;
   GetSectionAngles(CurrentSection, &theta, &phi, &shift);
   TFCubuiqeSecOrient* dialog = FCubuiqeSecOrient();
@@ -274,8 +256,7 @@ void TFmCubuiqe::Orientation()
   Redraw();
 }
 
-void TFmCubuiqe::PMISecColorClick()
-{
+void TFmCubuiqe::PMISecColorClick() {
   if (!SectionInUse(CurrentSection))
     return;
   const std::optional<QColor> colour = ModalCalls().ChooseColour(this, QColorOf(SectionColour[CurrentSection]));
@@ -284,8 +265,7 @@ void TFmCubuiqe::PMISecColorClick()
   Redraw();
 }
 
-void TFmCubuiqe::PMISecAlphaClick()
-{
+void TFmCubuiqe::PMISecAlphaClick() {
   if (!SectionInUse(CurrentSection))
     return;
   const std::optional<double> percent =
@@ -296,14 +276,12 @@ void TFmCubuiqe::PMISecAlphaClick()
   Redraw();
 }
 
-void TFmCubuiqe::PMIisosurfshowClick()
-{
+void TFmCubuiqe::PMIisosurfshowClick() {
   ShowIsosurfaces = !ShowIsosurfaces;
   Redraw();
 }
 
-void TFmCubuiqe::PMIisosurfoptionsClick()
-{
+void TFmCubuiqe::PMIisosurfoptionsClick() {
   TFCubuiqeIsoOptions* dialog = FCubuiqeIsoOptions();
   dialog->Frame = this;
   ModalCalls().ExecDialog(dialog);
@@ -315,8 +293,7 @@ void TFmCubuiqe::RGBFill() { SetColourScale(0); }
 void TFmCubuiqe::HSVFill() { SetColourScale(1); }
 void TFmCubuiqe::HSVRFill() { SetColourScale(2); }
 
-void TFmCubuiqe::ChooseColour(COLORREF* colour)
-{
+void TFmCubuiqe::ChooseColour(COLORREF* colour) {
   const std::optional<QColor> chosen = ModalCalls().ChooseColour(this, QColorOf(*colour));
   if (!chosen)
     return;
@@ -327,22 +304,19 @@ void TFmCubuiqe::ChooseColour(COLORREF* colour)
 void TFmCubuiqe::ColorMin() { ChooseColour(&ColourMin); }
 void TFmCubuiqe::ColorMax() { ChooseColour(&ColourMax); }
 
-void TFmCubuiqe::AlphaValue()
-{
+void TFmCubuiqe::AlphaValue() {
   const std::optional<double> percent = AskNumber(QString::fromUtf8("Прозрачность"), 100 - 100 * GetFillOpacity());
   if (percent)
     SetFillOpacity(1 - 0.01 * *percent);
 }
 
-void TFmCubuiqe::PMIfillingDlgClick()
-{
+void TFmCubuiqe::PMIfillingDlgClick() {
   TFCubuiqeFillOptions* dialog = FCubuiqeFillOptions();
   dialog->Frame = this;
   ModalCalls().ExecDialog(dialog);
 }
 
-void TFmCubuiqe::PMIopenGLClick()
-{
+void TFmCubuiqe::PMIopenGLClick() {
   TFOpenGLOptions* dialog = FOpenGLOptions();
   dialog->Frame = this;
   ModalCalls().ExecDialog(dialog);
@@ -350,8 +324,7 @@ void TFmCubuiqe::PMIopenGLClick()
 
 // The box's turn and the picture's shift; a shift that is no whole number
 // puts the picture back in the middle.
-void TFmCubuiqe::PMICubeStatementClick()
-{
+void TFmCubuiqe::PMICubeStatementClick() {
   double theta = 0, phi = 0;
   GetRotationAngles(&theta, &phi);
   TFCubeStatement* dialog = FCubeStatement();
@@ -384,23 +357,20 @@ void TFmCubuiqe::AxesScaleCube() { SetAxesProportion(0); }
 void TFmCubuiqe::Zoom200() { SetZoom(Zoom * 2); }
 void TFmCubuiqe::Zoom50() { SetZoom(Zoom * 0.5); }
 
-void TFmCubuiqe::ZoomManual()
-{
+void TFmCubuiqe::ZoomManual() {
   const std::optional<double> percent = AskNumber(QString::fromUtf8("Масштаб"), Zoom * 100);
   if (percent)
     SetZoom(0.01 * *percent);
 }
 
-void TFmCubuiqe::GridDrawType(int mode)
-{
+void TFmCubuiqe::GridDrawType(int mode) {
   GridMode = mode;
   Redraw();
 }
 
 // An input box with the prompt "значение, %"; Cancel gives the shown value
 // back, text that is no number an error box and nothing.
-std::optional<double> TFmCubuiqe::AskNumber(const QString& caption, double shown)
-{
+std::optional<double> TFmCubuiqe::AskNumber(const QString& caption, double shown) {
   const QString text = NoDecimals(shown);
   const QString answer = ModalCalls().InputBox(this, caption, QString::fromUtf8("значение, %"), text).value_or(text);
   QString normal = answer.trimmed();

@@ -12,7 +12,8 @@
 #include <cstring>
 
 // The frame's records are handed to the drawing library as they are.
-static_assert(sizeof(TCubeResample) == sizeof(ResampleEntry) && offsetof(TCubeResample, i0) == offsetof(ResampleEntry, i0) &&
+static_assert(sizeof(TCubeResample) == sizeof(ResampleEntry) &&
+              offsetof(TCubeResample, i0) == offsetof(ResampleEntry, i0) &&
               offsetof(TCubeResample, i1) == offsetof(ResampleEntry, i1) &&
               offsetof(TCubeResample, w0) == offsetof(ResampleEntry, w0) &&
               offsetof(TCubeResample, t) == offsetof(ResampleEntry, w1));
@@ -21,8 +22,7 @@ static_assert(sizeof(CubeSegmentStyle) == sizeof(SegmentStyle) &&
               offsetof(CubeSegmentStyle, colour) == offsetof(SegmentStyle, colour) &&
               offsetof(CubeSegmentStyle, opacity) == offsetof(SegmentStyle, opacity));
 
-void TFmCubuiqe::DrawSoftware()
-{
+void TFmCubuiqe::DrawSoftware() {
   if (!Bitmap.bits)
     return;
   const size_t rowBytes = static_cast<size_t>(Bitmap.width) * 3 + static_cast<size_t>(Bitmap.rowPadding);
@@ -34,8 +34,7 @@ void TFmCubuiqe::DrawSoftware()
   DrawBoxEdgesSoft(true);
 }
 
-void TFmCubuiqe::DrawBoxEdgesSoft(bool visiblePass)
-{
+void TFmCubuiqe::DrawBoxEdgesSoft(bool visiblePass) {
   if (!Bitmap.bits || Bitmap.width <= 0 || Bitmap.height <= 0)
     return;
   // The pens are grey and black, so the bitmap's BGR order reads the same as RGB.
@@ -50,19 +49,20 @@ void TFmCubuiqe::DrawBoxEdgesSoft(bool visiblePass)
   for (const TCubeBoxEdge& e : edges) {
     if (e.visible != visiblePass)
       continue;
-    painter.drawLine(QPoint(static_cast<int>(CentreX + e.a[0] * ViewScale), static_cast<int>(CentreY + e.a[2] * NegViewScale)),
-                     QPoint(static_cast<int>(CentreX + e.b[0] * ViewScale), static_cast<int>(CentreY + e.b[2] * NegViewScale)));
+    painter.drawLine(
+        QPoint(static_cast<int>(CentreX + e.a[0] * ViewScale), static_cast<int>(CentreY + e.a[2] * NegViewScale)),
+        QPoint(static_cast<int>(CentreX + e.b[0] * ViewScale), static_cast<int>(CentreY + e.b[2] * NegViewScale)));
   }
 }
 
-void TFmCubuiqe::RenderSoft()
-{
+void TFmCubuiqe::RenderSoft() {
   // Without values (a tree window that shows no array) the library draws the
   // tree and the plainly coloured sections alone.
   const bool values = !(ValueCodes.empty() || ResampleX.empty() || ResampleY.empty() || ResampleZ.empty());
   SegmentScratchA.assign(4 * static_cast<size_t>(SegmentCount), 0);
   SegmentScratchB.assign(4 * static_cast<size_t>(SegmentCount), 0);
-  const int segmentCount = static_cast<int>(std::min<size_t>(SegmentCount, std::min(SegmentsView.size() / 6, SegmentStyles.size())));
+  const int segmentCount =
+      static_cast<int>(std::min<size_t>(SegmentCount, std::min(SegmentsView.size() / 6, SegmentStyles.size())));
   auto draw = Interpolation == 1 ? CubuiqeDrawSectionX : CubuiqeDrawSection;
   auto table = [values](const std::vector<TCubeResample>& t) {
     return values ? reinterpret_cast<const ResampleEntry*>(t.data()) : nullptr;
@@ -70,8 +70,8 @@ void TFmCubuiqe::RenderSoft()
   auto count = [values](const std::vector<TCubeResample>& t) { return values ? static_cast<int>(t.size()) : 0; };
   draw(&Bitmap, ViewScale, NegViewScale, PixelSize, values ? ValueCodes.data() : nullptr, table(ResampleX),
        table(ResampleY), table(ResampleZ), CentreX, CentreY, AxisScaleX, AxisScaleY, AxisScaleZ, count(ResampleX),
-       count(ResampleY), count(ResampleZ), BoxCornersView, Rotation, SectionPlanes,
-       SectionCount, reinterpret_cast<const double(*)[6]>(SegmentsView.data()), segmentCount,
+       count(ResampleY), count(ResampleZ), BoxCornersView, Rotation, SectionPlanes, SectionCount,
+       reinterpret_cast<const double(*)[6]>(SegmentsView.data()), segmentCount,
        reinterpret_cast<const SegmentStyle*>(SegmentStyles.data()), SegmentScratchA.data(), SegmentScratchB.data(),
        ColourMin, ColourMax, ColourScale, FillMode, FillOpacity, SectionColour, SectionOpacity);
 }

@@ -27,13 +27,11 @@ namespace {
 // picture centre inside the integers the drawing library takes.
 constexpr double MaxOffset = 1e6;
 
-bool FiniteAll(const double* values, int count)
-{
+bool FiniteAll(const double* values, int count) {
   return std::all_of(values, values + count, [](double v) { return std::isfinite(v); });
 }
 
-double Determinant(const double m[9])
-{
+double Determinant(const double m[9]) {
   return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
 
@@ -51,8 +49,7 @@ enum : int32_t {
 
 } // namespace
 
-TFmSectionView::TFmSectionView(QWidget* parent) : QWidget(parent)
-{
+TFmSectionView::TFmSectionView(QWidget* parent) : QWidget(parent) {
   setMinimumSize(200, 200);
   setAttribute(Qt::WA_OpaquePaintEvent);
   InitBitmap(&FBitmap);
@@ -74,8 +71,7 @@ TFmSectionView::TFmSectionView(QWidget* parent) : QWidget(parent)
 
 TFmSectionView::~TFmSectionView() { DeleteBitmap(&FBitmap); }
 
-void TFmSectionView::BuildMenu()
-{
+void TFmSectionView::BuildMenu() {
   PMOptions = new QMenu(this);
   PMOptions->setObjectName(QStringLiteral("PMOptions"));
   PMIScale = PMOptions->addMenu(Text("Масштаб"));
@@ -94,8 +90,7 @@ void TFmSectionView::BuildMenu()
 
 // ---- Data ----
 
-void TFmSectionView::CopySettings(const TArrayDrawSettings& settings)
-{
+void TFmSectionView::CopySettings(const TArrayDrawSettings& settings) {
   FSettings = settings;
   // The level table is the frame's own: the array may replace its table at any time.
   const int count = settings.levels ? std::max(settings.levelCount, 0) : 0;
@@ -105,8 +100,7 @@ void TFmSectionView::CopySettings(const TArrayDrawSettings& settings)
 }
 
 void TFmSectionView::SetData(int nx, int ny, int nz, int signX, int signY, int signZ, const double* values,
-                             const TArrayDrawSettings& settings)
-{
+                             const TArrayDrawSettings& settings) {
   FNx = nx, FNy = ny, FNz = nz;
   FSigns[0] = signX, FSigns[1] = signY, FSigns[2] = signZ;
   FValues = values;
@@ -115,36 +109,31 @@ void TFmSectionView::SetData(int nx, int ny, int nz, int signX, int signY, int s
 }
 
 void TFmSectionView::SetDataIrregular(const double* values, int perElement, TIrregularMesh* mesh, int signX, int signY,
-                                      int signZ, const TArrayDrawSettings& settings)
-{
+                                      int signZ, const TArrayDrawSettings& settings) {
   SetData(0, 0, 0, signX, signY, signZ, values, settings);
   FPerElement = perElement;
   FMesh = mesh;
 }
 
-void TFmSectionView::FreeData()
-{
+void TFmSectionView::FreeData() {
   FValues = nullptr;
   FMesh = nullptr;
   // The settings copy may hold the array's label font.
   FSettings.labelFont = nullptr;
 }
 
-void TFmSectionView::SetAxesScale(double sx, double sy, double sz)
-{
+void TFmSectionView::SetAxesScale(double sx, double sy, double sz) {
   const double half[3] = {sx, sy, sz};
   if (!FiniteAll(half, 3) || !(sx > 0 && sy > 0 && sz > 0))
     return;
   std::copy(half, half + 3, FHalf);
 }
 
-void TFmSectionView::GetAxesScale(double* sx, double* sy, double* sz) const
-{
+void TFmSectionView::GetAxesScale(double* sx, double* sy, double* sz) const {
   *sx = FHalf[0], *sy = FHalf[1], *sz = FHalf[2];
 }
 
-void TFmSectionView::SetSectionPlane(const double matrix[9], double shift)
-{
+void TFmSectionView::SetSectionPlane(const double matrix[9], double shift) {
   if (!FiniteAll(matrix, 9) || !std::isfinite(shift))
     return;
   const double det = Determinant(matrix);
@@ -156,14 +145,12 @@ void TFmSectionView::SetSectionPlane(const double matrix[9], double shift)
 
 // ---- Zoom and offset ----
 
-void TFmSectionView::SetOffset(double x, double y)
-{
+void TFmSectionView::SetOffset(double x, double y) {
   FOffsetX = static_cast<int>(std::lround(std::clamp(x, -MaxOffset, MaxOffset)));
   FOffsetY = static_cast<int>(std::lround(std::clamp(y, -MaxOffset, MaxOffset)));
 }
 
-void TFmSectionView::SetZoom(double zoom)
-{
+void TFmSectionView::SetZoom(double zoom) {
   if (!(zoom >= MinZoom && zoom <= MaxZoom))
     return;
   // The point under the centre stays where it is.
@@ -173,8 +160,7 @@ void TFmSectionView::SetZoom(double zoom)
   Redraw();
 }
 
-void TFmSectionView::PMIZoomManualClick()
-{
+void TFmSectionView::PMIZoomManualClick() {
   const QString shown = QString::fromStdString(FloatToStrSep(FZoom * 100, ffFixed, 15, 0));
   const std::optional<QString> answer = ModalCalls().InputBox(this, Text("Масштаб"), Text("значение, %"), shown);
   double percent = 0;
@@ -182,8 +168,7 @@ void TFmSectionView::PMIZoomManualClick()
     SetZoom(percent * 0.01);
 }
 
-void TFmSectionView::PMILabelDistClick()
-{
+void TFmSectionView::PMILabelDistClick() {
   const QString shown = QString::number(FSettings.labelSpacing);
   const QString answer =
       ModalCalls().InputBox(this, Text("шаг меток"), Text("пиксели") + Text(": "), shown).value_or(shown);
@@ -195,8 +180,7 @@ void TFmSectionView::PMILabelDistClick()
 
 // ---- Drawing ----
 
-void TFmSectionView::Redraw()
-{
+void TFmSectionView::Redraw() {
   FSurface.width = std::max(width(), 1);
   FSurface.height = std::max(height(), 1);
   CheckBitmap(&FSurface, FSurface.width, FSurface.height, false, &FBitmap);
@@ -208,8 +192,7 @@ void TFmSectionView::Redraw()
 
 void TFmSectionView::RedrawSection() { DrawSectionInto(FBitmap, 1.0, FSettings); }
 
-void TFmSectionView::DrawSectionInto(TMemBitmap& bitmap, double factor, const TArrayDrawSettings& settings) const
-{
+void TFmSectionView::DrawSectionInto(TMemBitmap& bitmap, double factor, const TArrayDrawSettings& settings) const {
   const size_t rowBytes =
       static_cast<size_t>(bitmap.width) * (bitmap.info.bmiHeader.biBitCount / 8) + bitmap.rowPadding;
   std::memset(bitmap.bits, 0xFF, rowBytes * static_cast<size_t>(bitmap.height));
@@ -226,8 +209,7 @@ void TFmSectionView::DrawSectionInto(TMemBitmap& bitmap, double factor, const TA
                    &settings);
 }
 
-QImage TFmSectionView::EnlargedPicture(QSize size, double factor, HFONT labelFont) const
-{
+QImage TFmSectionView::EnlargedPicture(QSize size, double factor, HFONT labelFont) const {
   if (size.isEmpty() || !(factor > 0) || !std::isfinite(factor))
     return QImage();
   TMemBitmap bitmap{};
@@ -253,8 +235,7 @@ QImage TFmSectionView::EnlargedPicture(QSize size, double factor, HFONT labelFon
 
 QImage TFmSectionView::PictureImage() const { return ImageOfBitmap(FBitmap); }
 
-void TFmSectionView::paintEvent(QPaintEvent*)
-{
+void TFmSectionView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QImage image = PictureImage();
   if (image.isNull())
@@ -263,22 +244,19 @@ void TFmSectionView::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, image);
 }
 
-void TFmSectionView::resizeEvent(QResizeEvent*)
-{
+void TFmSectionView::resizeEvent(QResizeEvent*) {
   if (width() != FBitmap.width || height() != FBitmap.height)
     Redraw();
 }
 
 // ---- Mouse ----
 
-void TFmSectionView::mousePressEvent(QMouseEvent* event)
-{
+void TFmSectionView::mousePressEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   FLastMouseX = p.x(), FLastMouseY = p.y();
 }
 
-void TFmSectionView::mouseMoveEvent(QMouseEvent* event)
-{
+void TFmSectionView::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   if (event->buttons() & Qt::LeftButton) {
     SetOffset(double(FOffsetX) + (p.x() - FLastMouseX), double(FOffsetY) + (p.y() - FLastMouseY));
@@ -287,23 +265,20 @@ void TFmSectionView::mouseMoveEvent(QMouseEvent* event)
   FLastMouseX = p.x(), FLastMouseY = p.y();
 }
 
-void TFmSectionView::contextMenuEvent(QContextMenuEvent* event)
-{
+void TFmSectionView::contextMenuEvent(QContextMenuEvent* event) {
   PMOptions->popup(event->globalPos());
   event->accept();
 }
 
 // ---- Export ----
 
-void TFmSectionView::CopyToClipboard()
-{
+void TFmSectionView::CopyToClipboard() {
   const QImage image = PictureImage();
   if (!image.isNull())
     ModalCalls().SetClipboardImage(image.convertToFormat(QImage::Format_RGB888));
 }
 
-bool TFmSectionView::SaveBitmap(const QString& fileName)
-{
+bool TFmSectionView::SaveBitmap(const QString& fileName) {
   const QImage image = PictureImage().convertToFormat(QImage::Format_RGB888);
   if (image.isNull())
     return false;
@@ -315,8 +290,7 @@ bool TFmSectionView::SaveBitmap(const QString& fileName)
 
 // ---- Image ----
 
-void TFmSectionView::Save(TTagStream* stream) const
-{
+void TFmSectionView::Save(TTagStream* stream) const {
   stream->WriteDouble(FHalf[0], RecordHalfX);
   stream->WriteDouble(FHalf[1], RecordHalfY);
   stream->WriteDouble(FHalf[2], RecordHalfZ);
@@ -327,8 +301,7 @@ void TFmSectionView::Save(TTagStream* stream) const
   stream->WriteDouble(FDepth, RecordDepth);
 }
 
-void TFmSectionView::Load(TTagStream* stream)
-{
+void TFmSectionView::Load(TTagStream* stream) {
   // A damaged image must not leave a plane or scale that cannot be drawn:
   // every value passes the checks that the setters make.
   double half[3];

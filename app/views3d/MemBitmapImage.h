@@ -6,8 +6,7 @@
 #include <QImage>
 
 // Null when the bitmap has no pixels yet.
-inline QImage ImageOfBitmap(const TMemBitmap& bitmap)
-{
+inline QImage ImageOfBitmap(const TMemBitmap& bitmap) {
   if (!bitmap.dib || bitmap.width <= 0 || bitmap.height <= 0)
     return QImage();
   QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);

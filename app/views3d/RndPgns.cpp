@@ -9,20 +9,17 @@
 namespace {
 
 // out = m * v for a column-major 4 x 4 matrix, as OpenGL stores them.
-void Transform4(const double m[16], const double v[4], double out[4])
-{
+void Transform4(const double m[16], const double v[4], double out[4]) {
   for (int r = 0; r < 4; ++r)
     out[r] = m[r] * v[0] + m[4 + r] * v[1] + m[8 + r] * v[2] + m[12 + r] * v[3];
 }
 
-bool SamePoint(const TRndPgns::TVertex& a, const TRndPgns::TVertex& b)
-{
+bool SamePoint(const TRndPgns::TVertex& a, const TRndPgns::TVertex& b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
 // Drops vertices equal to the one before them (the last compared with the first).
-void DropRepeats(std::vector<TRndPgns::TVertex>& vertices)
-{
+void DropRepeats(std::vector<TRndPgns::TVertex>& vertices) {
   std::vector<TRndPgns::TVertex> kept;
   for (const auto& v : vertices)
     if (kept.empty() || !SamePoint(kept.back(), v))
@@ -34,15 +31,13 @@ void DropRepeats(std::vector<TRndPgns::TVertex>& vertices)
 
 } // namespace
 
-void TRndPgns::SetMatrices(const double modelView[16], const double projection[16], const int32_t viewport[4])
-{
+void TRndPgns::SetMatrices(const double modelView[16], const double projection[16], const int32_t viewport[4]) {
   std::memcpy(ModelView, modelView, sizeof ModelView);
   std::memcpy(Projection, projection, sizeof Projection);
   std::memcpy(Viewport, viewport, sizeof Viewport);
 }
 
-TRndPgns::TWindowVertex TRndPgns::Project(const double point[3]) const
-{
+TRndPgns::TWindowVertex TRndPgns::Project(const double point[3]) const {
   const double p[4] = {point[0], point[1], point[2], 1};
   double eye[4], clip[4];
   Transform4(ModelView, p, eye);
@@ -53,8 +48,7 @@ TRndPgns::TWindowVertex TRndPgns::Project(const double point[3]) const
 }
 
 void TRndPgns::SetPlanes(const double (*cutPlanes)[4], const double (*outlines)[12][3], const int32_t* vertexCounts,
-                         int32_t n, const double rotation[9])
-{
+                         int32_t n, const double rotation[9]) {
   PlaneCount = std::min<int32_t>(n, 10);
   CutPlanes = cutPlanes;
   for (int j = 0; j < PlaneCount; ++j) {
@@ -79,8 +73,7 @@ void TRndPgns::SetPlanes(const double (*cutPlanes)[4], const double (*outlines)[
 }
 
 void TRndPgns::Add(const std::vector<TVertex>& vertices, const std::vector<TWindowVertex>& window, int32_t section,
-                   uint32_t mask)
-{
+                   uint32_t mask) {
   if (static_cast<size_t>(Count) == Items.size())
     Items.emplace_back();
   TRndPiece& piece = Items[static_cast<size_t>(Count)];
@@ -91,8 +84,7 @@ void TRndPgns::Add(const std::vector<TVertex>& vertices, const std::vector<TWind
   ++Count;
 }
 
-void TRndPgns::Classify(TRndPiece& piece, int32_t plane) const
-{
+void TRndPgns::Classify(TRndPiece& piece, int32_t plane) const {
   const double* w = WindowPlanes[plane];
   if (w[2] == 0)
     return;
@@ -108,8 +100,7 @@ void TRndPgns::Classify(TRndPiece& piece, int32_t plane) const
   }
 }
 
-void TRndPgns::Split(int32_t index, int32_t plane)
-{
+void TRndPgns::Split(int32_t index, int32_t plane) {
   TRndPiece& piece = Items[static_cast<size_t>(index)];
   const int n = static_cast<int>(piece.Vertices.size());
   struct Crossing {
@@ -176,8 +167,7 @@ void TRndPgns::Split(int32_t index, int32_t plane)
   Classify(replaced, plane);
 }
 
-void TRndPgns::AddSectionPolygon(const TVertex* vertices, int32_t n, int32_t section)
-{
+void TRndPgns::AddSectionPolygon(const TVertex* vertices, int32_t n, int32_t section) {
   std::vector<TVertex> outline(vertices, vertices + n);
   std::vector<TWindowVertex> window;
   for (const TVertex& v : outline)
@@ -193,8 +183,7 @@ void TRndPgns::AddSectionPolygon(const TVertex* vertices, int32_t n, int32_t sec
   }
 }
 
-void TRndPgns::GetNormal(int32_t index, int32_t k, double out[3]) const
-{
+void TRndPgns::GetNormal(int32_t index, int32_t k, double out[3]) const {
   out[0] = out[1] = out[2] = 0;
   const TRndPiece& piece = Items[static_cast<size_t>(index)];
   if (k < 0 || static_cast<size_t>(k) + 2 >= piece.Vertices.size())
@@ -209,16 +198,14 @@ void TRndPgns::GetNormal(int32_t index, int32_t k, double out[3]) const
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-std::vector<int32_t> TRndPgns::DrawingOrder() const
-{
+std::vector<int32_t> TRndPgns::DrawingOrder() const {
   std::vector<TPieceKey> keys;
   for (int32_t i = 0; i < Count; ++i)
     keys.push_back({Piece(i).Section, Piece(i).BehindMask});
   return PieceOrder(keys);
 }
 
-std::vector<int32_t> TRndPgns::PieceOrder(const std::vector<TPieceKey>& pieces)
-{
+std::vector<int32_t> TRndPgns::PieceOrder(const std::vector<TPieceKey>& pieces) {
   std::vector<int32_t> remaining(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i)
     remaining[i] = static_cast<int32_t>(i);

@@ -31,8 +31,8 @@ public:
   // reference. outlines: per section up to 12 vertices in scaled cube
   // coordinates, turned into view coordinates by rotation. A section with
   // fewer than three vertices keeps its earlier window plane.
-  void SetPlanes(const double (*cutPlanes)[4], const double (*outlines)[12][3], const int32_t* vertexCounts,
-                 int32_t n, const double rotation[9]);
+  void SetPlanes(const double (*cutPlanes)[4], const double (*outlines)[12][3], const int32_t* vertexCounts, int32_t n,
+                 const double rotation[9]);
   // Adds a section's outline (view coordinates) and cuts it by the planes of
   // all other sections.
   void AddSectionPolygon(const TVertex* vertices, int32_t n, int32_t section);

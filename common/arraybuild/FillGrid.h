@@ -11,8 +11,8 @@ struct TFillGrid {
   double* values = nullptr; // nx * ny, cell (i, j) at j * nx + i
   int nx = 0;
   int ny = 0;
-  double cellWidth = 0;  // relative
-  double cellHeight = 0; // relative
+  double cellWidth = 0;        // relative
+  double cellHeight = 0;       // relative
   std::vector<double> columnX; // world x of the centre of each column
   std::vector<double> rowY;    // world y of the centre of each row
   // The array's world origin and extent as the object gives them (the extent

@@ -17,8 +17,7 @@ struct TKnownCell {
 
 constexpr double GaussAccuracy = 1e-6;
 
-std::vector<TKnownCell> CollectRecords(const TFillGrid& grid, const TKnownMask& known, double& mean)
-{
+std::vector<TKnownCell> CollectRecords(const TFillGrid& grid, const TKnownMask& known, double& mean) {
   std::vector<TKnownCell> records;
   double sum = 0;
   for (int j = 0; j < grid.ny; ++j)
@@ -33,8 +32,7 @@ std::vector<TKnownCell> CollectRecords(const TFillGrid& grid, const TKnownMask& 
 
 // The kernel depends only on the offset between two cells, so it is tabulated
 // once per build over every offset the grid has.
-std::vector<double> KernelTable(const TFillGrid& grid, double a, double b)
-{
+std::vector<double> KernelTable(const TFillGrid& grid, double a, double b) {
   std::vector<double> table(static_cast<size_t>(grid.nx) * grid.ny);
   for (int dj = 0; dj < grid.ny; ++dj)
     for (int di = 0; di < grid.nx; ++di) {
@@ -46,8 +44,7 @@ std::vector<double> KernelTable(const TFillGrid& grid, double a, double b)
   return table;
 }
 
-void Sweep(TFillGrid& grid, const std::vector<TKnownCell>& records, const std::vector<double>& kernel)
-{
+void Sweep(TFillGrid& grid, const std::vector<TKnownCell>& records, const std::vector<double>& kernel) {
   for (int j = 0; j < grid.ny; ++j)
     for (int i = 0; i < grid.nx; ++i) {
       double sum = 0;
@@ -60,8 +57,7 @@ void Sweep(TFillGrid& grid, const std::vector<TKnownCell>& records, const std::v
     }
 }
 
-double UpdateEstimates(const TFillGrid& grid, std::vector<TKnownCell>& records)
-{
+double UpdateEstimates(const TFillGrid& grid, std::vector<TKnownCell>& records) {
   double largest = 0;
   for (TKnownCell& r : records) {
     const double v = grid.At(r.i, r.j);
@@ -73,8 +69,7 @@ double UpdateEstimates(const TFillGrid& grid, std::vector<TKnownCell>& records)
   return largest;
 }
 
-int SweepPercent(double error, double firstLog, double scale)
-{
+int SweepPercent(double error, double firstLog, double scale) {
   const double percent = (firstLog - std::log(error)) * scale;
   if (!(percent > 0))
     return 0;
@@ -84,8 +79,7 @@ int SweepPercent(double error, double firstLog, double scale)
 } // namespace
 
 void FillByGauss(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-               TArrayBuildProgress& progress)
-{
+                 TArrayBuildProgress& progress) {
   double mean = 0;
   std::vector<TKnownCell> records = CollectRecords(grid, known, mean);
   for (int c = 0; c < grid.CellCount(); ++c)

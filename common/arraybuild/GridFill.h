@@ -9,8 +9,7 @@
 class TArrayBuildProgress;
 
 // The text the Gauss method reports when its iteration diverges.
-inline constexpr const char* GaussDivergedMessage =
-    "Невозможно интерполировать даные - альфа или вета слишком малы";
+inline constexpr const char* GaussDivergedMessage = "Невозможно интерполировать даные - альфа или вета слишком малы";
 
 // Runs the method of params.fillMethod. Values outside the seven methods
 // (including the reserved 7, which has no solver) compute nothing. A build
@@ -27,15 +26,15 @@ void LaplaceRelax(TFillGrid& grid, const TKnownMask& known, const TArrayBuildPar
                   TArrayBuildProgress& progress);
 // Exponential averaging of the known values' residuals.
 void FillByGauss(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-               TArrayBuildProgress& progress);
+                 TArrayBuildProgress& progress);
 // Natural neighbours over the N-dimensional tessellation (2 dimensions here).
 void FillByNN1(TFillGrid& grid, const TKnownMask& known, TArrayBuildProgress& progress);
 // Natural neighbours (or linear) over the Delaunay triangulation, row by row.
 void FillByNN2(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-             TArrayBuildProgress& progress);
+               TArrayBuildProgress& progress);
 void FillByIDW(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-             TArrayBuildProgress& progress);
+               TArrayBuildProgress& progress);
 void FillByMinCurvature(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-                      TArrayBuildProgress& progress);
+                        TArrayBuildProgress& progress);
 void FillByKriging(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-                 TArrayBuildProgress& progress);
+                   TArrayBuildProgress& progress);

@@ -8,9 +8,8 @@ namespace {
 
 // The nearest known cell from (i, j) in the step direction (di, dj) under the
 // mask of the previous pass: its distance in cells and value.
-bool NearestKnown(const TFillGrid& grid, const TKnownMask& previous, int i, int j, int di, int dj,
-                  int& distance, double& value)
-{
+bool NearestKnown(const TFillGrid& grid, const TKnownMask& previous, int i, int j, int di, int dj, int& distance,
+                  double& value) {
   int ci = i + di;
   int cj = j + dj;
   for (int d = 1; ci >= 0 && ci < grid.nx && cj >= 0 && cj < grid.ny; ++d, ci += di, cj += dj) {
@@ -25,9 +24,7 @@ bool NearestKnown(const TFillGrid& grid, const TKnownMask& previous, int i, int 
 
 // Weighted by the opposite distance, so the nearer side counts more; one side
 // alone gives its own value.
-bool LineEstimate(bool haveA, int da, double va, bool haveB, int db, double vb, double& estimate,
-                  int& distance)
-{
+bool LineEstimate(bool haveA, int da, double va, bool haveB, int db, double vb, double& estimate, int& distance) {
   if (haveA && haveB) {
     estimate = (va * db + vb * da) / static_cast<double>(da + db);
     distance = da < db ? da : db;
@@ -46,15 +43,13 @@ bool LineEstimate(bool haveA, int da, double va, bool haveB, int db, double vb, 
   return false;
 }
 
-bool HasKnownNeighbour(const TFillGrid& grid, const TKnownMask& previous, int i, int j)
-{
+bool HasKnownNeighbour(const TFillGrid& grid, const TKnownMask& previous, int i, int j) {
   auto known = [&](int ci, int cj) { return previous[static_cast<size_t>(cj) * grid.nx + ci] != 0; };
   return (i > 0 && known(i - 1, j)) || (i + 1 < grid.nx && known(i + 1, j)) || (j > 0 && known(i, j - 1)) ||
          (j + 1 < grid.ny && known(i, j + 1));
 }
 
-void LaplaceSeedCell(TFillGrid& grid, const TKnownMask& previous, TKnownMask& working, int i, int j)
-{
+void LaplaceSeedCell(TFillGrid& grid, const TKnownMask& previous, TKnownMask& working, int i, int j) {
   const size_t c = static_cast<size_t>(j) * grid.nx + i;
   if (previous[c] || !HasKnownNeighbour(grid, previous, i, j))
     return;
@@ -76,8 +71,7 @@ void LaplaceSeedCell(TFillGrid& grid, const TKnownMask& previous, TKnownMask& wo
   working[c] = 1;
 }
 
-bool AllKnown(const TKnownMask& mask)
-{
+bool AllKnown(const TKnownMask& mask) {
   for (std::uint8_t b : mask)
     if (!b)
       return false;
@@ -86,15 +80,13 @@ bool AllKnown(const TKnownMask& mask)
 
 // Relative change of one cell; by the magnitude of the old value, so that a
 // negative field converges like a positive one.
-double RelativeChange(double oldValue, double newValue)
-{
+double RelativeChange(double oldValue, double newValue) {
   if (oldValue == 0)
     return newValue == 0 ? 0.0 : 1.0;
   return std::fabs(newValue - oldValue) / std::fabs(oldValue);
 }
 
-double RelaxedValue(const TFillGrid& grid, int i, int j, double zeta)
-{
+double RelaxedValue(const TFillGrid& grid, int i, int j, double zeta) {
   double sum4 = 0;
   int n4 = 0;
   double sum2 = 0;
@@ -121,8 +113,7 @@ double RelaxedValue(const TFillGrid& grid, int i, int j, double zeta)
 }
 
 // One open cell: its new value in place, and its relative change.
-inline double RelaxCell(TFillGrid& grid, int i, int j, double zeta, bool innerRow)
-{
+inline double RelaxCell(TFillGrid& grid, int i, int j, double zeta, bool innerRow) {
   const int nx = grid.nx;
   double* cell = grid.values + static_cast<size_t>(j) * nx + i;
   double fresh;
@@ -143,8 +134,7 @@ inline double RelaxCell(TFillGrid& grid, int i, int j, double zeta, bool innerRo
 // (its left and lower neighbours new, its right and upper ones old), while the
 // processor works on two independent chains of additions. The largest change
 // does not depend on the order in which cells are visited.
-double Sweep(TFillGrid& grid, const TKnownMask& known, double zeta)
-{
+double Sweep(TFillGrid& grid, const TKnownMask& known, double zeta) {
   const int nx = grid.nx, ny = grid.ny;
   double largest = 0;
   auto visit = [&](int i, int j) {
@@ -169,8 +159,7 @@ double Sweep(TFillGrid& grid, const TKnownMask& known, double zeta)
   return largest;
 }
 
-int SweepPercent(double largest, double firstLog, double scale)
-{
+int SweepPercent(double largest, double firstLog, double scale) {
   if (largest == 0)
     return 100;
   const double percent = (firstLog - std::log(largest)) * scale;
@@ -181,8 +170,7 @@ int SweepPercent(double largest, double firstLog, double scale)
 
 } // namespace
 
-void LaplaceSeed(TFillGrid& grid, const TKnownMask& known)
-{
+void LaplaceSeed(TFillGrid& grid, const TKnownMask& known) {
   TKnownMask working = known;
   TKnownMask previous;
   while (!AllKnown(working)) {
@@ -196,8 +184,7 @@ void LaplaceSeed(TFillGrid& grid, const TKnownMask& known)
 }
 
 void LaplaceRelax(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-                  TArrayBuildProgress& progress)
-{
+                  TArrayBuildProgress& progress) {
   const double zeta = params.laplaceThirdDerivativeWeight;
   const double epsilon = params.laplaceAccuracy;
   const double logEpsilon = epsilon > 0 ? std::log(epsilon) : -INFINITY;

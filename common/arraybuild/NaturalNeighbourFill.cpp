@@ -13,15 +13,13 @@
 namespace {
 
 // After a row: progress, events, and whether to go on.
-bool RowDone(const TFillGrid& grid, int row, TArrayBuildProgress& progress)
-{
+bool RowDone(const TFillGrid& grid, int row, TArrayBuildProgress& progress) {
   progress.SetProgress((row + 1) * 100 / grid.ny);
   progress.LetEventsThrough();
   return !progress.Cancelled();
 }
 
-std::vector<point> KnownPoints(const TFillGrid& grid, const TKnownMask& known)
-{
+std::vector<point> KnownPoints(const TFillGrid& grid, const TKnownMask& known) {
   std::vector<point> points;
   for (int j = 0; j < grid.ny; ++j)
     for (int i = 0; i < grid.nx; ++i)
@@ -32,8 +30,7 @@ std::vector<point> KnownPoints(const TFillGrid& grid, const TKnownMask& known)
 
 } // namespace
 
-void FillByNN1(TFillGrid& grid, const TKnownMask& known, TArrayBuildProgress& progress)
-{
+void FillByNN1(TFillGrid& grid, const TKnownMask& known, TArrayBuildProgress& progress) {
   std::vector<point> points = KnownPoints(grid, known);
   std::vector<double> siteData(points.size() * 3);
   std::vector<const double*> sites(points.size());
@@ -63,8 +60,7 @@ void FillByNN1(TFillGrid& grid, const TKnownMask& known, TArrayBuildProgress& pr
 }
 
 void FillByNN2(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-             TArrayBuildProgress& progress)
-{
+               TArrayBuildProgress& progress) {
   std::vector<point> points = KnownPoints(grid, known);
   // The driver frees an output block it is given without points, so the row's
   // block comes from malloc.

@@ -17,8 +17,7 @@ struct TScatter {
   std::vector<double> value;
 };
 
-TScatter KnownScatter(const TFillGrid& grid, const TKnownMask& known)
-{
+TScatter KnownScatter(const TFillGrid& grid, const TKnownMask& known) {
   TScatter data;
   for (int j = 0; j < grid.ny; ++j)
     for (int i = 0; i < grid.nx; ++i)
@@ -30,15 +29,13 @@ TScatter KnownScatter(const TFillGrid& grid, const TKnownMask& known)
   return data;
 }
 
-bool StepDone(int percent, TArrayBuildProgress& progress)
-{
+bool StepDone(int percent, TArrayBuildProgress& progress) {
   progress.SetProgress(std::min(percent, 100));
   progress.LetEventsThrough();
   return !progress.Cancelled();
 }
 
-void StoreClamped(TFillGrid& grid, int cell, double value, double minimum, double maximum)
-{
+void StoreClamped(TFillGrid& grid, int cell, double value, double minimum, double maximum) {
   if (std::isnan(value))
     return;
   grid.values[cell] = value < minimum ? minimum : (value > maximum ? maximum : value);
@@ -52,15 +49,13 @@ struct TFrame {
   double anisotropy = 1;
 
   double X(double x) const { return scaled ? x * scale : x; }
-  double Y(double y) const
-  {
+  double Y(double y) const {
     const double s = scaled ? y * scale : y;
     return anisotropy != 1.0 ? s * anisotropy : s;
   }
 };
 
-TFrame MakeFrame(const TFillGrid& grid, bool newWidthOn, double width, double anisotropy)
-{
+TFrame MakeFrame(const TFillGrid& grid, bool newWidthOn, double width, double anisotropy) {
   TFrame frame;
   // An array without width has nothing to scale to.
   frame.scaled = newWidthOn && grid.worldWidth != 0;
@@ -69,8 +64,7 @@ TFrame MakeFrame(const TFillGrid& grid, bool newWidthOn, double width, double an
   return frame;
 }
 
-void FrameRect(const TFillGrid& grid, const TFrame& frame, double rect[4])
-{
+void FrameRect(const TFillGrid& grid, const TFrame& frame, double rect[4]) {
   rect[0] = frame.X(grid.worldX);
   rect[1] = frame.X(grid.worldX + grid.worldWidth);
   rect[2] = frame.Y(grid.worldY);
@@ -81,8 +75,7 @@ void FrameRect(const TFillGrid& grid, const TFrame& frame, double rect[4])
     std::swap(rect[2], rect[3]);
 }
 
-void ToFrame(const TFrame& frame, TScatter& data)
-{
+void ToFrame(const TFrame& frame, TScatter& data) {
   for (double& v : data.x)
     v = frame.X(v);
   for (double& v : data.y)
@@ -92,8 +85,7 @@ void ToFrame(const TFrame& frame, TScatter& data)
 } // namespace
 
 void FillByIDW(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-             TArrayBuildProgress& progress)
-{
+               TArrayBuildProgress& progress) {
   const TScatter data = KnownScatter(grid, known);
   const double stretch = params.idwAnisotropy;
   std::vector<double> dataXY(2 * data.x.size());
@@ -128,8 +120,7 @@ void FillByIDW(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams
 }
 
 void FillByMinCurvature(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-                      TArrayBuildProgress& progress)
-{
+                        TArrayBuildProgress& progress) {
   TScatter data = KnownScatter(grid, known);
   const TFrame frame = MakeFrame(grid, params.mcNewWidthOn, params.mcWidth, params.mcAnisotropy);
   ToFrame(frame, data);
@@ -154,8 +145,8 @@ void FillByMinCurvature(TFillGrid& grid, const TKnownMask& known, const TArrayBu
     outValues.assign(cells.size(), 0);
     if (!cells.empty())
       SolveMinCurvature(rect, data.x.data(), data.y.data(), data.value.data(), static_cast<int>(data.x.size()),
-                        outX.data(), outY.data(), static_cast<int>(cells.size()), outValues.data(),
-                        params.mcDetrend, params.mcBlockLimit, params.mcNeighbourMinimum, params.mcSingleSystemLimit);
+                        outX.data(), outY.data(), static_cast<int>(cells.size()), outValues.data(), params.mcDetrend,
+                        params.mcBlockLimit, params.mcNeighbourMinimum, params.mcSingleSystemLimit);
     for (size_t k = 0; k < cells.size(); ++k)
       StoreClamped(grid, cells[k], outValues[k], params.mcMinimum, params.mcMaximum);
     if (!StepDone(static_cast<int>((static_cast<long long>(scanned) + 1) * 100 / cellCount), progress))
@@ -164,8 +155,7 @@ void FillByMinCurvature(TFillGrid& grid, const TKnownMask& known, const TArrayBu
 }
 
 void FillByKriging(TFillGrid& grid, const TKnownMask& known, const TArrayBuildParams& params,
-                 TArrayBuildProgress& progress)
-{
+                   TArrayBuildProgress& progress) {
   TScatter data = KnownScatter(grid, known);
   const TFrame frame = MakeFrame(grid, params.krigingNewWidthOn, params.krigingWidth, params.krigingAnisotropy);
   ToFrame(frame, data);
@@ -190,9 +180,9 @@ void FillByKriging(TFillGrid& grid, const TKnownMask& known, const TArrayBuildPa
     }
     outValues.assign(cells.size(), 0);
     if (!cells.empty())
-      SolveKriging(rect, data.x.data(), data.y.data(), data.value.data(), static_cast<int>(data.x.size()),
-                   outX.data(), outY.data(), static_cast<int>(cells.size()), outValues.data(), params.krigingDetrend,
-                   givenRanges, params.krigingNugget, params.krigingBlockLimit, params.krigingNeighbourMinimum,
+      SolveKriging(rect, data.x.data(), data.y.data(), data.value.data(), static_cast<int>(data.x.size()), outX.data(),
+                   outY.data(), static_cast<int>(cells.size()), outValues.data(), params.krigingDetrend, givenRanges,
+                   params.krigingNugget, params.krigingBlockLimit, params.krigingNeighbourMinimum,
                    params.krigingSingleSystemLimit, params.krigingRangeFactor);
     for (size_t k = 0; k < cells.size(); ++k)
       StoreClamped(grid, cells[k], outValues[k], params.krigingMinimum, params.krigingMaximum);

@@ -12,8 +12,7 @@
 namespace {
 
 // Truncation toward zero that cannot overflow an int.
-int Trunc(double v)
-{
+int Trunc(double v) {
   if (!(v > -2e9))
     return -2000000000;
   if (v >= 2e9)
@@ -23,8 +22,7 @@ int Trunc(double v)
 
 // Index of the lower of the two centres around a coordinate, and the weight of
 // the upper one, clamped at both ends of the axis.
-void AxisBlend(const TVolumeAxis& axis, double coordinate, int& index, int& next, double& fraction)
-{
+void AxisBlend(const TVolumeAxis& axis, double coordinate, int& index, int& next, double& fraction) {
   if (axis.count < 2) {
     index = next = 0;
     fraction = 0;
@@ -43,13 +41,9 @@ void AxisBlend(const TVolumeAxis& axis, double coordinate, int& index, int& next
   next = index + 1;
 }
 
-int Clamp(int v, int count)
-{
-  return v < 0 ? 0 : (v >= count ? count - 1 : v);
-}
+int Clamp(int v, int count) { return v < 0 ? 0 : (v >= count ? count - 1 : v); }
 
-TCellBox Clamped(const TVolume& volume, TCellBox box)
-{
+TCellBox Clamped(const TVolume& volume, TCellBox box) {
   box.i1 = Clamp(box.i1, volume.ax.count);
   box.i2 = Clamp(box.i2, volume.ax.count);
   box.j1 = Clamp(box.j1, volume.ay.count);
@@ -59,17 +53,12 @@ TCellBox Clamped(const TVolume& volume, TCellBox box)
   return box;
 }
 
-int Step(int from, int to)
-{
-  return to >= from ? 1 : -1;
-}
+int Step(int from, int to) { return to >= from ? 1 : -1; }
 
 // Visits the box in the export's order: k outermost, then j, then i, each from
 // its first index toward its second; `endOfRun` after each finished run of i
 // and of j.
-template <class Cell, class EndI, class EndJ>
-void WalkBox(const TCellBox& b, Cell cell, EndI endOfI, EndJ endOfJ)
-{
+template <class Cell, class EndI, class EndJ> void WalkBox(const TCellBox& b, Cell cell, EndI endOfI, EndJ endOfJ) {
   const int si = Step(b.i1, b.i2), sj = Step(b.j1, b.j2), sk = Step(b.k1, b.k2);
   for (int k = b.k1;; k += sk) {
     for (int j = b.j1;; j += sj) {
@@ -89,8 +78,7 @@ void WalkBox(const TCellBox& b, Cell cell, EndI endOfI, EndJ endOfJ)
   }
 }
 
-std::string Formatted(const char* format, double a)
-{
+std::string Formatted(const char* format, double a) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, a);
   return buffer;
@@ -102,16 +90,14 @@ class TNumberScanner {
 public:
   explicit TNumberScanner(std::string text) : text(std::move(text)) {}
 
-  bool AtEnd()
-  {
+  bool AtEnd() {
     SkipBlanks();
     return pos >= text.size();
   }
   bool ReadDouble(double& value) { return ReadNumber(value); }
   bool ReadInt(int& value) { return ReadNumber(value); }
   // Line number (from 1) of the next unread character.
-  int Line() const
-  {
+  int Line() const {
     int line = 1;
     for (size_t p = 0; p < pos && p < text.size(); ++p)
       if (text[p] == '\n')
@@ -120,9 +106,7 @@ public:
   }
 
 private:
-  template <typename Number>
-  bool ReadNumber(Number& value)
-  {
+  template <typename Number> bool ReadNumber(Number& value) {
     SkipBlanks();
     const char* first = text.data() + pos;
     const char* last = text.data() + text.size();
@@ -134,8 +118,7 @@ private:
     pos = static_cast<size_t>(result.ptr - text.data());
     return true;
   }
-  void SkipBlanks()
-  {
+  void SkipBlanks() {
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r' ||
                                  text[pos] == '\v' || text[pos] == '\f'))
       ++pos;
@@ -150,14 +133,12 @@ struct TStagedValue {
   double value;
 };
 
-std::string NotANumber(const TNumberScanner& scanner)
-{
+std::string NotANumber(const TNumberScanner& scanner) {
   return "Ошибка в строке " + std::to_string(scanner.Line()) + ": ожидалось число. Данные не изменены.";
 }
 
 bool StageValuesInOrder(const TVolume& volume, const TCellBox& box, TNumberScanner& scanner,
-                        std::vector<TStagedValue>& staged, std::string& why)
-{
+                        std::vector<TStagedValue>& staged, std::string& why) {
   bool bad = false;
   WalkBox(
       box,
@@ -179,8 +160,7 @@ bool StageValuesInOrder(const TVolume& volume, const TCellBox& box, TNumberScann
 }
 
 bool StageIndexedLines(const TVolume& volume, TNumberScanner& scanner, std::vector<TStagedValue>& staged,
-                       std::string& why)
-{
+                       std::string& why) {
   while (!scanner.AtEnd()) {
     int i = 0, j = 0, k = 0;
     double value = 0;
@@ -195,8 +175,7 @@ bool StageIndexedLines(const TVolume& volume, TNumberScanner& scanner, std::vect
 }
 
 bool StagePlacedLines(const TVolume& volume, TNumberScanner& scanner, std::vector<TStagedValue>& staged,
-                      std::string& why)
-{
+                      std::string& why) {
   while (!scanner.AtEnd()) {
     double u = 0, v = 0, w = 0, value = 0;
     if (!scanner.ReadDouble(u) || !scanner.ReadDouble(v) || !scanner.ReadDouble(w) || !scanner.ReadDouble(value)) {
@@ -212,16 +191,14 @@ bool StagePlacedLines(const TVolume& volume, TNumberScanner& scanner, std::vecto
 
 } // namespace
 
-bool TVolume::CellPosition(double u, double v, double w, double& fi, double& fj, double& fk) const
-{
+bool TVolume::CellPosition(double u, double v, double w, double& fi, double& fj, double& fk) const {
   fi = (u - ax.origin) * ax.Inverse();
   fj = (v - ay.origin) * ay.Inverse();
   fk = (w - az.origin) * az.Inverse();
   return fi >= 0 && fi < ax.count && fj >= 0 && fj < ay.count && fk >= 0 && fk < az.count;
 }
 
-bool TVolume::CellIndex(double u, double v, double w, int& i, int& j, int& k) const
-{
+bool TVolume::CellIndex(double u, double v, double w, int& i, int& j, int& k) const {
   double fi = 0, fj = 0, fk = 0;
   const bool inside = CellPosition(u, v, w, fi, fj, fk);
   i = Trunc(fi);
@@ -230,8 +207,7 @@ bool TVolume::CellIndex(double u, double v, double w, int& i, int& j, int& k) co
   return inside;
 }
 
-bool InterpolateVolume(const TVolume& volume, double u, double v, double w, double& value)
-{
+bool InterpolateVolume(const TVolume& volume, double u, double v, double w, double& value) {
   value = NoValue;
   int ci = 0, cj = 0, ck = 0;
   const bool inside = volume.CellIndex(u, v, w, ci, cj, ck);
@@ -256,8 +232,7 @@ bool InterpolateVolume(const TVolume& volume, double u, double v, double w, doub
   return inside;
 }
 
-void FillFailedLevels(TVolume& volume, const std::vector<bool>& built, int mode)
-{
+void FillFailedLevels(TVolume& volume, const std::vector<bool>& built, int mode) {
   const int nz = volume.az.count;
   if (mode == LevelFillNone || nz <= 0 || static_cast<int>(built.size()) != nz || volume.values == nullptr)
     return;
@@ -296,8 +271,7 @@ void FillFailedLevels(TVolume& volume, const std::vector<bool>& built, int mode)
   }
 }
 
-bool ExportVolumeText(const TVolume& volume, TCellBox box, int mode, const std::string& fileName)
-{
+bool ExportVolumeText(const TVolume& volume, TCellBox box, int mode, const std::string& fileName) {
   if (volume.values == nullptr || volume.CellCount() <= 0)
     return false;
   std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
@@ -337,8 +311,7 @@ bool ExportVolumeText(const TVolume& volume, TCellBox box, int mode, const std::
   return static_cast<bool>(file);
 }
 
-bool ImportVolumeText(TVolume& volume, TCellBox box, int mode, const std::string& fileName, std::string& why)
-{
+bool ImportVolumeText(TVolume& volume, TCellBox box, int mode, const std::string& fileName, std::string& why) {
   why.clear();
   if (volume.values == nullptr || volume.CellCount() <= 0) {
     why = "Массив пуст. Данные не изменены.";

@@ -27,8 +27,7 @@ struct TVolume {
   long CellsPerLevel() const { return static_cast<long>(ax.count) * ay.count; }
   long CellCount() const { return CellsPerLevel() * az.count; }
   long Index(int i, int j, int k) const { return (static_cast<long>(k) * ay.count + j) * ax.count + i; }
-  bool Contains(int i, int j, int k) const
-  {
+  bool Contains(int i, int j, int k) const {
     return i >= 0 && i < ax.count && j >= 0 && j < ay.count && k >= 0 && k < az.count;
   }
   // Fractional cell position of a relative point; false outside the grid.

@@ -4,6 +4,6 @@
 // point has against itself (the diagonal of the local system).
 class TBlockBasis {
 public:
-    virtual ~TBlockBasis() = default;
-    virtual double At(double dx, double dy) const = 0;
+  virtual ~TBlockBasis() = default;
+  virtual double At(double dx, double dy) const = 0;
 };

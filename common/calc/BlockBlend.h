@@ -11,28 +11,28 @@
 // contribute nothing; outputs that no block reaches become NaN.
 class TBlockBlend {
 public:
-    struct Settings {
-        const double* rect;
-        int blockLimit;
-        int neighbourMinimum;
-        int singleSystemLimit;
-    };
+  struct Settings {
+    const double* rect;
+    int blockLimit;
+    int neighbourMinimum;
+    int singleSystemLimit;
+  };
 
-    // Combined coordinates: n data points, then m output points.
-    TBlockBlend(const Settings& settings, const double* dataX, const double* dataY, int n,
-                const double* outX, const double* outY, int m);
+  // Combined coordinates: n data points, then m output points.
+  TBlockBlend(const Settings& settings, const double* dataX, const double* dataY, int n, const double* outX,
+              const double* outY, int m);
 
-    int BlockCount() const;
-    double MeanBlockWidth() const;
-    double MeanBlockHeight() const;
+  int BlockCount() const;
+  double MeanBlockWidth() const;
+  double MeanBlockHeight() const;
 
-    // values: the working value of each data point. Writes accumulated
-    // estimate / weight sum per output point.
-    void Blend(const TBlockBasis& basis, const std::vector<double>& values, double* out) const;
+  // values: the working value of each data point. Writes accumulated
+  // estimate / weight sum per output point.
+  void Blend(const TBlockBasis& basis, const std::vector<double>& values, double* out) const;
 
 private:
-    std::vector<double> xs_, ys_;
-    int n_, m_;
-    int neighbourMinimum_;
-    std::unique_ptr<TBlockPartition> partition_;
+  std::vector<double> xs_, ys_;
+  int n_, m_;
+  int neighbourMinimum_;
+  std::unique_ptr<TBlockPartition> partition_;
 };

@@ -10,25 +10,21 @@
 // Blend of inverse-distance estimates of the powers max(dim, 2) + 1 + k.
 // dataXY and outXY hold dim consecutive coordinates per point. weights may be
 // null; fewer than two weights mean a single weight of 1.
-void SolveIDW(const double* dataXY, const double* dataValues, int n, int dim,
-              const double* outXY, double outCount, double* outValues,
-              const double* weights, int weightCount);
+void SolveIDW(const double* dataXY, const double* dataValues, int n, int dim, const double* outXY, double outCount,
+              double* outValues, const double* weights, int weightCount);
 
 // rect: the region the block partition divides, as x0, x1, y0, y1.
 
 // Thin-plate interpolation blended over the blocks of a quadtree.
-void SolveMinCurvature(const double* rect, const double* dataX, const double* dataY,
-                       const double* dataValues, int n, const double* outX, const double* outY,
-                       int m, double* outValues, bool detrend, int blockLimit,
+void SolveMinCurvature(const double* rect, const double* dataX, const double* dataY, const double* dataValues, int n,
+                       const double* outX, const double* outY, int m, double* outValues, bool detrend, int blockLimit,
                        int neighbourMinimum, int singleSystemLimit);
 
 // Kriging with the Gaussian variogram (sill 1), blended like the above.
 // ranges is null for ranges derived from the block sizes and rangeFactor.
-void SolveKriging(const double* rect, const double* dataX, const double* dataY,
-                  const double* dataValues, int n, const double* outX, const double* outY, int m,
-                  double* outValues, bool detrend, const double* ranges, double nugget,
-                  int blockLimit, int neighbourMinimum, int singleSystemLimit,
-                  double rangeFactor);
+void SolveKriging(const double* rect, const double* dataX, const double* dataY, const double* dataValues, int n,
+                  const double* outX, const double* outY, int m, double* outValues, bool detrend, const double* ranges,
+                  double nugget, int blockLimit, int neighbourMinimum, int singleSystemLimit, double rangeFactor);
 
 // Gaussian elimination in place (row-major size x size matrix); the solution
 // replaces rhs. Returns false, with rhs unusable, when the system is singular.

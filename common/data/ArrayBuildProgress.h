@@ -8,8 +8,8 @@
 // and the cancel rules live here, once.
 class TArrayBuildProgress {
 public:
-  static constexpr const char *CancelQuestion = "Прервать процесс ?";
-  static constexpr const char *CancelCaption = "Генерация массива";
+  static constexpr const char* CancelQuestion = "Прервать процесс ?";
+  static constexpr const char* CancelCaption = "Генерация массива";
 
   virtual ~TArrayBuildProgress() = default;
 
@@ -17,7 +17,7 @@ public:
   void Show() { ShowWindow(true); }
   void Hide() { ShowWindow(false); }
   // Shows the name of the array being built and lets pending events through.
-  void SetName(const std::string &name);
+  void SetName(const std::string& name);
   // Starts a build of n steps; also clears a cancel left from the last build.
   void SetStepCount(int n);
   void SetStep(int k);
@@ -28,7 +28,7 @@ public:
   // Builders call this after each row, batch or sweep.
   void LetEventsThrough() { ProcessEvents(); }
   bool Cancelled() const { return cancelRequested; }
-  void ReportError(const std::string &text) { ShowError(text); }
+  void ReportError(const std::string& text) { ShowError(text); }
 
   // The window's cancel button: asks, and a Yes stops the build.
   void CancelClicked();
@@ -49,12 +49,12 @@ public:
 protected:
   // Progress without a window has nothing to show.
   virtual void ShowWindow(bool /*visible*/) {}
-  virtual void ShowName(const std::string &name) = 0;
+  virtual void ShowName(const std::string& name) = 0;
   virtual void ShowPercents(int arrayPercent, int wholePercent) = 0;
   virtual void ProcessEvents() = 0;
   // Yes/No question; true for Yes.
-  virtual bool Confirm(const std::string &question, const std::string &caption) = 0;
-  virtual void ShowError(const std::string &text) = 0;
+  virtual bool Confirm(const std::string& question, const std::string& caption) = 0;
+  virtual void ShowError(const std::string& text) = 0;
 
 private:
   int stepCount = 1;

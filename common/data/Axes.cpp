@@ -6,8 +6,8 @@ namespace {
 
 struct CatalogueEntry {
   int code;
-  const char *name;
-  const char *unit;
+  const char* name;
+  const char* unit;
 };
 
 // Several codes repeat (440, 450, 460, 500); lookups find the first of them.
@@ -137,27 +137,19 @@ constexpr CatalogueEntry Catalogue[] = {
 
 } // namespace
 
-void TAxes::Add(const std::string &name, const std::string &unit, int code)
-{
-  entries.push_back({name, unit, code});
-}
+void TAxes::Add(const std::string& name, const std::string& unit, int code) { entries.push_back({name, unit, code}); }
 
-void TAxes::Clear()
-{
-  entries.clear();
-}
+void TAxes::Clear() { entries.clear(); }
 
-void TAxes::Fill()
-{
+void TAxes::Fill() {
   Clear();
   entries.reserve(std::size(Catalogue));
-  for (const auto &e : Catalogue)
+  for (const auto& e : Catalogue)
     Add(e.name, e.unit, e.code);
 }
 
-const TAxisEntry &TAxes::Find(int code) const
-{
-  for (const auto &e : entries)
+const TAxisEntry& TAxes::Find(int code) const {
+  for (const auto& e : entries)
     if (e.code == code)
       return e;
   if (entries.empty()) {

@@ -31,8 +31,7 @@ struct TReverseEntry {
 };
 
 // The upper half sorted by code point, for the reverse lookup.
-const std::array<TReverseEntry, 128>& ReverseTable()
-{
+const std::array<TReverseEntry, 128>& ReverseTable() {
   static const std::array<TReverseEntry, 128> table = [] {
     std::array<TReverseEntry, 128> t{};
     for (int i = 0; i < 128; ++i)
@@ -45,13 +44,9 @@ const std::array<TReverseEntry, 128>& ReverseTable()
 
 } // namespace
 
-char32_t Cp1251ToUnicode(uint8_t byte)
-{
-  return byte < 0x80 ? byte : kUpperHalf[byte - 0x80];
-}
+char32_t Cp1251ToUnicode(uint8_t byte) { return byte < 0x80 ? byte : kUpperHalf[byte - 0x80]; }
 
-bool UnicodeToCp1251(char32_t code, uint8_t& byte)
-{
+bool UnicodeToCp1251(char32_t code, uint8_t& byte) {
   if (code < 0x80) {
     byte = static_cast<uint8_t>(code);
     return true;
@@ -59,16 +54,15 @@ bool UnicodeToCp1251(char32_t code, uint8_t& byte)
   if (code > 0xFFFF)
     return false;
   const auto& table = ReverseTable();
-  auto it = std::lower_bound(table.begin(), table.end(), code,
-                             [](const TReverseEntry& e, char32_t c) { return e.code < c; });
+  auto it =
+      std::lower_bound(table.begin(), table.end(), code, [](const TReverseEntry& e, char32_t c) { return e.code < c; });
   if (it == table.end() || it->code != code)
     return false;
   byte = it->byte;
   return true;
 }
 
-void AppendUtf8(std::string& out, char32_t code)
-{
+void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {
@@ -86,8 +80,7 @@ void AppendUtf8(std::string& out, char32_t code)
   }
 }
 
-char32_t DecodeUtf8(std::string_view text, size_t& pos)
-{
+char32_t DecodeUtf8(std::string_view text, size_t& pos) {
   const auto lead = static_cast<uint8_t>(text[pos]);
   int extra;
   char32_t code;
@@ -125,8 +118,7 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos)
   return code;
 }
 
-std::string Cp1251ToUtf8(std::string_view cp1251)
-{
+std::string Cp1251ToUtf8(std::string_view cp1251) {
   std::string out;
   out.reserve(cp1251.size() * 2);
   for (char c : cp1251)
@@ -134,8 +126,7 @@ std::string Cp1251ToUtf8(std::string_view cp1251)
   return out;
 }
 
-std::string Utf8ToCp1251(std::string_view utf8)
-{
+std::string Utf8ToCp1251(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   size_t pos = 0;

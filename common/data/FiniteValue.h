@@ -8,15 +8,13 @@
 
 #include "data/Stream.h"
 
-inline void RequireFinite(double value, const std::string& field)
-{
+inline void RequireFinite(double value, const std::string& field) {
   if (!std::isfinite(value))
     throw EDamagedImage("поле \"" + field + "\": значение не является конечным числом");
 }
 
 // The cells of an array: "no value" marks pass, NaN and the infinities do not.
-inline void RequireFiniteCells(const double* values, std::size_t count, const std::string& field)
-{
+inline void RequireFiniteCells(const double* values, std::size_t count, const std::string& field) {
   for (std::size_t i = 0; i < count; ++i)
     if (!std::isfinite(values[i]))
       throw EDamagedImage("массив \"" + field + "\", ячейка " + std::to_string(i + 1) +
@@ -25,8 +23,7 @@ inline void RequireFiniteCells(const double* values, std::size_t count, const st
 
 // The largest and smallest value an array keeps beside its cells: the colour
 // range and the contour levels are computed from them.
-inline void RequireFiniteExtremes(double maximum, double minimum, const std::string& array)
-{
+inline void RequireFiniteExtremes(double maximum, double minimum, const std::string& array) {
   RequireFinite(maximum, "массив \"" + array + "\", максимум");
   RequireFinite(minimum, "массив \"" + array + "\", минимум");
 }

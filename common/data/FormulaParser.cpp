@@ -56,21 +56,19 @@ constexpr char NumberMarker = 1;
 constexpr char FunctionMarker = 2;
 
 struct FunctionName {
-  const char *name;
+  const char* name;
   Op op;
 };
 
 constexpr FunctionName Functions[] = {
-    {"ABS", Op::Abs},       {"SGN", Op::Sgn},       {"RD", Op::Rd},       {"COS", Op::Cos},
-    {"SEC", Op::Sec},       {"SIN", Op::Sin},       {"TAN", Op::Tan},     {"ARCCOS", Op::ArcCos},
-    {"ARSSIN", Op::ArcSin}, {"ARCTAN", Op::ArcTan}, {"LN", Op::Ln},       {"LG", Op::Lg},
-    {"RND", Op::Rnd},       {"RND1", Op::Rnd1},     {"RND2", Op::Rnd2},   {"RND3", Op::Rnd3},
-    {"NRM", Op::Nrm},       {"ERF", Op::Erf},       {"CH", Op::Ch},       {"SECH", Op::Sech},
-    {"SH", Op::Sh},         {"TH", Op::Th},         {"ARCCH", Op::ArcCh}, {"ARSSH", Op::ArSh},
-    {"ARCTH", Op::ArcTh},
+    {"ABS", Op::Abs},   {"SGN", Op::Sgn}, {"RD", Op::Rd},         {"COS", Op::Cos},       {"SEC", Op::Sec},
+    {"SIN", Op::Sin},   {"TAN", Op::Tan}, {"ARCCOS", Op::ArcCos}, {"ARSSIN", Op::ArcSin}, {"ARCTAN", Op::ArcTan},
+    {"LN", Op::Ln},     {"LG", Op::Lg},   {"RND", Op::Rnd},       {"RND1", Op::Rnd1},     {"RND2", Op::Rnd2},
+    {"RND3", Op::Rnd3}, {"NRM", Op::Nrm}, {"ERF", Op::Erf},       {"CH", Op::Ch},         {"SECH", Op::Sech},
+    {"SH", Op::Sh},     {"TH", Op::Th},   {"ARCCH", Op::ArcCh},   {"ARSSH", Op::ArSh},    {"ARCTH", Op::ArcTh},
 };
 
-constexpr const char *SingleCharTokens = "+-*/^%()";
+constexpr const char* SingleCharTokens = "+-*/^%()";
 
 } // namespace
 
@@ -93,41 +91,29 @@ struct formula {
 
 namespace {
 
-bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-bool IsBlankText(const std::string &text)
-{
+bool IsBlankText(const std::string& text) {
   for (char c : text)
     if (!IsBlank(c))
       return false;
   return true;
 }
 
-Op OperatorOf(char c)
-{
+Op OperatorOf(char c) {
   switch (c) {
-  case '+':
-    return Op::Add;
-  case '-':
-    return Op::Sub;
-  case '*':
-    return Op::Mul;
-  case '/':
-    return Op::Div;
-  case '^':
-    return Op::Pow;
-  default:
-    return Op::Mod;
+  case '+': return Op::Add;
+  case '-': return Op::Sub;
+  case '*': return Op::Mul;
+  case '/': return Op::Div;
+  case '^': return Op::Pow;
+  default: return Op::Mod;
   }
 }
 
 // Decimal exponent of the leading significant digit of a number text that
 // from_chars has already accepted (digits, one point, an optional exponent).
-long DecimalMagnitude(const char *p, const char *end)
-{
+long DecimalMagnitude(const char* p, const char* end) {
   long magnitude = 0;
   bool seenPoint = false, seenDigit = false;
   for (; p < end && *p != 'e' && *p != 'E'; ++p) {
@@ -157,10 +143,9 @@ long DecimalMagnitude(const char *p, const char *end)
 
 // A number is read like "%lg": leading blanks skipped, a decimal prefix is
 // enough and whatever follows it is ignored. The locale never takes part.
-bool ReadNumber(const std::string &text, double &value)
-{
-  const char *p = text.c_str();
-  const char *end = p + text.size();
+bool ReadNumber(const std::string& text, double& value) {
+  const char* p = text.c_str();
+  const char* end = p + text.size();
   while (p < end && IsBlank(*p))
     ++p;
   auto result = std::from_chars(p, end, value, std::chars_format::general);
@@ -174,11 +159,10 @@ bool ReadNumber(const std::string &text, double &value)
   return result.ec == std::errc();
 }
 
-formula_token Classify(const std::string &text)
-{
+formula_token Classify(const std::string& text) {
   formula_token t;
   t.text = text;
-  for (const auto &f : Functions)
+  for (const auto& f : Functions)
     if (text == f.name) {
       t.kind = Kind::Function;
       t.operation = f.op;
@@ -211,11 +195,10 @@ formula_token Classify(const std::string &text)
   return t;
 }
 
-std::vector<formula_token> Tokenise(const char *text)
-{
+std::vector<formula_token> Tokenise(const char* text) {
   std::vector<formula_token> tokens;
   std::string run;
-  for (const char *p = text; *p; ++p) {
+  for (const char* p = text; *p; ++p) {
     if (std::strchr(SingleCharTokens, *p)) {
       if (!run.empty())
         tokens.push_back(Classify(run));
@@ -230,31 +213,21 @@ std::vector<formula_token> Tokenise(const char *text)
   return tokens;
 }
 
-bool IsMinus(const formula_token &t)
-{
-  return t.kind == Kind::Operator && t.operation == Op::Sub;
-}
+bool IsMinus(const formula_token& t) { return t.kind == Kind::Operator && t.operation == Op::Sub; }
 
-bool PairIsValid(const formula_token &current, const formula_token &next)
-{
+bool PairIsValid(const formula_token& current, const formula_token& next) {
   switch (current.kind) {
-  case Kind::Operator:
-    return next.kind != Kind::Operator;
-  case Kind::Open:
-    return next.kind != Kind::Close && (next.kind != Kind::Operator || IsMinus(next));
-  case Kind::Close:
-    return next.kind == Kind::Operator || next.kind == Kind::Close;
-  case Kind::Function:
-    return next.kind == Kind::Open;
-  default:
-    return true;
+  case Kind::Operator: return next.kind != Kind::Operator;
+  case Kind::Open: return next.kind != Kind::Close && (next.kind != Kind::Operator || IsMinus(next));
+  case Kind::Close: return next.kind == Kind::Operator || next.kind == Kind::Close;
+  case Kind::Function: return next.kind == Kind::Open;
+  default: return true;
   }
 }
 
 // Besides the neighbour rules, a formula that is empty or starts with a binary
 // operator has nothing for that operator to work on and is refused.
-bool SyntaxIsValid(const std::vector<formula_token> &tokens)
-{
+bool SyntaxIsValid(const std::vector<formula_token>& tokens) {
   if (tokens.empty() || (tokens.size() == 1 && IsBlankText(tokens[0].text)))
     return false;
   if (tokens.front().kind == Kind::Operator && !IsMinus(tokens.front()))
@@ -271,10 +244,9 @@ bool SyntaxIsValid(const std::vector<formula_token> &tokens)
 // formula comes near it.
 constexpr int MaxBracketNesting = 256;
 
-bool NestingIsBounded(const std::vector<formula_token> &tokens)
-{
+bool NestingIsBounded(const std::vector<formula_token>& tokens) {
   int level = 0;
-  for (const auto &t : tokens) {
+  for (const auto& t : tokens) {
     if (t.kind == Kind::Open && ++level > MaxBracketNesting)
       return false;
     if (t.kind == Kind::Close && level > 0)
@@ -283,29 +255,23 @@ bool NestingIsBounded(const std::vector<formula_token> &tokens)
   return true;
 }
 
-int Rank(Op op)
-{
+int Rank(Op op) {
   switch (op) {
   case Op::Add:
-  case Op::Sub:
-    return 1;
+  case Op::Sub: return 1;
   case Op::Mul:
   case Op::Div:
-  case Op::Mod:
-    return 2;
-  case Op::Pow:
-    return 3;
-  default:
-    return 4;
+  case Op::Mod: return 2;
+  case Op::Pow: return 3;
+  default: return 4;
   }
 }
 
 class PostfixConverter {
 public:
-  explicit PostfixConverter(std::vector<formula_token> &tokens) : tokens(tokens) {}
+  explicit PostfixConverter(std::vector<formula_token>& tokens) : tokens(tokens) {}
 
-  std::vector<formula_token> Run()
-  {
+  std::vector<formula_token> Run() {
     ConvertLevel(false);
     return std::move(output);
   }
@@ -315,14 +281,13 @@ public:
 private:
   // Converts up to the ")" of the level (nested) or to the end; returns
   // whether the level was closed by its ")".
-  bool ConvertLevel(bool nested)
-  {
+  bool ConvertLevel(bool nested) {
     std::vector<formula_token> pending;
     bool closed = false;
     if (pos < tokens.size() && IsMinus(tokens[pos]))
       output.push_back(ZeroToken());
     while (pos < tokens.size()) {
-      formula_token &t = tokens[pos++];
+      formula_token& t = tokens[pos++];
       if (t.kind == Kind::Close) {
         closed = true;
         if (!nested)
@@ -352,20 +317,18 @@ private:
     return closed;
   }
 
-  void ConvertBracket()
-  {
+  void ConvertBracket() {
     if (!ConvertLevel(true))
       missingClose = true;
   }
 
-  static formula_token ZeroToken()
-  {
+  static formula_token ZeroToken() {
     formula_token t;
     t.text = std::string(1, NumberMarker);
     return t;
   }
 
-  std::vector<formula_token> &tokens;
+  std::vector<formula_token>& tokens;
   std::vector<formula_token> output;
   size_t pos = 0;
   bool missingClose = false;
@@ -373,10 +336,9 @@ private:
 
 // Greatest stack depth of the sequence, or -1 when an operation would find
 // fewer values than it takes.
-int StackDepth(const std::vector<formula_token> &postfix)
-{
+int StackDepth(const std::vector<formula_token>& postfix) {
   int depth = 0, greatest = 0;
-  for (const auto &t : postfix) {
+  for (const auto& t : postfix) {
     if (t.kind == Kind::Operator) {
       if (depth < 2)
         return -1;
@@ -392,8 +354,7 @@ int StackDepth(const std::vector<formula_token> &postfix)
   return greatest;
 }
 
-double IntegralPower(double a, double b)
-{
+double IntegralPower(double a, double b) {
   // A product keeps small powers exact; beyond that pow with the sign gives
   // the same value without a loop of up to 2^31 steps.
   constexpr double LoopLimit = 1024.0;
@@ -410,8 +371,7 @@ double IntegralPower(double a, double b)
   return result;
 }
 
-bool Power(double a, double b, double &result)
-{
+bool Power(double a, double b, double& result) {
   if (b == 0) {
     result = 1.0;
   } else if (a > 0) {
@@ -426,27 +386,14 @@ bool Power(double a, double b, double &result)
   return true;
 }
 
-bool ApplyFunction(Op op, double x, double &r)
-{
+bool ApplyFunction(Op op, double x, double& r) {
   switch (op) {
-  case Op::Abs:
-    r = std::fabs(x);
-    return true;
-  case Op::Sgn:
-    r = x > 0 ? 1.0 : (x == 0 ? 0.0 : -1.0);
-    return true;
-  case Op::Rd:
-    r = std::floor(x + 0.5);
-    return true;
-  case Op::Cos:
-    r = std::cos(x);
-    return true;
-  case Op::Sin:
-    r = std::sin(x);
-    return true;
-  case Op::ArcTan:
-    r = std::atan(x);
-    return true;
+  case Op::Abs: r = std::fabs(x); return true;
+  case Op::Sgn: r = x > 0 ? 1.0 : (x == 0 ? 0.0 : -1.0); return true;
+  case Op::Rd: r = std::floor(x + 0.5); return true;
+  case Op::Cos: r = std::cos(x); return true;
+  case Op::Sin: r = std::sin(x); return true;
+  case Op::ArcTan: r = std::atan(x); return true;
   case Op::Sec:
     if (std::cos(x) == 0)
       return false;
@@ -473,12 +420,8 @@ bool ApplyFunction(Op op, double x, double &r)
       return false;
     r = op == Op::Ln ? std::log(x) : std::log10(x);
     return true;
-  case Op::Ch:
-    r = (std::exp(x) + std::exp(-x)) / 2;
-    return true;
-  case Op::Sh:
-    r = (std::exp(x) - std::exp(-x)) / 2;
-    return true;
+  case Op::Ch: r = (std::exp(x) + std::exp(-x)) / 2; return true;
+  case Op::Sh: r = (std::exp(x) - std::exp(-x)) / 2; return true;
   case Op::Sech: {
     double divisor = (std::exp(x) + std::exp(-x)) / 2;
     if (divisor == 0)
@@ -506,62 +449,35 @@ bool ApplyFunction(Op op, double x, double &r)
       return false;
     r = 0.5 * std::log((1 + x) / (1 - x));
     return true;
-  case Op::Erf:
-    r = FormulaErf(x);
-    return true;
-  case Op::Rnd:
-    r = FormulaRnd();
-    return true;
-  case Op::Rnd1:
-    r = FormulaRnd1();
-    return true;
-  case Op::Rnd2:
-    r = FormulaRnd2();
-    return true;
-  case Op::Rnd3:
-    r = FormulaRnd3();
-    return true;
-  case Op::Nrm:
-    r = FormulaNrm();
-    return true;
-  default:
-    r = x;
-    return true;
+  case Op::Erf: r = FormulaErf(x); return true;
+  case Op::Rnd: r = FormulaRnd(); return true;
+  case Op::Rnd1: r = FormulaRnd1(); return true;
+  case Op::Rnd2: r = FormulaRnd2(); return true;
+  case Op::Rnd3: r = FormulaRnd3(); return true;
+  case Op::Nrm: r = FormulaNrm(); return true;
+  default: r = x; return true;
   }
 }
 
-bool ApplyOperator(Op op, double a, double b, double &r)
-{
+bool ApplyOperator(Op op, double a, double b, double& r) {
   switch (op) {
-  case Op::Add:
-    r = a + b;
-    return true;
-  case Op::Sub:
-    r = a - b;
-    return true;
-  case Op::Mul:
-    r = a * b;
-    return true;
+  case Op::Add: r = a + b; return true;
+  case Op::Sub: r = a - b; return true;
+  case Op::Mul: r = a * b; return true;
   case Op::Div:
     if (b == 0)
       return false;
     r = a / b;
     return true;
-  case Op::Pow:
-    return Power(a, b, r);
-  case Op::Mod:
-    r = b == 0 ? 0.0 : std::fmod(a, b);
-    return true;
-  default:
-    r = a;
-    return true;
+  case Op::Pow: return Power(a, b, r);
+  case Op::Mod: r = b == 0 ? 0.0 : std::fmod(a, b); return true;
+  default: r = a; return true;
   }
 }
 
 } // namespace
 
-formula *formula_compile(const char *text)
-{
+formula* formula_compile(const char* text) {
   formula_compile_error = false;
   std::vector<formula_token> tokens = Tokenise(text ? text : "");
   if (!SyntaxIsValid(tokens) || !NestingIsBounded(tokens)) {
@@ -576,34 +492,32 @@ formula *formula_compile(const char *text)
     formula_compile_error = true;
     return nullptr;
   }
-  formula *f = new formula;
+  formula* f = new formula;
   f->postfix = std::move(postfix);
   f->stack.values.assign(static_cast<size_t>(depth), 0.0);
   formula_compile_error = converter.MissingClose();
   return f;
 }
 
-void formula_set_variable(formula *f, const char *name, double value)
-{
+void formula_set_variable(formula* f, const char* name, double value) {
   if (!f || !name)
     return;
-  for (auto &t : f->postfix)
+  for (auto& t : f->postfix)
     if (t.text == name)
       t.value = value;
 }
 
-double formula_evaluate(formula *f)
-{
+double formula_evaluate(formula* f) {
   if (!f)
     return 0.0;
   formula_eval_error = false;
-  formula_stack &s = f->stack;
+  formula_stack& s = f->stack;
   s.top = -1;
-  for (const auto &t : f->postfix) {
+  for (const auto& t : f->postfix) {
     if (t.kind == Kind::Operand) {
       s.values[static_cast<size_t>(++s.top)] = t.value;
     } else if (t.kind == Kind::Function) {
-      double &x = s.values[static_cast<size_t>(s.top)];
+      double& x = s.values[static_cast<size_t>(s.top)];
       double r;
       if (ApplyFunction(t.operation, x, r))
         x = r;
@@ -611,7 +525,7 @@ double formula_evaluate(formula *f)
         formula_eval_error = true;
     } else {
       double b = s.values[static_cast<size_t>(s.top--)];
-      double &a = s.values[static_cast<size_t>(s.top)];
+      double& a = s.values[static_cast<size_t>(s.top)];
       double r;
       if (ApplyOperator(t.operation, a, b, r))
         a = r;
@@ -622,8 +536,7 @@ double formula_evaluate(formula *f)
   return s.values[0];
 }
 
-void formula_free(formula **f)
-{
+void formula_free(formula** f) {
   if (!f || !*f)
     return;
   delete *f;

@@ -55,8 +55,7 @@ struct GeneratorState {
 GeneratorState g;
 
 // One step s := a*s mod m without overflow (Schrage's decomposition).
-std::int32_t Step(std::int32_t s, std::int32_t a, std::int32_t m, std::int32_t q, std::int32_t r)
-{
+std::int32_t Step(std::int32_t s, std::int32_t a, std::int32_t m, std::int32_t q, std::int32_t r) {
   std::int32_t k = s / q;
   s = a * (s - k * q) - r * k;
   if (s < 0)
@@ -64,8 +63,7 @@ std::int32_t Step(std::int32_t s, std::int32_t a, std::int32_t m, std::int32_t q
   return s;
 }
 
-void FillShuffle(std::int32_t &seed)
-{
+void FillShuffle(std::int32_t& seed) {
   for (int j = TableSize + 7; j >= 0; --j) {
     seed = Step(seed, Ia1, Im1, Iq1, Ir1);
     if (j < TableSize)
@@ -73,8 +71,7 @@ void FillShuffle(std::int32_t &seed)
   }
 }
 
-void FillShuffleA(std::int32_t &seed)
-{
+void FillShuffleA(std::int32_t& seed) {
   for (int j = TableSize + 7; j >= 0; --j) {
     seed = Step(seed, IaA, ImA, IqA, IrA);
     if (j < TableSize)
@@ -84,14 +81,12 @@ void FillShuffleA(std::int32_t &seed)
 
 // The shuffle table is shared by RND1 and RND2; either may have left the
 // other's last output in it, which can point one past the table.
-int ShuffleIndex(std::int32_t divisor)
-{
+int ShuffleIndex(std::int32_t divisor) {
   int j = g.shuffle.lastOutput / divisor;
   return j < TableSize ? j : TableSize - 1;
 }
 
-double Uniform2(std::int32_t &seed)
-{
+double Uniform2(std::int32_t& seed) {
   if (seed <= 0) {
     seed = -seed < 1 ? 1 : -seed;
     g.secondSeed = seed;
@@ -110,8 +105,7 @@ double Uniform2(std::int32_t &seed)
   return v > MaxUniform ? MaxUniform : v;
 }
 
-void SetUpSubtractive()
-{
+void SetUpSubtractive() {
   std::int32_t s = g.seedRnd3 < 0 ? -g.seedRnd3 : g.seedRnd3;
   std::int32_t mj = SubSeed - s;
   mj = (mj < 0 ? -mj : mj) % SubModulus;
@@ -139,14 +133,10 @@ void SetUpSubtractive()
 
 } // namespace
 
-double FormulaRnd()
-{
-  return RuntimeRandom().Next() * (1.0 / TRuntimeRandom::MaxValue);
-}
+double FormulaRnd() { return RuntimeRandom().Next() * (1.0 / TRuntimeRandom::MaxValue); }
 
-double FormulaRnd1()
-{
-  std::int32_t &seed = g.seedRnd1;
+double FormulaRnd1() {
+  std::int32_t& seed = g.seedRnd1;
   if (seed <= 0 || g.shuffle.lastOutput == 0) {
     seed = -seed < 1 ? 1 : -seed;
     FillShuffle(seed);
@@ -160,13 +150,9 @@ double FormulaRnd1()
   return v > MaxUniform ? MaxUniform : v;
 }
 
-double FormulaRnd2()
-{
-  return Uniform2(g.seedRnd2);
-}
+double FormulaRnd2() { return Uniform2(g.seedRnd2); }
 
-double FormulaRnd3()
-{
+double FormulaRnd3() {
   if (!g.subReady || g.seedRnd3 < 0)
     SetUpSubtractive();
   if (++g.subNext == 56)
@@ -180,8 +166,7 @@ double FormulaRnd3()
   return mj * 1e-9;
 }
 
-double FormulaNrm()
-{
+double FormulaNrm() {
   if (g.seedNrm < 0)
     g.normalKept = false;
   if (g.normalKept) {
@@ -200,8 +185,7 @@ double FormulaNrm()
   return q * factor;
 }
 
-void FormulaRandomReset()
-{
+void FormulaRandomReset() {
   g = GeneratorState();
   RuntimeRandom().Seed(1);
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int kCharBits = 9;     // bits of the character/length table count
-constexpr int kLengthBits = 5;   // bits of the code-length table count
-constexpr int kPositionBits = 4; // bits of the position table count
+constexpr int kCharBits = 9;      // bits of the character/length table count
+constexpr int kLengthBits = 5;    // bits of the code-length table count
+constexpr int kPositionBits = 4;  // bits of the position table count
 constexpr int kLengthSpecial = 3; // after this many code-length entries a 2-bit zero run follows
 constexpr int kOutBufferSize = 4096;
 constexpr int kInPieceSize = 4064;
@@ -18,8 +18,7 @@ constexpr int kInPieceSize = 4064;
 // flags byte per 8 symbols) would pass this size.
 constexpr int kBlockBufferBytes = 16360;
 
-int BitLength(unsigned value)
-{
+int BitLength(unsigned value) {
   int bits = 0;
   while (value) {
     ++bits;
@@ -34,8 +33,7 @@ int BitLength(unsigned value)
 // Fills lengths for the symbols with a non-zero frequency, no code longer than
 // maxBits. Returns the number of symbols used; with fewer than two the lengths
 // are all 0 and single receives the only used symbol (0 when none).
-int MakeCodeLengths(const uint32_t* freq, int n, int maxBits, uint8_t* lengths, int& single)
-{
+int MakeCodeLengths(const uint32_t* freq, int n, int maxBits, uint8_t* lengths, int& single) {
   std::fill(lengths, lengths + n, 0);
   std::vector<uint32_t> weight(freq, freq + n);
   int used = 0;
@@ -99,8 +97,7 @@ int MakeCodeLengths(const uint32_t* freq, int n, int maxBits, uint8_t* lengths, 
 }
 
 // Canonical codes: shorter codes first, equal lengths in symbol order.
-void MakeCodes(const uint8_t* lengths, int n, uint16_t* codes)
-{
+void MakeCodes(const uint8_t* lengths, int n, uint16_t* codes) {
   int count[kLzhMaxCodeBits + 2] = {};
   for (int i = 0; i < n; ++i)
     count[lengths[i]]++;
@@ -121,8 +118,7 @@ class TBitWriter {
 public:
   explicit TBitWriter(const LzhWriteFn& write) : write_(write), buffer_(kOutBufferSize) {}
 
-  void Put(int n, uint32_t bits)
-  {
+  void Put(int n, uint32_t bits) {
     if (n == 0)
       return;
     acc_ = (acc_ << n) | (bits & ((1u << n) - 1));
@@ -139,8 +135,7 @@ public:
   // byte after the 7 bits is dropped.
   void Finish() { Put(7, 0); }
 
-  void Flush()
-  {
+  void Flush() {
     if (used_ > 0 && !failed_) {
       if (write_(buffer_.data(), used_) != used_)
         failed_ = true;
@@ -167,14 +162,12 @@ class TBitReader {
 public:
   explicit TBitReader(const LzhReadFn& read) : read_(read), buffer_(kOutBufferSize) {}
 
-  uint32_t Peek(int n)
-  {
+  uint32_t Peek(int n) {
     Fill();
     return n == 0 ? 0 : static_cast<uint32_t>(bits_ >> (64 - n));
   }
 
-  void Consume(int n)
-  {
+  void Consume(int n) {
     if (n > count_) {
       overrun_ = true;
       bits_ = 0;
@@ -185,8 +178,7 @@ public:
     count_ -= n;
   }
 
-  uint32_t Get(int n)
-  {
+  uint32_t Get(int n) {
     const uint32_t v = Peek(n);
     Consume(n);
     return v;
@@ -198,8 +190,7 @@ public:
   int64_t BytesUsed() const { return total_ - static_cast<int64_t>(end_ - pos_) - count_ / 8; }
 
 private:
-  void Fill()
-  {
+  void Fill() {
     while (count_ <= 56) {
       if (pos_ == end_ && !Refill())
         return;
@@ -208,8 +199,7 @@ private:
     }
   }
 
-  bool Refill()
-  {
+  bool Refill() {
     if (atEnd_)
       return false;
     const int64_t got = read_(buffer_.data(), kInPieceSize);
@@ -241,14 +231,10 @@ class THuffDecoder {
 public:
   explicit THuffDecoder(int lookBits) : lookBits_(lookBits), fast_(size_t{1} << lookBits) {}
 
-  void SetSingle(int symbol)
-  {
-    single_ = symbol;
-  }
+  void SetSingle(int symbol) { single_ = symbol; }
 
   // False for an over-subscribed or empty set of lengths.
-  bool Build(const uint8_t* lengths, int n)
-  {
+  bool Build(const uint8_t* lengths, int n) {
     single_ = -1;
     int count[kLzhMaxCodeBits + 1] = {};
     for (int i = 0; i < n; ++i) {
@@ -297,8 +283,7 @@ public:
   }
 
   // The next symbol, or -1 when the bits match no code.
-  int Decode(TBitReader& in) const
-  {
+  int Decode(TBitReader& in) const {
     if (single_ >= 0)
       return single_;
     const uint32_t v = in.Peek(kLzhMaxCodeBits);
@@ -331,8 +316,7 @@ private:
 
 } // namespace
 
-const char* LzhResultText(int result)
-{
+const char* LzhResultText(int result) {
   switch (result) {
   case LzhOk: return "ok";
   case LzhNoMemory: return "out of memory";
@@ -379,8 +363,7 @@ struct TLzhEncoder::TState {
   const LzhProgressFn* progress = nullptr;
   TBitWriter* out = nullptr;
 
-  void Reset()
-  {
+  void Reset() {
     std::fill(head.begin(), head.end(), -1);
     std::fill(prev.begin(), prev.end(), -1);
     pos = end = 0;
@@ -397,8 +380,7 @@ struct TLzhEncoder::TState {
 
   // Keeps at least a full match of look-ahead behind the position while the
   // source lasts, moving the window down when the buffer is full.
-  void Refill()
-  {
+  void Refill() {
     if (sourceEnded || end - pos > kLzhMaxMatch)
       return;
     if (end == kBufferCapacity)
@@ -416,8 +398,7 @@ struct TLzhEncoder::TState {
       (*progress)(consumedBase + end);
   }
 
-  void Slide()
-  {
+  void Slide() {
     const int delta = pos - kLzhDictionary;
     if (delta <= 0)
       return;
@@ -434,14 +415,10 @@ struct TLzhEncoder::TState {
     consumedBase += delta;
   }
 
-  int Hash(int at) const
-  {
-    return ((text[at] << 10) ^ (text[at + 1] << 5) ^ text[at + 2]) & (kHashSize - 1);
-  }
+  int Hash(int at) const { return ((text[at] << 10) ^ (text[at + 1] << 5) ^ text[at + 2]) & (kHashSize - 1); }
 
   // Enters the current position into the hash chains and moves past it.
-  void Advance()
-  {
+  void Advance() {
     if (pos + 2 < end) {
       const int h = Hash(pos);
       prev[pos] = head[h];
@@ -453,8 +430,7 @@ struct TLzhEncoder::TState {
 
   // The longest earlier match at the position, at most the bytes that remain.
   // Returns its length (0 when below the minimum) and the distance back to it.
-  int FindMatch(int& distance) const
-  {
+  int FindMatch(int& distance) const {
     const int limit = std::min(kLzhMaxMatch, end - pos);
     distance = 0;
     if (limit < kLzhMinMatch)
@@ -477,8 +453,7 @@ struct TLzhEncoder::TState {
     return best >= kLzhMinMatch ? best : 0;
   }
 
-  void EmitSymbol(uint16_t code, uint16_t distanceValue, bool match)
-  {
+  void EmitSymbol(uint16_t code, uint16_t distanceValue, bool match) {
     if (codes.size() % 8 == 0) {
       if (blockBytes >= kBlockBufferBytes)
         CodeBlock();
@@ -503,8 +478,7 @@ struct TLzhEncoder::TState {
   int Run(const LzhReadFn& readFn, TBitWriter& writer, const LzhProgressFn& progressFn);
 };
 
-void TLzhEncoder::TState::WriteTableLengths(const uint8_t* lengths, int n, int countBits, int special)
-{
+void TLzhEncoder::TState::WriteTableLengths(const uint8_t* lengths, int n, int countBits, int special) {
   while (n > 0 && lengths[n - 1] == 0)
     --n;
   out->Put(countBits, static_cast<uint32_t>(n));
@@ -525,9 +499,7 @@ void TLzhEncoder::TState::WriteTableLengths(const uint8_t* lengths, int n, int c
 
 // Walks the character/length code lengths the way WriteCharLengths codes them,
 // calling emit(code-length symbol, extra bit count, extra bits).
-template <class Emit>
-static void WalkCharLengths(const uint8_t* charLen, Emit emit)
-{
+template <class Emit> static void WalkCharLengths(const uint8_t* charLen, Emit emit) {
   int n = kLzhCharCodes;
   while (n > 0 && charLen[n - 1] == 0)
     --n;
@@ -557,15 +529,13 @@ static void WalkCharLengths(const uint8_t* charLen, Emit emit)
   }
 }
 
-void TLzhEncoder::TState::CountLengthFreq(const uint8_t* charLen, uint32_t* lengthFreq) const
-{
+void TLzhEncoder::TState::CountLengthFreq(const uint8_t* charLen, uint32_t* lengthFreq) const {
   std::fill(lengthFreq, lengthFreq + kLzhLengthCodes, 0u);
   WalkCharLengths(charLen, [&](int symbol, int, uint32_t) { lengthFreq[symbol]++; });
 }
 
 void TLzhEncoder::TState::WriteCharLengths(const uint8_t* charLen, const uint8_t* lengthLen,
-                                           const uint16_t* lengthCode)
-{
+                                           const uint16_t* lengthCode) {
   int n = kLzhCharCodes;
   while (n > 0 && charLen[n - 1] == 0)
     --n;
@@ -576,8 +546,7 @@ void TLzhEncoder::TState::WriteCharLengths(const uint8_t* charLen, const uint8_t
   });
 }
 
-void TLzhEncoder::TState::CodeBlock()
-{
+void TLzhEncoder::TState::CodeBlock() {
   const int symbolCount = static_cast<int>(codes.size());
   uint8_t charLen[kLzhCharCodes];
   uint16_t charCode[kLzhCharCodes];
@@ -646,8 +615,7 @@ void TLzhEncoder::TState::CodeBlock()
   ++blocks;
 }
 
-int TLzhEncoder::TState::Run(const LzhReadFn& readFn, TBitWriter& writer, const LzhProgressFn& progressFn)
-{
+int TLzhEncoder::TState::Run(const LzhReadFn& readFn, TBitWriter& writer, const LzhProgressFn& progressFn) {
   Reset();
   read = &readFn;
   progress = &progressFn;
@@ -682,13 +650,9 @@ int TLzhEncoder::TState::Run(const LzhReadFn& readFn, TBitWriter& writer, const 
 
 TLzhEncoder::TLzhEncoder() = default;
 
-TLzhEncoder::~TLzhEncoder()
-{
-  delete state_;
-}
+TLzhEncoder::~TLzhEncoder() { delete state_; }
 
-int TLzhEncoder::Encode(const LzhReadFn& read, const LzhWriteFn& write, const LzhProgressFn& progress)
-{
+int TLzhEncoder::Encode(const LzhReadFn& read, const LzhWriteFn& write, const LzhProgressFn& progress) {
   try {
     if (!state_)
       state_ = new TState;
@@ -699,15 +663,9 @@ int TLzhEncoder::Encode(const LzhReadFn& read, const LzhWriteFn& write, const Lz
   }
 }
 
-int TLzhEncoder::LongestCodeSeen() const
-{
-  return state_ ? state_->longestCode : 0;
-}
+int TLzhEncoder::LongestCodeSeen() const { return state_ ? state_->longestCode : 0; }
 
-int TLzhEncoder::BlocksWritten() const
-{
-  return state_ ? state_->blocks : 0;
-}
+int TLzhEncoder::BlocksWritten() const { return state_ ? state_->blocks : 0; }
 
 // ===========================================================================
 // Decoder
@@ -720,8 +678,7 @@ struct TLzhDecoder::TState {
   int64_t bytesUsed = 0;
 
   // Reads a code-length or position table. False when it is invalid.
-  bool ReadTableLengths(TBitReader& in, THuffDecoder& table, int n, int countBits, int special)
-  {
+  bool ReadTableLengths(TBitReader& in, THuffDecoder& table, int n, int countBits, int special) {
     uint8_t lengths[kLzhLengthCodes] = {};
     const int count = static_cast<int>(in.Get(countBits));
     if (count == 0) {
@@ -754,8 +711,7 @@ struct TLzhDecoder::TState {
     return table.Build(lengths, n);
   }
 
-  bool ReadCharLengths(TBitReader& in)
-  {
+  bool ReadCharLengths(TBitReader& in) {
     uint8_t lengths[kLzhCharCodes] = {};
     const int count = static_cast<int>(in.Get(kCharBits));
     if (count == 0) {
@@ -801,8 +757,7 @@ struct TLzhDecoder::TState {
   std::unique_ptr<TBitReader> in;
   TCursor cursor;
 
-  void Begin(const LzhReadFn& read, int64_t count)
-  {
+  void Begin(const LzhReadFn& read, int64_t count) {
     source = read;
     in = std::make_unique<TBitReader>(source);
     std::fill(window.begin(), window.end(), 0);
@@ -815,8 +770,7 @@ struct TLzhDecoder::TState {
 
   // Decodes up to n more bytes into out: fewer only at the end or on an error,
   // which the cursor's result then tells. An unfinished match carries over.
-  size_t Produce(uint8_t* out, size_t n)
-  {
+  size_t Produce(uint8_t* out, size_t n) {
     TCursor& s = cursor;
     size_t made = 0;
     auto put = [&](uint8_t byte) {
@@ -834,8 +788,8 @@ struct TLzhDecoder::TState {
       }
       if (s.blockLeft == 0) {
         s.blockLeft = in->Get(16);
-        if (!ReadTableLengths(*in, lengthTable, kLzhLengthCodes, kLengthBits, kLengthSpecial) || !ReadCharLengths(*in) ||
-            !ReadTableLengths(*in, posTable, kLzhPositionCodes, kPositionBits, -1))
+        if (!ReadTableLengths(*in, lengthTable, kLzhLengthCodes, kLengthBits, kLengthSpecial) ||
+            !ReadCharLengths(*in) || !ReadTableLengths(*in, posTable, kLzhPositionCodes, kPositionBits, -1))
           s.result = Failure();
         else if (in->Overrun())
           s.result = in->ReadFailed() ? LzhReadFailed : LzhTruncated;
@@ -875,13 +829,9 @@ struct TLzhDecoder::TState {
 
 TLzhDecoder::TLzhDecoder() = default;
 
-TLzhDecoder::~TLzhDecoder()
-{
-  delete state_;
-}
+TLzhDecoder::~TLzhDecoder() { delete state_; }
 
-int TLzhDecoder::Begin(const LzhReadFn& read, int64_t count)
-{
+int TLzhDecoder::Begin(const LzhReadFn& read, int64_t count) {
   if (state_)
     state_->bytesUsed = 0;
   if (count < 0)
@@ -896,21 +846,16 @@ int TLzhDecoder::Begin(const LzhReadFn& read, int64_t count)
   }
 }
 
-size_t TLzhDecoder::Pull(uint8_t* buffer, size_t n)
-{
-  return state_ && state_->in ? state_->Produce(buffer, n) : 0;
-}
+size_t TLzhDecoder::Pull(uint8_t* buffer, size_t n) { return state_ && state_->in ? state_->Produce(buffer, n) : 0; }
 
-int TLzhDecoder::Result() const
-{
+int TLzhDecoder::Result() const {
   if (!state_ || !state_->in)
     return LzhOk;
   const auto& cursor = state_->cursor;
   return cursor.result != LzhOk || cursor.remaining == 0 ? cursor.result : LzhTruncated;
 }
 
-int TLzhDecoder::Decode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count)
-{
+int TLzhDecoder::Decode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count) {
   if (count == 0) {
     if (state_)
       state_->bytesUsed = 0;
@@ -931,25 +876,19 @@ int TLzhDecoder::Decode(const LzhReadFn& read, const LzhWriteFn& write, int64_t 
   }
 }
 
-int64_t TLzhDecoder::BytesUsed() const
-{
-  return state_ ? state_->bytesUsed : 0;
-}
+int64_t TLzhDecoder::BytesUsed() const { return state_ ? state_->bytesUsed : 0; }
 
-int LzhEncode(const LzhReadFn& read, const LzhWriteFn& write, const LzhProgressFn& progress)
-{
+int LzhEncode(const LzhReadFn& read, const LzhWriteFn& write, const LzhProgressFn& progress) {
   TLzhEncoder encoder;
   return encoder.Encode(read, write, progress);
 }
 
-int LzhDecode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count)
-{
+int LzhDecode(const LzhReadFn& read, const LzhWriteFn& write, int64_t count) {
   TLzhDecoder decoder;
   return decoder.Decode(read, write, count);
 }
 
-int LzhEncodeBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& coded)
-{
+int LzhEncodeBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& coded) {
   coded.clear();
   size_t at = 0;
   return LzhEncode(
@@ -966,8 +905,7 @@ int LzhEncodeBytes(const uint8_t* data, size_t size, std::vector<uint8_t>& coded
       });
 }
 
-int LzhDecodeBytes(const uint8_t* coded, size_t size, int64_t count, std::vector<uint8_t>& out)
-{
+int LzhDecodeBytes(const uint8_t* coded, size_t size, int64_t count, std::vector<uint8_t>& out) {
   out.clear();
   size_t at = 0;
   return LzhDecode(

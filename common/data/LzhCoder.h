@@ -37,9 +37,9 @@ using LzhProgressFn = std::function<void(int64_t consumed)>;
 constexpr int kLzhDictionary = 8192;
 constexpr int kLzhMinMatch = 3;
 constexpr int kLzhMaxMatch = 256;
-constexpr int kLzhCharCodes = 510;   // NC
+constexpr int kLzhCharCodes = 510;    // NC
 constexpr int kLzhPositionCodes = 14; // NP
-constexpr int kLzhLengthCodes = 19;  // NT
+constexpr int kLzhLengthCodes = 19;   // NT
 constexpr int kLzhMaxCodeBits = 16;
 // The largest unpacked size the size field can announce.
 constexpr int64_t kLzhMaxUnpackedSize = 0x7FFFFFFF;

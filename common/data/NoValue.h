@@ -4,7 +4,4 @@
 inline constexpr double NoValue = 1e300;
 inline constexpr double NoValueNegative = -1e300;
 
-inline bool IsNoValue(double value)
-{
-  return value >= NoValue;
-}
+inline bool IsNoValue(double value) { return value >= NoValue; }

@@ -8,8 +8,7 @@
 
 namespace {
 
-int SetResult(int* result, int value)
-{
+int SetResult(int* result, int value) {
   if (result)
     *result = value;
   return value;
@@ -17,9 +16,7 @@ int SetResult(int* result, int value)
 
 // Runs a job on files; a file that cannot be opened or written ends it with the
 // coder's code for that, and the job's code goes to the caller.
-template <typename Job>
-bool RunFileJob(int* result, const Job& job)
-{
+template <typename Job> bool RunFileJob(int* result, const Job& job) {
   int rc = LzhOk;
   try {
     rc = job();
@@ -32,8 +29,7 @@ bool RunFileJob(int* result, const Job& job)
 }
 
 // The destination replaces the file only after the coder succeeded.
-int Committed(int rc, TSaveFileStream& destination)
-{
+int Committed(int rc, TSaveFileStream& destination) {
   if (rc != LzhOk)
     return rc;
   return destination.Commit() ? LzhOk : LzhWriteFailed;
@@ -41,8 +37,7 @@ int Committed(int rc, TSaveFileStream& destination)
 
 } // namespace
 
-int LzhEncodeStream(TStream& source, TStream& destination, const LzhProgressFn& progress)
-{
+int LzhEncodeStream(TStream& source, TStream& destination, const LzhProgressFn& progress) {
   const int64_t size = source.Remaining();
   if (size > kLzhMaxUnpackedSize)
     return LzhBadSize;
@@ -66,8 +61,7 @@ int LzhEncodeStream(TStream& source, TStream& destination, const LzhProgressFn& 
   return consumed == size ? LzhOk : LzhReadFailed;
 }
 
-int LzhDecodeStream(TStream& source, TStream& destination, int64_t maxSize)
-{
+int LzhDecodeStream(TStream& source, TStream& destination, int64_t maxSize) {
   const int64_t start = source.GetPosition();
   uint8_t field[4];
   if (source.Read(field, 4) != 4) {
@@ -92,8 +86,7 @@ int LzhDecodeStream(TStream& source, TStream& destination, int64_t maxSize)
   return rc;
 }
 
-int LzhUnpackBlock(std::vector<uint8_t>& block, int64_t maxSize)
-{
+int LzhUnpackBlock(std::vector<uint8_t>& block, int64_t maxSize) {
   if (block.size() < 4)
     return LzhBadSize;
   const int64_t size = GetInt32LE(block.data());
@@ -107,8 +100,7 @@ int LzhUnpackBlock(std::vector<uint8_t>& block, int64_t maxSize)
 }
 
 bool LzhPackFile(const std::string& sourcePath, const std::string& destinationPath, const std::string& signature,
-                 const LzhProgressFn& progress, int* result)
-{
+                 const LzhProgressFn& progress, int* result) {
   return RunFileJob(result, [&]() -> int {
     TFileStream source(sourcePath, TFileMode::Read);
     TSaveFileStream destination(destinationPath);
@@ -119,8 +111,7 @@ bool LzhPackFile(const std::string& sourcePath, const std::string& destinationPa
 }
 
 bool LzhUnpackFile(const std::string& sourcePath, const std::string& destinationPath, const std::string& signature,
-                   int* result)
-{
+                   int* result) {
   return RunFileJob(result, [&]() -> int {
     TFileStream source(sourcePath, TFileMode::Read);
     std::string head(signature.size(), '\0');

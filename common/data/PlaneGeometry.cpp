@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-double PointSegmentDistance2(double x, double y, double dx, double dy, double px, double py, double &nearestX,
-                             double &nearestY)
-{
+double PointSegmentDistance2(double x, double y, double dx, double dy, double px, double py, double& nearestX,
+                             double& nearestY) {
   if (dx != 0 || dy != 0) {
     double t = ((px - x) * dx + (py - y) * dy) / (dx * dx + dy * dy);
     if (t >= 0 && t <= 1) {
@@ -28,15 +27,13 @@ double PointSegmentDistance2(double x, double y, double dx, double dy, double px
   return toStart;
 }
 
-double PointSegmentDistance(double x, double y, double dx, double dy, double px, double py, double &nearestX,
-                            double &nearestY)
-{
+double PointSegmentDistance(double x, double y, double dx, double dy, double px, double py, double& nearestX,
+                            double& nearestY) {
   return std::sqrt(PointSegmentDistance2(x, y, dx, dy, px, py, nearestX, nearestY));
 }
 
-bool SegmentLineIntersection(const TSPoint &p1, const TSPoint &p2, double x1, double y1, double x2, double y2,
-                             TSPoint &point)
-{
+bool SegmentLineIntersection(const TSPoint& p1, const TSPoint& p2, double x1, double y1, double x2, double y2,
+                             TSPoint& point) {
   double d = (p2.x - p1.x) * (y2 - y1) - (x2 - x1) * (p2.y - p1.y);
   if (d == 0)
     return false;

@@ -16,16 +16,16 @@ struct PolyEdge {
   std::int64_t m1;
   std::int64_t incr1;
   std::int64_t incr2;
-  PolyEdge *next;
-  PolyEdge *back;
-  PolyEdge *nextWinding;
+  PolyEdge* next;
+  PolyEdge* back;
+  PolyEdge* nextWinding;
   std::int32_t clockwise;
 };
 
 struct PolyScanLine {
   std::int64_t y;
-  PolyEdge *edges;
-  PolyScanLine *next;
+  PolyEdge* edges;
+  PolyScanLine* next;
 };
 
 constexpr int ScanLinesPerBlock = 25;
@@ -33,7 +33,7 @@ constexpr int SpanBufferSize = 200;
 
 struct PolyScanBlock {
   PolyScanLine lines[ScanLinesPerBlock];
-  PolyScanBlock *next;
+  PolyScanBlock* next;
 };
 
 struct EdgeTable {
@@ -46,13 +46,12 @@ struct EdgeTable {
 // converter, further ones are allocated only for polygons with many vertices.
 struct ScanLineStore {
   PolyScanBlock first{};
-  PolyScanBlock *current = &first;
+  PolyScanBlock* current = &first;
   int used = 0;
 
-  PolyScanLine *Take()
-  {
+  PolyScanLine* Take() {
     if (used == ScanLinesPerBlock) {
-      auto *block = new (std::nothrow) PolyScanBlock{};
+      auto* block = new (std::nothrow) PolyScanBlock{};
       if (!block)
         return nullptr;
       current->next = block;
@@ -63,25 +62,23 @@ struct ScanLineStore {
   }
 };
 
-void FreeScanlineBlocks(PolyScanBlock *block)
-{
+void FreeScanlineBlocks(PolyScanBlock* block) {
   while (block) {
-    PolyScanBlock *next = block->next;
+    PolyScanBlock* next = block->next;
     delete block;
     block = next;
   }
 }
 
-bool InsertEdgeInTable(EdgeTable &table, PolyEdge *edge, std::int64_t y, ScanLineStore &store)
-{
-  PolyScanLine *previous = &table.head;
-  PolyScanLine *line = table.head.next;
+bool InsertEdgeInTable(EdgeTable& table, PolyEdge* edge, std::int64_t y, ScanLineStore& store) {
+  PolyScanLine* previous = &table.head;
+  PolyScanLine* line = table.head.next;
   while (line && line->y < y) {
     previous = line;
     line = line->next;
   }
   if (!line || line->y > y) {
-    PolyScanLine *fresh = store.Take();
+    PolyScanLine* fresh = store.Take();
     if (!fresh)
       return false;
     fresh->y = y;
@@ -90,8 +87,8 @@ bool InsertEdgeInTable(EdgeTable &table, PolyEdge *edge, std::int64_t y, ScanLin
     previous->next = fresh;
     line = fresh;
   }
-  PolyEdge *before = nullptr;
-  PolyEdge *at = line->edges;
+  PolyEdge* before = nullptr;
+  PolyEdge* at = line->edges;
   while (at && at->x < edge->x) {
     before = at;
     at = at->next;
@@ -105,8 +102,7 @@ bool InsertEdgeInTable(EdgeTable &table, PolyEdge *edge, std::int64_t y, ScanLin
 }
 
 // Integer stepping of an edge's x from one scanline to the next.
-void SetUpStepping(PolyEdge &e, const PolyPoint &top, const PolyPoint &bottom)
-{
+void SetUpStepping(PolyEdge& e, const PolyPoint& top, const PolyPoint& bottom) {
   std::int64_t dy = std::int64_t{bottom.y} - top.y;
   std::int64_t dx = std::int64_t{bottom.x} - top.x;
   e.x = top.x;
@@ -124,8 +120,7 @@ void SetUpStepping(PolyEdge &e, const PolyPoint &top, const PolyPoint &bottom)
   }
 }
 
-void StepEdge(PolyEdge &e)
-{
+void StepEdge(PolyEdge& e) {
   bool takeLong = e.m1 > 0 ? e.d > 0 : e.d >= 0;
   if (takeLong) {
     e.x += e.m1;
@@ -136,18 +131,16 @@ void StepEdge(PolyEdge &e)
   }
 }
 
-bool BuildEdgeTable(EdgeTable &table, PolyEdge *edges, const PolyPoint *vertices, int count,
-                    ScanLineStore &store)
-{
+bool BuildEdgeTable(EdgeTable& table, PolyEdge* edges, const PolyPoint* vertices, int count, ScanLineStore& store) {
   if (count < 2)
     return true;
-  const PolyPoint *previous = &vertices[count - 1];
+  const PolyPoint* previous = &vertices[count - 1];
   for (int i = 0; i < count; ++i) {
-    const PolyPoint *vertex = &vertices[i];
+    const PolyPoint* vertex = &vertices[i];
     if (previous->y != vertex->y) {
-      PolyEdge &e = edges[i];
-      const PolyPoint *top;
-      const PolyPoint *bottom;
+      PolyEdge& e = edges[i];
+      const PolyPoint* top;
+      const PolyPoint* bottom;
       if (previous->y > vertex->y) {
         top = vertex;
         bottom = previous;
@@ -170,16 +163,15 @@ bool BuildEdgeTable(EdgeTable &table, PolyEdge *edges, const PolyPoint *vertices
 }
 
 // Merges a scanline's edges (already in x order) into the active list.
-void LoadActiveEdges(PolyEdge *active, PolyEdge *incoming)
-{
-  PolyEdge *previous = active;
+void LoadActiveEdges(PolyEdge* active, PolyEdge* incoming) {
+  PolyEdge* previous = active;
   active = active->next;
   while (incoming) {
     while (active && active->x < incoming->x) {
       previous = active;
       active = active->next;
     }
-    PolyEdge *following = incoming->next;
+    PolyEdge* following = incoming->next;
     incoming->next = active;
     if (active)
       active->back = incoming;
@@ -191,12 +183,11 @@ void LoadActiveEdges(PolyEdge *active, PolyEdge *incoming)
 }
 
 // Links the edges where the winding count leaves 0 and where it returns to 0.
-void ComputeWindingEdges(PolyEdge *active)
-{
-  PolyEdge *last = active;
+void ComputeWindingEdges(PolyEdge* active) {
+  PolyEdge* last = active;
   int winding = 0;
   bool outside = true;
-  for (PolyEdge *e = active->next; e; e = e->next) {
+  for (PolyEdge* e = active->next; e; e = e->next) {
     winding += e->clockwise ? 1 : -1;
     if ((outside && winding != 0) || (!outside && winding == 0)) {
       last->nextWinding = e;
@@ -207,13 +198,12 @@ void ComputeWindingEdges(PolyEdge *active)
   last->nextWinding = nullptr;
 }
 
-bool SortActiveEdges(PolyEdge *active)
-{
+bool SortActiveEdges(PolyEdge* active) {
   bool moved = false;
-  PolyEdge *e = active->next;
+  PolyEdge* e = active->next;
   while (e) {
-    PolyEdge *following = e->next;
-    PolyEdge *insertAfter = e->back;
+    PolyEdge* following = e->next;
+    PolyEdge* insertAfter = e->back;
     while (insertAfter->x > e->x)
       insertAfter = insertAfter->back;
     if (insertAfter != e->back) {
@@ -234,15 +224,12 @@ bool SortActiveEdges(PolyEdge *active)
 
 class SpanWriter {
 public:
-  SpanWriter(std::uint8_t *mask, int width, int height, std::uint8_t value)
-      : mask(mask), width(width), height(height), value(value)
-  {
-  }
+  SpanWriter(std::uint8_t* mask, int width, int height, std::uint8_t value)
+      : mask(mask), width(width), height(height), value(value) {}
 
   // Spans are cut to one pixel beyond the mask on either side before they
   // are buffered, which keeps them in 32 bits and writes the same bytes.
-  void Add(std::int64_t x, std::int64_t y, std::int64_t w)
-  {
+  void Add(std::int64_t x, std::int64_t y, std::int64_t w) {
     std::int64_t from = std::max<std::int64_t>(x, -1);
     std::int64_t to = std::min<std::int64_t>(x + w, std::int64_t{width} + 1);
     if (y < 0 || y >= height || to <= from)
@@ -253,14 +240,13 @@ public:
       Flush();
   }
 
-  void Flush()
-  {
+  void Flush() {
     FillSpans(mask, width, height, spans, count, value);
     count = 0;
   }
 
 private:
-  std::uint8_t *mask;
+  std::uint8_t* mask;
   int width;
   int height;
   std::uint8_t value;
@@ -271,8 +257,7 @@ private:
 // Steps the edge at *at to the next scanline, or drops it when its last
 // scanline is done; returns whether it was dropped. *at moves on, previous
 // follows the list.
-bool AdvanceEdge(PolyEdge *&at, PolyEdge *&previous, std::int64_t y)
-{
+bool AdvanceEdge(PolyEdge*& at, PolyEdge*& previous, std::int64_t y) {
   if (at->yMax == y) {
     previous->next = at->next;
     at = previous->next;
@@ -286,16 +271,15 @@ bool AdvanceEdge(PolyEdge *&at, PolyEdge *&previous, std::int64_t y)
   return false;
 }
 
-void ScanEvenOdd(const EdgeTable &table, PolyEdge &active, SpanWriter &out)
-{
-  PolyScanLine *line = table.head.next;
+void ScanEvenOdd(const EdgeTable& table, PolyEdge& active, SpanWriter& out) {
+  PolyScanLine* line = table.head.next;
   for (std::int64_t y = table.yMin; y < table.yMax; ++y) {
     if (line && line->y == y) {
       LoadActiveEdges(&active, line->edges);
       line = line->next;
     }
-    PolyEdge *previous = &active;
-    PolyEdge *at = active.next;
+    PolyEdge* previous = &active;
+    PolyEdge* at = active.next;
     while (at && at->next) {
       out.Add(at->x, y, at->next->x - at->x);
       AdvanceEdge(at, previous, y);
@@ -307,9 +291,8 @@ void ScanEvenOdd(const EdgeTable &table, PolyEdge &active, SpanWriter &out)
   }
 }
 
-void ScanWinding(const EdgeTable &table, PolyEdge &active, SpanWriter &out)
-{
-  PolyScanLine *line = table.head.next;
+void ScanWinding(const EdgeTable& table, PolyEdge& active, SpanWriter& out) {
+  PolyScanLine* line = table.head.next;
   for (std::int64_t y = table.yMin; y < table.yMax; ++y) {
     bool recompute = false;
     if (line && line->y == y) {
@@ -317,12 +300,12 @@ void ScanWinding(const EdgeTable &table, PolyEdge &active, SpanWriter &out)
       ComputeWindingEdges(&active);
       line = line->next;
     }
-    PolyEdge *previous = &active;
-    PolyEdge *at = active.next;
-    PolyEdge *spanStart = active.nextWinding;
+    PolyEdge* previous = &active;
+    PolyEdge* at = active.next;
+    PolyEdge* spanStart = active.nextWinding;
     while (at) {
       if (at == spanStart && spanStart->nextWinding) {
-        PolyEdge *spanEnd = spanStart->nextWinding;
+        PolyEdge* spanEnd = spanStart->nextWinding;
         out.Add(at->x, y, spanEnd->x - at->x);
         spanStart = spanEnd->nextWinding;
         bool endReached = false;
@@ -341,27 +324,24 @@ void ScanWinding(const EdgeTable &table, PolyEdge &active, SpanWriter &out)
 
 } // namespace
 
-void FillSpans(std::uint8_t *mask, int width, int height, const PolySpan *spans, int count,
-               std::uint8_t value)
-{
+void FillSpans(std::uint8_t* mask, int width, int height, const PolySpan* spans, int count, std::uint8_t value) {
   for (int i = 0; i < count; ++i) {
-    const PolySpan &s = spans[i];
+    const PolySpan& s = spans[i];
     if (s.y < 0 || s.y >= height)
       continue;
     long long from = std::max<long long>(s.x, 0);
     long long to = std::min<long long>(static_cast<long long>(s.x) + s.width, width);
-    std::uint8_t *row = mask + static_cast<long long>(s.y) * width;
+    std::uint8_t* row = mask + static_cast<long long>(s.y) * width;
     for (long long x = from; x < to; ++x)
       row[x] = value;
   }
 }
 
-void FillPolygonMask(std::uint8_t *mask, int width, int height, const PolyPoint *vertices, int count,
-                     std::uint8_t value, int rule)
-{
+void FillPolygonMask(std::uint8_t* mask, int width, int height, const PolyPoint* vertices, int count,
+                     std::uint8_t value, int rule) {
   if (count < 3 || !mask || !vertices)
     return;
-  PolyEdge *edges = new (std::nothrow) PolyEdge[static_cast<size_t>(count)];
+  PolyEdge* edges = new (std::nothrow) PolyEdge[static_cast<size_t>(count)];
   if (!edges)
     return;
   EdgeTable table;

@@ -22,9 +22,8 @@ enum PolyFillRule { PolyEvenOdd = 0, PolyWinding = 1 };
 
 // Sets every mask byte inside the polygon to value; rule 0 is even-odd, any
 // other value nonzero winding. The mask is width*height bytes, row-major.
-void FillPolygonMask(std::uint8_t *mask, int width, int height, const PolyPoint *vertices, int count,
+void FillPolygonMask(std::uint8_t* mask, int width, int height, const PolyPoint* vertices, int count,
                      std::uint8_t value, int rule);
 
 // Writes a batch of spans, clipped to the mask.
-void FillSpans(std::uint8_t *mask, int width, int height, const PolySpan *spans, int count,
-               std::uint8_t value);
+void FillSpans(std::uint8_t* mask, int width, int height, const PolySpan* spans, int count, std::uint8_t value);

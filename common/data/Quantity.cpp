@@ -12,9 +12,8 @@ constexpr std::int32_t TableId = 2;
 
 } // namespace
 
-void TQuantity::SetReperValue(double value, int quantityCode, double position)
-{
-  for (auto &e : reperValues)
+void TQuantity::SetReperValue(double value, int quantityCode, double position) {
+  for (auto& e : reperValues)
     if (e.code == quantityCode && e.position == position) {
       e.value = value;
       return;
@@ -22,10 +21,9 @@ void TQuantity::SetReperValue(double value, int quantityCode, double position)
   reperValues.push_back({quantityCode, position, value});
 }
 
-bool TQuantity::GetReperValue(int n, int quantityCode, double &value, double &position) const
-{
+bool TQuantity::GetReperValue(int n, int quantityCode, double& value, double& position) const {
   if (n >= 0)
-    for (const auto &e : reperValues)
+    for (const auto& e : reperValues)
       if (e.code == quantityCode && n-- == 0) {
         value = e.value;
         position = e.position;
@@ -35,26 +33,23 @@ bool TQuantity::GetReperValue(int n, int quantityCode, double &value, double &po
   return false;
 }
 
-int TQuantity::CountReperValues(int quantityCode) const
-{
+int TQuantity::CountReperValues(int quantityCode) const {
   int n = 0;
-  for (const auto &e : reperValues)
+  for (const auto& e : reperValues)
     n += e.code == quantityCode;
   return n;
 }
 
-void TQuantity::DeleteReperValues(int quantityCode)
-{
-  std::erase_if(reperValues, [quantityCode](const TReperValue &e) { return e.code == quantityCode; });
+void TQuantity::DeleteReperValues(int quantityCode) {
+  std::erase_if(reperValues, [quantityCode](const TReperValue& e) { return e.code == quantityCode; });
 }
 
-bool TQuantity::FindReperValue(double &value, int quantityCode, double a, double b) const
-{
+bool TQuantity::FindReperValue(double& value, int quantityCode, double a, double b) const {
   const double mid = (a + b) * 0.5;
   value = 0.0;
   bool found = false;
   double nearest = 0.0;
-  for (const auto &e : reperValues)
+  for (const auto& e : reperValues)
     if (e.code == quantityCode && a <= e.position && e.position < b) {
       double distance = std::fabs(e.position - mid);
       if (!found || distance < nearest) {
@@ -66,9 +61,9 @@ bool TQuantity::FindReperValue(double &value, int quantityCode, double a, double
   if (lookupMode == ReperInside || reperValues.empty())
     return found;
 
-  const TReperValue *below = nullptr;
-  const TReperValue *above = nullptr;
-  for (const auto &e : reperValues) {
+  const TReperValue* below = nullptr;
+  const TReperValue* above = nullptr;
+  for (const auto& e : reperValues) {
     if (e.code != quantityCode)
       continue;
     if (e.position < mid && (!below || e.position > below->position))
@@ -102,8 +97,8 @@ bool TQuantity::FindReperValue(double &value, int quantityCode, double a, double
   case ReperInterpolate:
   case ReperInterpolateElseNeighbour:
     if (below && above)
-      value = below->value +
-              (above->value - below->value) / (above->position - below->position) * (mid - below->position);
+      value =
+          below->value + (above->value - below->value) / (above->position - below->position) * (mid - below->position);
     else if (lookupMode == ReperInterpolate)
       return false;
     else if (below)
@@ -119,13 +114,12 @@ bool TQuantity::FindReperValue(double &value, int quantityCode, double a, double
   }
 }
 
-void TQuantity::Save(TTagStream &stream) const
-{
+void TQuantity::Save(TTagStream& stream) const {
   stream.SetGroup(QuantityGroup);
   stream.WriteInt(code);
   std::vector<std::vector<std::uint8_t>> items;
   items.reserve(reperValues.size());
-  for (const auto &e : reperValues) {
+  for (const auto& e : reperValues) {
     std::vector<std::uint8_t> item(ReperRecordSize);
     PutInt32LE(item.data(), e.code);
     PutDoubleLE(item.data() + 4, e.position);
@@ -137,17 +131,15 @@ void TQuantity::Save(TTagStream &stream) const
   stream.WriteInt(averagingFlag);
 }
 
-void TQuantity::Load(TTagStream &stream)
-{
+void TQuantity::Load(TTagStream& stream) {
   reperValues.clear();
   stream.SetGroup(QuantityGroup);
   stream.Read(code);
   std::vector<std::vector<std::uint8_t>> items;
   stream.ReadRecordList(items, ReperRecordSize, TableId);
-  for (const auto &item : items)
+  for (const auto& item : items)
     if (item.size() >= static_cast<size_t>(ReperRecordSize))
-      reperValues.push_back(
-          {GetInt32LE(item.data()), GetDoubleLE(item.data() + 4), GetDoubleLE(item.data() + 12)});
+      reperValues.push_back({GetInt32LE(item.data()), GetDoubleLE(item.data() + 4), GetDoubleLE(item.data() + 12)});
   stream.Read(lookupMode);
   stream.Read(averagingFlag);
 }

@@ -40,17 +40,17 @@ public:
   // position, or appends one.
   void SetReperValue(double value, int quantityCode, double position);
   // The n-th entry of the code in table order; false (both 0) when absent.
-  bool GetReperValue(int n, int quantityCode, double &value, double &position) const;
+  bool GetReperValue(int n, int quantityCode, double& value, double& position) const;
   int CountReperValues(int quantityCode) const;
   void DeleteReperValues(int quantityCode);
   void ClearReperValues() { reperValues.clear(); }
-  const std::vector<TReperValue> &ReperValues() const { return reperValues; }
+  const std::vector<TReperValue>& ReperValues() const { return reperValues; }
 
   // A value of the code for the depth interval a <= p < b by the lookup mode.
-  bool FindReperValue(double &value, int quantityCode, double a, double b) const;
+  bool FindReperValue(double& value, int quantityCode, double a, double b) const;
 
-  virtual void Save(TTagStream &stream) const;
-  virtual void Load(TTagStream &stream);
+  virtual void Save(TTagStream& stream) const;
+  virtual void Load(TTagStream& stream);
 
   std::int32_t lookupMode = ReperInside;
   // 1: an array's area value is the mean of the cells inside an outline;

@@ -17,8 +17,8 @@ public:
 
   // An empty name repeats the name at the same level of the item added just
   // before, so items sharing their upper levels spell them out once.
-  void Add(int key, const std::vector<std::string> &names);
-  const TQuantityLevelItem *Find(int key) const;
+  void Add(int key, const std::vector<std::string>& names);
+  const TQuantityLevelItem* Find(int key) const;
   // The name at a level, or "данные <key>" for an absent key or level.
   std::string Name(int key, int level) const;
   // Number of names of the key; 1 for an absent key.

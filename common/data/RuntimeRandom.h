@@ -16,8 +16,7 @@ public:
   std::uint32_t State() const { return state; }
 
   // Next value in 0..32767: bits 16 to 30 of the advanced state.
-  int Next()
-  {
+  int Next() {
     state = state * 22695477u + 1u;
     return static_cast<int>((state >> 16) & 0x7FFFu);
   }
@@ -27,4 +26,4 @@ private:
 };
 
 // The shared process-wide generator (seed 1 at load).
-TRuntimeRandom &RuntimeRandom();
+TRuntimeRandom& RuntimeRandom();

@@ -12,13 +12,9 @@ constexpr size_t PointBytes = 24;
 
 } // namespace
 
-TSPoint *TSLine::Item(int i)
-{
-  return const_cast<TSPoint *>(static_cast<const TSLine *>(this)->Item(i));
-}
+TSPoint* TSLine::Item(int i) { return const_cast<TSPoint*>(static_cast<const TSLine*>(this)->Item(i)); }
 
-const TSPoint *TSLine::Item(int i) const
-{
+const TSPoint* TSLine::Item(int i) const {
   if (points.empty())
     return nullptr;
   if (i == -2 || i >= Count())
@@ -28,8 +24,7 @@ const TSPoint *TSLine::Item(int i) const
   return &points[static_cast<size_t>(i)];
 }
 
-void TSLine::SetCount(int n)
-{
+void TSLine::SetCount(int n) {
   if (n < 0)
     n = 0;
   if (n == Count())
@@ -39,8 +34,7 @@ void TSLine::SetCount(int n)
     points.shrink_to_fit();
 }
 
-void TSLine::Delete(int index, int n)
-{
+void TSLine::Delete(int index, int n) {
   if (points.empty())
     return;
   if (index < 0)
@@ -53,17 +47,15 @@ void TSLine::Delete(int index, int n)
   points.erase(points.begin() + index, points.begin() + index + n);
 }
 
-void TSLine::Assign(const TSLine &other)
-{
+void TSLine::Assign(const TSLine& other) {
   points = other.points;
   closed = other.closed;
 }
 
-void TSLine::Save(TStream &stream) const
-{
+void TSLine::Save(TStream& stream) const {
   TByteWriter w;
   w.Int32(Count());
-  for (const auto &p : points) {
+  for (const auto& p : points) {
     w.Double(p.x);
     w.Double(p.y);
     w.Double(p.z);
@@ -72,8 +64,7 @@ void TSLine::Save(TStream &stream) const
   stream.WriteExact(w.Result().data(), w.Result().size());
 }
 
-void TSLine::Load(TStream &stream)
-{
+void TSLine::Load(TStream& stream) {
   std::uint8_t head[4];
   stream.ReadExact(head, 4);
   std::int32_t n = GetInt32LE(head);
@@ -88,32 +79,30 @@ void TSLine::Load(TStream &stream)
   stream.ReadExact(data.data(), bytes);
   std::vector<TSPoint> loaded(static_cast<size_t>(n));
   for (size_t i = 0; i < loaded.size(); ++i) {
-    const std::uint8_t *at = data.data() + i * PointBytes;
+    const std::uint8_t* at = data.data() + i * PointBytes;
     loaded[i] = {GetDoubleLE(at), GetDoubleLE(at + 8), GetDoubleLE(at + 16)};
   }
   points = std::move(loaded);
   closed = data.back();
 }
 
-void TSLine::Transform(double x0, double sx, double y0, double sy)
-{
-  for (auto &p : points) {
+void TSLine::Transform(double x0, double sx, double y0, double sy) {
+  for (auto& p : points) {
     p.x = (p.x - x0) * sx;
     p.y = (p.y - y0) * sy;
   }
 }
 
-void TSLine::ClipHalfPlane(double x1, double y1, double x2, double y2)
-{
+void TSLine::ClipHalfPlane(double x1, double y1, double x2, double y2) {
   if (points.empty())
     return;
   const size_t n = points.size();
   std::vector<TSPoint> out;
   out.reserve(2 * n);
-  auto inside = [&](const TSPoint &p) { return (x2 - p.x) * (y2 - y1) - (x2 - x1) * (y2 - p.y) >= 0; };
+  auto inside = [&](const TSPoint& p) { return (x2 - p.x) * (y2 - y1) - (x2 - x1) * (y2 - p.y) >= 0; };
   bool previousInside = false;
   for (size_t i = 0; i <= n; ++i) {
-    const TSPoint &p = points[i == n ? 0 : i];
+    const TSPoint& p = points[i == n ? 0 : i];
     bool pInside = inside(p);
     if (i >= 1 && pInside != previousInside) {
       TSPoint crossing;
@@ -127,8 +116,7 @@ void TSLine::ClipHalfPlane(double x1, double y1, double x2, double y2)
   points = std::move(out);
 }
 
-std::unique_ptr<TSLine> TSLine::ClipToRect(double x1, double y1, double x2, double y2) const
-{
+std::unique_ptr<TSLine> TSLine::ClipToRect(double x1, double y1, double x2, double y2) const {
   auto result = std::make_unique<TSLine>();
   result->Assign(*this);
   result->ClipHalfPlane(x1, y1, x2, y1);

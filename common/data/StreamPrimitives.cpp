@@ -5,74 +5,50 @@
 #include "data/ByteOrder.h"
 #include "data/Cp1251.h"
 
-void StreamWriteInt(TStream& stream, int32_t value)
-{
+void StreamWriteInt(TStream& stream, int32_t value) {
   uint8_t b[4];
   PutInt32LE(b, value);
   stream.WriteExact(b, 4);
 }
 
-int32_t StreamReadInt(TStream& stream)
-{
+int32_t StreamReadInt(TStream& stream) {
   uint8_t b[4];
   stream.ReadExact(b, 4);
   return GetInt32LE(b);
 }
 
-void StreamReadInt(TStream& stream, int32_t& value)
-{
-  value = StreamReadInt(stream);
-}
+void StreamReadInt(TStream& stream, int32_t& value) { value = StreamReadInt(stream); }
 
-void StreamWriteDouble(TStream& stream, double value)
-{
+void StreamWriteDouble(TStream& stream, double value) {
   uint8_t b[8];
   PutDoubleLE(b, value);
   stream.WriteExact(b, 8);
 }
 
-double StreamReadDouble(TStream& stream)
-{
+double StreamReadDouble(TStream& stream) {
   uint8_t b[8];
   stream.ReadExact(b, 8);
   return GetDoubleLE(b);
 }
 
-void StreamReadDouble(TStream& stream, double& value)
-{
-  value = StreamReadDouble(stream);
-}
+void StreamReadDouble(TStream& stream, double& value) { value = StreamReadDouble(stream); }
 
-void StreamWriteByte(TStream& stream, uint8_t value)
-{
-  stream.WriteExact(&value, 1);
-}
+void StreamWriteByte(TStream& stream, uint8_t value) { stream.WriteExact(&value, 1); }
 
-void StreamReadByte(TStream& stream, uint8_t& value)
-{
-  stream.ReadExact(&value, 1);
-}
+void StreamReadByte(TStream& stream, uint8_t& value) { stream.ReadExact(&value, 1); }
 
-void StreamWriteBuffer(TStream& stream, const void* buffer, size_t n)
-{
-  stream.WriteExact(buffer, n);
-}
+void StreamWriteBuffer(TStream& stream, const void* buffer, size_t n) { stream.WriteExact(buffer, n); }
 
-void StreamReadBuffer(TStream& stream, void* buffer, size_t n)
-{
-  stream.ReadExact(buffer, n);
-}
+void StreamReadBuffer(TStream& stream, void* buffer, size_t n) { stream.ReadExact(buffer, n); }
 
-void StreamWriteString(TStream& stream, const std::string& text)
-{
+void StreamWriteString(TStream& stream, const std::string& text) {
   std::string bytes = Utf8ToCp1251(text);
   bytes.resize(std::strlen(bytes.c_str())); // up to the first NUL
   StreamWriteInt(stream, static_cast<int32_t>(bytes.size() + 1));
   stream.WriteExact(bytes.c_str(), bytes.size() + 1);
 }
 
-std::string StreamReadString(TStream& stream)
-{
+std::string StreamReadString(TStream& stream) {
   if (stream.Remaining() < 5)
     return {};
   const int32_t length = StreamReadInt(stream);
@@ -85,13 +61,9 @@ std::string StreamReadString(TStream& stream)
   return Cp1251ToUtf8(bytes);
 }
 
-void StreamReadString(TStream& stream, std::string& text)
-{
-  text = StreamReadString(stream);
-}
+void StreamReadString(TStream& stream, std::string& text) { text = StreamReadString(stream); }
 
-void StreamWriteRecordList(TStream& stream, const std::vector<std::vector<uint8_t>>& items, int32_t itemSize)
-{
+void StreamWriteRecordList(TStream& stream, const std::vector<std::vector<uint8_t>>& items, int32_t itemSize) {
   StreamWriteInt(stream, static_cast<int32_t>(items.size()));
   std::vector<uint8_t> item(static_cast<size_t>(std::max(itemSize, 0)));
   for (const auto& source : items) {
@@ -101,8 +73,7 @@ void StreamWriteRecordList(TStream& stream, const std::vector<std::vector<uint8_
   }
 }
 
-int32_t StreamReadRecordList(TStream& stream, std::vector<std::vector<uint8_t>>& items, int32_t itemSize)
-{
+int32_t StreamReadRecordList(TStream& stream, std::vector<std::vector<uint8_t>>& items, int32_t itemSize) {
   if (stream.Remaining() < 4)
     return 0;
   const int32_t count = StreamReadInt(stream);
@@ -117,15 +88,13 @@ int32_t StreamReadRecordList(TStream& stream, std::vector<std::vector<uint8_t>>&
   return count;
 }
 
-void StreamWriteArray(TStream& stream, int32_t count, const void* data, int32_t itemSize)
-{
+void StreamWriteArray(TStream& stream, int32_t count, const void* data, int32_t itemSize) {
   StreamWriteInt(stream, count);
   if (count > 0 && itemSize > 0)
     stream.WriteExact(data, static_cast<size_t>(int64_t{count} * itemSize));
 }
 
-bool StreamReadArray(TStream& stream, int32_t& count, std::vector<uint8_t>& data, int32_t itemSize)
-{
+bool StreamReadArray(TStream& stream, int32_t& count, std::vector<uint8_t>& data, int32_t itemSize) {
   if (stream.Remaining() < 4)
     return false;
   const int64_t start = stream.GetPosition();
@@ -143,15 +112,13 @@ bool StreamReadArray(TStream& stream, int32_t& count, std::vector<uint8_t>& data
   return true;
 }
 
-void StreamWriteStrings(TStream& stream, const std::vector<std::string>& strings)
-{
+void StreamWriteStrings(TStream& stream, const std::vector<std::string>& strings) {
   StreamWriteInt(stream, static_cast<int32_t>(strings.size()));
   for (const auto& s : strings)
     StreamWriteString(stream, s);
 }
 
-bool StreamReadStrings(TStream& stream, std::vector<std::string>& strings)
-{
+bool StreamReadStrings(TStream& stream, std::vector<std::string>& strings) {
   if (stream.Remaining() < 4)
     return false;
   const int32_t count = StreamReadInt(stream);
@@ -163,8 +130,7 @@ bool StreamReadStrings(TStream& stream, std::vector<std::string>& strings)
   return true;
 }
 
-void StreamWriteBlock(TStream& stream, const void* data, int32_t size)
-{
+void StreamWriteBlock(TStream& stream, const void* data, int32_t size) {
   if (!data || size < 0)
     size = 0;
   StreamWriteInt(stream, size);
@@ -172,8 +138,7 @@ void StreamWriteBlock(TStream& stream, const void* data, int32_t size)
     stream.WriteExact(data, static_cast<size_t>(size));
 }
 
-int32_t StreamReadBlock(TStream& stream, std::vector<uint8_t>& data)
-{
+int32_t StreamReadBlock(TStream& stream, std::vector<uint8_t>& data) {
   if (stream.Remaining() < 4)
     return -1;
   const int32_t size = StreamReadInt(stream);

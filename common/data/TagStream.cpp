@@ -14,8 +14,7 @@ constexpr int64_t kFontRecordMinimum = 17;
 
 // The record's bytes up to the first NUL, never including its last byte (the
 // terminator's place).
-std::string TextOfRecord(const std::vector<uint8_t>& data, size_t from)
-{
+std::string TextOfRecord(const std::vector<uint8_t>& data, size_t from) {
   if (data.size() <= from)
     return {};
   const auto* begin = reinterpret_cast<const char*>(data.data()) + from;
@@ -24,8 +23,7 @@ std::string TextOfRecord(const std::vector<uint8_t>& data, size_t from)
   return Cp1251ToUtf8(std::string_view(begin, length));
 }
 
-std::vector<uint8_t> TextRecord(const std::string& utf8)
-{
+std::vector<uint8_t> TextRecord(const std::string& utf8) {
   std::string bytes = Utf8ToCp1251(utf8);
   bytes.resize(std::strlen(bytes.c_str()));
   std::vector<uint8_t> data(bytes.begin(), bytes.end());
@@ -35,14 +33,12 @@ std::vector<uint8_t> TextRecord(const std::string& utf8)
 
 } // namespace
 
-TTagStream::TTagStream(TStream* stream, int32_t mode) : stream_(stream), mode_(mode)
-{
+TTagStream::TTagStream(TStream* stream, int32_t mode) : stream_(stream), mode_(mode) {
   if (mode_ == TagStreamRead)
     ReadImage();
 }
 
-TTagStream::~TTagStream()
-{
+TTagStream::~TTagStream() {
   if (mode_ == TagStreamWrite && !committed_) {
     try {
       WriteImage();
@@ -53,8 +49,7 @@ TTagStream::~TTagStream()
   Clear();
 }
 
-bool TTagStream::Commit()
-{
+bool TTagStream::Commit() {
   if (mode_ != TagStreamWrite || committed_)
     return false;
   committed_ = true;
@@ -66,27 +61,23 @@ bool TTagStream::Commit()
   }
 }
 
-void TTagStream::SetGroup(int32_t group)
-{
+void TTagStream::SetGroup(int32_t group) {
   group_ = group;
   autoId_ = 0;
 }
 
-int32_t TTagStream::TakeId(int32_t id)
-{
+int32_t TTagStream::TakeId(int32_t id) {
   if (id == -1)
     id = autoId_;
   autoId_ = static_cast<int32_t>(static_cast<uint32_t>(id) + 1u);
   return id;
 }
 
-void TTagStream::Append(int32_t id, std::vector<uint8_t> data)
-{
+void TTagStream::Append(int32_t id, std::vector<uint8_t> data) {
   records_.push_back(TTagRecord{TakeId(id), group_, std::move(data)});
 }
 
-const TTagRecord* TTagStream::FindEntry(int32_t id, int64_t minSize) const
-{
+const TTagRecord* TTagStream::FindEntry(int32_t id, int64_t minSize) const {
   for (const auto& record : records_) {
     if (record.group == group_ && (record.id == id || ~record.id == id) &&
         static_cast<int64_t>(record.data.size()) >= minSize)
@@ -95,27 +86,17 @@ const TTagRecord* TTagStream::FindEntry(int32_t id, int64_t minSize) const
   return nullptr;
 }
 
-const TTagRecord* TTagStream::Lookup(int32_t id, int64_t minSize)
-{
-  return FindEntry(TakeId(id), minSize);
-}
+const TTagRecord* TTagStream::Lookup(int32_t id, int64_t minSize) { return FindEntry(TakeId(id), minSize); }
 
 namespace {
 thread_local TExpansionBudget* currentBudget = nullptr;
 }
 
-TExpansionBudget::TExpansionBudget(int64_t bytes) : left_(bytes), outer_(currentBudget)
-{
-  currentBudget = this;
-}
+TExpansionBudget::TExpansionBudget(int64_t bytes) : left_(bytes), outer_(currentBudget) { currentBudget = this; }
 
-TExpansionBudget::~TExpansionBudget()
-{
-  currentBudget = outer_;
-}
+TExpansionBudget::~TExpansionBudget() { currentBudget = outer_; }
 
-bool TExpansionBudget::Charge(int64_t size, int64_t ceiling)
-{
+bool TExpansionBudget::Charge(int64_t size, int64_t ceiling) {
   TExpansionBudget* budget = currentBudget;
   if (size > ceiling || (budget && size > budget->left_)) {
     if (budget)
@@ -129,8 +110,7 @@ bool TExpansionBudget::Charge(int64_t size, int64_t ceiling)
 
 // The size field is checked before anything is expanded: a few kilobytes of
 // code can claim a gigabyte.
-bool TTagStream::ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize)
-{
+bool TTagStream::ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize) {
   if (record.id >= 0) {
     if (static_cast<int64_t>(record.data.size()) > maxSize)
       return false;
@@ -151,48 +131,34 @@ bool TTagStream::ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& b
 
 // --- writers ---------------------------------------------------------------
 
-void TTagStream::WriteInt(int32_t value, int32_t id)
-{
+void TTagStream::WriteInt(int32_t value, int32_t id) {
   std::vector<uint8_t> data(4);
   PutInt32LE(data.data(), value);
   Append(id, std::move(data));
 }
 
-void TTagStream::WriteLong(int32_t value, int32_t id)
-{
-  WriteInt(value, id);
-}
+void TTagStream::WriteLong(int32_t value, int32_t id) { WriteInt(value, id); }
 
-void TTagStream::WriteDouble(double value, int32_t id)
-{
+void TTagStream::WriteDouble(double value, int32_t id) {
   std::vector<uint8_t> data(8);
   PutDoubleLE(data.data(), value);
   Append(id, std::move(data));
 }
 
-void TTagStream::WriteBool(bool value, int32_t id)
-{
+void TTagStream::WriteBool(bool value, int32_t id) {
   Append(id, std::vector<uint8_t>{static_cast<uint8_t>(value ? 1 : 0)});
 }
 
-void TTagStream::WriteString(const std::string& text, int32_t id)
-{
-  Append(id, TextRecord(text));
-}
+void TTagStream::WriteString(const std::string& text, int32_t id) { Append(id, TextRecord(text)); }
 
-void TTagStream::WriteBuffer(const void* buffer, int32_t n, int32_t id)
-{
+void TTagStream::WriteBuffer(const void* buffer, int32_t n, int32_t id) {
   const auto* p = static_cast<const uint8_t*>(buffer);
   Append(id, (p && n > 0) ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>{});
 }
 
-void TTagStream::WriteBlock(const void* data, int32_t size, int32_t id)
-{
-  WriteBuffer(data, size, id);
-}
+void TTagStream::WriteBlock(const void* data, int32_t size, int32_t id) { WriteBuffer(data, size, id); }
 
-void TTagStream::WritePackedBlock(const void* data, int32_t size, int32_t id)
-{
+void TTagStream::WritePackedBlock(const void* data, int32_t size, int32_t id) {
   const int32_t blockId = TakeId(id);
   if (!data || size < 0)
     size = 0;
@@ -204,8 +170,7 @@ void TTagStream::WritePackedBlock(const void* data, int32_t size, int32_t id)
   records_.push_back(TTagRecord{~blockId, group_, std::move(image)});
 }
 
-void TTagStream::WriteFont(const TFontRecord& font, int32_t id)
-{
+void TTagStream::WriteFont(const TFontRecord& font, int32_t id) {
   TByteWriter w;
   w.Int32(font.color);
   w.Int32(font.size);
@@ -216,8 +181,7 @@ void TTagStream::WriteFont(const TFontRecord& font, int32_t id)
   Append(id, w.Take());
 }
 
-bool TTagStream::WritePicture(const TStreamPicture* picture, int32_t id)
-{
+bool TTagStream::WritePicture(const TStreamPicture* picture, int32_t id) {
   TMemoryStream image;
   if (picture)
     picture->SaveToStream(image);
@@ -225,32 +189,23 @@ bool TTagStream::WritePicture(const TStreamPicture* picture, int32_t id)
   return true;
 }
 
-void TTagStream::WriteBitmap(const TStreamPicture* bitmap, int32_t id)
-{
-  WritePicture(bitmap, id);
-}
+void TTagStream::WriteBitmap(const TStreamPicture* bitmap, int32_t id) { WritePicture(bitmap, id); }
 
-void TTagStream::WriteMetafile(const TStreamPicture* metafile, int32_t id)
-{
-  WritePicture(metafile, id);
-}
+void TTagStream::WriteMetafile(const TStreamPicture* metafile, int32_t id) { WritePicture(metafile, id); }
 
-void TTagStream::WriteRecordList(const std::vector<std::vector<uint8_t>>& items, int32_t itemSize, int32_t id)
-{
+void TTagStream::WriteRecordList(const std::vector<std::vector<uint8_t>>& items, int32_t itemSize, int32_t id) {
   TMemoryStream image;
   StreamWriteRecordList(image, items, itemSize);
   Append(id, image.TakeBytes());
 }
 
-void TTagStream::WriteArray(int32_t count, const void* data, int32_t itemSize, int32_t id)
-{
+void TTagStream::WriteArray(int32_t count, const void* data, int32_t itemSize, int32_t id) {
   TMemoryStream image;
   StreamWriteArray(image, count, data, itemSize);
   Append(id, image.TakeBytes());
 }
 
-void TTagStream::WriteArray(const std::vector<double>& values, int32_t id)
-{
+void TTagStream::WriteArray(const std::vector<double>& values, int32_t id) {
   TByteWriter w;
   w.Int32(static_cast<int32_t>(values.size()));
   for (double v : values)
@@ -258,8 +213,7 @@ void TTagStream::WriteArray(const std::vector<double>& values, int32_t id)
   Append(id, w.Take());
 }
 
-void TTagStream::WriteArray(const std::vector<int32_t>& values, int32_t id)
-{
+void TTagStream::WriteArray(const std::vector<int32_t>& values, int32_t id) {
   TByteWriter w;
   w.Int32(static_cast<int32_t>(values.size()));
   for (int32_t v : values)
@@ -267,8 +221,7 @@ void TTagStream::WriteArray(const std::vector<int32_t>& values, int32_t id)
   Append(id, w.Take());
 }
 
-void TTagStream::WriteStrings(const std::vector<std::string>& strings, int32_t id)
-{
+void TTagStream::WriteStrings(const std::vector<std::string>& strings, int32_t id) {
   TMemoryStream image;
   StreamWriteStrings(image, strings);
   Append(id, image.TakeBytes());
@@ -276,77 +229,64 @@ void TTagStream::WriteStrings(const std::vector<std::string>& strings, int32_t i
 
 // --- readers ---------------------------------------------------------------
 
-int32_t TTagStream::ReadInt(int32_t defaultValue, int32_t id)
-{
+int32_t TTagStream::ReadInt(int32_t defaultValue, int32_t id) {
   const TTagRecord* r = Lookup(id, 4);
   return r ? GetInt32LE(r->data.data()) : defaultValue;
 }
 
-int32_t TTagStream::ReadLong(int32_t defaultValue, int32_t id)
-{
-  return ReadInt(defaultValue, id);
-}
+int32_t TTagStream::ReadLong(int32_t defaultValue, int32_t id) { return ReadInt(defaultValue, id); }
 
-double TTagStream::ReadDouble(double defaultValue, int32_t id)
-{
+double TTagStream::ReadDouble(double defaultValue, int32_t id) {
   const TTagRecord* r = Lookup(id, 8);
   return r ? GetDoubleLE(r->data.data()) : defaultValue;
 }
 
-bool TTagStream::ReadBool(bool defaultValue, int32_t id)
-{
+bool TTagStream::ReadBool(bool defaultValue, int32_t id) {
   const TTagRecord* r = Lookup(id, 1);
   return r ? r->data[0] != 0 : defaultValue;
 }
 
-std::string TTagStream::ReadString(const std::string& defaultValue, int32_t id)
-{
+std::string TTagStream::ReadString(const std::string& defaultValue, int32_t id) {
   const TTagRecord* r = Lookup(id, 1);
   return r ? TextOfRecord(r->data, 0) : defaultValue;
 }
 
-bool TTagStream::Read(int32_t& value, int32_t id)
-{
+bool TTagStream::Read(int32_t& value, int32_t id) {
   const TTagRecord* r = Lookup(id, 4);
   if (r)
     value = GetInt32LE(r->data.data());
   return r != nullptr;
 }
 
-bool TTagStream::Read(double& value, int32_t id)
-{
+bool TTagStream::Read(double& value, int32_t id) {
   const TTagRecord* r = Lookup(id, 8);
   if (r)
     value = GetDoubleLE(r->data.data());
   return r != nullptr;
 }
 
-bool TTagStream::Read(bool& value, int32_t id)
-{
+bool TTagStream::Read(bool& value, int32_t id) {
   const TTagRecord* r = Lookup(id, 1);
   if (r)
     value = r->data[0] != 0;
   return r != nullptr;
 }
 
-bool TTagStream::Read(uint8_t& value, int32_t id)
-{
+bool TTagStream::Read(uint8_t& value, int32_t id) {
   const TTagRecord* r = Lookup(id, 1);
   if (r)
     value = r->data[0];
   return r != nullptr;
 }
 
-bool TTagStream::Read(std::string& value, int32_t id)
-{
+bool TTagStream::Read(std::string& value, int32_t id) {
   const TTagRecord* r = Lookup(id, 1);
   if (r)
     value = TextOfRecord(r->data, 0);
   return r != nullptr;
 }
 
-bool TTagStream::ReadBuffer(void* buffer, int32_t n, int32_t id)
-{
+bool TTagStream::ReadBuffer(void* buffer, int32_t n, int32_t id) {
   const TTagRecord* r = Lookup(id, std::max<int32_t>(n, 0));
   if (!r)
     return false;
@@ -355,22 +295,19 @@ bool TTagStream::ReadBuffer(void* buffer, int32_t n, int32_t id)
   return true;
 }
 
-bool TTagStream::ReadBlock(std::vector<uint8_t>& data, int32_t id, int64_t maxSize)
-{
+bool TTagStream::ReadBlock(std::vector<uint8_t>& data, int32_t id, int64_t maxSize) {
   const TTagRecord* r = Lookup(id, 0);
   return r && ExpandedBytes(*r, data, maxSize);
 }
 
-bool TTagStream::ReadRawRecord(std::vector<uint8_t>& data, int32_t id)
-{
+bool TTagStream::ReadRawRecord(std::vector<uint8_t>& data, int32_t id) {
   const TTagRecord* r = Lookup(id, 0);
   if (r)
     data = r->data;
   return r != nullptr;
 }
 
-bool TTagStream::ReadFont(TFontRecord& font, int32_t id)
-{
+bool TTagStream::ReadFont(TFontRecord& font, int32_t id) {
   const TTagRecord* r = Lookup(id, kFontRecordMinimum);
   if (!r)
     return false;
@@ -378,14 +315,13 @@ bool TTagStream::ReadFont(TFontRecord& font, int32_t id)
   font.color = GetInt32LE(p);
   font.size = GetInt32LE(p + 4);
   font.charset = GetInt32LE(p + 8) & 0xFF;
-  font.style = GetInt32LE(p + 12) & (TFontRecord::Bold | TFontRecord::Italic | TFontRecord::Underline |
-                                     TFontRecord::StrikeOut);
+  font.style =
+      GetInt32LE(p + 12) & (TFontRecord::Bold | TFontRecord::Italic | TFontRecord::Underline | TFontRecord::StrikeOut);
   font.name = TextOfRecord(r->data, 16);
   return true;
 }
 
-int32_t TTagStream::ReadRecordList(std::vector<std::vector<uint8_t>>& items, int32_t itemSize, int32_t id)
-{
+int32_t TTagStream::ReadRecordList(std::vector<std::vector<uint8_t>>& items, int32_t itemSize, int32_t id) {
   const TTagRecord* r = Lookup(id, 0);
   if (!r)
     return 0;
@@ -393,8 +329,7 @@ int32_t TTagStream::ReadRecordList(std::vector<std::vector<uint8_t>>& items, int
   return StreamReadRecordList(image, items, itemSize);
 }
 
-bool TTagStream::ReadArray(int32_t& count, std::vector<uint8_t>& data, int32_t itemSize, int32_t id)
-{
+bool TTagStream::ReadArray(int32_t& count, std::vector<uint8_t>& data, int32_t itemSize, int32_t id) {
   const TTagRecord* r = Lookup(id, 0);
   if (!r)
     return false;
@@ -402,8 +337,7 @@ bool TTagStream::ReadArray(int32_t& count, std::vector<uint8_t>& data, int32_t i
   return StreamReadArray(image, count, data, itemSize);
 }
 
-bool TTagStream::ReadArray(std::vector<double>& values, int32_t id)
-{
+bool TTagStream::ReadArray(std::vector<double>& values, int32_t id) {
   int32_t count = 0;
   std::vector<uint8_t> bytes;
   if (!ReadArray(count, bytes, 8, id))
@@ -415,8 +349,7 @@ bool TTagStream::ReadArray(std::vector<double>& values, int32_t id)
   return true;
 }
 
-bool TTagStream::ReadArray(std::vector<int32_t>& values, int32_t id)
-{
+bool TTagStream::ReadArray(std::vector<int32_t>& values, int32_t id) {
   int32_t count = 0;
   std::vector<uint8_t> bytes;
   if (!ReadArray(count, bytes, 4, id))
@@ -428,8 +361,7 @@ bool TTagStream::ReadArray(std::vector<int32_t>& values, int32_t id)
   return true;
 }
 
-bool TTagStream::ReadStrings(std::vector<std::string>& strings, int32_t id)
-{
+bool TTagStream::ReadStrings(std::vector<std::string>& strings, int32_t id) {
   const TTagRecord* r = Lookup(id, 0);
   if (!r)
     return false;
@@ -439,8 +371,7 @@ bool TTagStream::ReadStrings(std::vector<std::string>& strings, int32_t id)
 
 // --- child containers ------------------------------------------------------
 
-TTagStream* TTagStream::BeginChild()
-{
+TTagStream* TTagStream::BeginChild() {
   child_.reset();
   auto stream = std::make_unique<TMemoryStream>();
   child_ = std::make_unique<TTagStream>(stream.get(), TagStreamWrite);
@@ -448,8 +379,7 @@ TTagStream* TTagStream::BeginChild()
   return child_.get();
 }
 
-void TTagStream::EndChild(int32_t id)
-{
+void TTagStream::EndChild(int32_t id) {
   const int32_t childId = TakeId(id);
   if (!child_)
     return;
@@ -461,8 +391,7 @@ void TTagStream::EndChild(int32_t id)
   records_.push_back(TTagRecord{childId, group_, image->TakeBytes()});
 }
 
-TTagStream* TTagStream::OpenChild(int32_t id)
-{
+TTagStream* TTagStream::OpenChild(int32_t id) {
   child_.reset();
   const TTagRecord* r = Lookup(id, 0);
   TMemoryStream image(r ? r->data : std::vector<uint8_t>{});
@@ -471,8 +400,7 @@ TTagStream* TTagStream::OpenChild(int32_t id)
   return child_.get();
 }
 
-void TTagStream::CloseChild()
-{
+void TTagStream::CloseChild() {
   if (child_)
     child_->committed_ = true; // a child begun and not ended is discarded
   child_.reset();
@@ -480,14 +408,12 @@ void TTagStream::CloseChild()
 
 // --- raw blocks ------------------------------------------------------------
 
-TMemoryStream* TTagStream::BeginBlock()
-{
+TMemoryStream* TTagStream::BeginBlock() {
   block_ = std::make_unique<TMemoryStream>();
   return block_.get();
 }
 
-void TTagStream::EndBlock(int32_t id)
-{
+void TTagStream::EndBlock(int32_t id) {
   const int32_t blockId = TakeId(id);
   if (!block_)
     return;
@@ -495,8 +421,7 @@ void TTagStream::EndBlock(int32_t id)
   block_.reset();
 }
 
-TMemoryStream* TTagStream::OpenBlock(int32_t id, int64_t maxSize)
-{
+TMemoryStream* TTagStream::OpenBlock(int32_t id, int64_t maxSize) {
   block_.reset();
   const TTagRecord* r = Lookup(id, 0);
   std::vector<uint8_t> bytes;
@@ -506,15 +431,11 @@ TMemoryStream* TTagStream::OpenBlock(int32_t id, int64_t maxSize)
   return block_.get();
 }
 
-void TTagStream::CloseBlock()
-{
-  block_.reset();
-}
+void TTagStream::CloseBlock() { block_.reset(); }
 
 // --- image -----------------------------------------------------------------
 
-void TTagStream::WriteImage()
-{
+void TTagStream::WriteImage() {
   if (!stream_)
     return;
   StreamWriteInt(*stream_, static_cast<int32_t>(records_.size()));
@@ -531,8 +452,7 @@ void TTagStream::WriteImage()
   }
 }
 
-void TTagStream::ReadImage()
-{
+void TTagStream::ReadImage() {
   records_.clear();
   autoId_ = 0;
   if (!stream_ || stream_->Remaining() < 4)
@@ -557,8 +477,7 @@ void TTagStream::ReadImage()
   }
 }
 
-void TTagStream::Clear()
-{
+void TTagStream::Clear() {
   records_.clear();
   if (child_)
     child_->committed_ = true;
@@ -566,8 +485,7 @@ void TTagStream::Clear()
   block_.reset();
 }
 
-void TTagStream::ReleaseStream()
-{
+void TTagStream::ReleaseStream() {
   if (ownedStream_ && ownedStream_.get() == stream_)
     ownedStream_.reset();
   stream_ = nullptr;

@@ -180,11 +180,8 @@ public:
   bool ReadFont(TFontRecord& font, int32_t id = -1);
   // Absent: nothing changes. A 0-byte record deletes the picture. Otherwise a
   // picture is created when there is none and loads itself from the bytes.
-  template <class TPicture>
-  bool ReadBitmap(std::unique_ptr<TPicture>& picture, int32_t id = -1);
-  template <class TPicture>
-  bool ReadMetafile(std::unique_ptr<TPicture>& picture, int32_t id = -1)
-  {
+  template <class TPicture> bool ReadBitmap(std::unique_ptr<TPicture>& picture, int32_t id = -1);
+  template <class TPicture> bool ReadMetafile(std::unique_ptr<TPicture>& picture, int32_t id = -1) {
     return ReadBitmap(picture, id);
   }
   // Appends the stored items (see StreamReadRecordList); returns the count appended.
@@ -240,9 +237,7 @@ private:
   std::unique_ptr<TMemoryStream> block_;
 };
 
-template <class TPicture>
-bool TTagStream::ReadBitmap(std::unique_ptr<TPicture>& picture, int32_t id)
-{
+template <class TPicture> bool TTagStream::ReadBitmap(std::unique_ptr<TPicture>& picture, int32_t id) {
   std::vector<uint8_t> bytes;
   if (!ReadRawRecord(bytes, id))
     return false;

@@ -18,8 +18,7 @@ struct TDecimal {
   bool negative = false;
 };
 
-TDecimal ToDecimal(double value)
-{
+TDecimal ToDecimal(double value) {
   TDecimal d;
   d.negative = std::signbit(value);
   value = std::fabs(value);
@@ -40,8 +39,7 @@ TDecimal ToDecimal(double value)
 
 // Keeps count significant digits, rounding half away from zero. A count of 0
 // keeps nothing but may round up to one unit at the first place; below 0 gives zero.
-void RoundDigits(TDecimal& d, int count)
-{
+void RoundDigits(TDecimal& d, int count) {
   if (d.digits.empty())
     return;
   if (count < 0) {
@@ -70,8 +68,7 @@ void RoundDigits(TDecimal& d, int count)
     d.digits.pop_back();
 }
 
-std::string ExponentText(int exponent, int minDigits, bool plusSign)
-{
+std::string ExponentText(int exponent, int minDigits, bool plusSign) {
   std::string text = exponent < 0 ? "-" : (plusSign ? "+" : "");
   std::string number = std::to_string(std::abs(exponent));
   while (static_cast<int>(number.size()) < minDigits)
@@ -80,8 +77,7 @@ std::string ExponentText(int exponent, int minDigits, bool plusSign)
 }
 
 // d1[.d2...]E[sign]exp, the mantissa padded to padTo digits.
-std::string ScientificText(const TDecimal& d, int padTo, int expDigits, bool plusSign)
-{
+std::string ScientificText(const TDecimal& d, int padTo, int expDigits, bool plusSign) {
   std::string mantissa = d.digits.empty() ? "0" : d.digits;
   while (static_cast<int>(mantissa.size()) < padTo)
     mantissa += '0';
@@ -93,8 +89,7 @@ std::string ScientificText(const TDecimal& d, int padTo, int expDigits, bool plu
 }
 
 // Integer and fraction parts of a rounded decimal, the fraction padded to decimals.
-std::string PositionalText(const TDecimal& d, int decimals, bool trimFraction, const char* thousands)
-{
+std::string PositionalText(const TDecimal& d, int decimals, bool trimFraction, const char* thousands) {
   std::string whole;
   std::string fraction;
   if (d.exponent <= 0) {
@@ -121,25 +116,22 @@ std::string PositionalText(const TDecimal& d, int decimals, bool trimFraction, c
   return fraction.empty() ? whole : whole + "." + fraction;
 }
 
-std::string FormatGeneral(TDecimal d, int precision, int expDigits)
-{
+std::string FormatGeneral(TDecimal d, int precision, int expDigits) {
   RoundDigits(d, precision);
   if (d.digits.empty())
     return "0";
   std::string text = (d.exponent > precision || d.exponent < -3) ? ScientificText(d, 0, expDigits, false)
-                                                                  : PositionalText(d, 0, true, nullptr);
+                                                                 : PositionalText(d, 0, true, nullptr);
   return d.negative ? "-" + text : text;
 }
 
-std::string FormatExponent(TDecimal d, int precision, int expDigits)
-{
+std::string FormatExponent(TDecimal d, int precision, int expDigits) {
   RoundDigits(d, precision);
   const std::string text = ScientificText(d, precision, expDigits, true);
   return d.negative && !d.digits.empty() ? "-" + text : text;
 }
 
-std::string FormatFixed(TDecimal d, int precision, int decimals, const char* thousands)
-{
+std::string FormatFixed(TDecimal d, int precision, int decimals, const char* thousands) {
   if (d.exponent > precision)
     return FormatExponent(d, precision, 0);
   RoundDigits(d, std::min(precision, d.exponent + decimals));
@@ -147,30 +139,17 @@ std::string FormatFixed(TDecimal d, int precision, int decimals, const char* tho
   return d.negative && !d.digits.empty() ? "-" + text : text;
 }
 
-bool IsBlank(char c)
-{
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 } // namespace
 
-char GetDecimalSeparator()
-{
-  return '.';
-}
+char GetDecimalSeparator() { return '.'; }
 
-void CommaToPoint(std::string& text)
-{
-  std::replace(text.begin(), text.end(), ',', '.');
-}
+void CommaToPoint(std::string& text) { std::replace(text.begin(), text.end(), ',', '.'); }
 
-void FixDecimalSeparator(std::string& text)
-{
-  std::replace(text.begin(), text.end(), ',', GetDecimalSeparator());
-}
+void FixDecimalSeparator(std::string& text) { std::replace(text.begin(), text.end(), ',', GetDecimalSeparator()); }
 
-double StrToFloatAny(const std::string& text)
-{
+double StrToFloatAny(const std::string& text) {
   std::string s = text;
   CommaToPoint(s);
   size_t i = 0;
@@ -214,8 +193,7 @@ double StrToFloatAny(const std::string& text)
   return value;
 }
 
-int32_t StrToIntStrict(const std::string& text)
-{
+int32_t StrToIntStrict(const std::string& text) {
   size_t begin = 0, end = text.size();
   while (begin < end && IsBlank(text[begin]))
     ++begin;
@@ -232,8 +210,7 @@ int32_t StrToIntStrict(const std::string& text)
   return value;
 }
 
-bool TryStrToFloatStrict(const std::string& text, double& value)
-{
+bool TryStrToFloatStrict(const std::string& text, double& value) {
   size_t begin = 0, end = text.size();
   while (begin < end && IsBlank(text[begin]))
     ++begin;
@@ -253,13 +230,9 @@ bool TryStrToFloatStrict(const std::string& text, double& value)
   return true;
 }
 
-std::string FloatToStrGeneral(double value)
-{
-  return FloatToStrSep(value, ffGeneral, 15, 0);
-}
+std::string FloatToStrGeneral(double value) { return FloatToStrSep(value, ffGeneral, 15, 0); }
 
-std::string FloatToStrSep(double value, int format, int precision, int digits)
-{
+std::string FloatToStrSep(double value, int format, int precision, int digits) {
   if (std::isnan(value))
     return "NAN";
   if (std::isinf(value))
@@ -267,21 +240,15 @@ std::string FloatToStrSep(double value, int format, int precision, int digits)
   precision = std::clamp(precision, 1, 18);
   const TDecimal d = ToDecimal(value);
   switch (format) {
-  case ffExponent:
-    return FormatExponent(d, precision, std::clamp(digits, 0, 4));
-  case ffFixed:
-    return FormatFixed(d, precision, std::clamp(digits, 0, 18), nullptr);
-  case ffNumber:
-    return FormatFixed(d, precision, std::clamp(digits, 0, 18), " ");
-  case ffCurrency:
-    return FormatFixed(d, precision, std::clamp(digits, 0, 18), " ") + " р.";
-  default:
-    return FormatGeneral(d, precision, std::clamp(digits, 0, 4));
+  case ffExponent: return FormatExponent(d, precision, std::clamp(digits, 0, 4));
+  case ffFixed: return FormatFixed(d, precision, std::clamp(digits, 0, 18), nullptr);
+  case ffNumber: return FormatFixed(d, precision, std::clamp(digits, 0, 18), " ");
+  case ffCurrency: return FormatFixed(d, precision, std::clamp(digits, 0, 18), " ") + " р.";
+  default: return FormatGeneral(d, precision, std::clamp(digits, 0, 4));
   }
 }
 
-std::string FirstLine(std::string& text)
-{
+std::string FirstLine(std::string& text) {
   const size_t feed = text.find('\n');
   std::string line;
   if (feed == std::string::npos) {
@@ -293,8 +260,7 @@ std::string FirstLine(std::string& text)
   return line;
 }
 
-std::string CapitalizeFirst(const std::string& text)
-{
+std::string CapitalizeFirst(const std::string& text) {
   if (text.empty())
     return text;
   size_t end = 0;
@@ -311,8 +277,7 @@ std::string CapitalizeFirst(const std::string& text)
   return result + text.substr(end);
 }
 
-void CapitalizeFirstInPlace(char* cp1251)
-{
+void CapitalizeFirstInPlace(char* cp1251) {
   if (!cp1251)
     return;
   auto& c = reinterpret_cast<unsigned char&>(cp1251[0]);
@@ -322,8 +287,7 @@ void CapitalizeFirstInPlace(char* cp1251)
     c = static_cast<unsigned char>(c - 0x20);
 }
 
-std::string PadLeftZeros(const std::string& text, int width)
-{
+std::string PadLeftZeros(const std::string& text, int width) {
   if (static_cast<int>(text.size()) >= width)
     return text;
   return std::string(static_cast<size_t>(width) - text.size(), '0') + text;

@@ -17,8 +17,7 @@ constexpr int64_t kMsPerDay = 86400000;
 constexpr int64_t kEpochOffset = 25569;
 
 // Days since 1.1.1970 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d)
-{
+int64_t DaysFromCivil(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -27,8 +26,7 @@ int64_t DaysFromCivil(int64_t y, int m, int d)
   return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(int64_t z, int& year, int& month, int& day)
-{
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const int64_t doe = z - era * 146097;
@@ -40,21 +38,16 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day)
   year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-bool IsLeap(int y)
-{
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-int DaysInMonth(int y, int m)
-{
+int DaysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
 // Whole day and milliseconds of the day, with the class library's convention for
 // negative values: the day is truncated and the time of day is |fraction|.
-void SplitDateTime(double value, int64_t& day, int64_t& ms)
-{
+void SplitDateTime(double value, int64_t& day, int64_t& ms) {
   if (!std::isfinite(value) || std::fabs(value) > 3e6) {
     day = 0;
     ms = 0;
@@ -72,13 +65,9 @@ void SplitDateTime(double value, int64_t& day, int64_t& ms)
     ms = kMsPerDay - 1;
 }
 
-std::string Two(int v)
-{
-  return PadLeftZeros(std::to_string(v), 2);
-}
+std::string Two(int v) { return PadLeftZeros(std::to_string(v), 2); }
 
-int CurrentYear()
-{
+int CurrentYear() {
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
   localtime_r(&now, &parts);
@@ -86,8 +75,7 @@ int CurrentYear()
 }
 
 // Two-digit years fall within the 50 years around now.
-int ExpandYear(int year, size_t digitCount)
-{
+int ExpandYear(int year, size_t digitCount) {
   if (digitCount > 2)
     return year;
   int pivot = CurrentYear() - 50;
@@ -98,8 +86,7 @@ int ExpandYear(int year, size_t digitCount)
 }
 
 // Splits text into unsigned numbers separated by sep; false on anything else.
-bool SplitNumbers(const std::string& text, char sep, std::vector<int>& numbers, std::vector<size_t>& widths)
-{
+bool SplitNumbers(const std::string& text, char sep, std::vector<int>& numbers, std::vector<size_t>& widths) {
   numbers.clear();
   widths.clear();
   size_t i = 0;
@@ -124,8 +111,7 @@ bool SplitNumbers(const std::string& text, char sep, std::vector<int>& numbers, 
   }
 }
 
-bool ParseDate(const std::string& text, double& date)
-{
+bool ParseDate(const std::string& text, double& date) {
   std::vector<int> n;
   std::vector<size_t> w;
   if (!SplitNumbers(text, '.', n, w) || n.size() < 2 || n.size() > 3)
@@ -139,8 +125,7 @@ bool ParseDate(const std::string& text, double& date)
   return true;
 }
 
-bool ParseTime(std::string text, double& time)
-{
+bool ParseTime(std::string text, double& time) {
   bool pm = false, am = false;
   auto endsWith = [&](const char* suffix) {
     const size_t n = std::strlen(suffix);
@@ -160,8 +145,9 @@ bool ParseTime(std::string text, double& time)
   if (dot != std::string::npos) {
     const std::string fraction = text.substr(dot + 1);
     text.resize(dot);
-    if (fraction.empty() || fraction.size() > 3 ||
-        !std::all_of(fraction.begin(), fraction.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (fraction.empty() || fraction.size() > 3 || !std::all_of(fraction.begin(), fraction.end(), [](char c) {
+          return std::isdigit(static_cast<unsigned char>(c));
+        }))
       return false;
     ms = std::stoi(fraction);
   }
@@ -183,8 +169,7 @@ bool ParseTime(std::string text, double& time)
   return true;
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
   size_t b = 0, e = text.size();
   while (b < e && std::isspace(static_cast<unsigned char>(text[b])))
     ++b;
@@ -195,13 +180,21 @@ std::string Trim(const std::string& text)
 
 // Days per unit of the number codes (the reading column): a number n of the unit
 // is n x this many days.
-bool DaysPerUnit(int code, double& days, bool& multiply)
-{
+bool DaysPerUnit(int code, double& days, bool& multiply) {
   multiply = false;
   switch (code) {
-  case TimeCodeDays: days = 1.0; multiply = true; return true;
-  case TimeCodeMonths: days = 30.4375; multiply = true; return true;
-  case TimeCodeYears: days = 365.25; multiply = true; return true;
+  case TimeCodeDays:
+    days = 1.0;
+    multiply = true;
+    return true;
+  case TimeCodeMonths:
+    days = 30.4375;
+    multiply = true;
+    return true;
+  case TimeCodeYears:
+    days = 365.25;
+    multiply = true;
+    return true;
   case TimeCodeHours: days = 24.0; return true;
   case TimeCodeMinutes: days = 1440.0; return true;
   case TimeCodeSeconds: days = 86400.0; return true;
@@ -214,8 +207,7 @@ bool DaysPerUnit(int code, double& days, bool& multiply)
 }
 
 // Units per day for writing: the reciprocal of the reading column.
-double UnitsPerDay(int code)
-{
+double UnitsPerDay(int code) {
   switch (code) {
   case TimeCodeMonths: return 12.0 / 365.25;
   case TimeCodeYears: return 1.0 / 365.25;
@@ -230,20 +222,17 @@ double UnitsPerDay(int code)
 
 } // namespace
 
-double EncodeDate(int year, int month, int day)
-{
+double EncodeDate(int year, int month, int day) {
   return static_cast<double>(DaysFromCivil(year, month, day) + kEpochOffset);
 }
 
-void DecodeDate(double dateTime, int& year, int& month, int& day)
-{
+void DecodeDate(double dateTime, int& year, int& month, int& day) {
   int64_t d, ms;
   SplitDateTime(dateTime, d, ms);
   CivilFromDays(d - kEpochOffset, year, month, day);
 }
 
-void DecodeTime(double dateTime, int& hour, int& minute, int& second, int& millisecond)
-{
+void DecodeTime(double dateTime, int& hour, int& minute, int& second, int& millisecond) {
   int64_t d, ms;
   SplitDateTime(dateTime, d, ms);
   hour = static_cast<int>(ms / 3600000);
@@ -252,8 +241,7 @@ void DecodeTime(double dateTime, int& hour, int& minute, int& second, int& milli
   millisecond = static_cast<int>(ms % 1000);
 }
 
-std::string FormatDateTime(const std::string& format, double dateTime)
-{
+std::string FormatDateTime(const std::string& format, double dateTime) {
   int year, month, day, hour, minute, second, ms;
   DecodeDate(dateTime, year, month, day);
   DecodeTime(dateTime, hour, minute, second, ms);
@@ -274,33 +262,19 @@ std::string FormatDateTime(const std::string& format, double dateTime)
       continue;
     }
     switch (lower) {
-    case 'd':
-      out += run >= 2 ? Two(day) : std::to_string(day);
-      break;
+    case 'd': out += run >= 2 ? Two(day) : std::to_string(day); break;
     case 'm':
       if (afterHour)
         out += run >= 2 ? Two(minute) : std::to_string(minute);
       else
         out += run >= 2 ? Two(month) : std::to_string(month);
       break;
-    case 'y':
-      out += run >= 3 ? PadLeftZeros(std::to_string(year), 4) : Two(year % 100);
-      break;
-    case 'h':
-      out += run >= 2 ? Two(hour) : std::to_string(hour);
-      break;
-    case 'n':
-      out += run >= 2 ? Two(minute) : std::to_string(minute);
-      break;
-    case 's':
-      out += run >= 2 ? Two(second) : std::to_string(second);
-      break;
-    case 'z':
-      out += run >= 3 ? PadLeftZeros(std::to_string(ms), 3) : std::to_string(ms);
-      break;
-    default:
-      out.append(format, i, run);
-      break;
+    case 'y': out += run >= 3 ? PadLeftZeros(std::to_string(year), 4) : Two(year % 100); break;
+    case 'h': out += run >= 2 ? Two(hour) : std::to_string(hour); break;
+    case 'n': out += run >= 2 ? Two(minute) : std::to_string(minute); break;
+    case 's': out += run >= 2 ? Two(second) : std::to_string(second); break;
+    case 'z': out += run >= 3 ? PadLeftZeros(std::to_string(ms), 3) : std::to_string(ms); break;
+    default: out.append(format, i, run); break;
     }
     if (lower == 'h')
       afterHour = true;
@@ -311,8 +285,7 @@ std::string FormatDateTime(const std::string& format, double dateTime)
   return out;
 }
 
-std::string DateTimeToStr(double dateTime)
-{
+std::string DateTimeToStr(double dateTime) {
   int64_t day, ms;
   SplitDateTime(dateTime, day, ms);
   if (day == 0)
@@ -322,8 +295,7 @@ std::string DateTimeToStr(double dateTime)
   return FormatDateTime("dd.mm.yyyy hh:nn:ss", dateTime);
 }
 
-bool TryStrToDateTime(const std::string& text, double& dateTime)
-{
+bool TryStrToDateTime(const std::string& text, double& dateTime) {
   const std::string s = Trim(text);
   if (s.empty())
     return false;
@@ -344,16 +316,14 @@ bool TryStrToDateTime(const std::string& text, double& dateTime)
   return true;
 }
 
-double StrToDateTime(const std::string& text)
-{
+double StrToDateTime(const std::string& text) {
   double value = 0.0;
   if (!TryStrToDateTime(text, value))
     throw EConvertError("'" + text + "' is not a valid date and time");
   return value;
 }
 
-double TextToDateTime(const std::string& text)
-{
+double TextToDateTime(const std::string& text) {
   std::string s = text;
   if (s.find(':') == std::string::npos)
     s += " 00:00";
@@ -361,8 +331,7 @@ double TextToDateTime(const std::string& text)
   return TryStrToDateTime(s, value) ? value : 0.0;
 }
 
-std::string DateToText(double days, int code, double shiftLength, int precision)
-{
+std::string DateToText(double days, int code, double shiftLength, int precision) {
   switch (code) {
   case TimeCodeDateTime: return FormatDateTime("dd.mm.yyyy hh:nn:ss", days);
   case TimeCodeDate: return FormatDateTime("dd.mm.yyyy", days);
@@ -385,18 +354,13 @@ std::string DateToText(double days, int code, double shiftLength, int precision)
   }
 }
 
-double TextToDate(const std::string& text, int code, double shiftLength)
-{
+double TextToDate(const std::string& text, int code, double shiftLength) {
   switch (code) {
   case TimeCodeDateTime:
-  case TimeCodeDateMinutes:
-    return TextToDateTime(text);
-  case TimeCodeDate:
-    return StrToDateTime(text);
-  case TimeCodeMonth:
-    return StrToDateTime("01." + text);
-  case TimeCodeYear:
-    return StrToDateTime("01.01." + text);
+  case TimeCodeDateMinutes: return TextToDateTime(text);
+  case TimeCodeDate: return StrToDateTime(text);
+  case TimeCodeMonth: return StrToDateTime("01." + text);
+  case TimeCodeYear: return StrToDateTime("01.01." + text);
   case TimeCodeShift: {
     const std::string s = Trim(text);
     const size_t blank = s.rfind(' ');
@@ -417,18 +381,15 @@ double TextToDate(const std::string& text, int code, double shiftLength)
   }
 }
 
-std::string TimeToText(double seconds, int code, double shiftLengthSeconds, int precision)
-{
+std::string TimeToText(double seconds, int code, double shiftLengthSeconds, int precision) {
   return DateToText(seconds / kSecondsPerDay, code, shiftLengthSeconds / kSecondsPerDay, precision);
 }
 
-double TextToTime(const std::string& text, int code, double shiftLengthSeconds)
-{
+double TextToTime(const std::string& text, int code, double shiftLengthSeconds) {
   return TextToDate(text, code, shiftLengthSeconds / kSecondsPerDay) * kSecondsPerDay;
 }
 
-std::string DurationToText(double seconds, int form, int style)
-{
+std::string DurationToText(double seconds, int form, int style) {
   if (form != 1 && form != 100 && form != 200)
     return DateTimeToStr(seconds / kSecondsPerDay);
   // Beyond what a 64-bit count of minutes holds the text shows that bound.

@@ -13,15 +13,15 @@
 #include "data/TextConversion.h"
 
 enum TimeFormatCode : int {
-  TimeCodeDateTime = 0,      // "dd.mm.yyyy hh:nn:ss"
-  TimeCodeDate = 1,          // "dd.mm.yyyy"
-  TimeCodeDateMinutes = 2,   // "dd.mm.yyyy hh:nn"
-  TimeCodeMonth = 10,        // "mm.yyyy"
-  TimeCodeYear = 11,         // "yyyy"
-  TimeCodeShift = 20,        // "dd.mm.yyyy" and the shift number
+  TimeCodeDateTime = 0,    // "dd.mm.yyyy hh:nn:ss"
+  TimeCodeDate = 1,        // "dd.mm.yyyy"
+  TimeCodeDateMinutes = 2, // "dd.mm.yyyy hh:nn"
+  TimeCodeMonth = 10,      // "mm.yyyy"
+  TimeCodeYear = 11,       // "yyyy"
+  TimeCodeShift = 20,      // "dd.mm.yyyy" and the shift number
   TimeCodeDays = 100,
-  TimeCodeMonths = 110,      // of 30.4375 days
-  TimeCodeYears = 120,       // of 365.25 days
+  TimeCodeMonths = 110, // of 30.4375 days
+  TimeCodeYears = 120,  // of 365.25 days
   TimeCodeHours = 200,
   TimeCodeMinutes = 210,
   TimeCodeSeconds = 220,

@@ -15,8 +15,7 @@ constexpr double StepShrink = 0.9999999999;
 constexpr int PackedFixedSize = 88;
 
 // Linear interpolation over parallel arrays as ValueAt reads a series.
-double Interpolate(const double *t, const double *v, int n, double at)
-{
+double Interpolate(const double* t, const double* v, int n, double at) {
   if (n <= 0)
     return 0.0;
   int i = n - 1;
@@ -27,8 +26,7 @@ double Interpolate(const double *t, const double *v, int n, double at)
   return v[i];
 }
 
-void PutText(std::uint8_t *&cursor, const std::string &cp1251)
-{
+void PutText(std::uint8_t*& cursor, const std::string& cp1251) {
   PutInt32LE(cursor, static_cast<std::int32_t>(cp1251.size() + 1));
   cursor += 4;
   std::copy(cp1251.begin(), cp1251.end(), cursor);
@@ -36,8 +34,7 @@ void PutText(std::uint8_t *&cursor, const std::string &cp1251)
   *cursor++ = 0;
 }
 
-bool GetText(TByteReader &r, std::string &utf8)
-{
+bool GetText(TByteReader& r, std::string& utf8) {
   std::int32_t length = r.Int32(-1);
   if (length < 1 || static_cast<size_t>(length) > r.Remaining())
     return false;
@@ -50,15 +47,13 @@ bool GetText(TByteReader &r, std::string &utf8)
 
 } // namespace
 
-TTimeSerie::TTimeSerie(int capacity)
-{
+TTimeSerie::TTimeSerie(int capacity) {
   Init();
   SetCapacity(capacity);
 }
 
-TTimeSerie::TTimeSerie(const std::string &firstCaption, const std::string &secondCaption, int groupTag,
-                       double extraValue, double shiftLength, int capacity)
-{
+TTimeSerie::TTimeSerie(const std::string& firstCaption, const std::string& secondCaption, int groupTag,
+                       double extraValue, double shiftLength, int capacity) {
   Init();
   this->firstCaption = firstCaption;
   this->secondCaption = secondCaption;
@@ -68,8 +63,7 @@ TTimeSerie::TTimeSerie(const std::string &firstCaption, const std::string &secon
   SetCapacity(capacity);
 }
 
-void TTimeSerie::Init()
-{
+void TTimeSerie::Init() {
   count = 0;
   capacity = 0;
   step = 0.0;
@@ -92,13 +86,9 @@ void TTimeSerie::Init()
   secondCaption.clear();
 }
 
-void TTimeSerie::Clear()
-{
-  Resize(0, 0);
-}
+void TTimeSerie::Clear() { Resize(0, 0); }
 
-void TTimeSerie::SetCapacity(int c)
-{
+void TTimeSerie::SetCapacity(int c) {
   if (c < 1) {
     bounded = false;
     return;
@@ -110,8 +100,7 @@ void TTimeSerie::SetCapacity(int c)
 // The capacity is a bound, not a reservation: the arrays hold the points
 // present and grow as points arrive, so a stored capacity costs nothing until
 // the run fills it.
-void TTimeSerie::Resize(int newCapacity, int keep)
-{
+void TTimeSerie::Resize(int newCapacity, int keep) {
   if (keep < 0)
     keep = count;
   keep = std::min(keep, newCapacity);
@@ -149,8 +138,7 @@ void TTimeSerie::Resize(int newCapacity, int keep)
   count = newCount;
 }
 
-int TTimeSerie::ThinPoints(std::vector<double> &newTimes, std::vector<double> &newValues, int keep) const
-{
+int TTimeSerie::ThinPoints(std::vector<double>& newTimes, std::vector<double>& newValues, int keep) const {
   double d = (times[static_cast<size_t>(count - 1)] - times[0]) * StepShrink / keep;
   int taken = 1;
   newTimes[0] = times[0];
@@ -166,8 +154,7 @@ int TTimeSerie::ThinPoints(std::vector<double> &newTimes, std::vector<double> &n
   return taken;
 }
 
-void TTimeSerie::ResampleByIntegral(std::vector<double> &newTimes, std::vector<double> &newValues, int keep)
-{
+void TTimeSerie::ResampleByIntegral(std::vector<double>& newTimes, std::vector<double>& newValues, int keep) {
   const double first = times[0];
   const double last = times[static_cast<size_t>(count - 1)];
   const double h = (last - first) / keep;
@@ -196,15 +183,13 @@ void TTimeSerie::ResampleByIntegral(std::vector<double> &newTimes, std::vector<d
   lastValue = newValues[static_cast<size_t>(keep - 1)];
 }
 
-void TTimeSerie::Store(double time, double value)
-{
+void TTimeSerie::Store(double time, double value) {
   times.push_back(time);
   values.push_back(value);
   ++count;
 }
 
-void TTimeSerie::Add(double time, double value)
-{
+void TTimeSerie::Add(double time, double value) {
   if (!HasArrays())
     step = 0.0;
   // Averaging may store two points at once; the other modes one, which lets
@@ -236,8 +221,7 @@ void TTimeSerie::Add(double time, double value)
 // Closes the grid interval that ends at tn = last stored time + step with the
 // value whose trapezoid carries the area collected over it, then carries the
 // area beyond tn over to the next interval.
-void TTimeSerie::AddAverage(double time, double value, double area)
-{
+void TTimeSerie::AddAverage(double time, double value, double area) {
   const double previousTime = times[static_cast<size_t>(count - 1)];
   const double previousValue = values[static_cast<size_t>(count - 1)];
   const double tn = previousTime + step;
@@ -257,8 +241,7 @@ void TTimeSerie::AddAverage(double time, double value, double area)
   }
 }
 
-bool TTimeSerie::GetPoint(int i, double &time, double &value) const
-{
+bool TTimeSerie::GetPoint(int i, double& time, double& value) const {
   if (i < 0 || i >= count) {
     time = value = 0.0;
     return false;
@@ -268,13 +251,9 @@ bool TTimeSerie::GetPoint(int i, double &time, double &value) const
   return true;
 }
 
-double TTimeSerie::ValueAt(double time) const
-{
-  return Interpolate(times.data(), values.data(), count, time);
-}
+double TTimeSerie::ValueAt(double time) const { return Interpolate(times.data(), values.data(), count, time); }
 
-void TTimeSerie::RecomputeStep()
-{
+void TTimeSerie::RecomputeStep() {
   if (UsesStep() && HasArrays() && count >= 1)
     step = (times[static_cast<size_t>(count - 1)] - times[0]) / capacity;
   else
@@ -282,8 +261,7 @@ void TTimeSerie::RecomputeStep()
   minimumStep = step * StepShrink;
 }
 
-void TTimeSerie::Save(TTagStream &stream) const
-{
+void TTimeSerie::Save(TTagStream& stream) const {
   stream.SetGroup(7001);
   stream.WriteInt(quantityId);
   stream.WriteInt(objectId);
@@ -306,8 +284,7 @@ void TTimeSerie::Save(TTagStream &stream) const
 
 // Takes n points only when both arrays were read in full; a count without its
 // points would show whatever the arrays held before.
-void TTimeSerie::ApplyLoadedPoints(int n, const double *loadedTimes, const double *loadedValues)
-{
+void TTimeSerie::ApplyLoadedPoints(int n, const double* loadedTimes, const double* loadedValues) {
   if (n < 1 || !loadedTimes || !loadedValues) {
     count = 0;
     return;
@@ -323,8 +300,7 @@ void TTimeSerie::ApplyLoadedPoints(int n, const double *loadedTimes, const doubl
   count = n;
 }
 
-void TTimeSerie::Load(TTagStream &stream)
-{
+void TTimeSerie::Load(TTagStream& stream) {
   stream.SetGroup(7001);
   stream.Read(quantityId);
   stream.Read(objectId);
@@ -357,15 +333,12 @@ void TTimeSerie::Load(TTagStream &stream)
   RecomputeStep();
 }
 
-int TTimeSerie::PackedSize() const
-{
+int TTimeSerie::PackedSize() const {
   return PackedFixedSize + 16 * count + static_cast<int>(Utf8ToCp1251(name).size()) +
-         static_cast<int>(Utf8ToCp1251(firstCaption).size()) +
-         static_cast<int>(Utf8ToCp1251(secondCaption).size());
+         static_cast<int>(Utf8ToCp1251(firstCaption).size()) + static_cast<int>(Utf8ToCp1251(secondCaption).size());
 }
 
-void TTimeSerie::Pack(std::uint8_t *&cursor) const
-{
+void TTimeSerie::Pack(std::uint8_t*& cursor) const {
   auto putInt = [&cursor](std::int32_t v) {
     PutInt32LE(cursor, v);
     cursor += 4;
@@ -397,8 +370,7 @@ void TTimeSerie::Pack(std::uint8_t *&cursor) const
   putInt(groupTag);
 }
 
-void TTimeSerie::Unpack(TStream &stream)
-{
+void TTimeSerie::Unpack(TStream& stream) {
   std::uint8_t head[4];
   stream.ReadExact(head, 4);
   const std::int32_t size = GetInt32LE(head);
@@ -422,9 +394,9 @@ void TTimeSerie::Unpack(TStream &stream)
   if (n < 0 || 16LL * n > size - PackedFixedSize || r.Remaining() < 16ULL * static_cast<unsigned>(n))
     return;
   std::vector<double> loadedTimes(static_cast<size_t>(n)), loadedValues(static_cast<size_t>(n));
-  for (auto &t : loadedTimes)
+  for (auto& t : loadedTimes)
     t = r.Double();
-  for (auto &v : loadedValues)
+  for (auto& v : loadedValues)
     v = r.Double();
   loaded.bounded = r.Byte() != 0;
   loaded.mode = r.Int32();

@@ -29,8 +29,8 @@ public:
 
   // capacity >= 1 makes the series bounded from the start.
   explicit TTimeSerie(int capacity = 0);
-  TTimeSerie(const std::string &firstCaption, const std::string &secondCaption, int groupTag,
-             double extraValue, double shiftLength, int capacity);
+  TTimeSerie(const std::string& firstCaption, const std::string& secondCaption, int groupTag, double extraValue,
+             double shiftLength, int capacity);
   virtual ~TTimeSerie() = default;
 
   void Init();
@@ -45,19 +45,19 @@ public:
   int GetCount() const { return count; }
   int GetCapacity() const { return capacity; }
   // False with both 0.0 outside 0..count-1.
-  bool GetPoint(int i, double &time, double &value) const;
+  bool GetPoint(int i, double& time, double& value) const;
   double GetShiftLength() const { return shiftLength; }
   // Linear between points, the first value before the first point and the
   // last after the last; 0.0 for an empty series.
   double ValueAt(double time) const;
 
-  void Save(TTagStream &stream) const;
-  void Load(TTagStream &stream);
+  void Save(TTagStream& stream) const;
+  void Load(TTagStream& stream);
   int PackedSize() const;
   // Writes the packed image at the cursor and advances it.
-  void Pack(std::uint8_t *&cursor) const;
+  void Pack(std::uint8_t*& cursor) const;
   // Reads one packed image; raises EStreamError when the stream is short.
-  void Unpack(TStream &stream);
+  void Unpack(TStream& stream);
 
   // Fields that the model, the plots and the series editor set and read.
   double step = 0.0;
@@ -83,10 +83,10 @@ private:
   bool UsesStep() const { return mode == TimeSerieStep || mode == TimeSerieAverage; }
   void Store(double time, double value);
   void AddAverage(double time, double value, double area);
-  int ThinPoints(std::vector<double> &newTimes, std::vector<double> &newValues, int keep) const;
-  void ResampleByIntegral(std::vector<double> &newTimes, std::vector<double> &newValues, int keep);
+  int ThinPoints(std::vector<double>& newTimes, std::vector<double>& newValues, int keep) const;
+  void ResampleByIntegral(std::vector<double>& newTimes, std::vector<double>& newValues, int keep);
   void RecomputeStep();
-  void ApplyLoadedPoints(int n, const double *loadedTimes, const double *loadedValues);
+  void ApplyLoadedPoints(int n, const double* loadedTimes, const double* loadedValues);
 
   int count = 0;
   int capacity = 0;

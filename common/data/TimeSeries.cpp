@@ -10,69 +10,60 @@ namespace {
 constexpr int TagImageFormat = 1;
 constexpr int PackedFormat = 2;
 
-void Commit(TTagStream &image)
-{
+void Commit(TTagStream& image) {
   if (!image.Commit())
     throw EStreamError("Stream write error");
 }
 
 } // namespace
 
-void TTimeSeries::Clear(int groupTag)
-{
+void TTimeSeries::Clear(int groupTag) {
   if (groupTag == 0) {
     series.clear();
     return;
   }
-  std::erase_if(series, [groupTag](const auto &s) { return s->groupTag == groupTag; });
+  std::erase_if(series, [groupTag](const auto& s) { return s->groupTag == groupTag; });
 }
 
-void TTimeSeries::SetCapacity(int c)
-{
-  for (auto &s : series)
+void TTimeSeries::SetCapacity(int c) {
+  for (auto& s : series)
     s->SetCapacity(c);
   defaultCapacity = c;
 }
 
-void TTimeSeries::Remove(TTimeSerie *serie)
-{
-  std::erase_if(series, [serie](const auto &s) { return s.get() == serie; });
+void TTimeSeries::Remove(TTimeSerie* serie) {
+  std::erase_if(series, [serie](const auto& s) { return s.get() == serie; });
 }
 
-TTimeSerie *TTimeSeries::Item(int i) const
-{
+TTimeSerie* TTimeSeries::Item(int i) const {
   if (i < 0 || i >= Count())
     return nullptr;
   return series[static_cast<size_t>(i)].get();
 }
 
-void TTimeSeries::Add(std::unique_ptr<TTimeSerie> serie)
-{
+void TTimeSeries::Add(std::unique_ptr<TTimeSerie> serie) {
   if (serie)
     series.push_back(std::move(serie));
 }
 
-TTimeSerie *TTimeSeries::Find(int quantityId, int objectId) const
-{
-  for (const auto &s : series)
+TTimeSerie* TTimeSeries::Find(int quantityId, int objectId) const {
+  for (const auto& s : series)
     if (s->quantityId == quantityId && s->objectId == objectId)
       return s.get();
   return nullptr;
 }
 
-TTimeSerie *TTimeSeries::FindByName(int quantityId, int objectType, const std::string &name) const
-{
-  for (const auto &s : series)
+TTimeSerie* TTimeSeries::FindByName(int quantityId, int objectType, const std::string& name) const {
+  for (const auto& s : series)
     if (s->quantityId == quantityId && s->objectType == objectType && s->name == name)
       return s.get();
   return nullptr;
 }
 
-TTimeSerie *TTimeSeries::Get(int quantityId, const TSeriesObject *object, bool create)
-{
+TTimeSerie* TTimeSeries::Get(int quantityId, const TSeriesObject* object, bool create) {
   if (!object)
     return nullptr;
-  if (TTimeSerie *found = Find(quantityId, object->id))
+  if (TTimeSerie* found = Find(quantityId, object->id))
     return found;
   if (!create)
     return nullptr;
@@ -85,14 +76,12 @@ TTimeSerie *TTimeSeries::Get(int quantityId, const TSeriesObject *object, bool c
   return series.back().get();
 }
 
-void TTimeSeries::AddPoint(int quantityId, const TSeriesObject *object, double time, double value)
-{
-  if (TTimeSerie *serie = Get(quantityId, object, true))
+void TTimeSeries::AddPoint(int quantityId, const TSeriesObject* object, double time, double value) {
+  if (TTimeSerie* serie = Get(quantityId, object, true))
     serie->Add(time, value);
 }
 
-void TTimeSeries::Save(TStream *stream) const
-{
+void TTimeSeries::Save(TStream* stream) const {
   if (!stream)
     return;
   const int n = Count();
@@ -105,7 +94,7 @@ void TTimeSeries::Save(TStream *stream) const
     Commit(header);
   }
   if (format == TagImageFormat) {
-    for (const auto &s : series) {
+    for (const auto& s : series) {
       TTagStream image(stream, TagStreamWrite);
       s->Save(image);
       Commit(image);
@@ -113,17 +102,16 @@ void TTimeSeries::Save(TStream *stream) const
     return;
   }
   size_t total = 0;
-  for (const auto &s : series)
+  for (const auto& s : series)
     total += static_cast<size_t>(s->PackedSize());
   std::vector<std::uint8_t> buffer(total);
-  std::uint8_t *cursor = buffer.data();
-  for (const auto &s : series)
+  std::uint8_t* cursor = buffer.data();
+  for (const auto& s : series)
     s->Pack(cursor);
   stream->WriteExact(buffer.data(), buffer.size());
 }
 
-void TTimeSeries::Load(TStream *stream)
-{
+void TTimeSeries::Load(TStream* stream) {
   Clear(0);
   if (!stream)
     return;

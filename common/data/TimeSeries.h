@@ -31,24 +31,24 @@ public:
   void Clear(int groupTag = 0);
   void SetCapacity(int c);
   int DefaultCapacity() const { return defaultCapacity; }
-  void Remove(TTimeSerie *serie);
+  void Remove(TTimeSerie* serie);
   int Count() const { return static_cast<int>(series.size()); }
-  TTimeSerie *Item(int i) const;
+  TTimeSerie* Item(int i) const;
   // The list takes the series over.
   void Add(std::unique_ptr<TTimeSerie> serie);
-  TTimeSerie *Find(int quantityId, int objectId) const;
-  TTimeSerie *FindByName(int quantityId, int objectType, const std::string &name) const;
+  TTimeSerie* Find(int quantityId, int objectId) const;
+  TTimeSerie* FindByName(int quantityId, int objectType, const std::string& name) const;
   // The series of the quantity and object; created (default capacity) when
   // asked and missing. Null for no object.
-  TTimeSerie *Get(int quantityId, const TSeriesObject *object, bool create);
+  TTimeSerie* Get(int quantityId, const TSeriesObject* object, bool create);
   // Get with creation, then TTimeSerie::Add; nothing for no object.
-  void AddPoint(int quantityId, const TSeriesObject *object, double time, double value);
+  void AddPoint(int quantityId, const TSeriesObject* object, double time, double value);
 
   // Nothing for no stream. Raises EStreamError when the stream refuses bytes.
-  void Save(TStream *stream) const;
+  void Save(TStream* stream) const;
   // Clears, then reads the list; an empty list for no stream. A packed image
   // cut short raises EStreamError, with the series read so far kept.
-  void Load(TStream *stream);
+  void Load(TStream* stream);
 
 private:
   std::vector<std::unique_ptr<TTimeSerie>> series;

@@ -27,14 +27,12 @@ struct TCollector {
   TKnownCells& known;
   int count = 0;
 
-  void Note(double value)
-  {
+  void Note(double value) {
     known.minimum = std::min(known.minimum, value);
     known.maximum = std::max(known.maximum, value);
   }
 
-  void Set(double px, double py, double value)
-  {
+  void Set(double px, double py, double value) {
     const int cell = array.CellIndexAt(px, py);
     if (cell < 0)
       return;
@@ -43,8 +41,7 @@ struct TCollector {
   }
 
   // The start point's cell, then equal steps no longer than a cell.
-  void Segment(double x1, double y1, double x2, double y2, double value)
-  {
+  void Segment(double x1, double y1, double x2, double y2, double value) {
     Set(x1, y1, value);
     const double across = std::ceil(std::fabs(array.GetNX() * (x2 - x1) / array.GetDX()));
     const double along = std::ceil(std::fabs(array.GetNY() * (y2 - y1) / array.GetDY()));
@@ -56,8 +53,7 @@ struct TCollector {
       Set(x1 + (x2 - x1) * s / m, y1 + (y2 - y1) * s / m, value);
   }
 
-  void Point(const TGObj& object, double value)
-  {
+  void Point(const TGObj& object, double value) {
     if (array.CellIndexAt(object.GetX(), object.GetY()) < 0)
       return;
     Set(object.GetX(), object.GetY(), value);
@@ -66,8 +62,7 @@ struct TCollector {
   }
 
   // The value counts even when the outline misses the grid.
-  void Outline(const TGObj& object, double value)
-  {
+  void Outline(const TGObj& object, double value) {
     Note(value);
     TSLine outline;
     object.GetOutline(outline);
@@ -82,8 +77,7 @@ struct TCollector {
 
   // A border cell keeps its value; one without a value is known all the
   // same but, as everywhere, stays out of the range.
-  void KeepBorderCell(size_t cell)
-  {
+  void KeepBorderCell(size_t cell) {
     known.mask[cell] = 1;
     const double value = array.GetData()[cell];
     if (!IsNoValue(value))
@@ -91,8 +85,7 @@ struct TCollector {
   }
 
   // Before the objects, whose values win in their cells.
-  void PresentValues()
-  {
+  void PresentValues() {
     const double* data = array.GetData();
     for (size_t cell = 0; cell < known.mask.size(); ++cell)
       if (!IsNoValue(data[cell])) {
@@ -102,10 +95,11 @@ struct TCollector {
       }
   }
 
-  void FixedBoundary()
-  {
+  void FixedBoundary() {
     const int nx = array.GetNX(), ny = array.GetNY();
-    auto cell = [nx](int i, int j) { return static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i); };
+    auto cell = [nx](int i, int j) {
+      return static_cast<size_t>(j) * static_cast<size_t>(nx) + static_cast<size_t>(i);
+    };
     for (int i = 0; i < nx; ++i) {
       KeepBorderCell(cell(i, 0));
       KeepBorderCell(cell(i, ny - 1));
@@ -123,14 +117,12 @@ struct TCollector {
 struct TArraySnapshot {
   std::vector<double> values;
 
-  explicit TArraySnapshot(TGArray& array)
-  {
+  explicit TArraySnapshot(TGArray& array) {
     const double* data = array.GetData();
     if (data != nullptr)
       values.assign(data, data + static_cast<size_t>(array.GetNX()) * array.GetNY());
   }
-  void Restore(TGArray& array) const
-  {
+  void Restore(TGArray& array) const {
     if (!values.empty() && array.GetData() != nullptr)
       std::copy(values.begin(), values.end(), array.GetData());
   }
@@ -138,18 +130,13 @@ struct TArraySnapshot {
 
 } // namespace
 
-TArrayBuildProgress& GetArrayBuildProgress()
-{
+TArrayBuildProgress& GetArrayBuildProgress() {
   return installedProgress != nullptr ? *installedProgress : silentProgress;
 }
 
-void SetArrayBuildProgress(TArrayBuildProgress* progress)
-{
-  installedProgress = progress;
-}
+void SetArrayBuildProgress(TArrayBuildProgress* progress) { installedProgress = progress; }
 
-bool CollectKnownCells(TGArray& array, double lo, double hi, TKnownCells& known)
-{
+bool CollectKnownCells(TGArray& array, double lo, double hi, TKnownCells& known) {
   const int nx = array.GetNX(), ny = array.GetNY();
   TGIS* gis = array.GetOwner();
   if (gis == nullptr || nx <= 0 || ny <= 0 || array.GetData() == nullptr)
@@ -179,8 +166,7 @@ bool CollectKnownCells(TGArray& array, double lo, double hi, TKnownCells& known)
   return collector.count > 0;
 }
 
-TFillGrid MakeFillGrid(TGArray& array)
-{
+TFillGrid MakeFillGrid(TGArray& array) {
   TFillGrid grid;
   grid.values = array.GetData();
   grid.nx = array.GetNX();
@@ -206,8 +192,7 @@ TFillGrid MakeFillGrid(TGArray& array)
   return grid;
 }
 
-TRangeBuild BuildArrayRange(TGArray& array, double lo, double hi, TArrayBuildProgress& progress, TKnownCells& known)
-{
+TRangeBuild BuildArrayRange(TGArray& array, double lo, double hi, TArrayBuildProgress& progress, TKnownCells& known) {
   if (array.GetOwner() == nullptr || array.GetData() == nullptr)
     return TRangeBuild::NothingKnown;
   const TArraySnapshot before(array);
@@ -221,7 +206,4 @@ TRangeBuild BuildArrayRange(TGArray& array, double lo, double hi, TArrayBuildPro
   return TRangeBuild::Cancelled;
 }
 
-bool BuildArray(TGArray& array, TArrayBuildProgress& progress)
-{
-  return array.Build(progress);
-}
+bool BuildArray(TGArray& array, TArrayBuildProgress& progress) { return array.Build(progress); }

@@ -4,12 +4,6 @@ namespace {
 TArrayEditorHooks* installedHooks = nullptr;
 }
 
-void SetArrayEditorHooks(TArrayEditorHooks* hooks)
-{
-  installedHooks = hooks;
-}
+void SetArrayEditorHooks(TArrayEditorHooks* hooks) { installedHooks = hooks; }
 
-TArrayEditorHooks* GetArrayEditorHooks()
-{
-  return installedHooks;
-}
+TArrayEditorHooks* GetArrayEditorHooks() { return installedHooks; }

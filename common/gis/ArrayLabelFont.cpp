@@ -9,16 +9,14 @@ namespace {
 
 constexpr const char* DejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
 
-TLabelFontFileResolver& InstalledResolver()
-{
+TLabelFontFileResolver& InstalledResolver() {
   static TLabelFontFileResolver resolver;
   return resolver;
 }
 
 } // namespace
 
-std::string DejaVuLabelFontFile(const TFontRecord& font)
-{
+std::string DejaVuLabelFontFile(const TFontRecord& font) {
   const bool bold = (font.style & TFontRecord::Bold) != 0;
   const std::string preferred = std::string(DejaVuFolder) + (bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
   std::error_code error;
@@ -28,31 +26,22 @@ std::string DejaVuLabelFontFile(const TFontRecord& font)
   return std::filesystem::exists(plain, error) ? plain : std::string();
 }
 
-void SetLabelFontFileResolver(TLabelFontFileResolver resolver)
-{
-  InstalledResolver() = std::move(resolver);
-}
+void SetLabelFontFileResolver(TLabelFontFileResolver resolver) { InstalledResolver() = std::move(resolver); }
 
-std::string ResolveLabelFontFile(const TFontRecord& font)
-{
+std::string ResolveLabelFontFile(const TFontRecord& font) {
   const auto& resolver = InstalledResolver();
   return resolver ? resolver(font) : DejaVuLabelFontFile(font);
 }
 
-int LabelFontPixelHeight(const TFontRecord& font)
-{
+int LabelFontPixelHeight(const TFontRecord& font) {
   // A size that is not positive (or absurd, from a damaged record) draws at 8 points.
   const int points = font.size > 0 && font.size <= 1000 ? font.size : 8;
   return static_cast<int>(std::lround(points * 96.0 / 72.0));
 }
 
-TArrayLabelFont::~TArrayLabelFont()
-{
-  Release();
-}
+TArrayLabelFont::~TArrayLabelFont() { Release(); }
 
-HFONT TArrayLabelFont::Handle(const TFontRecord& font)
-{
+HFONT TArrayLabelFont::Handle(const TFontRecord& font) {
   if (made && font == madeFrom)
     return handle;
   Release();
@@ -63,8 +52,7 @@ HFONT TArrayLabelFont::Handle(const TFontRecord& font)
   return handle;
 }
 
-void TArrayLabelFont::Release()
-{
+void TArrayLabelFont::Release() {
   if (handle != nullptr)
     DeleteLabelFont(handle);
   handle = nullptr;

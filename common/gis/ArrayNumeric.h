@@ -9,8 +9,7 @@
 
 namespace arraynum {
 
-inline int ClampedTrunc(double v, int lo, int hi)
-{
+inline int ClampedTrunc(double v, int lo, int hi) {
   if (!(v > static_cast<double>(lo)))
     return lo;
   if (v >= static_cast<double>(hi))
@@ -19,22 +18,13 @@ inline int ClampedTrunc(double v, int lo, int hi)
 }
 
 // Truncation toward zero.
-inline int Trunc(double v)
-{
-  return ClampedTrunc(v, INT_MIN, INT_MAX);
-}
+inline int Trunc(double v) { return ClampedTrunc(v, INT_MIN, INT_MAX); }
 
 // Pixel coordinates: far enough outside any bitmap to stay outside, near
 // enough that sums of two of them cannot overflow.
-inline int PixelTrunc(double v)
-{
-  return ClampedTrunc(v, -(1 << 29), 1 << 29);
-}
+inline int PixelTrunc(double v) { return ClampedTrunc(v, -(1 << 29), 1 << 29); }
 
 // floor(x + 0.5), the rounding of the level rules.
-inline double RoundHalfUp(double x)
-{
-  return std::floor(x + 0.5);
-}
+inline double RoundHalfUp(double x) { return std::floor(x + 0.5); }
 
 } // namespace arraynum

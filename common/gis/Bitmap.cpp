@@ -6,8 +6,7 @@
 
 TBitmap::TBitmap(std::vector<std::uint8_t> bmpFile) : bytes(std::move(bmpFile)) {}
 
-std::unique_ptr<TBitmap> TBitmap::FromImage(const QImage& image)
-{
+std::unique_ptr<TBitmap> TBitmap::FromImage(const QImage& image) {
   if (image.isNull())
     return nullptr;
   QByteArray encoded;
@@ -19,14 +18,12 @@ std::unique_ptr<TBitmap> TBitmap::FromImage(const QImage& image)
   return std::make_unique<TBitmap>(std::vector<std::uint8_t>(encoded.begin(), encoded.end()));
 }
 
-void TBitmap::SaveToStream(TStream& stream) const
-{
+void TBitmap::SaveToStream(TStream& stream) const {
   if (!bytes.empty())
     stream.WriteExact(bytes.data(), bytes.size());
 }
 
-void TBitmap::LoadFromStream(TStream& stream)
-{
+void TBitmap::LoadFromStream(TStream& stream) {
   bytes.assign(static_cast<size_t>(stream.Remaining()), 0);
   if (!bytes.empty())
     stream.ReadExact(bytes.data(), bytes.size());
@@ -34,13 +31,11 @@ void TBitmap::LoadFromStream(TStream& stream)
   decodeTried = false;
 }
 
-const QImage& TBitmap::Image() const
-{
+const QImage& TBitmap::Image() const {
   if (!decodeTried) {
     decodeTried = true;
     QImage image;
-    if (!bytes.empty() &&
-        image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"))
+    if (!bytes.empty() && image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"))
       decoded = image.convertToFormat(QImage::Format_RGB32);
   }
   return decoded;

@@ -23,8 +23,7 @@ constexpr int kSymbolCharset = 2;
 // text colour, black.
 constexpr uint32_t kSystemColourFlag = 0xFF000000u;
 
-QImage::Format FormatOf(int bitCount)
-{
+QImage::Format FormatOf(int bitCount) {
   if (bitCount == 24)
     return QImage::Format_BGR888;
   if (bitCount == 32)
@@ -32,34 +31,28 @@ QImage::Format FormatOf(int bitCount)
   return QImage::Format_Invalid;
 }
 
-int RowBytes(const TMemBitmap& bm)
-{
-  return bm.width * (bm.info.bmiHeader.biBitCount / 8) + bm.rowPadding;
+int RowBytes(const TMemBitmap& bm) { return bm.width * (bm.info.bmiHeader.biBitCount / 8) + bm.rowPadding; }
+
+bool IsSymbolFont(const TFontRecord& font) {
+  return font.charset == kSymbolCharset ||
+         QString::fromStdString(font.name).compare("Symbol", Qt::CaseInsensitive) == 0;
 }
 
-bool IsSymbolFont(const TFontRecord& font)
-{
-  return font.charset == kSymbolCharset || QString::fromStdString(font.name).compare("Symbol", Qt::CaseInsensitive) == 0;
-}
-
-QRgb Combine(QRgb source, QRgb target, TRasterOp op)
-{
+QRgb Combine(QRgb source, QRgb target, TRasterOp op) {
   switch (op) {
   case RopSrcAnd:
     return qRgb(qRed(source) & qRed(target), qGreen(source) & qGreen(target), qBlue(source) & qBlue(target));
   case RopMergePaint:
     return qRgb((~qRed(source) & 0xFF) | qRed(target), (~qGreen(source) & 0xFF) | qGreen(target),
                 (~qBlue(source) & 0xFF) | qBlue(target));
-  case RopSrcCopy:
-    break;
+  case RopSrcCopy: break;
   }
   return source;
 }
 
 } // namespace
 
-TBitmapCanvas::TBitmapCanvas(TMemBitmap* target) : bitmap(target)
-{
+TBitmapCanvas::TBitmapCanvas(TMemBitmap* target) : bitmap(target) {
   if (!bitmap || !bitmap->bits || bitmap->width <= 0 || bitmap->height <= 0)
     return;
   const QImage::Format format = FormatOf(bitmap->info.bmiHeader.biBitCount);
@@ -79,8 +72,7 @@ TBitmapCanvas::TBitmapCanvas(TMemBitmap* target) : bitmap(target)
   copied = true;
 }
 
-TBitmapCanvas::~TBitmapCanvas()
-{
+TBitmapCanvas::~TBitmapCanvas() {
   EndPainting();
   if (!copied)
     return;
@@ -91,8 +83,7 @@ TBitmapCanvas::~TBitmapCanvas()
     std::memcpy(bits + static_cast<ptrdiff_t>(bitmap->height - 1 - row) * stride, image.constScanLine(row), line);
 }
 
-QPainter& TBitmapCanvas::Painter()
-{
+QPainter& TBitmapCanvas::Painter() {
   if (!painter) {
     painter = std::make_unique<QPainter>(&image);
     painter->setFont(font);
@@ -100,13 +91,9 @@ QPainter& TBitmapCanvas::Painter()
   return *painter;
 }
 
-void TBitmapCanvas::EndPainting()
-{
-  painter.reset();
-}
+void TBitmapCanvas::EndPainting() { painter.reset(); }
 
-void TBitmapCanvas::FillRect(int left, int top, int right, int bottom, const QBrush& brush)
-{
+void TBitmapCanvas::FillRect(int left, int top, int right, int bottom, const QBrush& brush) {
   if (!IsValid() || brush.style() == Qt::NoBrush)
     return;
   left = std::max(left, 0);
@@ -118,24 +105,21 @@ void TBitmapCanvas::FillRect(int left, int top, int right, int bottom, const QBr
   Painter().fillRect(QRect(left, top, right - left, bottom - top), brush);
 }
 
-void TBitmapCanvas::VerticalLine(int lineX, int y1, int y2, const QColor& color)
-{
+void TBitmapCanvas::VerticalLine(int lineX, int y1, int y2, const QColor& color) {
   if (y2 > y1)
     FillRect(lineX, y1, lineX + 1, y2, QBrush(color));
   else if (y2 < y1)
     FillRect(lineX, y2 + 1, lineX + 1, y1 + 1, QBrush(color));
 }
 
-void TBitmapCanvas::HorizontalLine(int x1, int x2, int lineY, const QColor& color)
-{
+void TBitmapCanvas::HorizontalLine(int x1, int x2, int lineY, const QColor& color) {
   if (x2 > x1)
     FillRect(x1, lineY, x2, lineY + 1, QBrush(color));
   else if (x2 < x1)
     FillRect(x2 + 1, lineY, x1 + 1, lineY + 1, QBrush(color));
 }
 
-void TBitmapCanvas::BitBlt(int x, int y, const QImage& source, TRasterOp op)
-{
+void TBitmapCanvas::BitBlt(int x, int y, const QImage& source, TRasterOp op) {
   if (!IsValid() || source.isNull())
     return;
   EndPainting();
@@ -150,8 +134,7 @@ void TBitmapCanvas::BitBlt(int x, int y, const QImage& source, TRasterOp op)
 }
 
 void TBitmapCanvas::StretchBlt(int x, int y, int width, int height, const QImage& source, int sx, int sy, int sw,
-                               int sh)
-{
+                               int sh) {
   if (!IsValid() || source.isNull() || width == 0 || height == 0 || sw <= 0 || sh <= 0)
     return;
   QImage part = source.copy(sx, sy, sw, sh);
@@ -163,8 +146,7 @@ void TBitmapCanvas::StretchBlt(int x, int y, int width, int height, const QImage
   p.drawImage(target, part);
 }
 
-QFont TBitmapCanvas::FontOf(const TFontRecord& record)
-{
+QFont TBitmapCanvas::FontOf(const TFontRecord& record) {
   QFont qfont(QString::fromStdString(record.name));
   const int points = record.size != 0 ? std::abs(record.size) : kDefaultPointSize;
   qfont.setPixelSize(std::max(1, (points * kScreenDpi + kPointsPerInch / 2) / kPointsPerInch));
@@ -177,46 +159,37 @@ QFont TBitmapCanvas::FontOf(const TFontRecord& record)
   return qfont;
 }
 
-QColor TBitmapCanvas::ColorOf(const TFontRecord& record)
-{
+QColor TBitmapCanvas::ColorOf(const TFontRecord& record) {
   const auto value = static_cast<uint32_t>(record.color);
   if (value & kSystemColourFlag)
     return QColor(0, 0, 0);
   return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-QColor TBitmapCanvas::ColorOf(COLORREF color)
-{
+QColor TBitmapCanvas::ColorOf(COLORREF color) {
   return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                 static_cast<int>((color >> 16) & 0xFF));
 }
 
-QString TBitmapCanvas::TextOf(const TFontRecord& record, const std::string& text)
-{
+QString TBitmapCanvas::TextOf(const TFontRecord& record, const std::string& text) {
   return QString::fromStdString(IsSymbolFont(record) ? SymbolTextToUtf8(text) : text);
 }
 
-std::string TBitmapCanvas::StoredTextOf(const TFontRecord& record, const QString& shown)
-{
+std::string TBitmapCanvas::StoredTextOf(const TFontRecord& record, const QString& shown) {
   const std::string utf8 = shown.toStdString();
   return IsSymbolFont(record) ? SymbolTextFromUtf8(utf8) : utf8;
 }
 
-bool TBitmapCanvas::IsSymbolFont(const TFontRecord& record)
-{
-  return ::IsSymbolFont(record);
-}
+bool TBitmapCanvas::IsSymbolFont(const TFontRecord& record) { return ::IsSymbolFont(record); }
 
-void TBitmapCanvas::SelectFont(const TFontRecord& record)
-{
+void TBitmapCanvas::SelectFont(const TFontRecord& record) {
   fontRecord = record;
   font = FontOf(record);
   if (painter)
     painter->setFont(font);
 }
 
-bool TBitmapCanvas::HasGlyphs(const QFont& font, const QString& text)
-{
+bool TBitmapCanvas::HasGlyphs(const QFont& font, const QString& text) {
   const QRawFont raw = QRawFont::fromFont(font);
   if (!raw.isValid())
     return false;
@@ -230,8 +203,7 @@ bool TBitmapCanvas::HasGlyphs(const QFont& font, const QString& text)
 // lack the mapped characters (the URW fonts' "Standard Symbols PS" has no
 // U+2666), and a symbol font borrows no glyphs from others: the text would
 // vanish. The first family that has every character draws it instead.
-QFont TBitmapCanvas::CoveringFont(const QFont& font, const QString& text)
-{
+QFont TBitmapCanvas::CoveringFont(const QFont& font, const QString& text) {
   if (text.isEmpty() || HasGlyphs(font, text))
     return font;
   static QHash<QString, QString> chosen;
@@ -256,20 +228,17 @@ QFont TBitmapCanvas::CoveringFont(const QFont& font, const QString& text)
   return covering;
 }
 
-QFont TBitmapCanvas::FontFor(const QString& shown) const
-{
+QFont TBitmapCanvas::FontFor(const QString& shown) const {
   return IsSymbolFont(fontRecord) ? CoveringFont(font, shown) : font;
 }
 
-QSize TBitmapCanvas::TextExtent(const std::string& text)
-{
+QSize TBitmapCanvas::TextExtent(const std::string& text) {
   const QString shown = TextOf(fontRecord, text);
   const QFontMetrics metrics(FontFor(shown));
   return QSize(metrics.horizontalAdvance(shown), metrics.height());
 }
 
-void TBitmapCanvas::TextOut(int x, int y, const std::string& text, TTextAlign align)
-{
+void TBitmapCanvas::TextOut(int x, int y, const std::string& text, TTextAlign align) {
   if (!IsValid() || text.empty())
     return;
   const QString shown = TextOf(fontRecord, text);

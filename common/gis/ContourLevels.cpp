@@ -12,8 +12,7 @@ namespace {
 constexpr double Ln10 = 2.302585092994046;
 constexpr double Unbounded = std::numeric_limits<double>::infinity();
 
-void ClampScheme(TLevelScheme& s)
-{
+void ClampScheme(TLevelScheme& s) {
   if (s.requestedCount < 1)
     s.requestedCount = 1;
   if (s.requestedCount > 100)
@@ -38,12 +37,10 @@ void ClampScheme(TLevelScheme& s)
 }
 
 // The decimal scheme turns its line counts into the bold and thin steps.
-void DeriveDecimalSteps(TLevelScheme& s, double rangeMin, double rangeMax)
-{
+void DeriveDecimalSteps(TLevelScheme& s, double rangeMin, double rangeMax) {
   const double lines = s.decimalBoldCount != 0 ? s.decimalBoldCount : s.decimalThinCount;
   double step = (rangeMax - rangeMin) / (lines + 1);
-  if ((rangeMax != 0 && std::fabs(step / rangeMax) < 1e-10) ||
-      (rangeMin != 0 && std::fabs(step / rangeMin) < 1e-10))
+  if ((rangeMax != 0 && std::fabs(step / rangeMax) < 1e-10) || (rangeMin != 0 && std::fabs(step / rangeMin) < 1e-10))
     step = 0;
   // A range with infinities or NaN has no step to round either.
   if (!(step > 0) || !std::isfinite(step)) {
@@ -66,8 +63,7 @@ void DeriveDecimalSteps(TLevelScheme& s, double rangeMin, double rangeMax)
 // once more than `limit` levels were found, which also ends a walk whose step
 // no longer moves its value (a step far below the rounding of the values).
 template <class TTake>
-int MergeSequences(double lo, double hi, double thinStep, double boldStep, int limit, TTake take)
-{
+int MergeSequences(double lo, double hi, double thinStep, double boldStep, int limit, TTake take) {
   double t = thinStep > 0 ? std::ceil(lo / thinStep + 1e-5) * thinStep : Unbounded;
   double b = boldStep > 0 ? std::ceil(lo / boldStep + 1e-5) * boldStep : Unbounded;
   const double end = hi - 0.01 * thinStep;
@@ -92,8 +88,7 @@ int MergeSequences(double lo, double hi, double thinStep, double boldStep, int l
   return count;
 }
 
-std::vector<TLevelValue> EqualIntervals(int count, double rangeMin, double rangeMax)
-{
+std::vector<TLevelValue> EqualIntervals(int count, double rangeMin, double rangeMax) {
   std::vector<TLevelValue> values;
   values.reserve(count);
   const int entries = count + 1;
@@ -102,16 +97,14 @@ std::vector<TLevelValue> EqualIntervals(int count, double rangeMin, double range
   return values;
 }
 
-double OneSignificantDigit(double x)
-{
+double OneSignificantDigit(double x) {
   const double magnitude = PowerOfTen(std::floor(x));
   return arraynum::RoundHalfUp(PowerOfTen(x) / magnitude) * magnitude;
 }
 
 // Steps in log10 of the values; mostly negative ranges are mirrored so that
 // the table still ascends.
-std::vector<TLevelValue> LogarithmicLevels(const TLevelScheme& s, double rangeMin, double rangeMax, bool& overflow)
-{
+std::vector<TLevelValue> LogarithmicLevels(const TLevelScheme& s, double rangeMin, double rangeMax, bool& overflow) {
   const double bold = s.logPower;
   const double thin = s.logPower / (s.logThinCount + 1);
   const bool mirrored = rangeMin < 0 && std::fabs(rangeMax) < std::fabs(rangeMin);
@@ -143,13 +136,9 @@ std::vector<TLevelValue> LogarithmicLevels(const TLevelScheme& s, double rangeMi
 
 } // namespace
 
-double PowerOfTen(double x)
-{
-  return std::exp(x * Ln10);
-}
+double PowerOfTen(double x) { return std::exp(x * Ln10); }
 
-double RoundDecimalStep(double step)
-{
+double RoundDecimalStep(double step) {
   auto distance = [](double v) {
     const double l = std::log10(v);
     return std::fabs(l - arraynum::RoundHalfUp(l));
@@ -164,8 +153,7 @@ double RoundDecimalStep(double step)
   return 2 * PowerOfTen(arraynum::RoundHalfUp(std::log10(0.5 * step)));
 }
 
-std::vector<TLevelValue> ComputeContourValues(TLevelScheme& scheme, double rangeMin, double rangeMax)
-{
+std::vector<TLevelValue> ComputeContourValues(TLevelScheme& scheme, double rangeMin, double rangeMax) {
   ClampScheme(scheme);
   if (scheme.kind == LevelSchemeDecimal)
     DeriveDecimalSteps(scheme, rangeMin, rangeMax);
@@ -175,23 +163,21 @@ std::vector<TLevelValue> ComputeContourValues(TLevelScheme& scheme, double range
   case LevelSchemeStep:
   case LevelSchemeDecimal: {
     const int found = MergeSequences(rangeMin, rangeMax, scheme.thinStep, scheme.boldStep, MaxContourValues,
-                                     [&](double v, std::int32_t kind) { values.push_back({v, kind}); });
+                                     [&](double v, std::int32_t kind) {
+                                       values.push_back({v, kind});
+                                     });
     overflow = found > MaxContourValues;
     break;
   }
-  case LevelSchemeLog:
-    values = LogarithmicLevels(scheme, rangeMin, rangeMax, overflow);
-    break;
-  default:
-    return EqualIntervals(scheme.requestedCount, rangeMin, rangeMax);
+  case LevelSchemeLog: values = LogarithmicLevels(scheme, rangeMin, rangeMax, overflow); break;
+  default: return EqualIntervals(scheme.requestedCount, rangeMin, rangeMax);
   }
   if (overflow)
     return EqualIntervals(scheme.requestedCount, rangeMin, rangeMax);
   return values;
 }
 
-void SpreadLineColors(TContourLevel* levels, int count, COLORREF first, COLORREF second, int mixMode)
-{
+void SpreadLineColors(TContourLevel* levels, int count, COLORREF first, COLORREF second, int mixMode) {
   if (levels == nullptr || count <= 0)
     return;
   if (count < 3) {
@@ -204,8 +190,7 @@ void SpreadLineColors(TContourLevel* levels, int count, COLORREF first, COLORREF
   }
 }
 
-void SpreadFillColors(TContourLevel* levels, int count, COLORREF first, COLORREF second, int mixMode)
-{
+void SpreadFillColors(TContourLevel* levels, int count, COLORREF first, COLORREF second, int mixMode) {
   if (levels == nullptr || count <= 0)
     return;
   if (count == 1) {
@@ -218,8 +203,7 @@ void SpreadFillColors(TContourLevel* levels, int count, COLORREF first, COLORREF
   }
 }
 
-void SpreadTransparencies(TContourLevel* levels, int count, int first, int second)
-{
+void SpreadTransparencies(TContourLevel* levels, int count, int first, int second) {
   if (levels == nullptr || count <= 0)
     return;
   const std::int64_t span = static_cast<std::int64_t>(second) - first;

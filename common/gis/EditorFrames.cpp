@@ -4,12 +4,6 @@ namespace {
 TEditorFrameFactory* installedFactory = nullptr;
 }
 
-void SetEditorFrameFactory(TEditorFrameFactory* factory)
-{
-  installedFactory = factory;
-}
+void SetEditorFrameFactory(TEditorFrameFactory* factory) { installedFactory = factory; }
 
-TEditorFrameFactory* GetEditorFrameFactory()
-{
-  return installedFactory;
-}
+TEditorFrameFactory* GetEditorFrameFactory() { return installedFactory; }

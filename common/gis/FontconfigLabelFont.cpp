@@ -13,13 +13,9 @@ struct TPatternDeleter {
 };
 using TPattern = std::unique_ptr<FcPattern, TPatternDeleter>;
 
-const FcChar8* FcText(const std::string& text)
-{
-  return reinterpret_cast<const FcChar8*>(text.c_str());
-}
+const FcChar8* FcText(const std::string& text) { return reinterpret_cast<const FcChar8*>(text.c_str()); }
 
-TPattern RequestOf(const TFontRecord& font)
-{
+TPattern RequestOf(const TFontRecord& font) {
   TPattern pattern(FcPatternCreate());
   if (!pattern)
     return pattern;
@@ -36,8 +32,7 @@ TPattern RequestOf(const TFontRecord& font)
 
 // A face lists every family name it answers to (DejaVu Serif Condensed is
 // also DejaVu Serif).
-bool HasFamily(FcPattern* face, const std::string& family)
-{
+bool HasFamily(FcPattern* face, const std::string& family) {
   FcChar8* name = nullptr;
   for (int i = 0; FcPatternGetString(face, FC_FAMILY, i, &name) == FcResultMatch; ++i)
     if (FcStrCmpIgnoreCase(name, FcText(family)) == 0)
@@ -47,8 +42,7 @@ bool HasFamily(FcPattern* face, const std::string& family)
 
 } // namespace
 
-std::string InstalledFamilyFile(const TFontRecord& font)
-{
+std::string InstalledFamilyFile(const TFontRecord& font) {
   if (font.name.empty() || !FcInit())
     return {};
   TPattern request = RequestOf(font);
@@ -68,8 +62,7 @@ std::string InstalledFamilyFile(const TFontRecord& font)
   return reinterpret_cast<const char*>(file);
 }
 
-std::string FontconfigLabelFontFile(const TFontRecord& font)
-{
+std::string FontconfigLabelFontFile(const TFontRecord& font) {
   std::string file = InstalledFamilyFile(font);
   return file.empty() ? DejaVuLabelFontFile(font) : file;
 }

@@ -17,8 +17,7 @@ namespace {
 // outline (from a damaged file) must not stall the probe.
 constexpr std::int64_t MaxOutlineSteps = 10'000'000;
 
-int CheckedCellCount(int columns, int rows)
-{
+int CheckedCellCount(int columns, int rows) {
   const std::int64_t count = static_cast<std::int64_t>(columns) * rows;
   if (count > INT32_MAX / 8)
     throw std::length_error("array grid too large");
@@ -29,13 +28,9 @@ int CheckedCellCount(int columns, int rows)
 
 // --- construction ------------------------------------------------------------
 
-TGArray::TGArray(TGIS* owner) : TGRect(owner)
-{
-  Init();
-}
+TGArray::TGArray(TGIS* owner) : TGRect(owner) { Init(); }
 
-TGArray::TGArray(TGIS* owner, int columns, int rows, int quantityCode) : TGRect(owner)
-{
+TGArray::TGArray(TGIS* owner, int columns, int rows, int quantityCode) : TGRect(owner) {
   Init();
   SetCode(quantityCode);
   Resize(columns, rows);
@@ -43,8 +38,7 @@ TGArray::TGArray(TGIS* owner, int columns, int rows, int quantityCode) : TGRect(
 
 TGArray::~TGArray() = default;
 
-void TGArray::Init()
-{
+void TGArray::Init() {
   SetTypeCode(ObjectTypeArray);
   SetKindNames("Массив", "Массивы");
   settings.fillType = FillTransparencyRamp;
@@ -77,46 +71,39 @@ void TGArray::Init()
 
 // --- geometry ----------------------------------------------------------------
 
-void TGArray::UpdateCellSize()
-{
+void TGArray::UpdateCellSize() {
   cellWidth = nx != 0 ? dx / nx : 0;
   inverseCellWidth = dx != 0 ? nx / dx : 0;
   cellHeight = ny != 0 ? dy / ny : 0;
   inverseCellHeight = dy != 0 ? ny / dy : 0;
 }
 
-void TGArray::SetOrigin(double newX, double newY)
-{
+void TGArray::SetOrigin(double newX, double newY) {
   TGRect::SetOrigin(newX, newY);
   UpdateCellSize();
 }
 
-void TGArray::SetFarCorner(double farX, double farY)
-{
+void TGArray::SetFarCorner(double farX, double farY) {
   TGRect::SetFarCorner(farX, farY);
   UpdateCellSize();
 }
 
-void TGArray::SetDX(double value)
-{
+void TGArray::SetDX(double value) {
   TGRect::SetDX(value);
   UpdateCellSize();
 }
 
-void TGArray::SetDY(double value)
-{
+void TGArray::SetDY(double value) {
   TGRect::SetDY(value);
   UpdateCellSize();
 }
 
-void TGArray::SetRelativeRect(double x1, double y1, double x2, double y2)
-{
+void TGArray::SetRelativeRect(double x1, double y1, double x2, double y2) {
   TGRect::SetRelativeRect(x1, y1, x2, y2);
   UpdateCellSize();
 }
 
-void TGArray::SetWorldRect(double X1, double Y1, double X2, double Y2)
-{
+void TGArray::SetWorldRect(double X1, double Y1, double X2, double Y2) {
   if (!values.empty() && nx != 0 && ny != 0) {
     double rx1 = X1, ry1 = Y1, rx2 = X2, ry2 = Y2;
     WorldToRelative(rx1, ry1);
@@ -130,8 +117,7 @@ void TGArray::SetWorldRect(double X1, double Y1, double X2, double Y2)
 }
 
 // The old grid is read before the rectangle changes.
-void TGArray::ResampleOnto(double rx1, double ry1, double rx2, double ry2)
-{
+void TGArray::ResampleOnto(double rx1, double ry1, double rx2, double ry2) {
   std::vector<double> fresh(values.size());
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
@@ -148,13 +134,9 @@ void TGArray::ResampleOnto(double rx1, double ry1, double rx2, double ry2)
   values.swap(fresh);
 }
 
-int TGArray::GetCellCount() const
-{
-  return nx * ny;
-}
+int TGArray::GetCellCount() const { return nx * ny; }
 
-bool TGArray::GetCellPosition(double px, double py, double& u, double& v, bool clamp) const
-{
+bool TGArray::GetCellPosition(double px, double py, double& u, double& v, bool clamp) const {
   u = (px - x) * inverseCellWidth;
   v = (py - y) * inverseCellHeight;
   bool inside = true;
@@ -183,8 +165,7 @@ bool TGArray::GetCellPosition(double px, double py, double& u, double& v, bool c
   return inside;
 }
 
-bool TGArray::GetCellIndices(double px, double py, int& i, int& j, bool clamp) const
-{
+bool TGArray::GetCellIndices(double px, double py, int& i, int& j, bool clamp) const {
   double u, v;
   const bool inside = GetCellPosition(px, py, u, v, clamp);
   i = arraynum::Trunc(u);
@@ -192,8 +173,7 @@ bool TGArray::GetCellIndices(double px, double py, int& i, int& j, bool clamp) c
   return inside;
 }
 
-int TGArray::CellIndexAt(double px, double py) const
-{
+int TGArray::CellIndexAt(double px, double py) const {
   const int i = arraynum::Trunc((px - x) * inverseCellWidth);
   if (i < 0 || i >= nx)
     return -1;
@@ -203,23 +183,13 @@ int TGArray::CellIndexAt(double px, double py) const
   return j * nx + i;
 }
 
-double TGArray::GetCellWorldWidth() const
-{
-  return nx != 0 ? std::fabs(GetWorldWidth()) / nx : 0;
-}
+double TGArray::GetCellWorldWidth() const { return nx != 0 ? std::fabs(GetWorldWidth()) / nx : 0; }
 
-double TGArray::GetCellWorldHeight() const
-{
-  return ny != 0 ? std::fabs(GetWorldHeight()) / ny : 0;
-}
+double TGArray::GetCellWorldHeight() const { return ny != 0 ? std::fabs(GetWorldHeight()) / ny : 0; }
 
-double TGArray::GetCellArea() const
-{
-  return GetCellWorldWidth() * GetCellWorldHeight();
-}
+double TGArray::GetCellArea() const { return GetCellWorldWidth() * GetCellWorldHeight(); }
 
-void TGArray::GetCellCentreWorld(int i, int j, double& X, double& Y) const
-{
+void TGArray::GetCellCentreWorld(int i, int j, double& X, double& Y) const {
   i = std::clamp(i, 0, std::max(nx - 1, 0));
   j = std::clamp(j, 0, std::max(ny - 1, 0));
   RelativeToWorld((i + 0.5) * cellWidth + x, (j + 0.5) * cellHeight + y, X, Y);
@@ -227,8 +197,7 @@ void TGArray::GetCellCentreWorld(int i, int j, double& X, double& Y) const
 
 // --- values ------------------------------------------------------------------
 
-void TGArray::Resize(int columns, int rows)
-{
+void TGArray::Resize(int columns, int rows) {
   columns = std::max(columns, 0);
   rows = std::max(rows, 0);
   if (columns == nx && rows == ny)
@@ -248,8 +217,7 @@ void TGArray::Resize(int columns, int rows)
   UpdateCellSize();
 }
 
-bool TGArray::GetValueAt(double px, double py, double& value) const
-{
+bool TGArray::GetValueAt(double px, double py, double& value) const {
   value = NoValue;
   const int index = CellIndexAt(px, py);
   if (index < 0 || values.empty())
@@ -258,22 +226,19 @@ bool TGArray::GetValueAt(double px, double py, double& value) const
   return true;
 }
 
-bool TGArray::GetValueAtWorld(double X, double Y, double& value) const
-{
+bool TGArray::GetValueAtWorld(double X, double Y, double& value) const {
   double u, v;
   WorldToRelative(X, Y, u, v);
   return GetValueAt(u, v, value);
 }
 
-bool TGArray::InterpolateAtWorld(double X, double Y, double& value) const
-{
+bool TGArray::InterpolateAtWorld(double X, double Y, double& value) const {
   double u, v;
   WorldToRelative(X, Y, u, v);
   return InterpolateAt(u, v, value) && !IsNoValue(value);
 }
 
-bool TGArray::InterpolateAt(double px, double py, double& value) const
-{
+bool TGArray::InterpolateAt(double px, double py, double& value) const {
   double u, v;
   const bool inside = GetCellPosition(px, py, u, v, false);
   value = NoValue;
@@ -314,8 +279,7 @@ bool TGArray::InterpolateAt(double px, double py, double& value) const
 }
 
 bool TGArray::GetProfile(double& X1, double& Y1, double& X2, double& Y2, int& n, std::vector<double>& samples,
-                         std::vector<double>& distances, int mode) const
-{
+                         std::vector<double>& distances, int mode) const {
   samples.clear();
   distances.clear();
   if (n < 1)
@@ -362,14 +326,12 @@ bool TGArray::GetProfile(double& X1, double& Y1, double& X2, double& Y2, int& n,
   return true;
 }
 
-void TGArray::SetRecordedMinMax(double minimum, double maximum)
-{
+void TGArray::SetRecordedMinMax(double minimum, double maximum) {
   dataMin = minimum;
   dataMax = maximum;
 }
 
-void TGArray::UpdateMinMax()
-{
+void TGArray::UpdateMinMax() {
   if (values.empty())
     return;
   double minimum = NoValue, maximum = NoValueNegative;
@@ -384,8 +346,7 @@ void TGArray::UpdateMinMax()
   SetRecordedMinMax(minimum, maximum);
 }
 
-void TGArray::SetData(const double* source)
-{
+void TGArray::SetData(const double* source) {
   if (values.empty() || source == nullptr)
     return;
   std::copy(source, source + values.size(), values.begin());
@@ -393,8 +354,7 @@ void TGArray::SetData(const double* source)
   AutoScaleRange();
 }
 
-void TGArray::Fill(double value)
-{
+void TGArray::Fill(double value) {
   if (values.empty())
     return;
   std::fill(values.begin(), values.end(), value);
@@ -402,21 +362,16 @@ void TGArray::Fill(double value)
   AutoScaleRange();
 }
 
-void TGArray::Clear()
-{
-  Fill(0.0);
-}
+void TGArray::Clear() { Fill(0.0); }
 
-void TGArray::AddOffset(double offset)
-{
+void TGArray::AddOffset(double offset) {
   for (double& v : values)
     v += offset;
   dataMin += offset;
   dataMax += offset;
 }
 
-void TGArray::SetLevelNames(const std::vector<std::string>* names)
-{
+void TGArray::SetLevelNames(const std::vector<std::string>* names) {
   valueNames.clear();
   if (names != nullptr && !names->empty())
     valueNames = *names;
@@ -426,8 +381,7 @@ void TGArray::SetLevelNames(const std::vector<std::string>* names)
 
 // Cells on the outline and the cells it encloses; the outside is found in one
 // pass from the grid's border, row by row.
-double TGArray::GetAreaValue(const TGObj& object, double& area) const
-{
+double TGArray::GetAreaValue(const TGObj& object, double& area) const {
   area = 0;
   if (values.empty() || nx <= 0 || ny <= 0)
     return 0;
@@ -484,13 +438,9 @@ double TGArray::GetAreaValue(const TGObj& object, double& area) const
 
 // --- object browser and editors -------------------------------------------------
 
-int TGArray::GetTreePathLength() const
-{
-  return valueNames.empty() ? 2 : static_cast<int>(valueNames.size()) + 1;
-}
+int TGArray::GetTreePathLength() const { return valueNames.empty() ? 2 : static_cast<int>(valueNames.size()) + 1; }
 
-std::string TGArray::GetTreePathText(int level) const
-{
+std::string TGArray::GetTreePathText(int level) const {
   if (level == 0)
     return GetTypePluralName();
   if (level < 1)
@@ -498,8 +448,7 @@ std::string TGArray::GetTreePathText(int level) const
   return level - 1 < static_cast<int>(valueNames.size()) ? valueNames[static_cast<size_t>(level - 1)] : name;
 }
 
-bool TGArray::Edit()
-{
+bool TGArray::Edit() {
   TArrayEditorHooks* hooks = GetArrayEditorHooks();
   if (hooks == nullptr || !hooks->EditArrayData(*this))
     return false;
@@ -507,18 +456,13 @@ bool TGArray::Edit()
   return true;
 }
 
-TEditorFrame* TGArray::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGArray::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner) {
   TArrayEditorHooks* hooks = GetArrayEditorHooks();
   return hooks ? hooks->CreateArrayFrame(*this, multiple, owner) : nullptr;
 }
 
-void TGArray::ApplyEditorFrame(TEditorFrame* frame)
-{
-  ApplyOwnFrame<TArrayFrame>(frame, *this);
-}
+void TGArray::ApplyEditorFrame(TEditorFrame* frame) { ApplyOwnFrame<TArrayFrame>(frame, *this); }
 
-void TGArray::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple)
-{
+void TGArray::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple) {
   FillOwnFrame<TArrayFrame>(frame, *this, multiple);
 }

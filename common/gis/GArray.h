@@ -147,8 +147,8 @@ public:
   void SetFillColors(COLORREF first, COLORREF second);
   void SetAlpha(int first, int second);
   void ApplyAlpha(int first, int second);
-  void SetLevelScheme(int kind, int count, double boldStep, double thinStep, int decimalBoldCount,
-                      int decimalThinCount, int logPower, int logThinCount);
+  void SetLevelScheme(int kind, int count, double boldStep, double thinStep, int decimalBoldCount, int decimalThinCount,
+                      int logPower, int logThinCount);
   void AutoScaleRange();
   void SetLevelCount(int count);
   void BuildLevels();

@@ -16,8 +16,7 @@
 
 namespace {
 
-int CheckedVolumeSize(int columns, int rows, int levels)
-{
+int CheckedVolumeSize(int columns, int rows, int levels) {
   const std::int64_t count = static_cast<std::int64_t>(columns) * rows * levels;
   if (count > INT32_MAX / 8)
     throw std::length_error("array volume too large");
@@ -28,8 +27,7 @@ int CheckedVolumeSize(int columns, int rows, int levels)
 // regular array's code, which then works on every value.
 class TWholeVolume {
 public:
-  TWholeVolume(std::vector<double>& plane, std::vector<double>& volume) : plane(plane), volume(volume)
-  {
+  TWholeVolume(std::vector<double>& plane, std::vector<double>& volume) : plane(plane), volume(volume) {
     plane.swap(volume);
   }
   ~TWholeVolume() { plane.swap(volume); }
@@ -45,20 +43,15 @@ private:
 
 // --- construction ------------------------------------------------------------
 
-TGArray3D::TGArray3D(TGIS* owner) : TGArray(owner)
-{
-  Init();
-}
+TGArray3D::TGArray3D(TGIS* owner) : TGArray(owner) { Init(); }
 
-TGArray3D::TGArray3D(TGIS* owner, int columns, int rows, int levels, int quantityCode) : TGArray(owner)
-{
+TGArray3D::TGArray3D(TGIS* owner, int columns, int rows, int levels, int quantityCode) : TGArray(owner) {
   Init();
   SetCode(quantityCode);
   Resize(columns, rows, levels);
 }
 
-void TGArray3D::Init()
-{
+void TGArray3D::Init() {
   SetTypeCode(ObjectTypeArray3D);
   SetKindNames("Массив 3D", "Массивы 3D");
   dz = 1.0;
@@ -67,8 +60,7 @@ void TGArray3D::Init()
 
 // --- plane view --------------------------------------------------------------
 
-TVolume TGArray3D::View() const
-{
+TVolume TGArray3D::View() const {
   TVolume view;
   view.values = volume.empty() ? nullptr : const_cast<double*>(volume.data());
   view.ax = {x, dx, nx};
@@ -77,8 +69,7 @@ TVolume TGArray3D::View() const
   return view;
 }
 
-void TGArray3D::ShowLevel()
-{
+void TGArray3D::ShowLevel() {
   const size_t plane = static_cast<size_t>(nx) * static_cast<size_t>(ny);
   if (volume.empty() || nz <= 0 || plane == 0 || volume.size() < plane * static_cast<size_t>(nz)) {
     values.clear();
@@ -90,34 +81,29 @@ void TGArray3D::ShowLevel()
   levelStale = false;
 }
 
-void TGArray3D::ShowLevelIfStale() const
-{
+void TGArray3D::ShowLevelIfStale() const {
   if (levelStale)
     const_cast<TGArray3D*>(this)->ShowLevel();
 }
 
-double* TGArray3D::PlaneData()
-{
+double* TGArray3D::PlaneData() {
   levelStale = true; // may be written through
   return const_cast<double*>(std::as_const(*this).PlaneData());
 }
 
-const double* TGArray3D::PlaneData() const
-{
+const double* TGArray3D::PlaneData() const {
   const size_t plane = static_cast<size_t>(nx) * static_cast<size_t>(ny);
   if (plane == 0 || volume.size() < plane * static_cast<size_t>(level + 1))
     return nullptr;
   return volume.data() + plane * static_cast<size_t>(level);
 }
 
-double* TGArray3D::GetVolumeData()
-{
+double* TGArray3D::GetVolumeData() {
   levelStale = true;
   return volume.empty() ? nullptr : volume.data();
 }
 
-void TGArray3D::SetLevel(int k)
-{
+void TGArray3D::SetLevel(int k) {
   if (k < 0 || k >= nz)
     return;
   level = k;
@@ -126,26 +112,20 @@ void TGArray3D::SetLevel(int k)
 
 // --- geometry ----------------------------------------------------------------
 
-void TGArray3D::UpdateCellSize()
-{
+void TGArray3D::UpdateCellSize() {
   TGArray::UpdateCellSize();
   levelDepth = nz != 0 ? dz / nz : 0;
   levelsPerDepthUnit = dz != 0 ? nz / dz : 0;
 }
 
-void TGArray3D::SetDZ(double value)
-{
+void TGArray3D::SetDZ(double value) {
   TGArray::SetDZ(value);
   UpdateCellSize();
 }
 
-int TGArray3D::GetCellCount() const
-{
-  return nx * ny * nz;
-}
+int TGArray3D::GetCellCount() const { return nx * ny * nz; }
 
-void TGArray3D::Resize(int columns, int rows, int levels)
-{
+void TGArray3D::Resize(int columns, int rows, int levels) {
   columns = std::max(columns, 0);
   rows = std::max(rows, 0);
   levels = std::max(levels, 0);
@@ -171,8 +151,7 @@ void TGArray3D::Resize(int columns, int rows, int levels)
 }
 
 // The plane resampling of the regular array, once per level.
-void TGArray3D::SetWorldRect(double X1, double Y1, double X2, double Y2)
-{
+void TGArray3D::SetWorldRect(double X1, double Y1, double X2, double Y2) {
   ShowLevelIfStale();
   const size_t plane = static_cast<size_t>(nx) * static_cast<size_t>(ny);
   if (!volume.empty() && plane > 0) {
@@ -193,8 +172,7 @@ void TGArray3D::SetWorldRect(double X1, double Y1, double X2, double Y2)
   ShowLevel();
 }
 
-bool TGArray3D::GetCellPosition(double u, double v, double w, double& fi, double& fj, double& fk, bool clamp) const
-{
+bool TGArray3D::GetCellPosition(double u, double v, double w, double& fi, double& fj, double& fk, bool clamp) const {
   bool inside = TGArray::GetCellPosition(u, v, fi, fj, clamp);
   fk = (w - z) * levelsPerDepthUnit;
   if (!(fk >= 0 && fk < nz))
@@ -208,8 +186,7 @@ bool TGArray3D::GetCellPosition(double u, double v, double w, double& fi, double
   return inside;
 }
 
-bool TGArray3D::GetCellIndex(double u, double v, double w, int& i, int& j, int& k, bool clamp) const
-{
+bool TGArray3D::GetCellIndex(double u, double v, double w, int& i, int& j, int& k, bool clamp) const {
   double fi = 0, fj = 0, fk = 0;
   const bool inside = GetCellPosition(u, v, w, fi, fj, fk, clamp);
   i = arraynum::Trunc(fi);
@@ -218,8 +195,7 @@ bool TGArray3D::GetCellIndex(double u, double v, double w, int& i, int& j, int& 
   return inside;
 }
 
-void TGArray3D::GetCellCentre(int i, int j, int k, double& u, double& v, double& w) const
-{
+void TGArray3D::GetCellCentre(int i, int j, int k, double& u, double& v, double& w) const {
   i = std::clamp(i, 0, std::max(nx - 1, 0));
   j = std::clamp(j, 0, std::max(ny - 1, 0));
   k = std::clamp(k, 0, std::max(nz - 1, 0));
@@ -228,8 +204,7 @@ void TGArray3D::GetCellCentre(int i, int j, int k, double& u, double& v, double&
   w = z + (k + 0.5) * levelDepth;
 }
 
-bool TGArray3D::GetCellValue(int i, int j, int k, double& value) const
-{
+bool TGArray3D::GetCellValue(int i, int j, int k, double& value) const {
   const TVolume view = View();
   if (view.values == nullptr || !view.Contains(i, j, k)) {
     value = NoValue;
@@ -239,8 +214,7 @@ bool TGArray3D::GetCellValue(int i, int j, int k, double& value) const
   return true;
 }
 
-bool TGArray3D::GetVolumeValueAt(double u, double v, double w, double& value) const
-{
+bool TGArray3D::GetVolumeValueAt(double u, double v, double w, double& value) const {
   int i = 0, j = 0, k = 0;
   if (!GetCellIndex(u, v, w, i, j, k, false)) {
     value = NoValue;
@@ -249,20 +223,15 @@ bool TGArray3D::GetVolumeValueAt(double u, double v, double w, double& value) co
   return GetCellValue(i, j, k, value);
 }
 
-bool TGArray3D::InterpolateAt(double u, double v, double w, double& value) const
-{
+bool TGArray3D::InterpolateAt(double u, double v, double w, double& value) const {
   return InterpolateVolume(View(), u, v, w, value);
 }
 
-double TGArray3D::GetLevelThickness() const
-{
-  return nz != 0 ? std::fabs(GetWorldDepth()) / nz : 0;
-}
+double TGArray3D::GetLevelThickness() const { return nz != 0 ? std::fabs(GetWorldDepth()) / nz : 0; }
 
 // --- values ------------------------------------------------------------------
 
-void TGArray3D::SetData(const double* source)
-{
+void TGArray3D::SetData(const double* source) {
   if (volume.empty() || source == nullptr)
     return;
   std::copy(source, source + volume.size(), volume.begin());
@@ -271,8 +240,7 @@ void TGArray3D::SetData(const double* source)
   AutoScaleRange();
 }
 
-void TGArray3D::Fill(double value)
-{
+void TGArray3D::Fill(double value) {
   if (volume.empty())
     return;
   {
@@ -282,27 +250,21 @@ void TGArray3D::Fill(double value)
   ShowLevel();
 }
 
-void TGArray3D::Clear()
-{
-  Fill(0.0);
-}
+void TGArray3D::Clear() { Fill(0.0); }
 
-void TGArray3D::FillVolume(double value)
-{
+void TGArray3D::FillVolume(double value) {
   std::fill(volume.begin(), volume.end(), value);
   ShowLevel();
 }
 
-void TGArray3D::UpdateMinMax()
-{
+void TGArray3D::UpdateMinMax() {
   if (volume.empty())
     return;
   TWholeVolume whole(values, volume);
   TGArray::UpdateMinMax();
 }
 
-void TGArray3D::AddOffset(double offset)
-{
+void TGArray3D::AddOffset(double offset) {
   {
     TWholeVolume whole(values, volume);
     TGArray::AddOffset(offset);
@@ -314,20 +276,17 @@ void TGArray3D::AddOffset(double offset)
 
 // Whole-picture reads take the level afresh: a caller may keep the volume's
 // pointer and write through it between two refreshes of its views.
-void TGArray3D::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArray3D::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   ShowLevel();
   TGArray::Draw(x1, y1, x2, y2, target);
 }
 
-void TGArray3D::DrawToRect(TMemBitmap* target, int left, int top, int width, int height, bool horizontal)
-{
+void TGArray3D::DrawToRect(TMemBitmap* target, int left, int top, int width, int height, bool horizontal) {
   ShowLevel();
   TGArray::DrawToRect(target, left, top, width, height, horizontal);
 }
 
-bool TGArray3D::GetValueAt(double px, double py, double& value) const
-{
+bool TGArray3D::GetValueAt(double px, double py, double& value) const {
   value = NoValue;
   const int index = CellIndexAt(px, py);
   const size_t plane = static_cast<size_t>(nx) * static_cast<size_t>(ny);
@@ -338,35 +297,28 @@ bool TGArray3D::GetValueAt(double px, double py, double& value) const
   return true;
 }
 
-bool TGArray3D::InterpolateAt(double px, double py, double& value) const
-{
+bool TGArray3D::InterpolateAt(double px, double py, double& value) const {
   ShowLevelIfStale();
   return TGArray::InterpolateAt(px, py, value);
 }
 
 bool TGArray3D::GetProfile(double& X1, double& Y1, double& X2, double& Y2, int& n, std::vector<double>& samples,
-                           std::vector<double>& distances, int mode) const
-{
+                           std::vector<double>& distances, int mode) const {
   const_cast<TGArray3D*>(this)->ShowLevel();
   return TGArray::GetProfile(X1, Y1, X2, Y2, n, samples, distances, mode);
 }
 
-double TGArray3D::GetAreaValue(const TGObj& object, double& area) const
-{
+double TGArray3D::GetAreaValue(const TGObj& object, double& area) const {
   const_cast<TGArray3D*>(this)->ShowLevel();
   return TGArray::GetAreaValue(object, area);
 }
 
-std::string TGArray3D::GetName() const
-{
-  return name + ", " + std::to_string(level);
-}
+std::string TGArray3D::GetName() const { return name + ", " + std::to_string(level); }
 
 // --- profile -----------------------------------------------------------------
 
 bool TGArray3D::GetProfile(double& X1, double& Y1, double& Z1, double& X2, double& Y2, double& Z2, int& n,
-                           std::vector<double>& samples, std::vector<double>& positions, int mode) const
-{
+                           std::vector<double>& samples, std::vector<double>& positions, int mode) const {
   samples.clear();
   positions.clear();
   if (n < 1)
@@ -416,8 +368,7 @@ bool TGArray3D::GetProfile(double& X1, double& Y1, double& Z1, double& X2, doubl
 
 // Files carry world coordinates, the ones users can place and read: the
 // relative ones mean nothing outside the project.
-TVolume TGArray3D::WorldView() const
-{
+TVolume TGArray3D::WorldView() const {
   TVolume view = View();
   view.ax = {GetWorldX(), GetWorldWidth(), nx};
   view.ay = {GetWorldY(), GetWorldHeight(), ny};
@@ -425,14 +376,13 @@ TVolume TGArray3D::WorldView() const
   return view;
 }
 
-bool TGArray3D::ExportText(int i1, int j1, int k1, int i2, int j2, int k2, int mode, const std::string& fileName) const
-{
+bool TGArray3D::ExportText(int i1, int j1, int k1, int i2, int j2, int k2, int mode,
+                           const std::string& fileName) const {
   return ExportVolumeText(WorldView(), {i1, j1, k1, i2, j2, k2}, mode, fileName);
 }
 
 bool TGArray3D::ImportText(int i1, int j1, int k1, int i2, int j2, int k2, int mode, const std::string& fileName,
-                           std::string& why)
-{
+                           std::string& why) {
   TVolume view = WorldView();
   const bool done = ImportVolumeText(view, {i1, j1, k1, i2, j2, k2}, mode, fileName, why);
   ShowLevel();
@@ -444,8 +394,7 @@ bool TGArray3D::ImportText(int i1, int j1, int k1, int i2, int j2, int k2, int m
 // Level k holds the world depths from the array's top down to k and k + 1
 // levels below it; the last level reaches a little further, so that values at
 // the full depth are taken.
-void TGArray3D::BuildLevelRange(int k, double thickness, TArrayBuildProgress& progress, std::vector<bool>& built)
-{
+void TGArray3D::BuildLevelRange(int k, double thickness, TArrayBuildProgress& progress, std::vector<bool>& built) {
   const double top = GetWorldZ();
   const double sign = GetWorldDepth() < 0 ? -1.0 : 1.0;
   const double farFactor = k == nz - 1 ? k + 1.000001 : k + 1.0;
@@ -461,8 +410,7 @@ void TGArray3D::BuildLevelRange(int k, double thickness, TArrayBuildProgress& pr
   level = shown;
 }
 
-bool TGArray3D::Build(TArrayBuildProgress& progress)
-{
+bool TGArray3D::Build(TArrayBuildProgress& progress) {
   if (volume.empty() || nx <= 0 || ny <= 0 || nz <= 0)
     return false;
   ShowLevelIfStale();
@@ -481,8 +429,7 @@ bool TGArray3D::Build(TArrayBuildProgress& progress)
 
 // --- persistence -------------------------------------------------------------
 
-void TGArray3D::Save(TTagStream& stream) const
-{
+void TGArray3D::Save(TTagStream& stream) const {
   stream.SetGroup(TagGroup::Array3D);
   stream.WriteInt(nz);
   stream.WriteInt(level);
@@ -494,8 +441,7 @@ void TGArray3D::Save(TTagStream& stream) const
 
 // The regular array's reader takes only nx * ny values; the volume's block is
 // read again here with the level count.
-bool TGArray3D::ReadVolumeGrid(TTagStream& stream)
-{
+bool TGArray3D::ReadVolumeGrid(TTagStream& stream) {
   stream.SetGroup(TagGroup::Array);
   std::int32_t columns = 0, rows = 0;
   stream.Read(columns, 0);
@@ -523,8 +469,7 @@ bool TGArray3D::ReadVolumeGrid(TTagStream& stream)
   return true;
 }
 
-void TGArray3D::Load(TTagStream& stream)
-{
+void TGArray3D::Load(TTagStream& stream) {
   stream.SetGroup(TagGroup::Array3D);
   stream.Read(nz);
   stream.Read(level);
@@ -546,8 +491,7 @@ void TGArray3D::Load(TTagStream& stream)
   ShowLevel();
 }
 
-void TGArray3D::LoadGeometry(TTagStream& stream)
-{
+void TGArray3D::LoadGeometry(TTagStream& stream) {
   stream.SetGroup(TagGroup::Array3D);
   stream.Read(nz);
   TGArray::LoadGeometry(stream);
@@ -562,8 +506,7 @@ void TGArray3D::LoadGeometry(TTagStream& stream)
 
 // --- editors -----------------------------------------------------------------
 
-bool TGArray3D::Edit()
-{
+bool TGArray3D::Edit() {
   TVolumeArrayEditorHooks* hooks = GetVolumeArrayEditorHooks();
   if (hooks == nullptr)
     return false;
@@ -575,18 +518,13 @@ bool TGArray3D::Edit()
   return true;
 }
 
-TEditorFrame* TGArray3D::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGArray3D::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner) {
   TVolumeArrayEditorHooks* hooks = GetVolumeArrayEditorHooks();
   return hooks ? hooks->CreateArray3DFrame(*this, multiple, owner) : nullptr;
 }
 
-void TGArray3D::ApplyEditorFrame(TEditorFrame* frame)
-{
-  ApplyOwnFrame<TArray3DFrame>(frame, *this);
-}
+void TGArray3D::ApplyEditorFrame(TEditorFrame* frame) { ApplyOwnFrame<TArray3DFrame>(frame, *this); }
 
-void TGArray3D::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple)
-{
+void TGArray3D::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple) {
   FillOwnFrame<TArray3DFrame>(frame, *this, multiple);
 }

@@ -10,8 +10,7 @@ namespace {
 
 // A border of cells without values is known but gives no range: like an
 // array without values, the range is then 0..0.
-void KnownRange(const TKnownCells& known, double& minimum, double& maximum)
-{
+void KnownRange(const TKnownCells& known, double& minimum, double& maximum) {
   const bool any = known.minimum <= known.maximum;
   minimum = any ? known.minimum : 0.0;
   maximum = any ? known.maximum : 0.0;
@@ -19,8 +18,7 @@ void KnownRange(const TKnownCells& known, double& minimum, double& maximum)
 
 } // namespace
 
-bool TGArray::Build(TArrayBuildProgress& progress)
-{
+bool TGArray::Build(TArrayBuildProgress& progress) {
   // A cancelled build has changed cells too: its range follows them.
   if (!BuildRange(-1e300, 1e300, progress))
     return false;
@@ -29,8 +27,7 @@ bool TGArray::Build(TArrayBuildProgress& progress)
   return true;
 }
 
-bool TGArray::BuildRange(double lo, double hi, TArrayBuildProgress& progress)
-{
+bool TGArray::BuildRange(double lo, double hi, TArrayBuildProgress& progress) {
   TKnownCells known;
   const TRangeBuild outcome = BuildArrayRange(*this, lo, hi, progress, known);
   if (outcome != TRangeBuild::NothingKnown) {
@@ -41,8 +38,7 @@ bool TGArray::BuildRange(double lo, double hi, TArrayBuildProgress& progress)
   return outcome != TRangeBuild::NothingKnown;
 }
 
-bool TGArray::CollectKnownCells(double lo, double hi, TKnownMask& known)
-{
+bool TGArray::CollectKnownCells(double lo, double hi, TKnownMask& known) {
   TKnownCells cells;
   if (!::CollectKnownCells(*this, lo, hi, cells))
     return false;

@@ -17,24 +17,21 @@ constexpr int HatchBrushCount = 8;
 
 // Pixels per relative unit of a view; 0 for a view of no width, whose scale
 // would be infinite.
-double ViewScale(int pixels, double from, double to)
-{
+double ViewScale(int pixels, double from, double to) {
   const double scale = pixels / (to - from);
   return std::isfinite(scale) ? scale : 0;
 }
 
-QBrush HatchBrush(int index, const QColor& color)
-{
-  static constexpr Qt::BrushStyle Styles[HatchBrushCount] = {
-      Qt::NoBrush,      Qt::HorPattern,   Qt::VerPattern,      Qt::FDiagPattern,
-      Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern, Qt::SolidPattern};
+QBrush HatchBrush(int index, const QColor& color) {
+  static constexpr Qt::BrushStyle Styles[HatchBrushCount] = {Qt::NoBrush,          Qt::HorPattern,   Qt::VerPattern,
+                                                             Qt::FDiagPattern,     Qt::BDiagPattern, Qt::CrossPattern,
+                                                             Qt::DiagCrossPattern, Qt::SolidPattern};
   return QBrush(color, Styles[index]);
 }
 
 } // namespace
 
-void TGArray::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArray::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   if (target == nullptr)
     return;
   if (settings.gridOn)
@@ -44,30 +41,26 @@ void TGArray::Draw(double x1, double y1, double x2, double y2, TMemBitmap* targe
   DrawLayers(x1, y1, x2, y2, target);
 }
 
-void TGArray::DrawLayers(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArray::DrawLayers(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   if (HasColourFill() || settings.contoursOn)
     DrawValues(x1, y1, x2, y2, target);
   if (settings.fillType == FillHatching)
     DrawHatching(x1, y1, x2, y2, target);
 }
 
-HFONT TGArray::GetLabelFontHandle()
-{
+HFONT TGArray::GetLabelFontHandle() {
   settings.labelFont = labelFontHandle.Handle(GetLabelFont());
   return settings.labelFont;
 }
 
-void TGArray::FreeCache()
-{
+void TGArray::FreeCache() {
   pixelValues.clear();
   pixelValues.shrink_to_fit();
 }
 
 // The far border lands one pixel short of the plain scale, so that it stays
 // inside the array's own cells.
-void TGArray::DrawGridLines(double x1, double y1, double x2, double y2, TMemBitmap* target) const
-{
+void TGArray::DrawGridLines(double x1, double y1, double x2, double y2, TMemBitmap* target) const {
   TBitmapCanvas canvas(target);
   if (!canvas.IsValid())
     return;
@@ -90,8 +83,7 @@ void TGArray::DrawGridLines(double x1, double y1, double x2, double y2, TMemBitm
     canvas.HorizontalLine(left, right, arraynum::PixelTrunc((j * cellHeight + y - y1) * sy), color);
 }
 
-void TGArray::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArray::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   const int width = target->width, height = target->height;
   if (width <= 0 || height <= 0 || dx == 0 || dy == 0 || values.empty())
     return;
@@ -113,8 +105,7 @@ void TGArray::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap*
       for (const TSPoint& p : visible->Points())
         corners.push_back({arraynum::PixelTrunc(p.x), arraynum::PixelTrunc(p.y)});
       clipMask.assign(pixels, 0);
-      FillPolygonMask(clipMask.data(), width, height, corners.data(), static_cast<int>(corners.size()), 1,
-                      PolyEvenOdd);
+      FillPolygonMask(clipMask.data(), width, height, corners.data(), static_cast<int>(corners.size()), 1, PolyEvenOdd);
       useMask = true;
     }
   }
@@ -129,40 +120,37 @@ void TGArray::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap*
   }
 
   DrawFilling(target, values.data(), nx, ny, x, y, dx, dy, useMask ? clipMask.data() : nullptr, x1, y1, x2, y2,
-              settings.fillType, smooth, settings.rangeMin, settings.rangeMax, settings.fillColor1,
-              settings.fillColor2, settings.fillMix, settings.transparency1, settings.transparency2, contoursNeeded,
+              settings.fillType, smooth, settings.rangeMin, settings.rangeMax, settings.fillColor1, settings.fillColor2,
+              settings.fillMix, settings.transparency1, settings.transparency2, contoursNeeded,
               contoursNeeded ? pixelValues.data() : nullptr);
   if (contoursNeeded)
     DrawPixelContours(target);
 }
 
-bool TGArray::HasColourFill() const
-{
+bool TGArray::HasColourFill() const {
   const int fillType = settings.fillType;
   return fillType == FillTransparencyRamp || fillType == FillOneTransparency || fillType == FillTwoTransparencies;
 }
 
 // The contour lines and their labels over the values the filling left per pixel.
-void TGArray::DrawPixelContours(TMemBitmap* target)
-{
+void TGArray::DrawPixelContours(TMemBitmap* target) {
   GetLabelFontHandle();
   double* labelLevels = nullptr;
   std::int32_t* labelColours = nullptr;
   std::uint32_t* labelKinds = nullptr;
   std::int32_t* labelPositions = nullptr;
   int labelCount = 0;
-  DrawContours(target, pixelValues.data(), GetLevels(), GetLevelCount(), settings.labelFactor,
-               settings.labelSubtrahend, &labelLevels, &labelColours, &labelKinds, &labelPositions, &labelCount,
-               settings.labelFont, settings.contoursOn != 0, settings.steppedFill && settings.fillType != FillNone,
-               settings.labelThin != 0, settings.labelBold != 0, settings.labelSpacing, settings.labelStart);
+  DrawContours(target, pixelValues.data(), GetLevels(), GetLevelCount(), settings.labelFactor, settings.labelSubtrahend,
+               &labelLevels, &labelColours, &labelKinds, &labelPositions, &labelCount, settings.labelFont,
+               settings.contoursOn != 0, settings.steppedFill && settings.fillType != FillNone, settings.labelThin != 0,
+               settings.labelBold != 0, settings.labelSpacing, settings.labelStart);
   DrawContourLabels(target->memDC, labelCount, labelLevels, labelKinds, labelColours, labelPositions,
                     settings.labelFont);
   FreeContoursData(&labelPositions, &labelLevels, &labelColours, &labelKinds);
 }
 
 // Eight density classes over the drawing range, in the second fill colour.
-void TGArray::DrawHatching(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArray::DrawHatching(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   if (target->width <= 0 || target->height <= 0 || dx == 0 || dy == 0 || values.empty())
     return;
   TBitmapCanvas canvas(target);
@@ -195,8 +183,7 @@ void TGArray::DrawHatching(double x1, double y1, double x2, double y2, TMemBitma
 // is a one-row (or one-column) grid of evenly spread values laid over the
 // rectangle in pixels, and everything it borrowed is put back exactly. The clip
 // outline is set aside meanwhile: it belongs to the map, not to the bar.
-void TGArray::DrawToRect(TMemBitmap* target, int left, int top, int width, int height, bool horizontal)
-{
+void TGArray::DrawToRect(TMemBitmap* target, int left, int top, int width, int height, bool horizontal) {
   if (target == nullptr)
     return;
   if (settings.rangeMin == 0 && settings.rangeMax == 0)

@@ -13,20 +13,15 @@
 
 // --- construction ------------------------------------------------------------
 
-TGArrayI::TGArrayI(TGIS* owner) : TGArray(owner)
-{
-  Init();
-}
+TGArrayI::TGArrayI(TGIS* owner) : TGArray(owner) { Init(); }
 
-TGArrayI::TGArrayI(TGIS* owner, int meshSourceId, int valueLocation, int quantityCode) : TGArray(owner)
-{
+TGArrayI::TGArrayI(TGIS* owner, int meshSourceId, int valueLocation, int quantityCode) : TGArray(owner) {
   Init();
   SetCode(quantityCode);
   SetMeshSource(meshSourceId, valueLocation);
 }
 
-void TGArrayI::Init()
-{
+void TGArrayI::Init() {
   SetTypeCode(ObjectTypeArrayI);
   meshSourceId = -1;
   values.clear();
@@ -38,8 +33,7 @@ void TGArrayI::Init()
 
 // --- mesh source -------------------------------------------------------------
 
-void TGArrayI::SetMeshSource(int id, int valueLocation)
-{
+void TGArrayI::SetMeshSource(int id, int valueLocation) {
   meshSourceId = id;
   reserved = valueLocation;
   EnsureMeshSource();
@@ -48,8 +42,7 @@ void TGArrayI::SetMeshSource(int id, int valueLocation)
 
 // The source is looked up by id on every use rather than kept as a pointer, so
 // that an array never reads a source that its GIS has deleted since.
-TGMeshSource* TGArrayI::GetMesh() const
-{
+TGMeshSource* TGArrayI::GetMesh() const {
   if (meshSourceId == -1 || GetOwner() == nullptr)
     return nullptr;
   TGObj* object = GetOwner()->FindObjectByIdAndType(meshSourceId, ObjectTypeMeshSource);
@@ -59,13 +52,9 @@ TGMeshSource* TGArrayI::GetMesh() const
   return source;
 }
 
-bool TGArrayI::EnsureMeshSource() const
-{
-  return GetMesh() != nullptr;
-}
+bool TGArrayI::EnsureMeshSource() const { return GetMesh() != nullptr; }
 
-TIrregularMesh* TGArrayI::GetReadyMesh() const
-{
+TIrregularMesh* TGArrayI::GetReadyMesh() const {
   TGMeshSource* source = GetMesh();
   TIrregularMesh* mesh = source ? source->GetIrregularMesh() : nullptr;
   if (mesh == nullptr || mesh->triangleCount <= 0)
@@ -74,8 +63,7 @@ TIrregularMesh* TGArrayI::GetReadyMesh() const
   return mesh->triangleMatrices != nullptr && mesh->prismPlanes != nullptr ? mesh : nullptr;
 }
 
-void TGArrayI::AllocateValues()
-{
+void TGArrayI::AllocateValues() {
   int count = 0;
   if (TGMeshSource* source = GetMesh())
     if (const TIrregularMesh* mesh = source->GetIrregularMesh())
@@ -84,8 +72,7 @@ void TGArrayI::AllocateValues()
   cellCount = valueCount = static_cast<std::int32_t>(values.size());
 }
 
-void TGArrayI::SetLayer(int s)
-{
+void TGArrayI::SetLayer(int s) {
   TGMeshSource* source = GetMesh();
   const TIrregularMesh* mesh = source ? source->GetIrregularMesh() : nullptr;
   if (mesh != nullptr && s >= 0 && s < 2 * mesh->layerCount)
@@ -94,8 +81,7 @@ void TGArrayI::SetLayer(int s)
 
 // --- lookups -----------------------------------------------------------------
 
-bool TGArrayI::ValueAt(long index, double& value) const
-{
+bool TGArrayI::ValueAt(long index, double& value) const {
   if (index < 0 || index >= static_cast<long>(values.size())) {
     value = NoValue;
     return false;
@@ -104,13 +90,9 @@ bool TGArrayI::ValueAt(long index, double& value) const
   return true;
 }
 
-int TGArrayI::GetCellCount() const
-{
-  return valueCount;
-}
+int TGArrayI::GetCellCount() const { return valueCount; }
 
-bool TGArrayI::GetValueAt(double px, double py, double& value) const
-{
+bool TGArrayI::GetValueAt(double px, double py, double& value) const {
   value = NoValue;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -121,8 +103,7 @@ bool TGArrayI::GetValueAt(double px, double py, double& value) const
   return ValueAt(PerElement() ? t : NearestTriangleNode(mesh, t, px, py), value);
 }
 
-bool TGArrayI::InterpolateAt(double px, double py, double& value) const
-{
+bool TGArrayI::InterpolateAt(double px, double py, double& value) const {
   value = NoValue;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -138,8 +119,7 @@ bool TGArrayI::InterpolateAt(double px, double py, double& value) const
   return true;
 }
 
-bool TGArrayI::LocatePoint(double px, double py, double /*pz*/, int& a, int& b) const
-{
+bool TGArrayI::LocatePoint(double px, double py, double /*pz*/, int& a, int& b) const {
   const TIrregularMesh* mesh = GetReadyMesh();
   a = b = -1;
   if (mesh == nullptr)
@@ -152,26 +132,22 @@ bool TGArrayI::LocatePoint(double px, double py, double /*pz*/, int& a, int& b) 
   return true;
 }
 
-bool TGArrayI::GetValueAtPoint(double px, double py, double /*pz*/, double& value) const
-{
+bool TGArrayI::GetValueAtPoint(double px, double py, double /*pz*/, double& value) const {
   return GetValueAt(px, py, value);
 }
 
-bool TGArrayI::InterpolateAtPoint(double px, double py, double /*pz*/, double& value) const
-{
+bool TGArrayI::InterpolateAtPoint(double px, double py, double /*pz*/, double& value) const {
   return InterpolateAt(px, py, value);
 }
 
-double TGArrayI::GetAreaValue(const TGObj& /*object*/, double& area) const
-{
+double TGArrayI::GetAreaValue(const TGObj& /*object*/, double& area) const {
   area = 1.0;
   return 0.0;
 }
 
 // --- profiles ----------------------------------------------------------------
 
-int TGArrayI::LocateForProfile(double px, double py) const
-{
+int TGArrayI::LocateForProfile(double px, double py) const {
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr || PerElement())
     return -1;
@@ -180,8 +156,7 @@ int TGArrayI::LocateForProfile(double px, double py) const
 }
 
 bool TGArrayI::GetProfile(double& X1, double& Y1, double& X2, double& Y2, int& n, std::vector<double>& samples,
-                          std::vector<double>& distances, int mode) const
-{
+                          std::vector<double>& distances, int mode) const {
   samples.clear();
   distances.clear();
   if (n < 1)
@@ -224,8 +199,7 @@ bool TGArrayI::GetProfile(double& X1, double& Y1, double& X2, double& Y2, int& n
 }
 
 bool TGArrayI::GetProfile(double& X1, double& Y1, double& Z1, double& X2, double& Y2, double& Z2, int& n,
-                          std::vector<double>& samples, std::vector<double>& distances, int mode) const
-{
+                          std::vector<double>& samples, std::vector<double>& distances, int mode) const {
   samples.clear();
   distances.clear();
   if (n < 1)
@@ -266,8 +240,7 @@ bool TGArrayI::GetProfile(double& X1, double& Y1, double& Z1, double& X2, double
 
 // --- drawing -----------------------------------------------------------------
 
-void TGArrayI::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArrayI::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   if (target == nullptr)
     return;
   if (settings.rangeMin == 0 && settings.rangeMax == 0) {
@@ -280,8 +253,7 @@ void TGArrayI::Draw(double x1, double y1, double x2, double y2, TMemBitmap* targ
   DrawValues(x1, y1, x2, y2, target);
 }
 
-void TGArrayI::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGArrayI::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   const int width = target->width, height = target->height;
   if (width <= 0 || height <= 0 || dx == 0 || dy == 0)
     return;
@@ -306,8 +278,7 @@ void TGArrayI::DrawValues(double x1, double y1, double x2, double y2, TMemBitmap
 
 // --- persistence -------------------------------------------------------------
 
-void TGArrayI::Save(TTagStream& stream) const
-{
+void TGArrayI::Save(TTagStream& stream) const {
   stream.SetGroup(TagGroup::TriangulatedArray);
   stream.WriteInt(valueCount);
   stream.WriteInt(meshSourceId);
@@ -317,12 +288,12 @@ void TGArrayI::Save(TTagStream& stream) const
 
 // The regular array's reader takes nx * ny values; the mesh values are read
 // again with their own count.
-void TGArrayI::ReadValues(TTagStream& stream)
-{
+void TGArrayI::ReadValues(TTagStream& stream) {
   stream.SetGroup(TagGroup::Array);
   std::vector<std::uint8_t> bytes;
   const bool present = stream.ReadBlock(bytes, 2);
-  if (!present || valueCount < 0 || static_cast<std::int64_t>(bytes.size()) != static_cast<std::int64_t>(valueCount) * 8) {
+  if (!present || valueCount < 0 ||
+      static_cast<std::int64_t>(bytes.size()) != static_cast<std::int64_t>(valueCount) * 8) {
     values.clear();
     valueCount = 0;
   } else {
@@ -337,8 +308,7 @@ void TGArrayI::ReadValues(TTagStream& stream)
   dataMin = minimum;
 }
 
-void TGArrayI::Load(TTagStream& stream)
-{
+void TGArrayI::Load(TTagStream& stream) {
   stream.SetGroup(TagGroup::TriangulatedArray);
   stream.Read(valueCount);
   std::int32_t id = meshSourceId;
@@ -353,8 +323,7 @@ void TGArrayI::Load(TTagStream& stream)
   cellCount = valueCount;
 }
 
-void TGArrayI::AfterLoad()
-{
+void TGArrayI::AfterLoad() {
   TGArray::AfterLoad();
   EnsureMeshSource();
 }
@@ -363,8 +332,7 @@ void TGArrayI::LoadGeometry(TTagStream& /*stream*/) {}
 
 // --- editors -----------------------------------------------------------------
 
-bool TGArrayI::Edit()
-{
+bool TGArrayI::Edit() {
   TVolumeArrayEditorHooks* hooks = GetVolumeArrayEditorHooks();
   if (hooks == nullptr || !hooks->EditArrayIData(*this))
     return false;
@@ -372,18 +340,13 @@ bool TGArrayI::Edit()
   return true;
 }
 
-TEditorFrame* TGArrayI::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGArrayI::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner) {
   TVolumeArrayEditorHooks* hooks = GetVolumeArrayEditorHooks();
   return hooks ? hooks->CreateArrayIFrame(*this, multiple, owner) : nullptr;
 }
 
-void TGArrayI::ApplyEditorFrame(TEditorFrame* frame)
-{
-  ApplyOwnFrame<TArrayIFrame>(frame, *this);
-}
+void TGArrayI::ApplyEditorFrame(TEditorFrame* frame) { ApplyOwnFrame<TArrayIFrame>(frame, *this); }
 
-void TGArrayI::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple)
-{
+void TGArrayI::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple) {
   FillOwnFrame<TArrayIFrame>(frame, *this, multiple);
 }

@@ -7,26 +7,20 @@
 #include "gis/VolumeArrayEditors.h"
 #include "mesh/MeshOperations.h"
 
-TGArrayI3D::TGArrayI3D(TGIS* owner) : TGArrayI(owner)
-{
-  Init();
-}
+TGArrayI3D::TGArrayI3D(TGIS* owner) : TGArrayI(owner) { Init(); }
 
-TGArrayI3D::TGArrayI3D(TGIS* owner, int meshSourceId, int valueLocation, int quantityCode) : TGArrayI(owner)
-{
+TGArrayI3D::TGArrayI3D(TGIS* owner, int meshSourceId, int valueLocation, int quantityCode) : TGArrayI(owner) {
   Init();
   SetCode(quantityCode);
   SetMeshSource(meshSourceId, valueLocation);
 }
 
-void TGArrayI3D::Init()
-{
+void TGArrayI3D::Init() {
   SetTypeCode(ObjectTypeArrayI3D);
   currentSurface = 0;
 }
 
-void TGArrayI3D::AllocateValues()
-{
+void TGArrayI3D::AllocateValues() {
   int count = 0;
   if (TGMeshSource* source = GetMesh())
     if (const TIrregularMesh* mesh = source->GetIrregularMesh()) {
@@ -39,8 +33,7 @@ void TGArrayI3D::AllocateValues()
   cellCount = valueCount = static_cast<std::int32_t>(values.size());
 }
 
-std::string TGArrayI3D::GetName() const
-{
+std::string TGArrayI3D::GetName() const {
   std::string layer;
   TGMeshSource* source = GetMesh();
   const TIrregularMesh* mesh = source ? source->GetIrregularMesh() : nullptr;
@@ -51,16 +44,14 @@ std::string TGArrayI3D::GetName() const
   return name + ", " + layer + (currentSurface % 2 == 0 ? " кровля" : " подошва");
 }
 
-int TGArrayI3D::SurfacePrism(const TIrregularMesh& mesh, int t) const
-{
+int TGArrayI3D::SurfacePrism(const TIrregularMesh& mesh, int t) const {
   if (mesh.surfacePrisms == nullptr || currentSurface < 0 || currentSurface >= 2 * mesh.layerCount)
     return -1;
   const long entry = 2L * ((currentSurface / 2) * static_cast<long>(mesh.triangleCount) + t) + currentSurface % 2;
   return mesh.surfacePrisms[entry];
 }
 
-bool TGArrayI3D::GetSurfaceValueAt(double px, double py, double& value) const
-{
+bool TGArrayI3D::GetSurfaceValueAt(double px, double py, double& value) const {
   value = NoValue;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -76,8 +67,7 @@ bool TGArrayI3D::GetSurfaceValueAt(double px, double py, double& value) const
   return ValueAt(node, value);
 }
 
-bool TGArrayI3D::InterpolateOnSurface(double px, double py, double& value) const
-{
+bool TGArrayI3D::InterpolateOnSurface(double px, double py, double& value) const {
   value = NoValue;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -96,25 +86,19 @@ bool TGArrayI3D::InterpolateOnSurface(double px, double py, double& value) const
 
 // Points of the plane go through the GIS's transform like those of every
 // other array.
-bool TGArrayI3D::GetValueAtWorld(double X, double Y, double& value) const
-{
+bool TGArrayI3D::GetValueAtWorld(double X, double Y, double& value) const {
   double u = 0, v = 0;
   WorldToRelative(X, Y, u, v);
   return GetSurfaceValueAt(u, v, value);
 }
 
-bool TGArrayI3D::GetValueAt(double px, double py, double& value) const
-{
-  return GetSurfaceValueAt(px, py, value);
-}
+bool TGArrayI3D::GetValueAt(double px, double py, double& value) const { return GetSurfaceValueAt(px, py, value); }
 
-bool TGArrayI3D::InterpolateAt(double px, double py, double& value) const
-{
+bool TGArrayI3D::InterpolateAt(double px, double py, double& value) const {
   return InterpolateOnSurface(px, py, value);
 }
 
-bool TGArrayI3D::LocatePoint(double px, double py, double pz, int& a, int& b) const
-{
+bool TGArrayI3D::LocatePoint(double px, double py, double pz, int& a, int& b) const {
   a = b = -1;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -134,8 +118,7 @@ bool TGArrayI3D::LocatePoint(double px, double py, double pz, int& a, int& b) co
   return true;
 }
 
-bool TGArrayI3D::GetValueAtPoint(double px, double py, double pz, double& value) const
-{
+bool TGArrayI3D::GetValueAtPoint(double px, double py, double pz, double& value) const {
   value = NoValue;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -151,8 +134,7 @@ bool TGArrayI3D::GetValueAtPoint(double px, double py, double pz, double& value)
   return ValueAt(node, value);
 }
 
-bool TGArrayI3D::InterpolateAtPoint(double px, double py, double pz, double& value) const
-{
+bool TGArrayI3D::InterpolateAtPoint(double px, double py, double pz, double& value) const {
   value = NoValue;
   const TIrregularMesh* mesh = GetReadyMesh();
   if (mesh == nullptr)
@@ -169,8 +151,7 @@ bool TGArrayI3D::InterpolateAtPoint(double px, double py, double pz, double& val
   return true;
 }
 
-bool TGArrayI3D::Edit()
-{
+bool TGArrayI3D::Edit() {
   TVolumeArrayEditorHooks* hooks = GetVolumeArrayEditorHooks();
   if (hooks == nullptr || !hooks->EditArrayI3DData(*this))
     return false;
@@ -178,8 +159,7 @@ bool TGArrayI3D::Edit()
   return true;
 }
 
-TEditorFrame* TGArrayI3D::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGArrayI3D::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner) {
   TVolumeArrayEditorHooks* hooks = GetVolumeArrayEditorHooks();
   return hooks ? hooks->CreateArrayI3DFrame(*this, multiple, owner) : nullptr;
 }

@@ -29,8 +29,7 @@ public:
   bool InterpolateAtPoint(double px, double py, double pz, double& value) const override;
 
 protected:
-  double SnappedHeight(const TIrregularMesh& mesh, int node, double pz) const override
-  {
+  double SnappedHeight(const TIrregularMesh& mesh, int node, double pz) const override {
     return mesh.nodeZ != nullptr ? mesh.nodeZ[node] : pz;
   }
 

@@ -5,53 +5,40 @@
 #include "gis/ArrayNumeric.h"
 #include "gis/GArray.h"
 
-void TGArray::SyncLevelPointer()
-{
+void TGArray::SyncLevelPointer() {
   settings.levels = levels.empty() ? nullptr : levels.data();
   settings.levelCount = static_cast<std::int32_t>(levels.size());
 }
 
-void TGArray::SetFillType(int type)
-{
+void TGArray::SetFillType(int type) {
   settings.fillType = type;
   switch (type) {
-  case FillTransparencyRamp:
-    ApplyAlpha(0, 0x10000);
-    break;
-  case FillOneTransparency:
-    ApplyAlpha(settings.transparency1, settings.transparency1);
-    break;
-  case FillTwoTransparencies:
-    ApplyAlpha(settings.transparency1, settings.transparency2);
-    break;
-  default:
-    break;
+  case FillTransparencyRamp: ApplyAlpha(0, 0x10000); break;
+  case FillOneTransparency: ApplyAlpha(settings.transparency1, settings.transparency1); break;
+  case FillTwoTransparencies: ApplyAlpha(settings.transparency1, settings.transparency2); break;
+  default: break;
   }
 }
 
-void TGArray::SetContourColors(COLORREF first, COLORREF second)
-{
+void TGArray::SetContourColors(COLORREF first, COLORREF second) {
   settings.contourColor1 = first;
   settings.contourColor2 = second;
   SpreadLineColors(levels.data(), GetLevelCount(), first, second, settings.contourMix);
 }
 
-void TGArray::SetFillColors(COLORREF first, COLORREF second)
-{
+void TGArray::SetFillColors(COLORREF first, COLORREF second) {
   settings.fillColor1 = first;
   settings.fillColor2 = second;
   SpreadFillColors(levels.data(), GetLevelCount(), first, second, settings.fillMix);
 }
 
-void TGArray::SetAlpha(int first, int second)
-{
+void TGArray::SetAlpha(int first, int second) {
   settings.transparency1 = first;
   settings.transparency2 = second;
   ApplyAlpha(first, second);
 }
 
-void TGArray::ApplyAlpha(int first, int second)
-{
+void TGArray::ApplyAlpha(int first, int second) {
   rampAlpha = {first, second};
   SpreadTransparencies(levels.data(), GetLevelCount(), first, second);
 }
@@ -59,8 +46,7 @@ void TGArray::ApplyAlpha(int first, int second)
 // The entries hold the ramp's values a little inside its ends; taken as the
 // new ends they would pull the ramp together at every rebuild. While the end
 // entries are still those of the last ramp, that ramp's own ends are kept.
-bool TGArray::EndsFollowRamp() const
-{
+bool TGArray::EndsFollowRamp() const {
   if (!rampAlpha || levels.size() < 2)
     return false;
   std::vector<TContourLevel> ramp(levels);
@@ -69,14 +55,12 @@ bool TGArray::EndsFollowRamp() const
          ramp.back().transparency == levels.back().transparency;
 }
 
-void TGArray::SetMixModes(int fillMix, int contourMix)
-{
+void TGArray::SetMixModes(int fillMix, int contourMix) {
   settings.fillMix = fillMix;
   settings.contourMix = contourMix;
 }
 
-void TGArray::SetLabels(bool onThin, bool onBold, int spacing, int firstOffset, double factor, double subtrahend)
-{
+void TGArray::SetLabels(bool onThin, bool onBold, int spacing, int firstOffset, double factor, double subtrahend) {
   settings.labelThin = onThin ? 1 : 0;
   settings.labelBold = onBold ? 1 : 0;
   settings.labelSpacing = spacing;
@@ -85,27 +69,23 @@ void TGArray::SetLabels(bool onThin, bool onBold, int spacing, int firstOffset, 
   settings.labelSubtrahend = subtrahend;
 }
 
-void TGArray::SetGrid(bool on, COLORREF color)
-{
+void TGArray::SetGrid(bool on, COLORREF color) {
   settings.gridOn = on ? 1 : 0;
   settings.gridColor = color;
 }
 
-void TGArray::SetRange(double minimum, double maximum)
-{
+void TGArray::SetRange(double minimum, double maximum) {
   settings.rangeMin = minimum;
   settings.rangeMax = maximum;
 }
 
-void TGArray::SetLevel(int index, const TContourLevel& level)
-{
+void TGArray::SetLevel(int index, const TContourLevel& level) {
   if (index >= 0 && index < GetLevelCount())
     levels[static_cast<size_t>(index)] = level;
 }
 
 void TGArray::SetLevelScheme(int kind, int count, double boldStep, double thinStep, int decimalBoldCount,
-                             int decimalThinCount, int logPower, int logThinCount)
-{
+                             int decimalThinCount, int logPower, int logThinCount) {
   scheme.kind = kind;
   scheme.requestedCount = count;
   scheme.boldStep = boldStep;
@@ -117,8 +97,7 @@ void TGArray::SetLevelScheme(int kind, int count, double boldStep, double thinSt
   BuildLevels();
 }
 
-void TGArray::AutoScaleRange()
-{
+void TGArray::AutoScaleRange() {
   if (!scheme.automaticRange)
     return;
   settings.rangeMin = dataMin;
@@ -126,16 +105,14 @@ void TGArray::AutoScaleRange()
   BuildLevels();
 }
 
-void TGArray::FreeLevels()
-{
+void TGArray::FreeLevels() {
   levels.clear();
   levels.shrink_to_fit();
   SyncLevelPointer();
 }
 
 // A new table keeps only the colours and transparencies at its two ends.
-void TGArray::SetLevelCount(int count)
-{
+void TGArray::SetLevelCount(int count) {
   if (count < 1)
     return;
   const int old = GetLevelCount();
@@ -163,8 +140,7 @@ void TGArray::SetLevelCount(int count)
   ApplyAlpha(alpha1, alpha2);
 }
 
-void TGArray::BuildLevels()
-{
+void TGArray::BuildLevels() {
   const std::vector<TLevelValue> found = ComputeContourValues(scheme, settings.rangeMin, settings.rangeMax);
   SetLevelCount(static_cast<int>(found.size()) + 1);
   for (size_t k = 0; k < found.size(); ++k) {
@@ -177,7 +153,4 @@ void TGArray::BuildLevels()
   levels.back().lineKind = ContourLineThin;
 }
 
-void TGArray::SetClipOutline(std::unique_ptr<TSLine> outline)
-{
-  clipOutline = std::move(outline);
-}
+void TGArray::SetClipOutline(std::unique_ptr<TSLine> outline) { clipOutline = std::move(outline); }

@@ -12,8 +12,7 @@ namespace {
 
 constexpr int LevelRecordSize = 24;
 
-void PutLevel(std::uint8_t* at, const TContourLevel& level)
-{
+void PutLevel(std::uint8_t* at, const TContourLevel& level) {
   PutDoubleLE(at, level.value);
   PutInt32LE(at + 8, static_cast<std::int32_t>(level.lineColor));
   PutInt32LE(at + 12, level.lineKind);
@@ -21,8 +20,7 @@ void PutLevel(std::uint8_t* at, const TContourLevel& level)
   PutInt32LE(at + 20, level.transparency);
 }
 
-TContourLevel GetLevel(const std::uint8_t* at)
-{
+TContourLevel GetLevel(const std::uint8_t* at) {
   TContourLevel level;
   level.value = GetDoubleLE(at);
   level.lineColor = static_cast<COLORREF>(GetInt32LE(at + 8));
@@ -32,8 +30,7 @@ TContourLevel GetLevel(const std::uint8_t* at)
   return level;
 }
 
-void ReadColor(TTagStream& stream, COLORREF& color)
-{
+void ReadColor(TTagStream& stream, COLORREF& color) {
   std::int32_t value = static_cast<std::int32_t>(color);
   stream.Read(value);
   color = static_cast<COLORREF>(value);
@@ -41,14 +38,12 @@ void ReadColor(TTagStream& stream, COLORREF& color)
 
 // The settings block is packed on 4-byte boundaries, so its doubles may not be
 // bound to a reference: they go through a copy.
-double ReadPacked(TTagStream& stream, double current)
-{
+double ReadPacked(TTagStream& stream, double current) {
   stream.Read(current);
   return current;
 }
 
-void ReadFlag(TTagStream& stream, std::uint8_t& flag)
-{
+void ReadFlag(TTagStream& stream, std::uint8_t& flag) {
   bool value = flag != 0;
   stream.Read(value);
   flag = value ? 1 : 0;
@@ -63,8 +58,7 @@ struct TGridRecords {
   bool valid = false;
 };
 
-TGridRecords ReadGrid(TTagStream& stream, std::int32_t nx, std::int32_t ny, double& dataMax, double& dataMin)
-{
+TGridRecords ReadGrid(TTagStream& stream, std::int32_t nx, std::int32_t ny, double& dataMax, double& dataMin) {
   TGridRecords grid;
   stream.Read(nx);
   stream.Read(ny);
@@ -90,16 +84,14 @@ TGridRecords ReadGrid(TTagStream& stream, std::int32_t nx, std::int32_t ny, doub
 
 } // namespace
 
-void TGArray::WriteLevelTable(TTagStream& stream) const
-{
+void TGArray::WriteLevelTable(TTagStream& stream) const {
   std::vector<std::uint8_t> bytes(levels.size() * LevelRecordSize);
   for (size_t k = 0; k < levels.size(); ++k)
     PutLevel(bytes.data() + k * LevelRecordSize, levels[k]);
   stream.WriteArray(GetLevelCount(), bytes.data(), LevelRecordSize);
 }
 
-void TGArray::ReadLevelTable(TTagStream& stream)
-{
+void TGArray::ReadLevelTable(TTagStream& stream) {
   std::int32_t count = 0;
   std::vector<std::uint8_t> bytes;
   if (!stream.ReadArray(count, bytes, LevelRecordSize))
@@ -110,8 +102,7 @@ void TGArray::ReadLevelTable(TTagStream& stream)
   SyncLevelPointer();
 }
 
-void TGArray::ReadGridRecords(TTagStream& stream)
-{
+void TGArray::ReadGridRecords(TTagStream& stream) {
   TGridRecords grid = ReadGrid(stream, nx, ny, dataMax, dataMin);
   RequireFiniteExtremes(dataMax, dataMin, name);
   RequireFiniteCells(grid.values.data(), grid.values.size(), name);
@@ -121,8 +112,7 @@ void TGArray::ReadGridRecords(TTagStream& stream)
   cellCount = nx * ny;
 }
 
-void TGArray::Save(TTagStream& stream) const
-{
+void TGArray::Save(TTagStream& stream) const {
   TGRect::Save(stream);
   stream.SetGroup(TagGroup::Array);
   stream.WriteInt(nx);
@@ -182,8 +172,7 @@ void TGArray::Save(TTagStream& stream) const
   stream.WriteDouble(scheme.logPower);
 }
 
-void TGArray::Load(TTagStream& stream)
-{
+void TGArray::Load(TTagStream& stream) {
   TGRect::Load(stream);
   stream.SetGroup(TagGroup::Array);
   ReadGridRecords(stream);
@@ -254,8 +243,7 @@ void TGArray::Load(TTagStream& stream)
   UpdateCellSize();
 }
 
-void TGArray::LoadGeometry(TTagStream& stream)
-{
+void TGArray::LoadGeometry(TTagStream& stream) {
   TGRect::LoadGeometry(stream);
   stream.SetGroup(TagGroup::Array);
   ReadGridRecords(stream);

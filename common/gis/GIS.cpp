@@ -36,23 +36,20 @@ constexpr double kOutsideTolerance = 1e-9;
 const char* const kModelAreaName = "Область моделирования";
 
 // The first characters of a UTF-8 text (registry names keep at most 255).
-std::string FirstCharacters(const std::string& text, int limit)
-{
+std::string FirstCharacters(const std::string& text, int limit) {
   size_t pos = 0;
   for (int n = 0; n < limit && pos < text.size(); ++n)
     DecodeUtf8(text, pos);
   return text.substr(0, pos);
 }
 
-double ToRelative(double world, double origin, double unitPoint)
-{
+double ToRelative(double world, double origin, double unitPoint) {
   const double scale = unitPoint - origin;
   // A degenerate transform has no inverse; everything lands on the origin.
   return scale != 0 ? (world - origin) / scale : 0.0;
 }
 
-double Tolerance(double a, double b)
-{
+double Tolerance(double a, double b) {
   return kOutsideTolerance * std::max({std::fabs(b - a), std::fabs(a), std::fabs(b)});
 }
 
@@ -60,15 +57,11 @@ double Tolerance(double a, double b)
 
 TGIS::TGIS(TFModel* window) : model(window) {}
 
-TGIS::~TGIS()
-{
-  Clear();
-}
+TGIS::~TGIS() { Clear(); }
 
 // --- header ---------------------------------------------------------------
 
-void TGIS::SaveHeader(TTagStream& stream) const
-{
+void TGIS::SaveHeader(TTagStream& stream) const {
   stream.SetGroup(TagGroup::GisHeader);
   stream.WriteDouble(x0);
   stream.WriteDouble(y0);
@@ -82,8 +75,7 @@ void TGIS::SaveHeader(TTagStream& stream) const
   stream.WriteDouble(z1);
 }
 
-void TGIS::LoadHeader(TTagStream& stream)
-{
+void TGIS::LoadHeader(TTagStream& stream) {
   fileObjectCount = 0;
   stream.SetGroup(TagGroup::GisHeader);
   stream.Read(x0);
@@ -102,10 +94,8 @@ void TGIS::LoadHeader(TTagStream& stream)
 
 // --- type registry -----------------------------------------------------------
 
-void TGIS::RegisterObjectType(int32_t code, int32_t image, const std::string& typeName,
-                              const std::string& pluralName, COLORREF color, int32_t flags,
-                              TGObjFactory factory)
-{
+void TGIS::RegisterObjectType(int32_t code, int32_t image, const std::string& typeName, const std::string& pluralName,
+                              COLORREF color, int32_t flags, TGObjFactory factory) {
   TGObjType type;
   type.code = code;
   type.image = image;
@@ -117,67 +107,54 @@ void TGIS::RegisterObjectType(int32_t code, int32_t image, const std::string& ty
   types.push_back(std::move(type));
 }
 
-const TGObjType* TGIS::FindType(int32_t code) const
-{
+const TGObjType* TGIS::FindType(int32_t code) const {
   for (const auto& type : types)
     if (type.code == code)
       return &type;
   return nullptr;
 }
 
-std::unique_ptr<TGObj> TGIS::CreateObject(int32_t code)
-{
+std::unique_ptr<TGObj> TGIS::CreateObject(int32_t code) {
   const TGObjType* type = FindType(code);
   if (!type || !type->factory)
     return nullptr;
   return type->factory(this);
 }
 
-int TGIS::GetTypeCount() const
-{
-  return static_cast<int>(types.size());
-}
+int TGIS::GetTypeCount() const { return static_cast<int>(types.size()); }
 
-int32_t TGIS::GetTypeCode(int index) const
-{
+int32_t TGIS::GetTypeCode(int index) const {
   if (index < 0 || index >= GetTypeCount())
     return 0;
   return types[static_cast<size_t>(index)].code;
 }
 
-int TGIS::GetTypeImage(int32_t code) const
-{
+int TGIS::GetTypeImage(int32_t code) const {
   const TGObjType* type = FindType(code);
   return type ? type->image : 0;
 }
 
-std::string TGIS::GetTypeName(int32_t code) const
-{
+std::string TGIS::GetTypeName(int32_t code) const {
   const TGObjType* type = FindType(code);
   return type ? type->name : std::string();
 }
 
-std::string TGIS::GetTypePluralName(int32_t code) const
-{
+std::string TGIS::GetTypePluralName(int32_t code) const {
   const TGObjType* type = FindType(code);
   return type ? type->pluralName : std::string();
 }
 
-COLORREF TGIS::GetTypeColor(int32_t code) const
-{
+COLORREF TGIS::GetTypeColor(int32_t code) const {
   const TGObjType* type = FindType(code);
   return type ? type->color : 0xFFFFFF;
 }
 
-int TGIS::GetFlaggedTypeCount() const
-{
-  return static_cast<int>(std::count_if(types.begin(), types.end(), [](const TGObjType& type) {
-    return (type.flags & TGObjType::FlagListed) != 0;
-  }));
+int TGIS::GetFlaggedTypeCount() const {
+  return static_cast<int>(std::count_if(
+      types.begin(), types.end(), [](const TGObjType& type) { return (type.flags & TGObjType::FlagListed) != 0; }));
 }
 
-void TGIS::GetFlaggedType(int index, int32_t& code, std::string& typeName) const
-{
+void TGIS::GetFlaggedType(int index, int32_t& code, std::string& typeName) const {
   code = 0;
   typeName.clear();
   int n = 0;
@@ -192,24 +169,21 @@ void TGIS::GetFlaggedType(int index, int32_t& code, std::string& typeName) const
   }
 }
 
-bool TGIS::TypeFlagBit1(int32_t code) const
-{
+bool TGIS::TypeFlagBit1(int32_t code) const {
   const TGObjType* type = FindType(code);
   return type && (type->flags & TGObjType::FlagReperKey) != 0;
 }
 
 // --- queries -------------------------------------------------------------------
 
-TGObj* TGIS::FindArrayByCode(int quantityCode) const
-{
+TGObj* TGIS::FindArrayByCode(int quantityCode) const {
   for (const auto& object : objects)
     if (object->IsArray() && object->GetCode() == quantityCode)
       return object.get();
   return nullptr;
 }
 
-TGObj* TGIS::FindArrayAt(int quantityCode, double X, double Y) const
-{
+TGObj* TGIS::FindArrayAt(int quantityCode, double X, double Y) const {
   for (const auto& object : objects) {
     if (object->GetTypeCode() == ObjectTypeArray && object->IsArray() && object->GetCode() == quantityCode &&
         object->HitDistance(X, Y, false) == 0.0)
@@ -218,34 +192,29 @@ TGObj* TGIS::FindArrayAt(int quantityCode, double X, double Y) const
   return nullptr;
 }
 
-TGObj* TGIS::GetObject(int index) const
-{
+TGObj* TGIS::GetObject(int index) const {
   if (index < 0 || index >= GetObjectCount())
     return nullptr;
   return objects[static_cast<size_t>(index)].get();
 }
 
-bool TGIS::ContainsObject(const TGObj* object) const
-{
+bool TGIS::ContainsObject(const TGObj* object) const {
   return std::any_of(objects.begin(), objects.end(), [object](const auto& o) { return o.get() == object; });
 }
 
-TGObj* TGIS::FindObjectById(int32_t id) const
-{
+TGObj* TGIS::FindObjectById(int32_t id) const {
   for (const auto& object : objects)
     if (object->GetId() == id)
       return object.get();
   return nullptr;
 }
 
-TGObj* TGIS::FindObjectByIdAndType(int32_t id, int32_t code) const
-{
+TGObj* TGIS::FindObjectByIdAndType(int32_t id, int32_t code) const {
   TGObj* object = FindObjectById(id);
   return object && object->GetTypeCode() == code ? object : nullptr;
 }
 
-TGObj* TGIS::GetObjectOfType(int n, int32_t code) const
-{
+TGObj* TGIS::GetObjectOfType(int n, int32_t code) const {
   int seen = 0;
   for (const auto& object : objects) {
     if (object->GetTypeCode() != code)
@@ -256,14 +225,12 @@ TGObj* TGIS::GetObjectOfType(int n, int32_t code) const
   return nullptr;
 }
 
-int TGIS::CountObjectsOfType(int32_t code) const
-{
-  return static_cast<int>(std::count_if(objects.begin(), objects.end(),
-                                        [code](const auto& o) { return o->GetTypeCode() == code; }));
+int TGIS::CountObjectsOfType(int32_t code) const {
+  return static_cast<int>(
+      std::count_if(objects.begin(), objects.end(), [code](const auto& o) { return o->GetTypeCode() == code; }));
 }
 
-TGObj* TGIS::FindObjectByName(const std::string& objectName, int32_t code) const
-{
+TGObj* TGIS::FindObjectByName(const std::string& objectName, int32_t code) const {
   if (objectName.empty())
     return nullptr;
   for (const auto& object : objects)
@@ -274,8 +241,7 @@ TGObj* TGIS::FindObjectByName(const std::string& objectName, int32_t code) const
 
 // --- adding and deleting ---------------------------------------------------------
 
-void TGIS::InsertAt(std::unique_ptr<TGObj> object, int insertIndex)
-{
+void TGIS::InsertAt(std::unique_ptr<TGObj> object, int insertIndex) {
   object->SetOwner(this);
   if (insertIndex < 0 || insertIndex >= GetObjectCount())
     objects.push_back(std::move(object));
@@ -283,8 +249,7 @@ void TGIS::InsertAt(std::unique_ptr<TGObj> object, int insertIndex)
     objects.insert(objects.begin() + insertIndex, std::move(object));
 }
 
-int32_t TGIS::AddObject(void* sender, std::unique_ptr<TGObj> object, bool removable, int insertIndex)
-{
+int32_t TGIS::AddObject(void* sender, std::unique_ptr<TGObj> object, bool removable, int insertIndex) {
   modified = true;
   const int32_t id = ++lastId;
   object->SetId(id);
@@ -296,23 +261,20 @@ int32_t TGIS::AddObject(void* sender, std::unique_ptr<TGObj> object, bool remova
 }
 
 int32_t TGIS::AddObjectAt(void* sender, std::unique_ptr<TGObj> object, double X, double Y, bool removable,
-                          int insertIndex)
-{
+                          int insertIndex) {
   // The origin is converted through this GIS, whoever made the object.
   object->SetOwner(this);
   object->SetWorldXY(X, Y);
   return AddObject(sender, std::move(object), removable, insertIndex);
 }
 
-void TGIS::InsertLoadedObject(std::unique_ptr<TGObj> object, int insertIndex)
-{
+void TGIS::InsertLoadedObject(std::unique_ptr<TGObj> object, int insertIndex) {
   modified = true;
   lastId = std::max(lastId, object->GetId());
   InsertAt(std::move(object), insertIndex);
 }
 
-void TGIS::DestroyAt(size_t index, void* sender)
-{
+void TGIS::DestroyAt(size_t index, void* sender) {
   const int32_t id = objects[index]->GetId();
   std::unique_ptr<TGObj> doomed = std::move(objects[index]);
   objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(index));
@@ -322,8 +284,7 @@ void TGIS::DestroyAt(size_t index, void* sender)
     OnObjectDeleted(sender, id);
 }
 
-bool TGIS::DeleteObject(void* sender, TGObj* object, bool force)
-{
+bool TGIS::DeleteObject(void* sender, TGObj* object, bool force) {
   for (size_t i = 0; i < objects.size(); ++i) {
     if (objects[i].get() != object)
       continue;
@@ -335,8 +296,7 @@ bool TGIS::DeleteObject(void* sender, TGObj* object, bool force)
   return false;
 }
 
-bool TGIS::DeleteObjectById(void* sender, int32_t id, bool force)
-{
+bool TGIS::DeleteObjectById(void* sender, int32_t id, bool force) {
   for (size_t i = 0; i < objects.size(); ++i) {
     if (objects[i]->GetId() != id)
       continue;
@@ -348,8 +308,7 @@ bool TGIS::DeleteObjectById(void* sender, int32_t id, bool force)
   return false;
 }
 
-void TGIS::Clear()
-{
+void TGIS::Clear() {
   // Front to back, each object gone before the next one goes.
   while (!objects.empty())
     objects.erase(objects.begin());
@@ -359,8 +318,7 @@ void TGIS::Clear()
   lastId = 0;
 }
 
-void TGIS::DeleteObjectsOutside(double ax, double ay, double bx, double by)
-{
+void TGIS::DeleteObjectsOutside(double ax, double ay, double bx, double by) {
   const double left = std::min(ax, bx), right = std::max(ax, bx);
   const double bottom = std::min(ay, by), top = std::max(ay, by);
   const double tolX = Tolerance(left, right);
@@ -382,8 +340,7 @@ void TGIS::DeleteObjectsOutside(double ax, double ay, double bx, double by)
 
 // --- persistence -------------------------------------------------------------------
 
-bool TGIS::SaveObjects(TStream& stream)
-{
+bool TGIS::SaveObjects(TStream& stream) {
   bool complete;
   {
     TTagStream header(&stream, TagStreamWrite);
@@ -400,8 +357,7 @@ bool TGIS::SaveObjects(TStream& stream)
   return complete;
 }
 
-std::unique_ptr<TGObj> TGIS::ReadObjectImage(TStream& stream)
-{
+std::unique_ptr<TGObj> TGIS::ReadObjectImage(TStream& stream) {
   TTagStream image(&stream, TagStreamRead);
   image.SetGroup(TagGroup::MapObject);
   const int32_t code = image.ReadInt(0);
@@ -411,8 +367,7 @@ std::unique_ptr<TGObj> TGIS::ReadObjectImage(TStream& stream)
   return object;
 }
 
-void TGIS::LoadObjects(TStream& stream)
-{
+void TGIS::LoadObjects(TStream& stream) {
   Clear();
   {
     TTagStream header(&stream, TagStreamRead);
@@ -436,8 +391,7 @@ void TGIS::LoadObjects(TStream& stream)
   modified = false;
 }
 
-void TGIS::UpdateObjects(TStream& stream)
-{
+void TGIS::UpdateObjects(TStream& stream) {
   fileObjectCount = 0;
   {
     TTagStream header(&stream, TagStreamRead);
@@ -469,9 +423,8 @@ void TGIS::UpdateObjects(TStream& stream)
 
 // --- coordinates ---------------------------------------------------------------------
 
-bool TGIS::SetGeoReference(double ua, double va, double Xa, double Ya, double ub, double vb, double Xb,
-                           double Yb, int32_t kind)
-{
+bool TGIS::SetGeoReference(double ua, double va, double Xa, double Ya, double ub, double vb, double Xb, double Yb,
+                           int32_t kind) {
   const double d = ub - ua;
   const double e = vb - va;
   if (d == 0 || e == 0)
@@ -489,8 +442,7 @@ bool TGIS::SetGeoReference(double ua, double va, double Xa, double Ya, double ub
 }
 
 void TGIS::SetTransform(double worldX0, double worldY0, double worldX1, double worldY1, double worldZ0,
-                        double worldZ1)
-{
+                        double worldZ1) {
   x0 = worldX0;
   y0 = worldY0;
   x1 = worldX1;
@@ -500,40 +452,25 @@ void TGIS::SetTransform(double worldX0, double worldY0, double worldX1, double w
   modified = true;
 }
 
-void TGIS::RelativeToWorld(double u, double v, double& X, double& Y) const
-{
+void TGIS::RelativeToWorld(double u, double v, double& X, double& Y) const {
   X = x0 + (x1 - x0) * u;
   Y = y0 + (y1 - y0) * v;
 }
 
-void TGIS::RelativeToWorld(double& u, double& v) const
-{
-  RelativeToWorld(u, v, u, v);
-}
+void TGIS::RelativeToWorld(double& u, double& v) const { RelativeToWorld(u, v, u, v); }
 
-void TGIS::WorldToRelative(double X, double Y, double& u, double& v) const
-{
+void TGIS::WorldToRelative(double X, double Y, double& u, double& v) const {
   u = ToRelative(X, x0, x1);
   v = ToRelative(Y, y0, y1);
 }
 
-void TGIS::WorldToRelative(double& X, double& Y) const
-{
-  WorldToRelative(X, Y, X, Y);
-}
+void TGIS::WorldToRelative(double& X, double& Y) const { WorldToRelative(X, Y, X, Y); }
 
-void TGIS::RelativeToWorldZ(double& w) const
-{
-  w = z0 + (z1 - z0) * w;
-}
+void TGIS::RelativeToWorldZ(double& w) const { w = z0 + (z1 - z0) * w; }
 
-void TGIS::WorldToRelativeZ(double& Z) const
-{
-  Z = ToRelative(Z, z0, z1);
-}
+void TGIS::WorldToRelativeZ(double& Z) const { Z = ToRelative(Z, z0, z1); }
 
-std::string TGIS::CoordinateText(double u, double v) const
-{
+std::string TGIS::CoordinateText(double u, double v) const {
   double X, Y;
   RelativeToWorld(u, v, X, Y);
   if (coordKind == CoordGeographic) {
@@ -549,87 +486,63 @@ std::string TGIS::CoordinateText(double u, double v) const
 
 // --- world geometry of one object ------------------------------------------------------
 
-double TGIS::GetObjectWorldX(const TGObj& object) const
-{
-  return x0 + (x1 - x0) * object.GetX();
-}
+double TGIS::GetObjectWorldX(const TGObj& object) const { return x0 + (x1 - x0) * object.GetX(); }
 
-double TGIS::GetObjectWorldY(const TGObj& object) const
-{
-  return y0 + (y1 - y0) * object.GetY();
-}
+double TGIS::GetObjectWorldY(const TGObj& object) const { return y0 + (y1 - y0) * object.GetY(); }
 
-void TGIS::GetObjectWorldXY(const TGObj& object, double& X, double& Y) const
-{
+void TGIS::GetObjectWorldXY(const TGObj& object, double& X, double& Y) const {
   RelativeToWorld(object.GetX(), object.GetY(), X, Y);
 }
 
-double TGIS::GetObjectWorldZ(const TGObj& object) const
-{
-  return z0 + (z1 - z0) * object.GetZ();
-}
+double TGIS::GetObjectWorldZ(const TGObj& object) const { return z0 + (z1 - z0) * object.GetZ(); }
 
-void TGIS::GetObjectWorldFarCorner(const TGObj& object, double& X, double& Y) const
-{
+void TGIS::GetObjectWorldFarCorner(const TGObj& object, double& X, double& Y) const {
   RelativeToWorld(object.GetX() + object.GetDX(), object.GetY() + object.GetDY(), X, Y);
 }
 
-double TGIS::GetObjectWorldWidth(const TGObj& object) const
-{
+double TGIS::GetObjectWorldWidth(const TGObj& object) const {
   double farX, farY;
   GetObjectWorldFarCorner(object, farX, farY);
   return farX - GetObjectWorldX(object);
 }
 
-double TGIS::GetObjectWorldHeight(const TGObj& object) const
-{
+double TGIS::GetObjectWorldHeight(const TGObj& object) const {
   double farX, farY;
   GetObjectWorldFarCorner(object, farX, farY);
   return farY - GetObjectWorldY(object);
 }
 
-double TGIS::GetObjectWorldDepth(const TGObj& object) const
-{
-  return object.GetDZ() * (z1 - z0);
-}
+double TGIS::GetObjectWorldDepth(const TGObj& object) const { return object.GetDZ() * (z1 - z0); }
 
-void TGIS::SetObjectWorldXY(TGObj& object, double X, double Y)
-{
+void TGIS::SetObjectWorldXY(TGObj& object, double X, double Y) {
   double u, v;
   WorldToRelative(X, Y, u, v);
   object.SetXY(u, v);
   modified = true;
 }
 
-void TGIS::SetObjectWorldX(TGObj& object, double X)
-{
-  SetObjectWorldXY(object, X, GetObjectWorldY(object));
-}
+void TGIS::SetObjectWorldX(TGObj& object, double X) { SetObjectWorldXY(object, X, GetObjectWorldY(object)); }
 
-void TGIS::SetObjectWorldFarCorner(TGObj& object, double X, double Y)
-{
+void TGIS::SetObjectWorldFarCorner(TGObj& object, double X, double Y) {
   double u, v;
   WorldToRelative(X, Y, u, v);
   object.SetFarCorner(u, v);
   modified = true;
 }
 
-void TGIS::SetObjectWorldWidth(TGObj& object, double width)
-{
+void TGIS::SetObjectWorldWidth(TGObj& object, double width) {
   double X, Y;
   GetObjectWorldXY(object, X, Y);
   SetObjectWorldFarCorner(object, X + width, Y + GetObjectWorldHeight(object));
 }
 
-void TGIS::SetObjectWorldHeight(TGObj& object, double height)
-{
+void TGIS::SetObjectWorldHeight(TGObj& object, double height) {
   double X, Y;
   GetObjectWorldXY(object, X, Y);
   SetObjectWorldFarCorner(object, X + GetObjectWorldWidth(object), Y + height);
 }
 
-void TGIS::SetObjectWorldDepth(TGObj& object, double depth)
-{
+void TGIS::SetObjectWorldDepth(TGObj& object, double depth) {
   const double scale = z1 - z0;
   object.SetDZ(scale != 0 ? depth / scale : 0.0);
   modified = true;
@@ -637,8 +550,7 @@ void TGIS::SetObjectWorldDepth(TGObj& object, double depth)
 
 // --- extent and model area ----------------------------------------------------------------
 
-void TGIS::GetRelativeExtent(double& ex1, double& ey1, double& ex2, double& ey2)
-{
+void TGIS::GetRelativeExtent(double& ex1, double& ey1, double& ex2, double& ey2) {
   if (extentFromModelArea) {
     TGObj* area = GetObjectOfType(0, ObjectTypeModelRect);
     if (!area)
@@ -659,15 +571,13 @@ void TGIS::GetRelativeExtent(double& ex1, double& ey1, double& ex2, double& ey2)
   ey2 = 1;
 }
 
-void TGIS::GetWorldExtent(double& ex1, double& ey1, double& ex2, double& ey2)
-{
+void TGIS::GetWorldExtent(double& ex1, double& ey1, double& ex2, double& ey2) {
   GetRelativeExtent(ex1, ey1, ex2, ey2);
   RelativeToWorld(ex1, ey1);
   RelativeToWorld(ex2, ey2);
 }
 
-TGObj* TGIS::EnsureModelArea()
-{
+TGObj* TGIS::EnsureModelArea() {
   if (TGObj* area = GetObjectOfType(0, ObjectTypeModelRect))
     return area;
   TGObj* array = GetObjectOfType(0, ObjectTypeArray);
@@ -689,8 +599,7 @@ TGObj* TGIS::EnsureModelArea()
   return added;
 }
 
-void TGIS::FitArraysToRect(double X1, double Y1, double X2, double Y2)
-{
+void TGIS::FitArraysToRect(double X1, double Y1, double X2, double Y2) {
   for (size_t i = objects.size(); i-- > 0;) {
     TGObj& object = *objects[i];
     if (object.IsArray() || object.GetTypeCode() == ObjectTypeMap)
@@ -698,8 +607,7 @@ void TGIS::FitArraysToRect(double X1, double Y1, double X2, double Y2)
   }
 }
 
-void TGIS::NotifyChanged()
-{
+void TGIS::NotifyChanged() {
   if (OnChange)
     OnChange(nullptr);
 }

@@ -56,8 +56,7 @@ public:
 
   // --- type registry ---
   void RegisterObjectType(std::int32_t code, std::int32_t image, const std::string& typeName,
-                          const std::string& pluralName, COLORREF color, std::int32_t flags,
-                          TGObjFactory factory);
+                          const std::string& pluralName, COLORREF color, std::int32_t flags, TGObjFactory factory);
   bool TypeFlagBit1(std::int32_t code) const;
 
   // --- object list ---

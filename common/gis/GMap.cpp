@@ -11,18 +11,14 @@ namespace {
 // Far outside any bitmap, but still a valid pixel coordinate.
 constexpr double kPixelLimit = 1 << 30;
 
-int Pixel(double value)
-{
-  return static_cast<int>(std::trunc(std::clamp(value, -kPixelLimit, kPixelLimit)));
-}
+int Pixel(double value) { return static_cast<int>(std::trunc(std::clamp(value, -kPixelLimit, kPixelLimit))); }
 
 // One axis of a stretched copy, cut to the target before stretching so that a
 // zoomed-in view never stretches the whole picture far beyond the bitmap: the
 // source loses whole pixels, the destination the matching share. Returns false
 // when nothing of the picture is left. Mirrored (negative) destinations are
 // left to the copy itself.
-bool ClipAxis(double& position, double& length, int& source, int& sourceLength, int limit)
-{
+bool ClipAxis(double& position, double& length, int& source, int& sourceLength, int limit) {
   if (length <= 0)
     return sourceLength > 0;
   if (position < 0) {
@@ -52,8 +48,7 @@ TGMap::TGMap(TGIS* owner) : TGMap(owner, 0, 0, 0, 0, nullptr) {}
 
 TGMap::TGMap(TGIS* owner, double originX, double originY, double extentX, double extentY,
              std::unique_ptr<TBitmap> picture)
-    : TGRect(owner), bitmap(std::move(picture))
-{
+    : TGRect(owner), bitmap(std::move(picture)) {
   SetTypeCode(ObjectTypeMap);
   SetKindNames("Карта", "Карты");
   x = originX;
@@ -64,30 +59,26 @@ TGMap::TGMap(TGIS* owner, double originX, double originY, double extentX, double
 
 TGMap::~TGMap() = default;
 
-void TGMap::SetBitmap(std::unique_ptr<TBitmap> picture)
-{
+void TGMap::SetBitmap(std::unique_ptr<TBitmap> picture) {
   metafile.reset();
   bitmap = std::move(picture);
 }
 
-void TGMap::Save(TTagStream& stream) const
-{
+void TGMap::Save(TTagStream& stream) const {
   TGRect::Save(stream);
   stream.SetGroup(TagGroup::MapPicture);
   stream.WriteBitmap(bitmap.get());
   stream.WriteMetafile(metafile.get());
 }
 
-void TGMap::Load(TTagStream& stream)
-{
+void TGMap::Load(TTagStream& stream) {
   TGRect::Load(stream);
   stream.SetGroup(TagGroup::MapPicture);
   stream.ReadBitmap(bitmap);
   stream.ReadMetafile(metafile);
 }
 
-void TGMap::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGMap::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   TBitmapCanvas canvas(target);
   if (!canvas.IsValid() || !bitmap || bitmap->IsEmpty())
     return;
@@ -105,18 +96,13 @@ void TGMap::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target)
   // for enhanced metafiles, so only the bitmap shows.
 }
 
-TEditorFrame* TGMap::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGMap::CreateEditorFrame(bool /*fromKeptValues*/, bool multiple, QWidget* owner) {
   TEditorFrameFactory* factory = GetEditorFrameFactory();
   return factory ? factory->CreateMapFrame(*this, multiple, owner) : nullptr;
 }
 
-void TGMap::ApplyEditorFrame(TEditorFrame* frame)
-{
-  ApplyOwnFrame<TMapFrame>(frame, *this);
-}
+void TGMap::ApplyEditorFrame(TEditorFrame* frame) { ApplyOwnFrame<TMapFrame>(frame, *this); }
 
-void TGMap::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple)
-{
+void TGMap::FillEditorFrame(TEditorFrame* frame, bool /*fromKeptValues*/, bool multiple) {
   FillOwnFrame<TMapFrame>(frame, *this, multiple);
 }

@@ -11,8 +11,7 @@ class TGMap : public TGRect {
 public:
   explicit TGMap(TGIS* owner);
   // The map takes the bitmap.
-  TGMap(TGIS* owner, double originX, double originY, double extentX, double extentY,
-        std::unique_ptr<TBitmap> picture);
+  TGMap(TGIS* owner, double originX, double originY, double extentX, double extentY, std::unique_ptr<TBitmap> picture);
   ~TGMap() override;
 
   void Save(TTagStream& stream) const override;

@@ -2,8 +2,7 @@
 
 #include "gis/EditorFrames.h"
 
-TGMark::TGMark(TGIS* owner) : TGPoint(owner)
-{
+TGMark::TGMark(TGIS* owner) : TGPoint(owner) {
   SetTypeCode(ObjectTypeMark);
   SetKindNames("Метка", "Метки");
   TFontRecord font;
@@ -14,18 +13,13 @@ TGMark::TGMark(TGIS* owner) : TGPoint(owner)
   SetShowName(true);
 }
 
-TEditorFrame* TGMark::CreateEditorFrame(bool fromKeptValues, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGMark::CreateEditorFrame(bool fromKeptValues, bool multiple, QWidget* owner) {
   TEditorFrameFactory* factory = GetEditorFrameFactory();
   return factory ? factory->CreateMarkFrame(*this, fromKeptValues, multiple, owner) : nullptr;
 }
 
-void TGMark::ApplyEditorFrame(TEditorFrame* frame)
-{
-  ApplyOwnFrame<TMarkFrame>(frame, *this);
-}
+void TGMark::ApplyEditorFrame(TEditorFrame* frame) { ApplyOwnFrame<TMarkFrame>(frame, *this); }
 
-void TGMark::FillEditorFrame(TEditorFrame* frame, bool fromKeptValues, bool multiple)
-{
+void TGMark::FillEditorFrame(TEditorFrame* frame, bool fromKeptValues, bool multiple) {
   FillOwnFrame<TMarkFrame>(frame, *this, fromKeptValues, multiple);
 }

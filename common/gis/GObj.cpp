@@ -29,8 +29,7 @@ enum MapObjectId : int32_t {
   RecordDZ = 12,
 };
 
-TFontRecord DefaultLabelFont()
-{
+TFontRecord DefaultLabelFont() {
   TFontRecord font;
   font.name = "Arial";
   font.size = 8;
@@ -38,8 +37,7 @@ TFontRecord DefaultLabelFont()
   return font;
 }
 
-void Order(double& a, double& b)
-{
+void Order(double& a, double& b) {
   if (a > b)
     std::swap(a, b);
 }
@@ -50,28 +48,24 @@ TGObj::TGObj(TGIS* gis) : labelFont(DefaultLabelFont()), owner(gis) {}
 
 TGObj::~TGObj() = default;
 
-void TGObj::SetKindNames(const std::string& singular, const std::string& plural)
-{
+void TGObj::SetKindNames(const std::string& singular, const std::string& plural) {
   kindName = singular;
   pluralKindName = plural;
 }
 
-void TGObj::MarkOwnerModified() const
-{
+void TGObj::MarkOwnerModified() const {
   if (owner)
     owner->SetModified(true);
 }
 
-void TGObj::NotifyOwnerChanged() const
-{
+void TGObj::NotifyOwnerChanged() const {
   if (owner)
     owner->NotifyChanged();
 }
 
 // --- records ---------------------------------------------------------------
 
-void TGObj::Save(TTagStream& stream) const
-{
+void TGObj::Save(TTagStream& stream) const {
   TQuantity::Save(stream);
   stream.SetGroup(TagGroup::MapObject);
   stream.WriteInt(typeCode);
@@ -89,8 +83,7 @@ void TGObj::Save(TTagStream& stream) const
   stream.WriteDouble(dz);
 }
 
-void TGObj::Load(TTagStream& stream)
-{
+void TGObj::Load(TTagStream& stream) {
   TQuantity::Load(stream);
   stream.SetGroup(TagGroup::MapObject);
   stream.Read(typeCode);
@@ -109,16 +102,14 @@ void TGObj::Load(TTagStream& stream)
   RequireFiniteGeometry();
 }
 
-void TGObj::RequireFiniteGeometry() const
-{
+void TGObj::RequireFiniteGeometry() const {
   for (auto [value, field] : {std::pair{x, "x"}, {y, "y"}, {z, "z"}, {dx, "dx"}, {dy, "dy"}, {dz, "dz"}})
     RequireFinite(value, "объект \"" + name + "\": " + field);
 }
 
 void TGObj::AfterLoad() {}
 
-void TGObj::LoadGeometry(TTagStream& stream)
-{
+void TGObj::LoadGeometry(TTagStream& stream) {
   stream.SetGroup(TagGroup::MapObject);
   stream.Read(x, RecordX);
   stream.Read(y, RecordY);
@@ -134,30 +125,21 @@ void TGObj::FreeCache() {}
 
 // --- names -------------------------------------------------------------------
 
-std::string TGObj::GetKindName() const
-{
-  return "Объект";
-}
+std::string TGObj::GetKindName() const { return "Объект"; }
 
-std::string TGObj::GetTypeName() const
-{
+std::string TGObj::GetTypeName() const {
   const std::string registered = owner ? owner->GetTypeName(typeCode) : std::string();
   return registered.empty() ? kindName : registered;
 }
 
-std::string TGObj::GetTypePluralName() const
-{
+std::string TGObj::GetTypePluralName() const {
   const std::string registered = owner ? owner->GetTypePluralName(typeCode) : std::string();
   return registered.empty() ? pluralKindName : registered;
 }
 
-int TGObj::GetTreePathLength() const
-{
-  return 2;
-}
+int TGObj::GetTreePathLength() const { return 2; }
 
-std::string TGObj::GetTreePathText(int level) const
-{
+std::string TGObj::GetTreePathText(int level) const {
   if (level == 0)
     return GetTypePluralName();
   if (level == 1)
@@ -165,35 +147,21 @@ std::string TGObj::GetTreePathText(int level) const
   return {};
 }
 
-bool TGObj::IsTreeLevelSorted(int /*level*/) const
-{
-  return true;
-}
+bool TGObj::IsTreeLevelSorted(int /*level*/) const { return true; }
 
-std::string TGObj::GetTreeSortKey(int level) const
-{
+std::string TGObj::GetTreeSortKey(int level) const {
   if (level == 0)
     return std::to_string(typeCode);
   return GetTreePathText(level);
 }
 
-std::string TGObj::GetDisplayName() const
-{
-  return CapitalizeFirst(GetTypeName()) + ": " + name;
-}
+std::string TGObj::GetDisplayName() const { return CapitalizeFirst(GetTypeName()) + ": " + name; }
 
-std::string TGObj::GetName() const
-{
-  return name;
-}
+std::string TGObj::GetName() const { return name; }
 
-bool TGObj::Edit()
-{
-  return false;
-}
+bool TGObj::Edit() { return false; }
 
-TEditorFrame* TGObj::CreateEditorFrame(bool /*fromKeptValues*/, bool /*multiple*/, QWidget* /*owner*/)
-{
+TEditorFrame* TGObj::CreateEditorFrame(bool /*fromKeptValues*/, bool /*multiple*/, QWidget* /*owner*/) {
   return nullptr;
 }
 
@@ -203,60 +171,38 @@ void TGObj::FillEditorFrame(TEditorFrame* /*frame*/, bool /*fromKeptValues*/, bo
 
 // --- relative setters ------------------------------------------------------------
 
-void TGObj::SetX(double value)
-{
-  x = value;
-}
+void TGObj::SetX(double value) { x = value; }
 
-void TGObj::SetY(double value)
-{
-  y = value;
-}
+void TGObj::SetY(double value) { y = value; }
 
-void TGObj::SetZ(double value)
-{
-  z = value;
-}
+void TGObj::SetZ(double value) { z = value; }
 
-void TGObj::SetXY(double newX, double newY)
-{
+void TGObj::SetXY(double newX, double newY) {
   x = newX;
   y = newY;
 }
 
-void TGObj::SetOrigin(double newX, double newY)
-{
+void TGObj::SetOrigin(double newX, double newY) {
   dx = x + dx - newX;
   dy = y + dy - newY;
   x = newX;
   y = newY;
 }
 
-void TGObj::SetFarCorner(double farX, double farY)
-{
+void TGObj::SetFarCorner(double farX, double farY) {
   dx = farX - x;
   dy = farY - y;
 }
 
-void TGObj::SetDX(double value)
-{
-  dx = value;
-}
+void TGObj::SetDX(double value) { dx = value; }
 
-void TGObj::SetDY(double value)
-{
-  dy = value;
-}
+void TGObj::SetDY(double value) { dy = value; }
 
-void TGObj::SetDZ(double value)
-{
-  dz = value;
-}
+void TGObj::SetDZ(double value) { dz = value; }
 
 // --- distances -------------------------------------------------------------------
 
-double TGObj::DistanceTo(double X, double Y, double& nearestX, double& nearestY) const
-{
+double TGObj::DistanceTo(double X, double Y, double& nearestX, double& nearestY) const {
   double u, v, nu, nv;
   WorldToRelative(X, Y, u, v);
   RelativeDistanceTo(u, v, nu, nv);
@@ -264,8 +210,7 @@ double TGObj::DistanceTo(double X, double Y, double& nearestX, double& nearestY)
   return std::hypot(X - nearestX, Y - nearestY);
 }
 
-double TGObj::HandleDistanceTo(double X, double Y, double& nearestX, double& nearestY, int& handle) const
-{
+double TGObj::HandleDistanceTo(double X, double Y, double& nearestX, double& nearestY, int& handle) const {
   double u, v, nu, nv;
   WorldToRelative(X, Y, u, v);
   RelativeHandleDistanceTo(u, v, nu, nv, handle);
@@ -273,15 +218,13 @@ double TGObj::HandleDistanceTo(double X, double Y, double& nearestX, double& nea
   return std::hypot(X - nearestX, Y - nearestY);
 }
 
-double TGObj::HitDistance(double X, double Y, bool byHandles) const
-{
+double TGObj::HitDistance(double X, double Y, bool byHandles) const {
   double nx, ny;
   int handle;
   return byHandles ? HandleDistanceTo(X, Y, nx, ny, handle) : DistanceTo(X, Y, nx, ny);
 }
 
-double TGObj::RelativeHitDistance(double u, double v, bool byHandles) const
-{
+double TGObj::RelativeHitDistance(double u, double v, bool byHandles) const {
   double nu, nv;
   int handle;
   return byHandles ? RelativeHandleDistanceTo(u, v, nu, nv, handle) : RelativeDistanceTo(u, v, nu, nv);
@@ -289,8 +232,7 @@ double TGObj::RelativeHitDistance(double u, double v, bool byHandles) const
 
 // --- bounds ------------------------------------------------------------------------
 
-void TGObj::GetWorldBounds(double& X1, double& Y1, double& X2, double& Y2) const
-{
+void TGObj::GetWorldBounds(double& X1, double& Y1, double& X2, double& Y2) const {
   GetBounds(X1, Y1, X2, Y2);
   RelativeToWorld(X1, Y1);
   RelativeToWorld(X2, Y2);
@@ -298,23 +240,20 @@ void TGObj::GetWorldBounds(double& X1, double& Y1, double& X2, double& Y2) const
   Order(Y1, Y2);
 }
 
-void TGObj::SetRelativeRect(double x1, double y1, double x2, double y2)
-{
+void TGObj::SetRelativeRect(double x1, double y1, double x2, double y2) {
   x = x1;
   y = y1;
   dx = x2 - x1;
   dy = y2 - y1;
 }
 
-void TGObj::SetWorldRect(double X1, double Y1, double X2, double Y2)
-{
+void TGObj::SetWorldRect(double X1, double Y1, double X2, double Y2) {
   SetWorldXY(X1, Y1);
   SetWorldWidth(X2 - X1);
   SetWorldHeight(Y2 - Y1);
 }
 
-void TGObj::UnionWorldBounds(double& X1, double& Y1, double& X2, double& Y2) const
-{
+void TGObj::UnionWorldBounds(double& X1, double& Y1, double& X2, double& Y2) const {
   WorldToRelative(X1, Y1);
   WorldToRelative(X2, Y2);
   UnionBounds(X1, Y1, X2, Y2);
@@ -324,8 +263,7 @@ void TGObj::UnionWorldBounds(double& X1, double& Y1, double& X2, double& Y2) con
   Order(Y1, Y2);
 }
 
-void TGObj::GetBounds(double& x1, double& y1, double& x2, double& y2) const
-{
+void TGObj::GetBounds(double& x1, double& y1, double& x2, double& y2) const {
   x1 = x;
   y1 = y;
   x2 = x + dx;
@@ -334,8 +272,7 @@ void TGObj::GetBounds(double& x1, double& y1, double& x2, double& y2) const
   Order(y1, y2);
 }
 
-void TGObj::UnionBounds(double& x1, double& y1, double& x2, double& y2) const
-{
+void TGObj::UnionBounds(double& x1, double& y1, double& x2, double& y2) const {
   Order(x1, x2);
   Order(y1, y2);
   double bx1, by1, bx2, by2;
@@ -346,47 +283,29 @@ void TGObj::UnionBounds(double& x1, double& y1, double& x2, double& y2) const
   y2 = std::max(y2, by2);
 }
 
-void TGObj::Move(double shiftX, double shiftY)
-{
+void TGObj::Move(double shiftX, double shiftY) {
   x += shiftX;
   y += shiftY;
 }
 
-void TGObj::MoveHandle(int /*handle*/, double shiftX, double shiftY)
-{
-  Move(shiftX, shiftY);
-}
+void TGObj::MoveHandle(int /*handle*/, double shiftX, double shiftY) { Move(shiftX, shiftY); }
 
-void TGObj::GetOutline(TSLine& outline) const
-{
+void TGObj::GetOutline(TSLine& outline) const {
   outline.SetCount(1);
   *outline.Item(0) = TSPoint{x, y, 0.0};
 }
 
-bool TGObj::ContainsPoint(double /*u*/, double /*v*/) const
-{
-  return false;
-}
+bool TGObj::ContainsPoint(double /*u*/, double /*v*/) const { return false; }
 
-bool TGObj::IsArray() const
-{
-  return false;
-}
+bool TGObj::IsArray() const { return false; }
 
 // --- world geometry ------------------------------------------------------------------
 
-double TGObj::GetWorldX() const
-{
-  return owner ? owner->GetObjectWorldX(*this) : x;
-}
+double TGObj::GetWorldX() const { return owner ? owner->GetObjectWorldX(*this) : x; }
 
-double TGObj::GetWorldY() const
-{
-  return owner ? owner->GetObjectWorldY(*this) : y;
-}
+double TGObj::GetWorldY() const { return owner ? owner->GetObjectWorldY(*this) : y; }
 
-void TGObj::GetWorldXY(double& X, double& Y) const
-{
+void TGObj::GetWorldXY(double& X, double& Y) const {
   if (owner) {
     owner->GetObjectWorldXY(*this, X, Y);
   } else {
@@ -395,13 +314,9 @@ void TGObj::GetWorldXY(double& X, double& Y) const
   }
 }
 
-double TGObj::GetWorldZ() const
-{
-  return owner ? owner->GetObjectWorldZ(*this) : z;
-}
+double TGObj::GetWorldZ() const { return owner ? owner->GetObjectWorldZ(*this) : z; }
 
-void TGObj::GetWorldFarCorner(double& X, double& Y) const
-{
+void TGObj::GetWorldFarCorner(double& X, double& Y) const {
   if (owner) {
     owner->GetObjectWorldFarCorner(*this, X, Y);
   } else {
@@ -410,88 +325,58 @@ void TGObj::GetWorldFarCorner(double& X, double& Y) const
   }
 }
 
-double TGObj::GetWorldWidth() const
-{
-  return owner ? owner->GetObjectWorldWidth(*this) : dx;
-}
+double TGObj::GetWorldWidth() const { return owner ? owner->GetObjectWorldWidth(*this) : dx; }
 
-double TGObj::GetWorldHeight() const
-{
-  return owner ? owner->GetObjectWorldHeight(*this) : dy;
-}
+double TGObj::GetWorldHeight() const { return owner ? owner->GetObjectWorldHeight(*this) : dy; }
 
-double TGObj::GetWorldDepth() const
-{
-  return owner ? owner->GetObjectWorldDepth(*this) : dz;
-}
+double TGObj::GetWorldDepth() const { return owner ? owner->GetObjectWorldDepth(*this) : dz; }
 
-double TGObj::GetScaleX() const
-{
-  return owner ? owner->GetScaleX() : 1.0;
-}
+double TGObj::GetScaleX() const { return owner ? owner->GetScaleX() : 1.0; }
 
-double TGObj::GetScaleY() const
-{
-  return owner ? owner->GetScaleY() : 1.0;
-}
+double TGObj::GetScaleY() const { return owner ? owner->GetScaleY() : 1.0; }
 
-double TGObj::GetScaleZ() const
-{
-  return owner ? owner->GetScaleZ() : 1.0;
-}
+double TGObj::GetScaleZ() const { return owner ? owner->GetScaleZ() : 1.0; }
 
-std::string TGObj::GetUnits() const
-{
-  return owner ? owner->GetUnits() : std::string();
-}
+std::string TGObj::GetUnits() const { return owner ? owner->GetUnits() : std::string(); }
 
-int TGObj::GetCoordKind() const
-{
-  return owner ? owner->GetCoordKind() : -1;
-}
+int TGObj::GetCoordKind() const { return owner ? owner->GetCoordKind() : -1; }
 
-void TGObj::SetWorldX(double X)
-{
+void TGObj::SetWorldX(double X) {
   if (owner)
     owner->SetObjectWorldX(*this, X);
   else
     SetX(X);
 }
 
-void TGObj::SetWorldXY(double X, double Y)
-{
+void TGObj::SetWorldXY(double X, double Y) {
   if (owner)
     owner->SetObjectWorldXY(*this, X, Y);
   else
     SetXY(X, Y);
 }
 
-void TGObj::SetWorldFarCorner(double X, double Y)
-{
+void TGObj::SetWorldFarCorner(double X, double Y) {
   if (owner)
     owner->SetObjectWorldFarCorner(*this, X, Y);
   else
     SetFarCorner(X, Y);
 }
 
-void TGObj::SetWorldWidth(double width)
-{
+void TGObj::SetWorldWidth(double width) {
   if (owner)
     owner->SetObjectWorldWidth(*this, width);
   else
     SetDX(width);
 }
 
-void TGObj::SetWorldHeight(double height)
-{
+void TGObj::SetWorldHeight(double height) {
   if (owner)
     owner->SetObjectWorldHeight(*this, height);
   else
     SetDY(height);
 }
 
-void TGObj::SetWorldDepth(double depth)
-{
+void TGObj::SetWorldDepth(double depth) {
   if (owner)
     owner->SetObjectWorldDepth(*this, depth);
   else
@@ -500,14 +385,12 @@ void TGObj::SetWorldDepth(double depth)
 
 // --- conversions -----------------------------------------------------------------------
 
-void TGObj::RelativeToWorld(double& u, double& v) const
-{
+void TGObj::RelativeToWorld(double& u, double& v) const {
   if (owner)
     owner->RelativeToWorld(u, v);
 }
 
-void TGObj::RelativeToWorld(double u, double v, double& X, double& Y) const
-{
+void TGObj::RelativeToWorld(double u, double v, double& X, double& Y) const {
   if (owner) {
     owner->RelativeToWorld(u, v, X, Y);
   } else {
@@ -516,14 +399,12 @@ void TGObj::RelativeToWorld(double u, double v, double& X, double& Y) const
   }
 }
 
-void TGObj::WorldToRelative(double& X, double& Y) const
-{
+void TGObj::WorldToRelative(double& X, double& Y) const {
   if (owner)
     owner->WorldToRelative(X, Y);
 }
 
-void TGObj::WorldToRelative(double X, double Y, double& u, double& v) const
-{
+void TGObj::WorldToRelative(double X, double Y, double& u, double& v) const {
   if (owner) {
     owner->WorldToRelative(X, Y, u, v);
   } else {
@@ -532,14 +413,12 @@ void TGObj::WorldToRelative(double X, double Y, double& u, double& v) const
   }
 }
 
-void TGObj::RelativeToWorldZ(double& w) const
-{
+void TGObj::RelativeToWorldZ(double& w) const {
   if (owner)
     owner->RelativeToWorldZ(w);
 }
 
-void TGObj::WorldToRelativeZ(double& Z) const
-{
+void TGObj::WorldToRelativeZ(double& Z) const {
   if (owner)
     owner->WorldToRelativeZ(Z);
 }

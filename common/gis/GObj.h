@@ -148,17 +148,14 @@ protected:
 
   // The property-frame calls for an object whose frame kind is Frame: a frame
   // of another kind is left alone. An applied frame marks the project modified.
-  template <class Frame, class Object>
-  void ApplyOwnFrame(TEditorFrame* frame, Object& self)
-  {
+  template <class Frame, class Object> void ApplyOwnFrame(TEditorFrame* frame, Object& self) {
     if (auto* own = dynamic_cast<Frame*>(frame)) {
       own->ApplyTo(self);
       MarkOwnerModified();
     }
   }
   template <class Frame, class Object, class... Options>
-  static void FillOwnFrame(TEditorFrame* frame, Object& self, Options... options)
-  {
+  static void FillOwnFrame(TEditorFrame* frame, Object& self, Options... options) {
     if (auto* own = dynamic_cast<Frame*>(frame))
       own->FillFrom(self, options...);
   }

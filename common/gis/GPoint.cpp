@@ -9,8 +9,7 @@ namespace {
 // The name label starts this many pixels below the symbol or icon.
 constexpr int kLabelGap = 3;
 
-TFontRecord FontRecord(const char* name, int size, int color)
-{
+TFontRecord FontRecord(const char* name, int size, int color) {
   TFontRecord font;
   font.name = name;
   font.size = size;
@@ -20,15 +19,11 @@ TFontRecord FontRecord(const char* name, int size, int color)
 
 // Pixel positions are computed in floating point and truncated toward zero
 // where they are used.
-int Pixel(double value)
-{
-  return static_cast<int>(std::trunc(value));
-}
+int Pixel(double value) { return static_cast<int>(std::trunc(value)); }
 
 } // namespace
 
-TGPoint::TGPoint(TGIS* owner) : TGObj(owner), symbolFont(FontRecord("Symbol", 10, 0))
-{
+TGPoint::TGPoint(TGIS* owner) : TGObj(owner), symbolFont(FontRecord("Symbol", 10, 0)) {
   SetTypeCode(ObjectTypePoint);
   SetShapeKind(ShapePoint);
   SetKindNames("Точка", "Точки");
@@ -36,26 +31,22 @@ TGPoint::TGPoint(TGIS* owner) : TGObj(owner), symbolFont(FontRecord("Symbol", 10
 
 TGPoint::~TGPoint() = default;
 
-void TGPoint::SetSymbolDefaults(const std::string& text, const TFontRecord& font)
-{
+void TGPoint::SetSymbolDefaults(const std::string& text, const TFontRecord& font) {
   symbol = text;
   symbolFont = font;
 }
 
-void TGPoint::SetIcon(std::unique_ptr<TBitmap> picture, std::unique_ptr<TBitmap> mask)
-{
+void TGPoint::SetIcon(std::unique_ptr<TBitmap> picture, std::unique_ptr<TBitmap> mask) {
   icon = std::move(picture);
   iconMask = std::move(mask);
 }
 
-void TGPoint::DeleteIcon()
-{
+void TGPoint::DeleteIcon() {
   icon.reset();
   iconMask.reset();
 }
 
-void TGPoint::Save(TTagStream& stream) const
-{
+void TGPoint::Save(TTagStream& stream) const {
   TGObj::Save(stream);
   stream.SetGroup(TagGroup::Point);
   stream.WriteString(symbol);
@@ -66,8 +57,7 @@ void TGPoint::Save(TTagStream& stream) const
   stream.WriteInt(verticalAlignment);
 }
 
-void TGPoint::Load(TTagStream& stream)
-{
+void TGPoint::Load(TTagStream& stream) {
   TGObj::Load(stream);
   stream.SetGroup(TagGroup::Point);
   stream.Read(symbol);
@@ -78,26 +68,20 @@ void TGPoint::Load(TTagStream& stream)
   stream.Read(verticalAlignment);
 }
 
-std::string TGPoint::GetKindName() const
-{
-  return "Точка";
-}
+std::string TGPoint::GetKindName() const { return "Точка"; }
 
-double TGPoint::RelativeDistanceTo(double u, double v, double& nearestU, double& nearestV) const
-{
+double TGPoint::RelativeDistanceTo(double u, double v, double& nearestU, double& nearestV) const {
   nearestU = x;
   nearestV = y;
   return std::hypot(u - x, v - y);
 }
 
-double TGPoint::RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV, int& handle) const
-{
+double TGPoint::RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV, int& handle) const {
   handle = 0;
   return RelativeDistanceTo(u, v, nearestU, nearestV);
 }
 
-void TGPoint::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target)
-{
+void TGPoint::Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) {
   TBitmapCanvas canvas(target);
   if (!canvas.IsValid())
     return;

@@ -17,8 +17,7 @@ public:
   void Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) override;
   std::string GetKindName() const override;
   double RelativeDistanceTo(double u, double v, double& nearestU, double& nearestV) const override;
-  double RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV,
-                                  int& handle) const override;
+  double RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV, int& handle) const override;
 
   const std::string& GetSymbol() const { return symbol; }
   void SetSymbol(const std::string& text) { symbol = text; }

@@ -13,8 +13,7 @@ constexpr int kHandleCount = 4;
 constexpr int kHandleOrder[kHandleCount] = {0, 3, 1, 2};
 } // namespace
 
-TGRect::TGRect(TGIS* owner) : TGObj(owner)
-{
+TGRect::TGRect(TGIS* owner) : TGObj(owner) {
   SetTypeCode(ObjectTypeRect);
   SetShapeKind(ShapeRect);
   SetKindNames("Прямоугольник", "Прямоугольники");
@@ -22,25 +21,18 @@ TGRect::TGRect(TGIS* owner) : TGObj(owner)
 
 void TGRect::Draw(double, double, double, double, TMemBitmap*) {}
 
-std::string TGRect::GetKindName() const
-{
-  return "Прямоугольник";
-}
+std::string TGRect::GetKindName() const { return "Прямоугольник"; }
 
-void TGRect::GetHandle(int handle, double& u, double& v) const
-{
+void TGRect::GetHandle(int handle, double& u, double& v) const {
   u = handle >= 2 ? x + dx : x;
   v = handle == 1 || handle == 2 ? y + dy : y;
 }
 
-bool TGRect::ContainsPoint(double u, double v) const
-{
-  return std::min(x, x + dx) <= u && u <= std::max(x, x + dx) && std::min(y, y + dy) <= v &&
-         v <= std::max(y, y + dy);
+bool TGRect::ContainsPoint(double u, double v) const {
+  return std::min(x, x + dx) <= u && u <= std::max(x, x + dx) && std::min(y, y + dy) <= v && v <= std::max(y, y + dy);
 }
 
-double TGRect::RelativeDistanceTo(double u, double v, double& nearestU, double& nearestV) const
-{
+double TGRect::RelativeDistanceTo(double u, double v, double& nearestU, double& nearestV) const {
   if (ContainsPoint(u, v)) {
     nearestU = u;
     nearestV = v;
@@ -68,8 +60,7 @@ double TGRect::RelativeDistanceTo(double u, double v, double& nearestU, double& 
   return best;
 }
 
-double TGRect::RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV, int& handle) const
-{
+double TGRect::RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV, int& handle) const {
   double best = kFarAway;
   for (int candidate : kHandleOrder) {
     double hu, hv;
@@ -85,8 +76,7 @@ double TGRect::RelativeHandleDistanceTo(double u, double v, double& nearestU, do
   return best;
 }
 
-void TGRect::GetOutline(TSLine& outline) const
-{
+void TGRect::GetOutline(TSLine& outline) const {
   outline.SetCount(kHandleCount);
   for (int handle = 0; handle < kHandleCount; ++handle) {
     TSPoint& point = *outline.Item(handle);

@@ -14,8 +14,7 @@ public:
   void Draw(double x1, double y1, double x2, double y2, TMemBitmap* target) override;
   std::string GetKindName() const override;
   double RelativeDistanceTo(double u, double v, double& nearestU, double& nearestV) const override;
-  double RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV,
-                                  int& handle) const override;
+  double RelativeHandleDistanceTo(double u, double v, double& nearestU, double& nearestV, int& handle) const override;
   void GetOutline(TSLine& outline) const override;
   bool ContainsPoint(double u, double v) const override;
 

@@ -8,8 +8,7 @@ namespace {
 constexpr char kReperSign = static_cast<char>(0xA8);
 } // namespace
 
-TGReper::TGReper(TGIS* owner) : TGMark(owner)
-{
+TGReper::TGReper(TGIS* owner) : TGMark(owner) {
   SetTypeCode(ObjectTypeReper);
   SetKindNames("Репер", "Реперы");
   TFontRecord font;
@@ -20,18 +19,13 @@ TGReper::TGReper(TGIS* owner) : TGMark(owner)
   SetSymbolDefaults(Cp1251ToUtf8(std::string(1, kReperSign)), font);
 }
 
-TEditorFrame* TGReper::CreateEditorFrame(bool fromKeptValues, bool multiple, QWidget* owner)
-{
+TEditorFrame* TGReper::CreateEditorFrame(bool fromKeptValues, bool multiple, QWidget* owner) {
   TEditorFrameFactory* factory = GetEditorFrameFactory();
   return factory ? factory->CreateReperFrame(*this, fromKeptValues, multiple, owner) : nullptr;
 }
 
-void TGReper::ApplyEditorFrame(TEditorFrame* frame)
-{
-  ApplyOwnFrame<TReperFrame>(frame, *this);
-}
+void TGReper::ApplyEditorFrame(TEditorFrame* frame) { ApplyOwnFrame<TReperFrame>(frame, *this); }
 
-void TGReper::FillEditorFrame(TEditorFrame* frame, bool fromKeptValues, bool multiple)
-{
+void TGReper::FillEditorFrame(TEditorFrame* frame, bool fromKeptValues, bool multiple) {
   FillOwnFrame<TReperFrame>(frame, *this, fromKeptValues, multiple);
 }

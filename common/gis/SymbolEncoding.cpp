@@ -38,8 +38,7 @@ constexpr char32_t kHigh[0xFF - 0xA0] = {
 
 } // namespace
 
-char32_t SymbolToUnicode(std::uint8_t byte)
-{
+char32_t SymbolToUnicode(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F)
     return kLow[byte - 0x20];
   if (byte >= 0xA0 && byte < 0xFF)
@@ -47,16 +46,14 @@ char32_t SymbolToUnicode(std::uint8_t byte)
   return 0xFFFD;
 }
 
-std::string SymbolTextToUtf8(const std::string& storedText)
-{
+std::string SymbolTextToUtf8(const std::string& storedText) {
   std::string result;
   for (char byte : Utf8ToCp1251(storedText))
     AppendUtf8(result, SymbolToUnicode(static_cast<std::uint8_t>(byte)));
   return result;
 }
 
-bool UnicodeToSymbol(char32_t code, std::uint8_t& byte)
-{
+bool UnicodeToSymbol(char32_t code, std::uint8_t& byte) {
   for (int b = 0x20; b < 0xFF; ++b) {
     if (SymbolToUnicode(static_cast<std::uint8_t>(b)) == code && code != 0xFFFD) {
       byte = static_cast<std::uint8_t>(b);
@@ -66,8 +63,7 @@ bool UnicodeToSymbol(char32_t code, std::uint8_t& byte)
   return false;
 }
 
-std::string SymbolTextFromUtf8(const std::string& shownText)
-{
+std::string SymbolTextFromUtf8(const std::string& shownText) {
   std::string bytes;
   for (size_t pos = 0; pos < shownText.size();) {
     std::uint8_t byte = '?';

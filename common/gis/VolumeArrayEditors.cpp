@@ -6,12 +6,6 @@ TVolumeArrayEditorHooks* installedHooks = nullptr;
 
 } // namespace
 
-void SetVolumeArrayEditorHooks(TVolumeArrayEditorHooks* hooks)
-{
-  installedHooks = hooks;
-}
+void SetVolumeArrayEditorHooks(TVolumeArrayEditorHooks* hooks) { installedHooks = hooks; }
 
-TVolumeArrayEditorHooks* GetVolumeArrayEditorHooks()
-{
-  return installedHooks;
-}
+TVolumeArrayEditorHooks* GetVolumeArrayEditorHooks() { return installedHooks; }

@@ -8,15 +8,13 @@ namespace {
 // the cone test stable for points right on the surface.
 using Wide = long double;
 
-Wide Dot(const double a[3], const double b[3])
-{
+Wide Dot(const double a[3], const double b[3]) {
   return static_cast<Wide>(a[0]) * b[0] + static_cast<Wide>(a[1]) * b[1] + static_cast<Wide>(a[2]) * b[2];
 }
 
 } // namespace
 
-double PlaneSegmentIntersect(const double plane[4], const double p1[3], const double p2[3], double out[3])
-{
+double PlaneSegmentIntersect(const double plane[4], const double p1[3], const double p2[3], double out[3]) {
   const double diff[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
   double den = static_cast<double>(Dot(plane, diff));
   if (den == 0)
@@ -27,8 +25,7 @@ double PlaneSegmentIntersect(const double plane[4], const double p1[3], const do
   return t;
 }
 
-void Matrix3Invert(const double m[9], double out[9])
-{
+void Matrix3Invert(const double m[9], double out[9]) {
   Wide det = (static_cast<Wide>(m[4]) * m[8] - static_cast<Wide>(m[7]) * m[5]) * m[0] -
              (static_cast<Wide>(m[3]) * m[8] - static_cast<Wide>(m[6]) * m[5]) * m[1] +
              (static_cast<Wide>(m[3]) * m[7] - static_cast<Wide>(m[6]) * m[4]) * m[2];
@@ -47,41 +44,35 @@ void Matrix3Invert(const double m[9], double out[9])
   out[8] = static_cast<double>(minor(0, 4, 1, 3) * k);
 }
 
-void Matrix3Multiply(double out[9], const double a[9], const double b[9])
-{
+void Matrix3Multiply(double out[9], const double a[9], const double b[9]) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      out[3 * i + j] = static_cast<double>(static_cast<Wide>(a[3 * i]) * b[j] +
-                                           static_cast<Wide>(a[3 * i + 1]) * b[3 + j] +
-                                           static_cast<Wide>(a[3 * i + 2]) * b[6 + j]);
+      out[3 * i + j] =
+          static_cast<double>(static_cast<Wide>(a[3 * i]) * b[j] + static_cast<Wide>(a[3 * i + 1]) * b[3 + j] +
+                              static_cast<Wide>(a[3 * i + 2]) * b[6 + j]);
 }
 
-void Matrix3Apply(double out[3], const double m[9], const double v[3])
-{
+void Matrix3Apply(double out[3], const double m[9], const double v[3]) {
   for (int i = 0; i < 3; ++i)
     out[i] = static_cast<double>(Dot(m + 3 * i, v));
 }
 
-void MatrixToAnglesA(const double m[9], double &first, double &second)
-{
+void MatrixToAnglesA(const double m[9], double& first, double& second) {
   first = std::atan2(-m[5], m[8]);
   second = std::atan2(-m[1], m[0]);
 }
 
-void MatrixToAnglesB(const double m[9], double &first, double &second)
-{
+void MatrixToAnglesB(const double m[9], double& first, double& second) {
   first = std::atan2(m[7], m[8]);
   second = std::atan2(m[3], m[0]);
 }
 
-void DirectionToAngles(const double v[3], double &polar, double &azimuth)
-{
+void DirectionToAngles(const double v[3], double& polar, double& azimuth) {
   polar = std::atan2(std::sqrt(v[0] * v[0] + v[1] * v[1]), v[2]);
   azimuth = (v[0] != 0 || v[1] != 0) ? std::atan2(v[0], -v[1]) : 0.0;
 }
 
-void RotationMatrixA(double v[3], double angle)
-{
+void RotationMatrixA(double v[3], double angle) {
   double c = std::cos(angle), s = std::sin(angle);
   const double m[9] = {1, 0, 0, 0, c, -s, 0, s, c};
   double t[3];
@@ -89,8 +80,7 @@ void RotationMatrixA(double v[3], double angle)
   v[0] = t[0], v[1] = t[1], v[2] = t[2];
 }
 
-void RotationMatrixB(double v[3], double angle)
-{
+void RotationMatrixB(double v[3], double angle) {
   double c = std::cos(angle), s = std::sin(angle);
   const double m[9] = {c, -s, 0, s, c, 0, 0, 0, 1};
   double t[3];
@@ -98,20 +88,18 @@ void RotationMatrixB(double v[3], double angle)
   v[0] = t[0], v[1] = t[1], v[2] = t[2];
 }
 
-double PointLineDistance2(const double p[3], const double line[6])
-{
-  const double *o = line;
-  const double *d = line + 3;
+double PointLineDistance2(const double p[3], const double line[6]) {
+  const double* o = line;
+  const double* d = line + 3;
   const double w[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
   double t = static_cast<double>(Dot(d, w) / Dot(d, d));
   const double q[3] = {w[0] - t * d[0], w[1] - t * d[1], w[2] - t * d[2]};
   return static_cast<double>(Dot(q, q));
 }
 
-bool PointInConeSegment(const double p[3], const double segment[6], double r1, double r2, double tolerance)
-{
-  const double *o = segment;
-  const double *d = segment + 3;
+bool PointInConeSegment(const double p[3], const double segment[6], double r1, double r2, double tolerance) {
+  const double* o = segment;
+  const double* d = segment + 3;
   const double w[3] = {p[0] - o[0], p[1] - o[1], p[2] - o[2]};
   double t = static_cast<double>(Dot(d, w) / Dot(d, d));
   if (t < 0)
@@ -129,13 +117,11 @@ bool PointInConeSegment(const double p[3], const double segment[6], double r1, d
   return dist2 < rr || CompareDoubles(dist2, rr, tolerance) == 0;
 }
 
-bool PointInCone(const double p[3], const double segment[6], double r1, double r2)
-{
+bool PointInCone(const double p[3], const double segment[6], double r1, double r2) {
   return PointInConeSegment(p, segment, r1, r2, 0.0);
 }
 
-int CompareDoubles(double a, double b, double tolerance)
-{
+int CompareDoubles(double a, double b, double tolerance) {
   int ea = 0, eb = 0;
   double ma = std::frexp(a, &ea);
   double mb = std::frexp(b, &eb);

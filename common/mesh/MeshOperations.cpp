@@ -49,11 +49,9 @@ void VertexWeights(const TIrregularMesh* mesh, int t, double x, double y, double
   }
 }
 
-double PlaneAt(const double* plane, double x, double y) {
-  return plane[0] * x + plane[1] * y + plane[2];
-}
+double PlaneAt(const double* plane, double x, double y) { return plane[0] * x + plane[1] * y + plane[2]; }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
@@ -142,8 +140,8 @@ int NearestTriangleNode(const TIrregularMesh* mesh, int t, double x, double y) {
   return mesh->triangles[3 * t + NearestCorner(mesh, t, x, y)];
 }
 
-void NearestPrismNode(const TIrregularMesh* mesh, int t, int p, double x, double y, double z,
-                      int* planeNode, int* node3d) {
+void NearestPrismNode(const TIrregularMesh* mesh, int t, int p, double x, double y, double z, int* planeNode,
+                      int* node3d) {
   double bestDistance = 0;
   for (int k = 0; k < 6; ++k) {
     const Vertex v = VertexOf(mesh, t, k % 3);
@@ -158,16 +156,15 @@ void NearestPrismNode(const TIrregularMesh* mesh, int t, int p, double x, double
   }
 }
 
-void NearestPrismFaceNode(const TIrregularMesh* mesh, int t, int p, double x, double y, int face,
-                          int* planeNode, int* node3d) {
+void NearestPrismFaceNode(const TIrregularMesh* mesh, int t, int p, double x, double y, int face, int* planeNode,
+                          int* node3d) {
   const int first = face == 0 ? 0 : 3;
   const int k = NearestCorner(mesh, t, x, y);
   *planeNode = mesh->triangles[3 * t + k];
   *node3d = mesh->prismNodes[6 * p + first + k];
 }
 
-double InterpolateInTriangle(const TIrregularMesh* mesh, int t, double x, double y,
-                             const double* nodeValues) {
+double InterpolateInTriangle(const TIrregularMesh* mesh, int t, double x, double y, const double* nodeValues) {
   double w[3];
   VertexWeights(mesh, t, x, y, w);
   const int32_t* nodes = mesh->triangles + 3 * static_cast<long>(t);
@@ -216,4 +213,4 @@ double* FillDoubles(double* target, double value, int n) {
   return target;
 }
 
-}  // extern "C"
+} // extern "C"

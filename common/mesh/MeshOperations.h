@@ -26,12 +26,11 @@ int FindMeshTriangleLinear(const TIrregularMesh* mesh, double x, double y);
 int FindPrismLayer(const TIrregularMesh* mesh, int t, double x, double y, double z);
 int FindPrismLayerAt(const TIrregularMesh* mesh, int t, double x, double y, double z);
 int NearestTriangleNode(const TIrregularMesh* mesh, int t, double x, double y);
-void NearestPrismNode(const TIrregularMesh* mesh, int t, int p, double x, double y, double z,
-                      int* planeNode, int* node3d);
-void NearestPrismFaceNode(const TIrregularMesh* mesh, int t, int p, double x, double y, int face,
-                          int* planeNode, int* node3d);
-double InterpolateInTriangle(const TIrregularMesh* mesh, int t, double x, double y,
-                             const double* nodeValues);
+void NearestPrismNode(const TIrregularMesh* mesh, int t, int p, double x, double y, double z, int* planeNode,
+                      int* node3d);
+void NearestPrismFaceNode(const TIrregularMesh* mesh, int t, int p, double x, double y, int face, int* planeNode,
+                          int* node3d);
+double InterpolateInTriangle(const TIrregularMesh* mesh, int t, double x, double y, const double* nodeValues);
 double InterpolateInPrism(const TIrregularMesh* mesh, int t, int p, double x, double y, double z,
                           const double* nodeValues);
 double InterpolateOnPrismFace(const TIrregularMesh* mesh, int t, int p, double x, double y, int face,

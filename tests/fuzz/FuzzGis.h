@@ -16,14 +16,9 @@
 
 namespace fuzz {
 
-template <class T>
-std::unique_ptr<TGObj> Make(TGIS* gis)
-{
-  return std::make_unique<T>(gis);
-}
+template <class T> std::unique_ptr<TGObj> Make(TGIS* gis) { return std::make_unique<T>(gis); }
 
-inline void RegisterEveryType(TGIS& gis)
-{
+inline void RegisterEveryType(TGIS& gis) {
   gis.RegisterObjectType(ObjectTypePoint, 0, "Точка", "Точки", 0x0000FF, 1, Make<TGPoint>);
   gis.RegisterObjectType(ObjectTypeReper, 1, "Репер", "Реперы", 0x00FF00, 3, Make<TGReper>);
   gis.RegisterObjectType(ObjectTypeMark, 2, "Метка", "Метки", 0xFF0000, 0, Make<TGMark>);

@@ -13,8 +13,7 @@ namespace fuzz {
 class TInputFile {
 public:
   TInputFile(const uint8_t* data, size_t size)
-      : path(std::string(P_tmpdir) + "/kestovar-fuzz-" + std::to_string(getpid()))
-  {
+      : path(std::string(P_tmpdir) + "/kestovar-fuzz-" + std::to_string(getpid())) {
     if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
       if (size > 0)
         std::fwrite(data, 1, size, f);

@@ -4,8 +4,7 @@
 
 #include "data/FormulaParser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   formula* f = formula_compile(text.c_str());
   if (f) {

@@ -7,8 +7,7 @@
 #include "FuzzGis.h"
 #include "data/Stream.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   TGIS gis;
   fuzz::RegisterEveryType(gis);

@@ -21,8 +21,7 @@ namespace {
 constexpr int64_t kFuzzMaxUnpacked = 1 << 16;
 constexpr size_t kFuzzMaxInput = 1 << 14;
 
-void FuzzDecode(const uint8_t* data, size_t size)
-{
+void FuzzDecode(const uint8_t* data, size_t size) {
   TMemoryStream source(std::vector<uint8_t>(data, data + size));
   TMemoryStream dest;
   const int rc = LzhDecodeStream(source, dest, kFuzzMaxUnpacked);
@@ -30,8 +29,7 @@ void FuzzDecode(const uint8_t* data, size_t size)
     std::abort(); // success must mean exactly N bytes
 }
 
-void FuzzTagImage(const uint8_t* data, size_t size)
-{
+void FuzzTagImage(const uint8_t* data, size_t size) {
   TMemoryStream source(std::vector<uint8_t>(data, data + size));
   TTagStream tags(&source, TagStreamRead);
   if (source.GetPosition() > static_cast<int64_t>(size))
@@ -59,8 +57,7 @@ void FuzzTagImage(const uint8_t* data, size_t size)
   }
 }
 
-void FuzzRoundTrip(const uint8_t* data, size_t size)
-{
+void FuzzRoundTrip(const uint8_t* data, size_t size) {
   std::vector<uint8_t> coded;
   if (LzhEncodeBytes(data, size, coded) != LzhOk)
     std::abort();
@@ -73,8 +70,7 @@ void FuzzRoundTrip(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   const uint8_t* body = data + 1;

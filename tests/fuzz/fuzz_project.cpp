@@ -17,8 +17,7 @@
 
 namespace {
 
-void ReadBody(TStream& body, const TProjectBodyLayout& layout)
-{
+void ReadBody(TStream& body, const TProjectBodyLayout& layout) {
   {
     TTagStream main(&body, TagStreamRead);
     main.SetGroup(TagGroup::MainWindow);
@@ -66,8 +65,7 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::TInputFile file(data, size);
   TOpenedProject opened;
   if (OpenProjectFile(file.path, opened) != TProjectOpenResult::Ok)

@@ -23,33 +23,26 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-void Put(const fs::path& folder, const std::string& name, const Bytes& bytes)
-{
+void Put(const fs::path& folder, const std::string& name, const Bytes& bytes) {
   fs::create_directories(folder);
   std::ofstream out(folder / name, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-Bytes Text(const std::string& text)
-{
-  return Bytes(text.begin(), text.end());
-}
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-Bytes Prefixed(uint8_t first, const Bytes& rest)
-{
+Bytes Prefixed(uint8_t first, const Bytes& rest) {
   Bytes bytes{first};
   bytes.insert(bytes.end(), rest.begin(), rest.end());
   return bytes;
 }
 
-Bytes FileBytes(const std::string& path)
-{
+Bytes FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void FillGis(TGIS& gis)
-{
+void FillGis(TGIS& gis) {
   fuzz::RegisterEveryType(gis);
   std::vector<std::unique_ptr<TGObj>> objects;
   objects.push_back(fuzz::Make<TGPoint>(&gis));
@@ -64,8 +57,7 @@ void FillGis(TGIS& gis)
   gis.AddObject(nullptr, std::make_unique<TGArray3D>(&gis, 3, 3, 2, 20001), true);
 }
 
-Bytes GisImage()
-{
+Bytes GisImage() {
   TGIS gis;
   FillGis(gis);
   TMemoryStream image;
@@ -73,8 +65,7 @@ Bytes GisImage()
   return image.Bytes();
 }
 
-void FillSeries(TTimeSeries& list, int count)
-{
+void FillSeries(TTimeSeries& list, int count) {
   for (int s = 0; s < count; ++s) {
     auto serie = std::make_unique<TTimeSerie>(s % 2 ? 50 : 0);
     serie->name = "ряд";
@@ -84,8 +75,7 @@ void FillSeries(TTimeSeries& list, int count)
   }
 }
 
-Bytes SeriesImage(int count)
-{
+Bytes SeriesImage(int count) {
   TTimeSeries list;
   FillSeries(list, count);
   TMemoryStream image;
@@ -93,16 +83,14 @@ Bytes SeriesImage(int count)
   return image.Bytes();
 }
 
-THeap* SmallHeap()
-{
+THeap* SmallHeap() {
   THeap* heap = THeapNew();
   THeapSetLatticeSize(heap, 5, 6, 5);
   heap->ElectrodeCodes[2 + 5 * (2 + 6 * 1)] = -3.0;
   return heap;
 }
 
-bool WriteBody(TStream& body, const THeap& heap)
-{
+bool WriteBody(TStream& body, const THeap& heap) {
   {
     TTagStream main(&body, TagStreamWrite);
     main.SetGroup(TagGroup::MainWindow);
@@ -138,8 +126,7 @@ bool WriteBody(TStream& body, const THeap& heap)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
     return 2;

@@ -12,8 +12,7 @@
 #include "model/store/EngineStateStore.h"
 #include "model/store/LatticeSideFile.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0)
     return 0;
   // One record for the whole run: mapping a fresh one per input would cost

@@ -7,8 +7,7 @@
 #include "data/Stream.h"
 #include "data/TimeSeries.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TMemoryStream image(std::vector<uint8_t>(data, data + size));
   TTimeSeries list(1000000);
   try {

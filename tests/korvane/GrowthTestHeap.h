@@ -25,10 +25,11 @@ inline TMaterial DefaultMaterial() {
 }
 
 class TestHeap {
- public:
+public:
   TestHeap(int n1, int n2, int n3, int materialCount = 1) : materials_(materialCount, DefaultMaterial()) {
     void* p = mmap(nullptr, sizeof(THeap), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::runtime_error("cannot map a test record");
+    if (p == MAP_FAILED)
+      throw std::runtime_error("cannot map a test record");
     h_ = static_cast<THeap*>(p);
     THeap& h = *h_;
     h.N1 = n1;
@@ -69,7 +70,8 @@ class TestHeap {
   int CellCount() const { return korvane::CellCount(*h_); }
 
   void FillAll(double* array, double value) {
-    for (int c = 0; c < CellCount(); ++c) array[c] = value;
+    for (int c = 0; c < CellCount(); ++c)
+      array[c] = value;
   }
   // Potential falling linearly along axis 2 from top at i2 = 0 to 0 at the last plane.
   void LinearPotentialAlongAxis2(double top) {
@@ -84,11 +86,11 @@ class TestHeap {
   const TNode& Node(int i) const { return h_->Nodes.nodes[i]; }
   int NodeCount() const { return h_->Nodes.count; }
 
- private:
+private:
   THeap* h_ = nullptr;
   std::vector<TMaterial> materials_;
 };
 
-}  // namespace growth_test
+} // namespace growth_test
 
-#endif  // KESTOVAR_TESTS_GROWTH_TEST_HEAP_H
+#endif // KESTOVAR_TESTS_GROWTH_TEST_HEAP_H

@@ -33,7 +33,7 @@ inline TMaterial MaterialWith(double eps, double sigma) {
 }
 
 class EngineRecord : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { shared_ = THeapNew(); }
   static void TearDownTestSuite() {
     THeapDelete(shared_);
@@ -75,7 +75,8 @@ class EngineRecord : public ::testing::Test {
     // The defaults apply the potentials through the previous lattice's electrode
     // list; free cells start from 0 instead.
     for (int c = 0; c < korvane::CellCount(r); ++c)
-      if (r.ElectrodeCodes[c] == -1.0) r.PotentialInit[c] = 0;
+      if (r.ElectrodeCodes[c] == -1.0)
+        r.PotentialInit[c] = 0;
     THeapReset(&r);
     r.SweepOrder = 0;
   }
@@ -99,7 +100,8 @@ class EngineRecord : public ::testing::Test {
     while (!r.Converged) {
       korvane::IteratePotential(r, implicit, coupling);
       ++iterations;
-      if (iterations > 1000000) break;
+      if (iterations > 1000000)
+        break;
     }
     return iterations;
   }
@@ -117,14 +119,17 @@ class EngineRecord : public ::testing::Test {
     r.Nodes.nodes = nodes_.data();
     r.Nodes.count = static_cast<int>(nodes_.size());
     r.Nodes.capacity = static_cast<int>(nodes_.size());
-    for (std::size_t n = 0; n < nodes_.size(); ++n) r.NodeOfCell[nodes_[n].cell] = static_cast<double>(n);
+    for (std::size_t n = 0; n < nodes_.size(); ++n)
+      r.NodeOfCell[nodes_[n].cell] = static_cast<double>(n);
     installed_ = true;
   }
 
   void DropNodes() {
-    if (!installed_ || !shared_) return;
+    if (!installed_ || !shared_)
+      return;
     THeap& r = h();
-    for (const TNode& n : nodes_) r.NodeOfCell[n.cell] = -1;
+    for (const TNode& n : nodes_)
+      r.NodeOfCell[n.cell] = -1;
     r.Nodes = saved_;
     installed_ = false;
   }
@@ -144,7 +149,7 @@ class EngineRecord : public ::testing::Test {
 
   static THeap* shared_;
 
- private:
+private:
   std::vector<TNode> nodes_;
   TTree saved_{};
   bool installed_ = false;
@@ -152,6 +157,6 @@ class EngineRecord : public ::testing::Test {
 
 inline THeap* EngineRecord::shared_ = nullptr;
 
-}  // namespace potential_test
+} // namespace potential_test
 
-#endif  // KORVANE_TESTS_POTENTIAL_TEST_HEAP_H
+#endif // KORVANE_TESTS_POTENTIAL_TEST_HEAP_H

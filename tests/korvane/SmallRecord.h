@@ -17,7 +17,7 @@ namespace korvane_test {
 using HeapPtr = korvane::HeapPtr;
 
 class SmallRecord : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     heap.reset(THeapNew());
     ASSERT_TRUE(heap);
@@ -27,12 +27,13 @@ class SmallRecord : public ::testing::Test {
   int Cell(int i1, int i2, int i3) { return korvane::CellIndex(h(), i1, i2, i3); }
   bool AllFinite(const double* array) {
     for (int c = 0; c < korvane::CellCount(h()); ++c)
-      if (!std::isfinite(array[c])) return false;
+      if (!std::isfinite(array[c]))
+        return false;
     return true;
   }
   HeapPtr heap;
 };
 
-}  // namespace korvane_test
+} // namespace korvane_test
 
-#endif  // KORVANE_TESTS_SMALL_RECORD_H
+#endif // KORVANE_TESTS_SMALL_RECORD_H

@@ -25,8 +25,10 @@ struct Scan {
 Scan ScanFromFirstCell(const double* a, int cells) {
   Scan s{a[0], a[0]};
   for (int c = 1; c < cells; ++c) {
-    if (a[c] < s.low) s.low = a[c];
-    if (a[c] > s.high) s.high = a[c];
+    if (a[c] < s.low)
+      s.low = a[c];
+    if (a[c] > s.high)
+      s.high = a[c];
   }
   return s;
 }
@@ -34,7 +36,7 @@ Scan ScanFromFirstCell(const double* a, int cells) {
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 struct Placed {
-  double fraction;  // where in the lattice, 0 = first cell, 1 = past the last
+  double fraction; // where in the lattice, 0 = first cell, 1 = past the last
   double value;
 };
 
@@ -47,15 +49,17 @@ struct ExtremesCase {
 };
 
 class ArrayExtremes : public korvane_test::SmallRecord {
- protected:
+protected:
   void TearDown() override { korvane::SetWorkerThreads(0); }
   int At(double fraction) { return static_cast<int>(fraction * korvane::CellCount(h())); }
   void Fill(const ExtremesCase& k) {
     const int cells = korvane::CellCount(h());
     std::vector<double> a(cells, k.fill);
     if (k.nanFrom >= 0)
-      for (int c = At(k.nanFrom); c < At(k.nanTo); ++c) a[c] = kNaN;
-    for (const Placed& p : k.values) a[At(p.fraction)] = p.value;
+      for (int c = At(k.nanFrom); c < At(k.nanTo); ++c)
+        a[c] = kNaN;
+    for (const Placed& p : k.values)
+      a[At(p.fraction)] = p.value;
     std::copy(a.begin(), a.end(), h().Charge);
   }
 };
@@ -106,4 +110,4 @@ TEST_F(ArrayExtremes, SeveralArraysInOneJobEachKeepTheirOwn) {
   EXPECT_TRUE(std::isnan(qHigh));
 }
 
-}  // namespace
+} // namespace

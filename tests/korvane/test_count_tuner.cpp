@@ -35,25 +35,31 @@ std::vector<int> Settle(CountTuner& tuner, const Machine& machine, int sweeps) {
     const WorkerSet leftOut = tuner.LeftOut();
     std::vector<int> workers = {0};
     for (int w = 1; static_cast<int>(workers.size()) < threads; ++w)
-      if (!leftOut.test(w)) workers.push_back(w);
+      if (!leftOut.test(w))
+        workers.push_back(w);
     std::vector<double> paces;
-    for (int w : workers) paces.push_back(machine.pace(w));
+    for (int w : workers)
+      paces.push_back(machine.pace(w));
     tuner.NotePaces(threads, workers.data(), paces.data());
     tuner.Note(threads, machine.sweep(workers));
-    if (k >= sweeps - 64) ++last[workers];
+    if (k >= sweeps - 64)
+      ++last[workers];
   }
   return std::max_element(last.begin(), last.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
 }
 
-bool Has(const std::vector<int>& workers, int w) { return std::find(workers.begin(), workers.end(), w) != workers.end(); }
+bool Has(const std::vector<int>& workers, int w) {
+  return std::find(workers.begin(), workers.end(), w) != workers.end();
+}
 
 // The wavefront's sweep at the pace of its slowest worker, shared among the
 // threads; scaling says how much a thread more gains.
 Machine Wavefront(std::function<double(int worker)> pace, double scaling = 1.0) {
   return {pace, [pace, scaling](const std::vector<int>& workers) {
             double slowest = 0;
-            for (int w : workers) slowest = std::max(slowest, pace(w));
+            for (int w : workers)
+              slowest = std::max(slowest, pace(w));
             return slowest / std::pow(static_cast<double>(workers.size()), scaling);
           }};
 }
@@ -68,8 +74,8 @@ const Machine kCalm = Wavefront(Calm);
 const Machine kWorkerFiveShared = Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; });
 
 // Worker 5 is slower by itself, yet the sweeps go no faster without it.
-const Machine kWorkerFiveSlowHarmless{
-    [](int w) { return w == 5 ? 2e-9 : 1e-9; }, [](const std::vector<int>&) { return 1e-9 / 8; }};
+const Machine kWorkerFiveSlowHarmless{[](int w) { return w == 5 ? 2e-9 : 1e-9; },
+                                      [](const std::vector<int>&) { return 1e-9 / 8; }};
 
 TEST(CountTuner, LeavesOutASlowWorkerOnlyWhileThatPays) {
   CountTuner tuner;
@@ -88,9 +94,9 @@ TEST(CountTuner, LeavesOutASlowWorkerOnlyWhileThatPays) {
 
 struct ClimbCase {
   const char* what;
-  Machine before, after;  // the machine for a while, and from then on
-  std::size_t workers;    // the threads to settle on after
-  int leftOut;            // a worker they leave out, or 0
+  Machine before, after; // the machine for a while, and from then on
+  std::size_t workers;   // the threads to settle on after
+  int leftOut;           // a worker they leave out, or 0
 };
 
 TEST(CountTuner, ClimbsBackOnceALoadHasGone) {
@@ -98,7 +104,9 @@ TEST(CountTuner, ClimbsBackOnceALoadHasGone) {
       {"a worker that stops holding the others up comes back, though one thread more gains only 3 %",
        Wavefront([](int w) { return w == 5 ? 2e-9 : 1e-9; }, 0.25), Wavefront(Calm, 0.25), 8, 0},
       {"two steps down that a passing load paid for are undone one at a time, up to the best count",
-       Wavefront([](int w) { return w == 5 ? 3e-9 : w == 6 ? 2e-9 : 1e-9; }), kWorkerFiveShared, 7, 5},
+       Wavefront([](int w) { return w == 5   ? 3e-9
+                                    : w == 6 ? 2e-9
+                                             : 1e-9; }), kWorkerFiveShared, 7, 5},
   };
   for (const ClimbCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,10 +125,12 @@ TEST(CountTuner, OneSlowWindowDoesNotPassForTheKeptPace) {
   // half the threads then sweep at half the pace, which is no gain.
   CountTuner tuner;
   const auto window = [&](int threads, double secondsPerCell) {
-    for (int k = 0; k < korvane::kTunerWindowSweeps; ++k) tuner.Note(threads, secondsPerCell);
+    for (int k = 0; k < korvane::kTunerWindowSweeps; ++k)
+      tuner.Note(threads, secondsPerCell);
   };
-  tuner.Note(8, 1e-9);  // the first sweep on a count only starts the window
-  for (int k = 0; k < 3; ++k) window(8, 1e-9);
+  tuner.Note(8, 1e-9); // the first sweep on a count only starts the window
+  for (int k = 0; k < 3; ++k)
+    window(8, 1e-9);
   window(8, 3e-9);
   ASSERT_EQ(tuner.Limit(), 4) << "the tuner tries half the threads";
   tuner.Note(4, 2e-9);
@@ -144,4 +154,4 @@ TEST(CountTuner, NeverLeavesOutTheCallersThread) {
   EXPECT_EQ(workers.size(), 8u);
 }
 
-}  // namespace
+} // namespace

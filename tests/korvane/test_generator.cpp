@@ -27,10 +27,12 @@ constexpr double kPi = 3.14159265358979323846;
 // points to belong to the fixture, so the record is never handed to the engine's
 // own deletion.
 class CircuitRecord {
- public:
+public:
   CircuitRecord(int n1, int n2, int n3) {
-    void* block = mmap(nullptr, sizeof(THeap), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
+    void* block =
+        mmap(nullptr, sizeof(THeap), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (block == MAP_FAILED)
+      throw std::bad_alloc();
     heap_ = static_cast<THeap*>(block);
     THeap& h = *heap_;
     h.N1 = n1, h.N2 = n2, h.N3 = n3;
@@ -97,7 +99,8 @@ class CircuitRecord {
         for (int i1 = 0; i1 < h.N1; ++i1) {
           const int c = CellIndex(h, i1, i2, i3);
           const int code = static_cast<int>(h.ElectrodeCodes[c]);
-          if (code < -5 || code > -2) continue;
+          if (code < -5 || code > -2)
+            continue;
           h.ElectrodeCells[count++] = TElectrodeCell{i1, i2, i3, c, (-code - 2) / 2, code};
         }
     h.ElectrodeCellCount = count;
@@ -126,7 +129,7 @@ class CircuitRecord {
 
   std::vector<TNode>& nodes() { return nodes_; }
 
- private:
+private:
   THeap* heap_ = nullptr;
   std::vector<TMaterial> materials_;
   std::vector<double> pots_, codes_, charges_, work1_, work2_;
@@ -138,7 +141,7 @@ class CircuitRecord {
 struct ResistanceCase {
   double rt;
   double t;
-  double expected;  // for GenR0 = 20000, GenR1 = 2
+  double expected; // for GenR0 = 20000, GenR1 = 2
 };
 
 TEST(SparkGapResistance, FallsFromR0ToR1AndSettlesExactly) {
@@ -147,9 +150,9 @@ TEST(SparkGapResistance, FallsFromR0ToR1AndSettlesExactly) {
       {rt, 0.0, r0},
       {rt, rt, r1 + (r0 - r1) / std::exp(1.0)},
       {rt, 10 * rt, r1 + (r0 - r1) * std::exp(-10.0)},
-      {rt, 300 * rt, r1},  // settled: exactly GenR1
+      {rt, 300 * rt, r1}, // settled: exactly GenR1
       {rt, 1e-3, r1},
-      {0.0, 0.0, r1},  // no time constant: GenR1 from the start
+      {0.0, 0.0, r1}, // no time constant: GenR1 from the start
       {0.0, 1e-6, r1},
   };
   CircuitRecord record(1, 1, 1);
@@ -193,7 +196,7 @@ TEST(GeneratorLoop, TimeZeroReturnsZeroAndChangesNothing) {
   CircuitRecord record(2, 3, 2);
   THeap& h = record.h();
   ResetCircuit(h);
-  h.GapU = 123.0;  // a gap voltage left from earlier must survive too
+  h.GapU = 123.0; // a gap voltage left from earlier must survive too
   h.GapC = 1e-11;
   const std::vector<unsigned char> before = BlockBytes(h);
   EXPECT_EQ(SolveGeneratorCircuit(h, 0.0), 0.0);
@@ -255,7 +258,7 @@ TEST(GeneratorLoop, SparkResistanceIsEvaluatedAtTheStepTime) {
 struct FixedGapCircuit {
   CircuitRecord record{1, 1, 1};
   double cg;
-  double gapCharge = 0;  // what the steps move onto electrode 0
+  double gapCharge = 0; // what the steps move onto electrode 0
 
   FixedGapCircuit(double gapCapacitance, double dt) : cg(gapCapacitance) {
     THeap& h = record.h();
@@ -325,7 +328,8 @@ TEST(GeneratorCircuit, OverdampedDischargeSharesTheCharge) {
   FixedGapCircuit circuit(1e-11, 1e-9);
   THeap& h = circuit.record.h();
   h.GenR1 = 2000;
-  for (int n = 1; n <= 30000; ++n) circuit.Step(n);
+  for (int n = 1; n <= 30000; ++n)
+    circuit.Step(n);
   const double shared = h.GenC * h.GenU / (h.GenC + h.GenCs + circuit.cg);
   EXPECT_NEAR(h.GapU, shared, 1e-6 * shared);
   EXPECT_NEAR(h.CsU, shared, 1e-6 * shared);
@@ -339,7 +343,7 @@ TEST(GeneratorCircuit, OverdampedDischargeSharesTheCharge) {
 struct BranchParameters {
   const char* name;
   double l1, l2, nr1, nr2;
-  double tolerance;  // of the comparison with the reference, relative to U0
+  double tolerance; // of the comparison with the reference, relative to U0
 };
 void PrintTo(const BranchParameters& p, std::ostream* os) { *os << p.name; }
 
@@ -372,7 +376,8 @@ struct LoadReference {
     const double step = sampleStep / perSample;
     auto plus = [](const LoadState& x, double k, const LoadState& y) {
       LoadState z;
-      for (int j = 0; j < 5; ++j) z[j] = x[j] + k * y[j];
+      for (int j = 0; j < 5; ++j)
+        z[j] = x[j] + k * y[j];
       return z;
     };
     LoadState x{};
@@ -381,7 +386,8 @@ struct LoadReference {
       for (int k = 0; k < perSample; ++k) {
         const LoadState k1 = Derivative(x), k2 = Derivative(plus(x, step / 2, k1)),
                         k3 = Derivative(plus(x, step / 2, k2)), k4 = Derivative(plus(x, step, k3));
-        for (int j = 0; j < 5; ++j) x[j] += step / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+        for (int j = 0; j < 5; ++j)
+          x[j] += step / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
       }
       out.push_back(x);
     }
@@ -408,7 +414,8 @@ TEST_P(LoadBranches, MatchAnIndependentIntegrationToFirstOrder) {
     double largest = 0;
     for (int n = 1; n <= samples * stride; ++n) {
       circuit.Step(n);
-      if (n % stride != 0) continue;
+      if (n % stride != 0)
+        continue;
       const LoadState& x = reference[n / stride];
       largest = std::max({largest, std::fabs(h.GenUc - (x[0] / h.GenC - h.GenU)), std::fabs(h.GapU - x[3] / cg),
                           std::fabs(h.CsU - x[4] / h.GenCs)});
@@ -478,7 +485,7 @@ TEST(StrayBranch, UnchangedGapVoltageGivesTheHugeCapacitance) {
 // A 3 x 4 x 3 lattice between the two electrode planes with distinct link
 // permittivities and free potentials, so that every weight is traceable.
 class FloatingElectrodes : public ::testing::Test {
- protected:
+protected:
   CircuitRecord record{3, 4, 3};
   THeap& h = record.h();
 
@@ -520,7 +527,7 @@ TEST_F(FloatingElectrodes, ExplicitSumsCoverFreeFacesWithTheirLinkPermittivity) 
         s0 += a(1) * h.LinkEps2[c0];
         p0 += a(1) * h.LinkEps2[c0] * h.Potential[above];
       }
-      const int below = CellIndex(h, i1, 2, i3);  // under electrode 1
+      const int below = CellIndex(h, i1, 2, i3); // under electrode 1
       s1 += a(1) * h.LinkEps2[below];
       p1 += a(1) * h.LinkEps2[below] * h.Potential[below];
     }
@@ -579,7 +586,7 @@ TEST_F(FloatingElectrodes, ImplicitSumsAddTheChannelsOfNodesOnElectrodeCells) {
   const int child = record.AddNode(2, 1, 1, root, 4e-9, 700);
   const int grandchild = record.AddNode(2, 2, 1, child, 5e-9, 1000);
   const int otherRoot = record.AddNode(1, 0, 1, -1, 1, 1);
-  record.AddNode(0, 1, 0, otherRoot, 9e-9, 800);  // next to both roots, child of the second
+  record.AddNode(0, 1, 0, otherRoot, 9e-9, 800); // next to both roots, child of the second
   const int touching = record.AddNode(2, 3, 1, grandchild, 6e-9, 1000);
   (void)touching;
 
@@ -596,12 +603,11 @@ TEST_F(FloatingElectrodes, ImplicitSumsAddTheChannelsOfNodesOnElectrodeCells) {
   EXPECT_NEAR(h.ElectrodeWork2[1], p1 + touchingTerm * h.Potential[CellIndex(h, 2, 2, 1)], 1e-12 * p1);
 }
 
-class FloatingElectrodeUpdate : public FloatingElectrodes,
-                                public ::testing::WithParamInterface<BranchParameters> {};
+class FloatingElectrodeUpdate : public FloatingElectrodes, public ::testing::WithParamInterface<BranchParameters> {};
 
 TEST_P(FloatingElectrodeUpdate, ChargesFollowTheCircuitAndElectrodesSitAtTwiceAndOnceTheGapVoltage) {
   const BranchParameters& p = GetParam();
-  record.SetElectrodes({3, -1, 0.5});  // set potentials of 0 and 1 play no part
+  record.SetElectrodes({3, -1, 0.5}); // set potentials of 0 and 1 play no part
   record.SetElectrodePotential(0, 8.0);
   record.SetElectrodePotential(1, 4.0);
   record.SetElectrodePotential(2, 1.0);
@@ -610,7 +616,7 @@ TEST_P(FloatingElectrodeUpdate, ChargesFollowTheCircuitAndElectrodesSitAtTwiceAn
   h.GenI = 2.0, h.CsI = 1.2, h.GapI = 0.7, h.CsU = 5.0;
   h.ElectrodeCharges[0] = 3e-12;
   h.ElectrodeCharges[1] = -2e-12;
-  h.Dw = 1e300;  // no lattice shift here
+  h.Dw = 1e300; // no lattice shift here
   h.PotentialMin = 1e300, h.PotentialMax = -1e300, h.IterationError = 0;
   const std::vector<double> freeBefore(h.Potential, h.Potential + CellCount(h));
 
@@ -677,9 +683,10 @@ TEST_F(FloatingElectrodes, IterationsWriteTheElectrodeCellsAsTheListSays) {
   noCode.code = -1;
   TElectrodeCell outside = list[3];
   outside.cell = CellCount(h);
-  for (const TElectrodeCell& entry : {again, noCode, outside}) list[count++] = entry;
+  for (const TElectrodeCell& entry : {again, noCode, outside})
+    list[count++] = entry;
   h.ElectrodeCellCount = count;
-  h.Dw = 1e300;  // no lattice shift here
+  h.Dw = 1e300; // no lattice shift here
   h.PotentialMin = 1e300, h.PotentialMax = -1e300, h.IterationError = 0;
   std::vector<double> expected(h.Potential, h.Potential + CellCount(h));
 
@@ -744,7 +751,8 @@ TEST(FloatingElectrodesWithoutFreeNeighbours, KeepTheirPotentials) {
   EXPECT_EQ(h.CodePotentialBase[-2], 60.0);
   EXPECT_EQ(h.CodePotentialBase[-4], 30.0);
   EXPECT_EQ(h.IterationError, 0.0);
-  for (int c = 0; c < CellCount(h); ++c) EXPECT_TRUE(std::isfinite(h.Potential[c]));
+  for (int c = 0; c < CellCount(h); ++c)
+    EXPECT_TRUE(std::isfinite(h.Potential[c]));
 
   // Electrode 0 shielded by electrode 1, which faces free cells at 7 V: electrode
   // 0 keeps its potential, electrode 1 floats to its neighbours' potential.
@@ -767,7 +775,8 @@ TEST(FloatingElectrodesWithoutFreeNeighbours, KeepTheirPotentials) {
   EXPECT_EQ(g.ElectrodeWork2[0], 2.0);
   EXPECT_NEAR(g.ElectrodeWork2[1], 7.0, 1e-12);
   EXPECT_NEAR(g.GapU, -5.0, 1e-12);
-  for (int c = 0; c < CellCount(g); ++c) EXPECT_TRUE(std::isfinite(g.Potential[c]));
+  for (int c = 0; c < CellCount(g); ++c)
+    EXPECT_TRUE(std::isfinite(g.Potential[c]));
 }
 
 // ---- branch currents ----------------------------------------------------------
@@ -790,8 +799,8 @@ TEST(BranchCurrents, BeforeBreakdownTheGapQuantitiesAreZero) {
 // plus a short tree on root 1 that reaches nothing.
 struct TreeCase {
   const char* name;
-  double current[8];        // channel current of each node (roots ignored)
-  double branch[8];         // expected branch currents
+  double current[8]; // channel current of each node (roots ignored)
+  double branch[8];  // expected branch currents
   double genIr;
 };
 void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
@@ -805,28 +814,30 @@ TEST_P(BranchCurrentTree, PassesTheLimitedCurrentDownToTheRoots) {
   record.SetElectrodePlanes();
   h.ElectrodeCodes[CellIndex(h, 1, 0, 1)] = -3;
   h.ElectrodeCodes[CellIndex(h, 3, 0, 3)] = -3;
-  record.AddNode(1, 0, 1, -1, 1, 1);  // 0 root
-  record.AddNode(3, 0, 3, -1, 1, 1);  // 1 root
-  record.AddNode(1, 1, 1, 0, 1, 1);   // 2
-  record.AddNode(1, 2, 1, 2, 1, 1);   // 3
-  record.AddNode(2, 2, 1, 2, 1, 1);   // 4
-  record.AddNode(1, 3, 1, 3, 1, 1);   // 5 -> electrode 1 below
-  record.AddNode(2, 3, 2, 4, 1, 1);   // 6
-  record.AddNode(3, 1, 3, 1, 1, 1);   // 7
+  record.AddNode(1, 0, 1, -1, 1, 1); // 0 root
+  record.AddNode(3, 0, 3, -1, 1, 1); // 1 root
+  record.AddNode(1, 1, 1, 0, 1, 1);  // 2
+  record.AddNode(1, 2, 1, 2, 1, 1);  // 3
+  record.AddNode(2, 2, 1, 2, 1, 1);  // 4
+  record.AddNode(1, 3, 1, 3, 1, 1);  // 5 -> electrode 1 below
+  record.AddNode(2, 3, 2, 4, 1, 1);  // 6
+  record.AddNode(3, 1, 3, 1, 1, 1);  // 7
   // Node 5 stands on electrode 1's plane: move that plane down to i2 = 3.
   for (int i3 = 0; i3 < h.N3; ++i3)
-    for (int i1 = 0; i1 < h.N1; ++i1) h.ElectrodeCodes[CellIndex(h, i1, 3, i3)] = -4;
-  h.ElectrodeCodes[CellIndex(h, 2, 3, 2)] = -1;  // node 6 stays in the dielectric
+    for (int i1 = 0; i1 < h.N1; ++i1)
+      h.ElectrodeCodes[CellIndex(h, i1, 3, i3)] = -4;
+  h.ElectrodeCodes[CellIndex(h, 2, 3, 2)] = -1; // node 6 stays in the dielectric
   for (int i = 0; i < 8; ++i) {
     record.nodes()[i].current = tc.current[i];
-    record.nodes()[i].branchCurrent = 99;  // stale values are cleared
+    record.nodes()[i].branchCurrent = 99; // stale values are cleared
   }
   h.Flags = 1;
   h.GapU = 3.0, h.GapI = 0.5;
   ComputeBranchCurrents(h);
-  for (int i = 0; i < 8; ++i) EXPECT_DOUBLE_EQ(record.nodes()[i].branchCurrent, tc.branch[i]) << "node " << i;
+  for (int i = 0; i < 8; ++i)
+    EXPECT_DOUBLE_EQ(record.nodes()[i].branchCurrent, tc.branch[i]) << "node " << i;
   EXPECT_DOUBLE_EQ(h.GenIr, tc.genIr);
-  EXPECT_DOUBLE_EQ(record.nodes()[0].current, tc.branch[0]);  // a root carries what reaches it
+  EXPECT_DOUBLE_EQ(record.nodes()[0].current, tc.branch[0]); // a root carries what reaches it
   EXPECT_DOUBLE_EQ(h.GapRCircuit, 6.0);
   EXPECT_DOUBLE_EQ(h.GapGCircuit, 1 / 6.0);
   if (tc.genIr != 0) {
@@ -856,13 +867,13 @@ TEST(BranchCurrents, KeepTheLastResistancesWhileNoCurrentFlows) {
   record.AddNode(1, 0, 1, -1, 1, 1);
   record.AddNode(1, 1, 1, 0, 1, 1, 0.0);
   record.AddNode(1, 2, 1, 1, 1, 1, 0.0);
-  record.AddNode(1, 3, 1, 2, 1, 1, 0.0);  // on electrode 1, no current
+  record.AddNode(1, 3, 1, 2, 1, 1, 0.0); // on electrode 1, no current
   h.Flags = 1;
   h.GapI = 0, h.GapU = 10, h.GapRCircuit = -4, h.GapR = 25;
   ComputeBranchCurrents(h);
   EXPECT_EQ(h.GenIr, 0);
   EXPECT_EQ(h.GapRCircuit, -4);
-  EXPECT_EQ(h.GapGCircuit, 0);  // not positive
+  EXPECT_EQ(h.GapGCircuit, 0); // not positive
   EXPECT_EQ(h.GapR, 25);
   EXPECT_EQ(h.GapG, 1 / 25.0);
 }
@@ -875,13 +886,13 @@ struct CalibrationCase {
   const char* name;
   int n1, n2, n3;
   double pot0, pot1;
-  bool plates;  // free dielectric between the planes: a parallel-plate gap
+  bool plates; // free dielectric between the planes: a parallel-plate gap
 };
 void PrintTo(const CalibrationCase& c, std::ostream* os) { *os << c.name; }
 
 // Cases that once looped for ever: an alarm ends the process instead of CI.
 class GapCalibration : public ::testing::TestWithParam<CalibrationCase> {
- protected:
+protected:
   void SetUp() override { alarm(300); }
   void TearDown() override { alarm(0); }
 };
@@ -896,7 +907,7 @@ TEST_P(GapCalibration, EndsWithAFiniteCapacitanceAndRestoresTheLattice) {
   THeapSetElectrodesPot(heap, pots, 2, 0.0);
   THeapReset(heap);
   ASSERT_EQ(heap->VoltageMode, 2);
-  THeapInitCalc(heap);  // calibrates in generator mode
+  THeapInitCalc(heap); // calibrates in generator mode
 
   THeap& h = *heap;
   // Discrete parallel plates: N2-1 links in series across N1*N3 columns.
@@ -904,13 +915,14 @@ TEST_P(GapCalibration, EndsWithAFiniteCapacitanceAndRestoresTheLattice) {
   if (tc.plates)
     EXPECT_NEAR(h.GapC, plates, 1e-5 * plates);
   else
-    EXPECT_EQ(h.GapC, 0.0);  // no free cell: the gap takes no charge
+    EXPECT_EQ(h.GapC, 0.0); // no free cell: the gap takes no charge
   EXPECT_EQ(h.GapCChange, 0.0);
   EXPECT_EQ(h.GapU, 0.0);
   EXPECT_EQ(h.StrayU, 0.0);
   EXPECT_EQ(h.CsU, 0.0);
   EXPECT_EQ(h.AppliedVoltage, 0.0);
-  for (int c = 0; c < CellCount(h); ++c) ASSERT_EQ(h.Potential[c], h.PotentialInit[c]) << "cell " << c;
+  for (int c = 0; c < CellCount(h); ++c)
+    ASSERT_EQ(h.Potential[c], h.PotentialInit[c]) << "cell " << c;
 
   // The circuit then drives the floating electrodes without blowing up; before
   // breakdown no current passes through the structure.
@@ -930,17 +942,17 @@ TEST_P(GapCalibration, EndsWithAFiniteCapacitanceAndRestoresTheLattice) {
   EXPECT_TRUE(std::isfinite(h.GenUc));
   EXPECT_TRUE(std::isfinite(h.AppliedVoltage));
   EXPECT_GT(h.GenI, 0.0);
-  for (int c = 0; c < CellCount(h); ++c) ASSERT_TRUE(std::isfinite(h.Potential[c])) << "cell " << c;
+  for (int c = 0; c < CellCount(h); ++c)
+    ASSERT_TRUE(std::isfinite(h.Potential[c])) << "cell " << c;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Setups, GapCalibration,
-    ::testing::Values(CalibrationCase{"Default", 5, 6, 5, 2, 1, true},
-                      CalibrationCase{"ElectrodeZeroLower", 5, 6, 5, 1, 2, true},
-                      CalibrationCase{"EqualPotentials", 5, 6, 5, 2, 2, true},
-                      CalibrationCase{"NoFreeCellTwoPlanes", 4, 2, 4, 2, 1, false},
-                      CalibrationCase{"SinglePlane", 4, 1, 4, 2, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Setups, GapCalibration,
+                         ::testing::Values(CalibrationCase{"Default", 5, 6, 5, 2, 1, true},
+                                           CalibrationCase{"ElectrodeZeroLower", 5, 6, 5, 1, 2, true},
+                                           CalibrationCase{"EqualPotentials", 5, 6, 5, 2, 2, true},
+                                           CalibrationCase{"NoFreeCellTwoPlanes", 4, 2, 4, 2, 1, false},
+                                           CalibrationCase{"SinglePlane", 4, 1, 4, 2, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-}  // namespace korvane
+} // namespace
+} // namespace korvane

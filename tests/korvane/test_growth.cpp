@@ -23,7 +23,7 @@ using korvane::GrowStep;
 
 namespace {
 
-constexpr double kNever = 1e300;  // a critical field no field reaches
+constexpr double kNever = 1e300; // a critical field no field reaches
 
 struct PinnedSeed {
   explicit PinnedSeed(uint32_t seed) {
@@ -38,7 +38,8 @@ double GrowthAForHalf(double field, double exponent, double dt) {
   double a = std::log(2.0) / (std::pow(field, exponent) * dt);
   for (int i = 0; i < 64; ++i) {
     double p = std::exp(-std::pow(field, exponent) * a * dt);
-    if (p == 0.5) break;
+    if (p == 0.5)
+      break;
     a = std::nextafter(a, p > 0.5 ? kNever : 0.0);
   }
   return a;
@@ -46,14 +47,15 @@ double GrowthAForHalf(double field, double exponent, double dt) {
 
 double AxisInv(const THeap& h) { return korvane::ComputeNeighbourDistances(h).inv[4]; }
 
-}  // namespace
+} // namespace
 
 TEST(NeighbourOffsets, RunFromPlusToMinusWithAxisThreeFastest) {
   int k = 0;
   for (int d1 = 1; d1 >= -1; --d1)
     for (int d2 = 1; d2 >= -1; --d2)
       for (int d3 = 1; d3 >= -1; --d3) {
-        if (d1 == 0 && d2 == 0 && d3 == 0) continue;
+        if (d1 == 0 && d2 == 0 && d3 == 0)
+          continue;
         const auto& o = korvane::kNeighbourOffsets[k++];
         EXPECT_EQ(std::make_tuple(o.d1, o.d2, o.d3), std::make_tuple(d1, d2, d3)) << "offset " << k - 1;
       }
@@ -81,7 +83,7 @@ TEST(AddNode, RootAndGrownNodeFields) {
   EXPECT_EQ(t->NodeOfCell[rootCell], 0);
 
   int plain = AddNode(*t, 1, 1, 1, t.Cell(1, 1, 1), 0);
-  EXPECT_EQ(t.Node(plain).pathLength, 1);  // a plain child counts one unit of path
+  EXPECT_EQ(t.Node(plain).pathLength, 1); // a plain child counts one unit of path
   EXPECT_EQ(t.Node(plain).generation, 1);
 
   int grown = AddGrownNode(*t, 1, 2, 1, t.Cell(1, 2, 1), plain, 5e-9, 2e-3, 500, 42);
@@ -114,7 +116,7 @@ TEST(AddNode, GrowsTheArrayByHundredsAndKeepsTheNodes) {
 TEST(DeterministicGrowth, ClimbsTheColumnAndFlagsBreakdownAtTheFarElectrode) {
   TestHeap t(3, 6, 3);
   t->GrowthType = 1;
-  t.LinearPotentialAlongAxis2(5000);  // 1000 V per cell, 1e6 V/m
+  t.LinearPotentialAlongAxis2(5000); // 1000 V per cell, 1e6 V/m
   t.FillAll(t->Ec, 9e5);
   for (int i3 = 0; i3 < 3; ++i3)
     for (int i1 = 0; i1 < 3; ++i1) {
@@ -167,7 +169,7 @@ TEST(DeterministicGrowth, EmptyStructureChangesNothing) {
 // The newest node at the centre at potential 1; the test lowers chosen
 // neighbours and sets their critical fields.
 class CentreNode : public ::testing::Test {
- protected:
+protected:
   CentreNode() : t(5, 5, 5) {
     t.FillAll(t->Potential, 1);
     t.FillAll(t->Ec, 0);
@@ -178,8 +180,8 @@ class CentreNode : public ::testing::Test {
 };
 
 TEST_F(CentreNode, EqualFieldsGoToTheEarlierOffset) {
-  t->Potential[t.Cell(1, 2, 2)] = -1;  // offset (-1, 0, 0), late in the order
-  t->Potential[t.Cell(3, 2, 2)] = -1;  // offset (1, 0, 0), early
+  t->Potential[t.Cell(1, 2, 2)] = -1; // offset (-1, 0, 0), late in the order
+  t->Potential[t.Cell(3, 2, 2)] = -1; // offset (1, 0, 0), early
   GrowStep(*t);
   ASSERT_EQ(t.NodeCount(), 2);
   EXPECT_EQ(t.Node(1).x, 3);
@@ -204,7 +206,7 @@ TEST_F(CentreNode, FieldEqualToTheCriticalFieldIsNoCandidate) {
 }
 
 TEST_F(CentreNode, NoFieldTowardAnyNeighbourGrowsNothing) {
-  GrowStep(*t);  // every field is 0: no winner even with Ec 0
+  GrowStep(*t); // every field is 0: no winner even with Ec 0
   EXPECT_EQ(t.NodeCount(), 1);
   EXPECT_EQ(t->CandidateFlag, 0);
 }
@@ -221,17 +223,17 @@ TEST_F(CentreNode, UnknownGrowthTypeGrowsNothing) {
 // away, while the occupied cell is always inside the lattice.
 TEST(PeriodicGrowth, StoresUnwrappedCoordinatesAndWrapsTheCell) {
   struct Case {
-    int x, z;       // stored coordinates of the growing node
-    int d1, d3;     // direction it grows in
+    int x, z;   // stored coordinates of the growing node
+    int d1, d3; // direction it grows in
     int wantI1, wantI3;
   };
   const int n1 = 5, n3 = 4;
   const Case cases[] = {
-      {n1 - 1, 1, 1, 0, 0, 1},          // across the boundary once
-      {3 * n1 - 1, 1, 1, 0, 0, 1},      // two periods beyond it
-      {-2 * n1, 1, -1, 0, n1 - 1, 1},   // two periods below 0
-      {2, -3 * n3, 0, -1, 2, n3 - 1},   // axis 3, far below 0
-      {2, 4 * n3 - 1, 0, 1, 2, 0},      // axis 3, far beyond
+      {n1 - 1, 1, 1, 0, 0, 1},        // across the boundary once
+      {3 * n1 - 1, 1, 1, 0, 0, 1},    // two periods beyond it
+      {-2 * n1, 1, -1, 0, n1 - 1, 1}, // two periods below 0
+      {2, -3 * n3, 0, -1, 2, n3 - 1}, // axis 3, far below 0
+      {2, 4 * n3 - 1, 0, 1, 2, 0},    // axis 3, far beyond
   };
   for (const Case& c : cases) {
     TestHeap t(n1, 3, n3);
@@ -309,7 +311,7 @@ TEST(FirstEventTimes, AStampAtTimeZeroIsReplacedByTheNextEvent) {
 // roots share one neighbour, which the second root tests only when the first
 // did not take it.
 class StochasticPair : public ::testing::Test {
- protected:
+protected:
   StochasticPair() : t(7, 5, 5) {
     t->GrowthType = 0;
     t.FillAll(t->Ec, kNever);
@@ -336,23 +338,25 @@ TEST_F(StochasticPair, ProbabilityIsExactlyOneHalf) {
 }
 
 TEST_F(StochasticPair, DrawsOneNumberPerCandidateInNodeAndOffsetOrder) {
-  const int axisOffsets[] = {4, 10, 12, 13, 15, 21};  // (1,0,0) ... (-1,0,0)
+  const int axisOffsets[] = {4, 10, 12, 13, 15, 21}; // (1,0,0) ... (-1,0,0)
   bool sharedTakenByFirst = false, sharedLeftToSecond = false;
   for (uint32_t i = 1; i <= 24; ++i) {
     const uint32_t seed = i * 0x9e3779b9u;
     TestHeap& h = t;
     h->Nodes.count = 2;
-    for (int c = 0; c < h.CellCount(); ++c) h->NodeOfCell[c] = -1;
+    for (int c = 0; c < h.CellCount(); ++c)
+      h->NodeOfCell[c] = -1;
     h->NodeOfCell[h.Cell(1, 2, 2)] = 0;
     h->NodeOfCell[h.Cell(3, 2, 2)] = 1;
 
     std::vector<int> draws;
     {
       PinnedSeed s(seed);
-      for (int i = 0; i < 12; ++i) draws.push_back(korvane::NextRandom());
+      for (int i = 0; i < 12; ++i)
+        draws.push_back(korvane::NextRandom());
     }
     // Expected result from the drawn numbers: r/32767 > 1/2 grows.
-    std::vector<std::tuple<int, int, int, int>> expected;  // x, y, z, parent
+    std::vector<std::tuple<int, int, int, int>> expected; // x, y, z, parent
     std::set<int> taken;
     size_t next = 0;
     for (int root = 0; root < 2; ++root) {
@@ -360,7 +364,8 @@ TEST_F(StochasticPair, DrawsOneNumberPerCandidateInNodeAndOffsetOrder) {
       for (int k : axisOffsets) {
         const auto& o = korvane::kNeighbourOffsets[k];
         int cell = h.Cell(x + o.d1, 2 + o.d2, 2 + o.d3);
-        if (taken.count(cell)) continue;
+        if (taken.count(cell))
+          continue;
         if (draws[next++] * (1.0 / 32767.0) > 0.5) {
           expected.emplace_back(x + o.d1, 2 + o.d2, 2 + o.d3, root);
           taken.insert(cell);
@@ -368,11 +373,13 @@ TEST_F(StochasticPair, DrawsOneNumberPerCandidateInNodeAndOffsetOrder) {
       }
     }
     bool firstTookShared = false;
-    for (const auto& e : expected) firstTookShared |= e == std::make_tuple(2, 2, 2, 0);
+    for (const auto& e : expected)
+      firstTookShared |= e == std::make_tuple(2, 2, 2, 0);
     (firstTookShared ? sharedTakenByFirst : sharedLeftToSecond) = true;
 
     PinnedSeed s(seed);
-    for (size_t i = 0; i < next; ++i) korvane::NextRandom();
+    for (size_t i = 0; i < next; ++i)
+      korvane::NextRandom();
     const uint32_t stateAfterDraws = korvane::RandomState();
     korvane::SeedRandom();
     GrowStep(*h);
@@ -415,9 +422,10 @@ TEST(StochasticGrowth, NodesAddedInAStepDoNotGrowInThatStep) {
   TestHeap t(3, 5, 3);
   t.FillAll(t->Ec, kNever);
   t.LinearPotentialAlongAxis2(4000);
-  for (int i2 = 1; i2 < 5; ++i2) t->Ec[t.Cell(1, i2, 1)] = 0;  // a column of candidates
+  for (int i2 = 1; i2 < 5; ++i2)
+    t->Ec[t.Cell(1, i2, 1)] = 0; // a column of candidates
   t.AddRoot(1, 0, 1);
-  t.material(0).GrowthA = 1e300;  // stay probability 0: every non-zero draw grows
+  t.material(0).GrowthA = 1e300; // stay probability 0: every non-zero draw grows
   PinnedSeed seed(0x5eed);
   korvane::NextRandom();
   const uint32_t afterOneDraw = korvane::RandomState();
@@ -435,10 +443,12 @@ TEST(StochasticGrowth, APinnedSeedReproducesTheStructure) {
     t.LinearPotentialAlongAxis2(7000);
     t.FillAll(t->Ec, 5e5);
     for (int i3 = 0; i3 < 6; i3 += 2)
-      for (int i1 = 0; i1 < 6; i1 += 2) t.AddRoot(i1, 0, i3);
+      for (int i1 = 0; i1 < 6; i1 += 2)
+        t.AddRoot(i1, 0, i3);
     t.material(0).GrowthA = GrowthAForHalf(1e6, t->LimbEn, t->Dt) / 4;
     PinnedSeed s(seed);
-    for (int step = 0; step < 6; ++step) GrowStep(*t);
+    for (int step = 0; step < 6; ++step)
+      GrowStep(*t);
     std::vector<std::tuple<int, int, int, int, int>> nodes;
     for (int i = 0; i < t.NodeCount(); ++i)
       nodes.emplace_back(t.Node(i).x, t.Node(i).y, t.Node(i).z, t.Node(i).cell, t.Node(i).parent);
@@ -451,7 +461,7 @@ TEST(StochasticGrowth, APinnedSeedReproducesTheStructure) {
 
 // root r -> a -> b, with a diagonal segment a -> b.
 class ChannelChain : public ::testing::Test {
- protected:
+protected:
   ChannelChain() : t(3, 4, 3) {
     t->Potential[t.Cell(1, 0, 1)] = 10;
     t->Potential[t.Cell(1, 1, 1)] = 6;
@@ -464,7 +474,8 @@ class ChannelChain : public ::testing::Test {
   }
   double LatticeCharge() {
     double sum = 0;
-    for (int c = 0; c < t.CellCount(); ++c) sum += t->Charge[c];
+    for (int c = 0; c < t.CellCount(); ++c)
+      sum += t->Charge[c];
     return sum;
   }
   TestHeap t;
@@ -507,7 +518,7 @@ TEST_F(ChannelChain, ConductanceStaysWithinItsBounds) {
   const struct {
     double alpha, beta;
     double want;
-  } cases[] = {{0, 2e9, 1e-15}, {1e30, 0, 1e10}};  // decay below, growth above
+  } cases[] = {{0, 2e9, 1e-15}, {1e30, 0, 1e10}}; // decay below, growth above
   for (const auto& c : cases) {
     t.material(0).Alpha = c.alpha;
     t.material(0).Beta = c.beta;
@@ -519,12 +530,12 @@ TEST_F(ChannelChain, ConductanceStaysWithinItsBounds) {
 
 TEST(GrowthFieldRange, ExtremesOverAllNeighboursAndRateAgainstTheMaterialField) {
   TestHeap t(3, 3, 3);
-  t.FillAll(t->Ec, kNever);  // the lowered field of the cells plays no part
+  t.FillAll(t->Ec, kNever); // the lowered field of the cells plays no part
   t->Potential[t.Cell(1, 1, 1)] = 1;
   t->Potential[t.Cell(1, 2, 1)] = 2;
   t.AddRoot(1, 1, 1);
   const double inv = AxisInv(*t);
-  t.material(0).Ec = 0.9 * inv;  // only axis neighbours, not the diagonals, exceed it
+  t.material(0).Ec = 0.9 * inv; // only axis neighbours, not the diagonals, exceed it
 
   double maxField = 0, minField = 0, maxRate = 0;
   korvane::GrowthFieldRange(*t, maxField, minField, maxRate);
@@ -586,7 +597,8 @@ TEST(IsBreakdownIn, LooksAtTheAncestorsOfElectrodeNodesOnly) {
     t->MaterialOfCell[t.Cell(1, 0, 1)] = c.rootMat;
     t->MaterialOfCell[t.Cell(1, 1, 1)] = c.aMat;
     t->MaterialOfCell[t.Cell(1, 2, 1)] = c.bMat;
-    if (c.onElectrode) t->ElectrodeCodes[t.Cell(1, 2, 1)] = -4;
+    if (c.onElectrode)
+      t->ElectrodeCodes[t.Cell(1, 2, 1)] = -4;
     t.AddRoot(1, 0, 1);
     AddNode(*t, 1, 1, 1, t.Cell(1, 1, 1), 0);
     AddNode(*t, 1, 2, 1, t.Cell(1, 2, 1), 1);
@@ -598,7 +610,8 @@ TEST(IsBreakdownIn, FindsTheMaterialOnALaterBranchThatSharesThePathToTheRoot) {
   TestHeap t(4, 4, 3, 2);
   //  root (1,0,1) -> a (1,1,1) -> b (1,2,1) -> e1 (1,3,1) on the electrode
   //                          \-> c (2,2,1) [material 1] -> e2 (2,3,1) on the electrode
-  for (int i1 = 0; i1 < 4; ++i1) t->ElectrodeCodes[t.Cell(i1, 3, 1)] = -4;
+  for (int i1 = 0; i1 < 4; ++i1)
+    t->ElectrodeCodes[t.Cell(i1, 3, 1)] = -4;
   t->MaterialOfCell[t.Cell(2, 2, 1)] = 1;
   t.AddRoot(1, 0, 1);
   AddNode(*t, 1, 1, 1, t.Cell(1, 1, 1), 0);
@@ -626,8 +639,10 @@ void EcDecayByTheFormula(THeap& h) {
     double s = 0;
     for (int i2 = 0; i2 < h.N2; ++i2)
       for (int i3 = 0; i3 < h.N3; ++i3)
-        for (int i1 = 0; i1 < h.N1; ++i1) s += weight(i1, i2, i3);
-    if (s == 0) continue;
+        for (int i1 = 0; i1 < h.N1; ++i1)
+          s += weight(i1, i2, i3);
+    if (s == 0)
+      continue;
     for (int i2 = 0; i2 < h.N2; ++i2)
       for (int i3 = 0; i3 < h.N3; ++i3)
         for (int i1 = 0; i1 < h.N1; ++i1) {
@@ -640,20 +655,23 @@ void EcDecayByTheFormula(THeap& h) {
 }
 
 class EcDecay : public ::testing::Test {
- protected:
+protected:
   EcDecay() : t(6, 5, 4, 2) {
     t->CellSize2 = 2e-3;
     t->CellSize3 = 1.5e-3;
-    for (int m = 0; m < 2; ++m) t.material(m).EcWidth = 2e-3;
+    for (int m = 0; m < 2; ++m)
+      t.material(m).EcWidth = 2e-3;
     t.material(0).EcAmplitude = 0.02;
     t.material(1).EcAmplitude = 0.05;
     t.material(1).EcTarget = 3e6;
-    for (int c = 0; c < t.CellCount(); c += 3) t->MaterialOfCell[c] = 1;
-    for (int c = 0; c < t.CellCount(); ++c) t->Ec[c] = 2.5e7 - 1000.0 * c;
+    for (int c = 0; c < t.CellCount(); c += 3)
+      t->MaterialOfCell[c] = 1;
+    for (int c = 0; c < t.CellCount(); ++c)
+      t->Ec[c] = 2.5e7 - 1000.0 * c;
     t.AddRoot(1, 0, 1);
     AddNode(*t, 1, 1, 1, t.Cell(1, 1, 1), 0);
     AddNode(*t, 2, 2, 1, t.Cell(2, 2, 1), 1);
-    AddNode(*t, 6 + 2, 3, 1, t.Cell(2, 3, 1), 2);  // beyond the periodic boundary
+    AddNode(*t, 6 + 2, 3, 1, t.Cell(2, 3, 1), 2); // beyond the periodic boundary
     t->Nodes.nodes[1].heatDensity = 3;
     t->Nodes.nodes[2].heatDensity = 5;
     t->Nodes.nodes[3].heatDensity = 7;
@@ -683,7 +701,8 @@ TEST_F(EcDecay, AgreesWithTheFullGaussianToTheLastBits) {
   std::vector<TNode> nodes(t->Nodes.nodes, t->Nodes.nodes + t.NodeCount());
   r.CellSize2 = t->CellSize2;
   r.CellSize3 = t->CellSize3;
-  for (int m = 0; m < 2; ++m) reference.material(m) = t.material(m);
+  for (int m = 0; m < 2; ++m)
+    reference.material(m) = t.material(m);
   std::memcpy(r.MaterialOfCell, t->MaterialOfCell, sizeof(int32_t) * t.CellCount());
   std::memcpy(r.Ec, t->Ec, sizeof(double) * t.CellCount());
   TTree tree{nodes.data(), static_cast<int32_t>(nodes.size()), static_cast<int32_t>(nodes.size())};
@@ -714,7 +733,7 @@ TEST_F(EcDecay, StrengthIsLimitedToOne) {
 TEST_F(EcDecay, ZeroWidthLowersOnlyTheNearestCell) {
   t.material(0).EcWidth = 0;
   t.material(1).EcWidth = 0;
-  t->Nodes.count = 2;  // root and node at (1, 1, 1)
+  t->Nodes.count = 2; // root and node at (1, 1, 1)
   auto before = EcCopy();
   THeapEcDecay(t.get());
   int c = t.Cell(1, 1, 1);
@@ -729,7 +748,7 @@ TEST_F(EcDecay, ZeroWidthLowersOnlyTheNearestCell) {
 TEST_F(EcDecay, NodeWhoseGaussianVanishesOnTheLatticeChangesNothing) {
   t.material(0).EcWidth = 1e-6;
   t.material(1).EcWidth = 1e-6;
-  t->Nodes.nodes[3].x = 6 * 40;  // forty periods away: every weight underflows
+  t->Nodes.nodes[3].x = 6 * 40; // forty periods away: every weight underflows
   t->Nodes.nodes[1].heatDensity = 0;
   t->Nodes.nodes[2].heatDensity = 0;
   auto before = EcCopy();

@@ -21,7 +21,7 @@ using korvane::CellIndex;
 using korvane_test::HeapPtr;
 
 class SmallLattice : public korvane_test::SmallRecord {
- protected:
+protected:
   // Constant voltage: the set potentials apply from the start.
   void UseConstantVoltage() {
     h().GenU = 0;
@@ -30,7 +30,8 @@ class SmallLattice : public korvane_test::SmallRecord {
   void AddMaterial(double eps) {
     TMaterial* table = TMaterialNew(h().MaterialCount + 1);
     ASSERT_NE(table, nullptr);
-    for (int m = 0; m < h().MaterialCount; ++m) table[m] = h().Materials[m];
+    for (int m = 0; m < h().MaterialCount; ++m)
+      table[m] = h().Materials[m];
     table[h().MaterialCount] = table[0];
     table[h().MaterialCount].Eps = eps;
     TMaterialDelete(h().Materials);
@@ -48,10 +49,10 @@ TEST(LatticeSize, AcceptedAndRejectedSizes) {
     bool accepted;
   };
   const Case cases[] = {
-      {101, 101, 101, true},  {102, 101, 101, false}, {101, 102, 101, false}, {101, 101, 102, false},
-      {0, 5, 5, false},       {5, -1, 5, false},      {5, 5, 0, false},       {1030301, 1, 1, true},
-      {1030302, 1, 1, false}, {1, 1, 1, true},        {65536, 65536, 1, false},  // 2^32: wraps to 0 in 32 bits
-      {kMax, kMax, kMax, false}, {kMax, 2, 1, false}, {1, 1030301, 1, true},
+      {101, 101, 101, true},     {102, 101, 101, false}, {101, 102, 101, false},   {101, 101, 102, false},
+      {0, 5, 5, false},          {5, -1, 5, false},      {5, 5, 0, false},         {1030301, 1, 1, true},
+      {1030302, 1, 1, false},    {1, 1, 1, true},        {65536, 65536, 1, false}, // 2^32: wraps to 0 in 32 bits
+      {kMax, kMax, kMax, false}, {kMax, 2, 1, false},    {1, 1030301, 1, true},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(THeapSetLatticeSize(heap.get(), 4, 5, 3));
@@ -99,7 +100,8 @@ TEST(LatticeDefaults, SinglePlaneLatticeBelongsToTheSecondElectrode) {
   HeapPtr heap(THeapNew());
   ASSERT_TRUE(heap);
   ASSERT_TRUE(THeapSetLatticeSize(heap.get(), 4, 1, 3));
-  for (int c = 0; c < 12; ++c) EXPECT_EQ(heap->ElectrodeCodes[c], -4.0) << c;
+  for (int c = 0; c < 12; ++c)
+    EXPECT_EQ(heap->ElectrodeCodes[c], -4.0) << c;
   EXPECT_EQ(heap->ElectrodeCellCount, 12);
   EXPECT_EQ(heap->ElectrodeCells[0].electrode, 1);
 }
@@ -140,7 +142,8 @@ TEST_F(SmallLattice, ElectrodeCellEntries) {
   THeapReset(heap.get());
   ASSERT_EQ(h().ElectrodeCellCount, 2 * 30 + 2);
   const TElectrodeCell* list = h().ElectrodeCells;
-  for (int i = 1; i < h().ElectrodeCellCount; ++i) EXPECT_LT(list[i - 1].cell, list[i].cell);
+  for (int i = 1; i < h().ElectrodeCellCount; ++i)
+    EXPECT_LT(list[i - 1].cell, list[i].cell);
   const TElectrodeCell& odd0 = list[30];
   EXPECT_EQ(odd0.cell, Cell(1, 1, 1));
   EXPECT_EQ(odd0.code, -3);
@@ -159,9 +162,9 @@ TEST_F(SmallLattice, LinkPermittivityIsTheSeriesValueOfBothCells) {
   h().MaterialOfCell[c] = 1;
   THeapReset(heap.get());
   const double mixed = 1.0 / (0.2 + 0.05);
-  EXPECT_DOUBLE_EQ(h().LinkEps1[c], mixed);                // to i1 = 0, wrapped
-  EXPECT_DOUBLE_EQ(h().LinkEps1[Cell(4, 3, 4)], mixed);    // from below
-  EXPECT_DOUBLE_EQ(h().LinkEps3[c], mixed);                // to i3 = 0, wrapped
+  EXPECT_DOUBLE_EQ(h().LinkEps1[c], mixed);             // to i1 = 0, wrapped
+  EXPECT_DOUBLE_EQ(h().LinkEps1[Cell(4, 3, 4)], mixed); // from below
+  EXPECT_DOUBLE_EQ(h().LinkEps3[c], mixed);             // to i3 = 0, wrapped
   EXPECT_DOUBLE_EQ(h().LinkEps2[Cell(5, 2, 4)], mixed);
   EXPECT_DOUBLE_EQ(h().LinkEps2[c], mixed);
   EXPECT_DOUBLE_EQ(h().LinkEps2[Cell(0, 0, 0)], 2.5);
@@ -177,8 +180,9 @@ TEST_F(SmallLattice, FillBoxClampsStartsAndEnds) {
     int expectedCells;
   };
   const Case cases[] = {
-      {0, 0, 0, 6, 7, 5, 210},   {-3, 0, 0, 2, 1, 1, 2},  {10, 6, 4, 5, 5, 5, 1},
-      {4, 5, 3, 100, 100, 100, 2 * 2 * 2}, {1, 1, 1, 0, 3, 3, 0}, {1, 1, 1, -2, 3, 3, 0},
+      {0, 0, 0, 6, 7, 5, 210},        {-3, 0, 0, 2, 1, 1, 2},
+      {10, 6, 4, 5, 5, 5, 1},         {4, 5, 3, 100, 100, 100, 2 * 2 * 2},
+      {1, 1, 1, 0, 3, 3, 0},          {1, 1, 1, -2, 3, 3, 0},
       {2, 2, 2, 2147483647, 1, 1, 4},
   };
   std::vector<double> field(KORVANE_MAX_CELLS);
@@ -189,8 +193,10 @@ TEST_F(SmallLattice, FillBoxClampsStartsAndEnds) {
     korvane::FillBox(h(), c.s1, c.s2, c.s3, c.e1, c.e2, c.e3, 1.5, field.data());
     korvane::FillBoxInt(h(), c.s1, c.s2, c.s3, c.e1, c.e2, c.e3, 3, ints.data());
     int filled = 0, filledInts = 0;
-    for (double v : field) filled += v == 1.5;
-    for (int32_t v : ints) filledInts += v == 3;
+    for (double v : field)
+      filled += v == 1.5;
+    for (int32_t v : ints)
+      filledInts += v == 3;
     EXPECT_EQ(filled, c.expectedCells) << c.s1 << "," << c.s2 << "," << c.s3;
     EXPECT_EQ(filledInts, c.expectedCells);
   }
@@ -230,7 +236,8 @@ TEST_F(SmallLattice, ThreeElectrodesReallocateEveryArray) {
   for (double* a : {h().ElectrodePots, h().ElectrodeCurrents, h().ElectrodeDispCurrents, h().ElectrodeCharges,
                     h().ElectrodeFluxCharges, h().ElectrodeWork1, h().ElectrodeWork2})
     EXPECT_GE(korvane::EngineBlockSize(a), 3 * sizeof(double));
-  for (int e = 0; e < 3; ++e) EXPECT_EQ(h().ElectrodeCharges[e], 0.0);
+  for (int e = 0; e < 3; ++e)
+    EXPECT_EQ(h().ElectrodeCharges[e], 0.0);
   double out[3];
   EXPECT_EQ(THeapGetElectrodesPot(heap.get(), out), 3);
   EXPECT_EQ(out[2], 7.0);
@@ -270,7 +277,7 @@ TEST_F(SmallLattice, AppliedVoltageAndSpan) {
   h().ElectrodeCount = 0;
   h().CodeCount = 0;
   EXPECT_EQ(THeapGetU0max(heap.get()), -2e300);
-  EXPECT_EQ(THeapGetUmax(heap.get()), 2e300);  // negated by the gap voltage
+  EXPECT_EQ(THeapGetUmax(heap.get()), 2e300); // negated by the gap voltage
   h().GapU = 0;
   EXPECT_EQ(THeapGetUmax(heap.get()), -2e300);
   h().ElectrodeCount = count;
@@ -299,8 +306,9 @@ TEST_F(SmallLattice, ModeTwoReadsThePreviousPotentialsFromTheLattice) {
   THeapReset(heap.get());
   // The last cell of each code decides its previous potential.
   for (int c = 0; c < CellCount(h()); ++c)
-    if (h().ElectrodeCodes[c] == -2) h().Potential[c] = 1.0;
-  h().Potential[Cell(5, 6, 4)] = 0.25;  // last cell of code -4
+    if (h().ElectrodeCodes[c] == -2)
+      h().Potential[c] = 1.0;
+  h().Potential[Cell(5, 6, 4)] = 0.25; // last cell of code -4
   korvane::ApplyElectrodePotentialsQ0(h(), 1.0, 2);
   EXPECT_DOUBLE_EQ(h().ElectrodeWork1[0], 1.0);
   EXPECT_DOUBLE_EQ(h().ElectrodeWork1[1], 0.75);
@@ -308,7 +316,8 @@ TEST_F(SmallLattice, ModeTwoReadsThePreviousPotentialsFromTheLattice) {
   EXPECT_GT(h().VoltageRatioError, 0.0);
   // An electrode without cells has no previous value and is left out.
   for (int c = 0; c < CellCount(h()); ++c)
-    if (h().ElectrodeCodes[c] == -4) h().ElectrodeCodes[c] = -1;
+    if (h().ElectrodeCodes[c] == -4)
+      h().ElectrodeCodes[c] = -1;
   korvane::ApplyElectrodePotentialsQ0(h(), 2.0, 2);
   EXPECT_EQ(h().ElectrodeWork1[1], 1e300);
   EXPECT_DOUBLE_EQ(h().VoltageRatio, (4.0 - 2.0) / 2.0);
@@ -345,8 +354,8 @@ TEST_F(SmallLattice, VoltageRatioLeavesOutElectrodesWithoutAFactor) {
 // is used as an index (ASan would catch a write outside the code table).
 TEST_F(SmallLattice, InvalidElectrodeCodesAreFixedCellsOfNoElectrode) {
   UseConstantVoltage();
-  const double invalid[] = {-9, -7, -6, 0, 3, -2.5, -1.5, std::nan(""), 1e300, -1e300,
-                            std::numeric_limits<double>::infinity(), -3e9};
+  const double invalid[] = {
+      -9, -7, -6, 0, 3, -2.5, -1.5, std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity(), -3e9};
   std::vector<int> cells;
   int i = 0;
   for (double code : invalid) {
@@ -381,7 +390,7 @@ TEST(ElectrodeCodeClassification, TableOfValues) {
     int electrode;
   };
   const int bad = korvane::kInvalidElectrodeCode;
-  const Case cases[] = {{-1, -1, -1}, {-2, -2, 0}, {-3, -3, 0}, {-4, -4, 1}, {-5, -5, 1},
+  const Case cases[] = {{-1, -1, -1},  {-2, -2, 0},  {-3, -3, 0},     {-4, -4, 1},     {-5, -5, 1},
                         {-6, bad, -1}, {0, bad, -1}, {-0.5, bad, -1}, {-4.5, bad, -1}, {std::nan(""), bad, -1}};
   for (const Case& c : cases) {
     const int cell = 7;
@@ -389,7 +398,7 @@ TEST(ElectrodeCodeClassification, TableOfValues) {
     EXPECT_EQ(korvane::CellElectrodeCode(*heap, cell), c.code) << c.value;
     EXPECT_EQ(korvane::CellElectrode(*heap, cell), c.electrode) << c.value;
   }
-  heap->ElectrodeCount = 0x7fffffff;  // a corrupt count must not overflow the bound
+  heap->ElectrodeCount = 0x7fffffff; // a corrupt count must not overflow the bound
   heap->ElectrodeCodes[7] = -3e9;
   EXPECT_EQ(korvane::CellElectrodeCode(*heap, 7), bad);
   heap->ElectrodeCount = 2;
@@ -448,4 +457,4 @@ TEST_F(SmallLattice, MissingMaterialTableIsReplacedByTheDefault) {
   EXPECT_EQ(h().LinkEps2[Cell(3, 3, 3)], 2.5);
 }
 
-}  // namespace
+} // namespace

@@ -68,11 +68,14 @@ void ReferenceSweep(THeap& h, bool implicit) {
           double v = phi[c];
           if (h.BSep) {
             const bool valid = code <= -2 && code >= -2.0 * h.ElectrodeCount - 1 && code == std::trunc(code);
-            if (implicit && valid) v = h.CodePotentialBase[static_cast<int>(code)];
+            if (implicit && valid)
+              v = h.CodePotentialBase[static_cast<int>(code)];
             h.PotentialNext[c] = v;
           }
-          if (v < low) low = v;
-          if (v > high) high = v;
+          if (v < low)
+            low = v;
+          if (v > high)
+            high = v;
           continue;
         }
         const int c1m = CellIndex(h, WrapOnce(i1 - 1, n1), i2, i3);
@@ -100,7 +103,8 @@ void ReferenceSweep(THeap& h, bool implicit) {
           const int lower[3] = {c1m, c2m, c3m}, upper[3] = {c1p, c2p, c3p};
           double p = 0, q = 0;
           for (int axis : {0, 1, 2}) {
-            if (axis == 1 && !inner) continue;
+            if (axis == 1 && !inner)
+              continue;
             const double a = 2 * h.Eps0 / (cs[axis] * cs[axis]);
             const double b = 2 * h.Dt / (cs[axis] * cs[axis]);
             const int lo = lower[axis], up = upper[axis];
@@ -129,13 +133,17 @@ void ReferenceSweep(THeap& h, bool implicit) {
             for (int d1 : {1, 0, -1})
               for (int d2 : {1, 0, -1})
                 for (int d3 : {1, 0, -1}) {
-                  if (d1 == 0 && d2 == 0 && d3 == 0) continue;
+                  if (d1 == 0 && d2 == 0 && d3 == 0)
+                    continue;
                   const int j2 = i2 + d2;
-                  if (j2 < 0 || j2 >= n2) continue;
+                  if (j2 < 0 || j2 >= n2)
+                    continue;
                   const int t = CellIndex(h, WrapOnce(i1 + d1, n1), j2, WrapOnce(i3 + d3, n3));
-                  if (!seen.insert(t).second) continue;
+                  if (!seen.insert(t).second)
+                    continue;
                   const int m = RefNode(h, t);
-                  if (m < 0 || nodes[m].parent != n) continue;
+                  if (m < 0 || nodes[m].parent != n)
+                    continue;
                   const double w = h.Dt * (nodes[m].invLength * nodes[m].g) / volume;
                   p += w;
                   q += w * phi[t];
@@ -149,9 +157,12 @@ void ReferenceSweep(THeap& h, bool implicit) {
         else
           phi[c] = value;
         const double e = CellError(h.DwType, old, value, h.PotentialRange);
-        if (e > err || e != e) err = e;
-        if (value < low) low = value;
-        if (value > high) high = value;
+        if (e > err || e != e)
+          err = e;
+        if (value < low)
+          low = value;
+        if (value > high)
+          high = value;
       }
     }
   }
@@ -167,7 +178,7 @@ void ReferenceSweep(THeap& h, bool implicit) {
 // ---- fixtures ---------------------------------------------------------------------
 
 class PotentialSolve : public EngineRecord {
- protected:
+protected:
   // Potential of the default set-up (planes at 2 and 1) for a converged lattice:
   // linear in i2, the same in every row.
   void ExpectLinearProfile(double tolerance) {
@@ -187,8 +198,10 @@ struct SchemeCase {
 };
 
 TEST_F(PotentialSolve, UniformDielectricConvergesToLinearProfileInEveryScheme) {
-  const SchemeCase cases[] = {
-      {"explicit", false, false}, {"implicit", true, false}, {"explicit Jacobi", false, true}, {"implicit Jacobi", true, true}};
+  const SchemeCase cases[] = {{"explicit", false, false},
+                              {"implicit", true, false},
+                              {"explicit Jacobi", false, true},
+                              {"implicit Jacobi", true, true}};
   for (const SchemeCase& s : cases) {
     SCOPED_TRACE(s.name);
     Prepare(5, 9, 4);
@@ -208,7 +221,8 @@ TEST_F(PotentialSolve, TwoDielectricsDropInverselyToTheirPermittivity) {
   // the lower half four times the field in the upper half.
   Prepare(3, 11, 3, {MaterialWith(2, 0), MaterialWith(8, 0)});
   THeap& r = h();
-  for (int c = 0; c < korvane::CellCount(r); ++c) r.MaterialOfCell[c] = (c / (3 * 3)) >= 5 ? 1 : 0;
+  for (int c = 0; c < korvane::CellCount(r); ++c)
+    r.MaterialOfCell[c] = (c / (3 * 3)) >= 5 ? 1 : 0;
   THeapReset(&r);
   Solve(false);
   const double epsOf[2] = {2, 8};
@@ -217,7 +231,8 @@ TEST_F(PotentialSolve, TwoDielectricsDropInverselyToTheirPermittivity) {
     const double e1 = epsOf[i2 >= 5 ? 1 : 0], e2 = epsOf[i2 + 1 >= 5 ? 1 : 0];
     const double link = 2 * e1 * e2 / (e1 + e2);
     const double drop = Phi(1, i2, 1) - Phi(1, i2 + 1, 1);
-    if (i2 == 0) flux = link * drop;
+    if (i2 == 0)
+      flux = link * drop;
     EXPECT_NEAR(link * drop, flux, 1e-11) << "link " << i2;
   }
   const double lowerDrop = Phi(0, 1, 0) - Phi(0, 2, 0);
@@ -241,7 +256,8 @@ TEST_F(PotentialSolve, JacobiAndGaussSeidelAgreeAtConvergence) {
       gauss = result;
       continue;
     }
-    for (std::size_t c = 0; c < result.size(); ++c) EXPECT_NEAR(result[c], gauss[c], 1e-11) << c;
+    for (std::size_t c = 0; c < result.size(); ++c)
+      EXPECT_NEAR(result[c], gauss[c], 1e-11) << c;
   }
 }
 
@@ -255,12 +271,13 @@ TEST_F(PotentialSolve, JacobiDoesNotDependOnTheStartingSweepOrder) {
     r.SweepOrder = order;
     r.MinNwItr = r.MaxNwItr = 7;
     Solve(false);
-    EXPECT_EQ(r.SweepOrder, order);  // Jacobi leaves the counter alone
+    EXPECT_EQ(r.SweepOrder, order); // Jacobi leaves the counter alone
     std::vector<double> result(r.Potential, r.Potential + korvane::CellCount(r));
     if (first.empty())
       first = result;
     else
-      for (std::size_t c = 0; c < first.size(); ++c) ASSERT_EQ(Bits(first[c]), Bits(result[c])) << c << " " << first[c] << " " << result[c];
+      for (std::size_t c = 0; c < first.size(); ++c)
+        ASSERT_EQ(Bits(first[c]), Bits(result[c])) << c << " " << first[c] << " " << result[c];
   }
 }
 
@@ -315,14 +332,14 @@ TEST_F(PotentialSolve, FirstErrorsAndRangeOfTheFirstIteration) {
   r.Converged = 0;
   korvane::IteratePotential(r, false, false);
   const double first = r.IterationError;
-  EXPECT_EQ(r.FirstUpdateError, 0.0);  // no generator update
+  EXPECT_EQ(r.FirstUpdateError, 0.0); // no generator update
   EXPECT_EQ(r.FirstSweepError, first);
   EXPECT_EQ(r.StepIterations, 1);
   EXPECT_LE(r.PotentialMin, 1.0);
   EXPECT_EQ(r.PotentialMax, 2.0);
   const double span = r.PotentialMax - r.PotentialMin;
   korvane::IteratePotential(r, false, false);
-  EXPECT_EQ(r.FirstSweepError, first);  // kept through the solution
+  EXPECT_EQ(r.FirstSweepError, first); // kept through the solution
   EXPECT_EQ(r.PotentialRange, span);
   EXPECT_NE(r.IterationError, first);
 }
@@ -353,8 +370,8 @@ TEST(CellErrorMeasure, ByType) {
     double oldValue, newValue, range, expected;
   };
   const Case cases[] = {
-      {0, 0.0, 0.0, 1, 0.0},  {0, 0.0, 3.0, 1, 1.0},    {0, 2.0, 3.0, 1, 0.5}, {0, -2.0, -1.0, 1, 0.5},
-      {7, 0.0, 5.0, 1, 1.0},  {1, 1.0, 3.0, 4, 0.5},    {1, 3.0, 1.0, -4, 0.5}, {2, 1.0, -2.0, 9, 3.0},
+      {0, 0.0, 0.0, 1, 0.0}, {0, 0.0, 3.0, 1, 1.0}, {0, 2.0, 3.0, 1, 0.5},  {0, -2.0, -1.0, 1, 0.5},
+      {7, 0.0, 5.0, 1, 1.0}, {1, 1.0, 3.0, 4, 0.5}, {1, 3.0, 1.0, -4, 0.5}, {2, 1.0, -2.0, 9, 3.0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CellError(c.type, c.oldValue, c.newValue, c.range), c.expected)
@@ -410,7 +427,8 @@ TEST_F(PotentialSolve, CellWithoutLinksKeepsItsPotential) {
     r.Potential[isolated] = 0.3;
     Solve(implicit);
     EXPECT_EQ(r.Potential[isolated], 0.3);
-    for (int c = 0; c < korvane::CellCount(r); ++c) ASSERT_TRUE(std::isfinite(r.Potential[c])) << c;
+    for (int c = 0; c < korvane::CellCount(r); ++c)
+      ASSERT_TRUE(std::isfinite(r.Potential[c])) << c;
     EXPECT_LT(r.IterationError, r.Dw);
   }
 }
@@ -420,7 +438,7 @@ TEST_F(PotentialSolve, CellWithoutLinksKeepsItsPotential) {
 // A lattice without any symmetry: materials, charges and potentials at random.
 // The engine sweeps it on one thread and as a wavefront on several.
 class SweepSchedule : public EngineRecord {
- protected:
+protected:
   void TearDown() override {
     korvane::SetWorkerThreads(0);
     EngineRecord::TearDown();
@@ -442,11 +460,13 @@ class SweepSchedule : public EngineRecord {
     Prepare(n1, n2, n3, table);
     THeap& r = h();
     const int cells = korvane::CellCount(r);
-    for (int c = 0; c < cells; ++c) r.MaterialOfCell[c] = static_cast<int>(random() % materials);
+    for (int c = 0; c < cells; ++c)
+      r.MaterialOfCell[c] = static_cast<int>(random() % materials);
     // A few electrode cells inside the lattice, among them an odd (root) code,
     // a code of a non-existent electrode and a fractional code.
     const double codes[] = {-3, -5, -2, -4, -9, -2.5};
-    for (double code : codes) r.ElectrodeCodes[random() % cells] = code;
+    for (double code : codes)
+      r.ElectrodeCodes[random() % cells] = code;
     THeapReset(&r);
     for (int c = 0; c < cells; ++c) {
       r.NodeOfCell[c] = -1;
@@ -454,7 +474,8 @@ class SweepSchedule : public EngineRecord {
       r.Potential[c] = 3 * unit(random) - 1;
     }
     r.Dt = 3e-9;
-    if (withNodes) InstallRandomTree(random);
+    if (withNodes)
+      InstallRandomTree(random);
   }
 
   // A chain of channels from a root cell through free cells, with branches.
@@ -472,9 +493,11 @@ class SweepSchedule : public EngineRecord {
       const int d1 = static_cast<int>(random() % 3) - 1, d2 = static_cast<int>(random() % 3) - 1,
                 d3 = static_cast<int>(random() % 3) - 1;
       const int y2 = p.y + d2;
-      if (y2 < 0 || y2 >= r.N2) continue;
+      if (y2 < 0 || y2 >= r.N2)
+        continue;
       const int c = Cell(korvane::WrapModulo(p.x + d1, r.N1), y2, korvane::WrapModulo(p.z + d3, r.N3));
-      if (!used.insert(c).second) continue;
+      if (!used.insert(c).second)
+        continue;
       nodes.push_back(NodeAt(p.x + d1, y2, p.z + d3, c, parent, 1e-9 * (1 + n), 800.0 + n));
     }
     UseNodes(nodes);
@@ -488,8 +511,8 @@ class SweepSchedule : public EngineRecord {
 
   Snapshot Take() {
     THeap& r = h();
-    return {std::vector<double>(r.Potential, r.Potential + korvane::CellCount(r)), r.IterationError,
-            r.PotentialMin, r.PotentialMax, r.SweepOrder};
+    return {std::vector<double>(r.Potential, r.Potential + korvane::CellCount(r)), r.IterationError, r.PotentialMin,
+            r.PotentialMax, r.SweepOrder};
   }
   void Restore(const Snapshot& s) {
     THeap& r = h();
@@ -537,7 +560,8 @@ class SweepSchedule : public EngineRecord {
       r.PotentialMin = 1e300;
       r.PotentialMax = -1e300;
       ExpectSweepMatchesReference(implicit);
-      if (HasFatalFailure()) return;
+      if (HasFatalFailure())
+        return;
     }
   }
 };
@@ -549,7 +573,7 @@ TEST_F(SweepSchedule, FastSweepMatchesThePlainCellOrderBitForBit) {
   // {70, 3, 61} has a single inner plane, which the pipeline leaves alone; the
   // last two have rows enough for a band per thread, and a tree-less implicit
   // lattice goes in bands too.
-  const Shape shapes[] = {{7, 6, 9}, {5, 5, 4}, {1, 6, 5},  {2, 5, 2},  {3, 4, 3},
+  const Shape shapes[] = {{7, 6, 9}, {5, 5, 4}, {1, 6, 5}, {2, 5, 2},   {3, 4, 3},
                           {6, 3, 1}, {4, 1, 6}, {9, 2, 7}, {70, 3, 61}, {9, 8, 31}};
   struct Scheme {
     bool implicit, withNodes;
@@ -565,9 +589,9 @@ TEST_F(SweepSchedule, FastSweepMatchesThePlainCellOrderBitForBit) {
         const bool implicit = scheme.implicit;
         for (bool bsep : {false, true}) {
           for (int dwType : {0, 1, 2}) {
-            SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3 << scheme.name
-                                            << (bsep ? " Jacobi" : "") << " error type " << dwType << ", "
-                                            << threads << " thread(s)");
+            SCOPED_TRACE(testing::Message()
+                         << s.n1 << "x" << s.n2 << "x" << s.n3 << scheme.name << (bsep ? " Jacobi" : "")
+                         << " error type " << dwType << ", " << threads << " thread(s)");
             RandomSetUp(s.n1, s.n2, s.n3, ++seed, implicit, scheme.withNodes);
             THeap& r = h();
             r.BSep = bsep;
@@ -575,7 +599,8 @@ TEST_F(SweepSchedule, FastSweepMatchesThePlainCellOrderBitForBit) {
             r.PotentialRange = 2.5;
             r.SweepOrder = static_cast<int>(seed % 8);
             ExpectEightSweepsMatchReference(implicit);
-            if (HasFatalFailure()) return;
+            if (HasFatalFailure())
+              return;
             DropNodes();
           }
         }
@@ -590,10 +615,10 @@ TEST_F(SweepSchedule, SignedZerosAndNaNErrorsMatchThePlainCellOrder) {
   // depend on the order in which cells are taken.
   struct Case {
     const char* name;
-    double fixedLow, fixedHigh;  // values of scattered fixed cells
-    bool poison;                 // NaN charges in some free cells
-    double freeStart;            // where the free cells start
-    double charge;               // of every cell
+    double fixedLow, fixedHigh; // values of scattered fixed cells
+    bool poison;                // NaN charges in some free cells
+    double freeStart;           // where the free cells start
+    double charge;              // of every cell
   };
   // Negative zeros everywhere: a cell's sum of neighbour terms is -0, and only
   // the charge term decides the sign of the new potential (+0 without charge,
@@ -623,7 +648,7 @@ TEST_F(SweepSchedule, SignedZerosAndNaNErrorsMatchThePlainCellOrder) {
               r.Potential[c] = k.freeStart;
               r.Charge[c] = k.charge;
               if (random() % 4 == 0) {
-                r.ElectrodeCodes[c] = -9;  // fixed, keeps its value
+                r.ElectrodeCodes[c] = -9; // fixed, keeps its value
                 r.Potential[c] = random() % 2 ? k.fixedLow : k.fixedHigh;
               }
             }
@@ -631,7 +656,8 @@ TEST_F(SweepSchedule, SignedZerosAndNaNErrorsMatchThePlainCellOrder) {
               const double poisons[] = {std::nan("1"), -std::nan("2"), std::nan("3")};
               for (double v : poisons) {
                 int c;
-                do c = static_cast<int>(random() % cells);
+                do
+                  c = static_cast<int>(random() % cells);
                 while (r.ElectrodeCodes[c] != -1.0);
                 r.Charge[c] = v;
               }
@@ -639,7 +665,8 @@ TEST_F(SweepSchedule, SignedZerosAndNaNErrorsMatchThePlainCellOrder) {
             r.DwType = dwType;
             r.PotentialRange = 3.0;
             ExpectEightSweepsMatchReference(implicit);
-            if (HasFatalFailure()) return;
+            if (HasFatalFailure())
+              return;
           }
 }
 
@@ -651,7 +678,7 @@ TEST_F(SweepSchedule, LonePlaneRowsInPairsKeepTheOrderOfZerosAndNaNErrors) {
   // sweep order, also where an odd row count leaves the last row alone.
   struct Case {
     bool implicit;
-    int n2, lonePlane;  // explicit planes go in threes, implicit ones in pairs
+    int n2, lonePlane; // explicit planes go in threes, implicit ones in pairs
   };
   const Case cases[] = {{false, 6, 4}, {true, 5, 3}};
   for (int threads : kThreadCounts)
@@ -664,17 +691,19 @@ TEST_F(SweepSchedule, LonePlaneRowsInPairsKeepTheOrderOfZerosAndNaNErrors) {
           Prepare(5, k.n2, n3);
           THeap& r = h();
           for (int c = 0; c < korvane::CellCount(r); ++c)
-            if (r.ElectrodeCodes[c] == -1.0) r.Potential[c] = 2.0;
+            if (r.ElectrodeCodes[c] == -1.0)
+              r.Potential[c] = 2.0;
           for (int i3 = 0; i3 < n3; ++i3) {
             const int zero = korvane::CellIndex(r, 1, k.lonePlane, i3);
-            r.ElectrodeCodes[zero] = -9;  // fixed, keeps its value
+            r.ElectrodeCodes[zero] = -9; // fixed, keeps its value
             r.Potential[zero] = i3 % 2 ? -0.0 : 0.0;
             r.Charge[korvane::CellIndex(r, 3, k.lonePlane, i3)] = std::nan(std::to_string(i3 + 1).c_str());
           }
           r.DwType = dwType;
           r.PotentialRange = 3.0;
           ExpectEightSweepsMatchReference(k.implicit);
-          if (HasFatalFailure()) return;
+          if (HasFatalFailure())
+            return;
         }
 }
 
@@ -694,11 +723,13 @@ TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
     const char* name;
     int d1, d3;
   };
-  const Lean leans[] = {
-      {"straight", 0, 0}, {"forward", 0, 1}, {"back", 0, -1}, {"back and along the row", 1, -1},
-      {"two rows forward", 0, 2}};
+  const Lean leans[] = {{"straight", 0, 0},
+                        {"forward", 0, 1},
+                        {"back", 0, -1},
+                        {"back and along the row", 1, -1},
+                        {"two rows forward", 0, 2}};
   struct Schedule {
-    int threads, handOverDelay;  // microseconds
+    int threads, handOverDelay; // microseconds
   };
   const Schedule schedules[] = {{1, 0}, {3, 0}, {3, 20}};
   HandOverDelayOff delayOff;
@@ -722,7 +753,8 @@ TEST_F(SweepSchedule, ChannelsAcrossPlanesMatchThePlainCellOrder) {
           }
           UseNodes(nodes);
           ExpectEightSweepsMatchReference(true);
-          if (HasFatalFailure()) return;
+          if (HasFatalFailure())
+            return;
           DropNodes();
         }
       }
@@ -746,9 +778,9 @@ TEST_F(SweepSchedule, BandsSizedByTheThreadsPacesMatchThePlainCellOrder) {
     for (const std::vector<double>& paces : paceSets)
       for (const Shape& s : shapes)
         for (bool implicit : {false, true}) {
-          SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3
-                                          << (implicit ? " implicit" : " explicit") << ", paces " << paces[0] << " "
-                                          << paces[1] << " " << paces[2] << (handOverDelay ? ", hand-overs held" : ""));
+          SCOPED_TRACE(testing::Message()
+                       << s.n1 << "x" << s.n2 << "x" << s.n3 << (implicit ? " implicit" : " explicit") << ", paces "
+                       << paces[0] << " " << paces[1] << " " << paces[2] << (handOverDelay ? ", hand-overs held" : ""));
           korvane::SetWavefrontHandOverDelayForTesting(handOverDelay);
           RandomSetUp(s.n1, s.n2, s.n3, ++seed, implicit, false);
           THeap& r = h();
@@ -756,9 +788,11 @@ TEST_F(SweepSchedule, BandsSizedByTheThreadsPacesMatchThePlainCellOrder) {
           for (int sweep = 0; sweep < 8; ++sweep) {
             // A sweep notes the paces it measured; these stand in for them.
             for (int settle = 0; settle < 60; ++settle)
-              for (int t = 0; t < kThreads; ++t) korvane::NoteWorkerPace(t, paces[t] * 1e-9);
+              for (int t = 0; t < kThreads; ++t)
+                korvane::NoteWorkerPace(t, paces[t] * 1e-9);
             ExpectSweepMatchesReference(implicit);
-            if (HasFatalFailure()) return;
+            if (HasFatalFailure())
+              return;
           }
           EXPECT_GT(korvane::WorkerPace(kThreads - 1), 0) << "the threaded sweep notes each worker's pace";
         }
@@ -769,7 +803,8 @@ TEST_F(SweepSchedule, ManyConductingMaterialsMatchThePlainCellOrder) {
   for (int materials : {3, 100}) {
     SCOPED_TRACE(materials);
     RandomSetUp(6, 5, 7, 11, true, false, materials);
-    for (int sweep = 0; sweep < 3; ++sweep) ExpectSweepMatchesReference(true);
+    for (int sweep = 0; sweep < 3; ++sweep)
+      ExpectSweepMatchesReference(true);
   }
 }
 
@@ -779,7 +814,7 @@ TEST_F(SweepSchedule, MirroredLatticeSweptInTheMirroredOrderGivesMirroredPotenti
   const int n1 = 5, n2 = 6, n3 = 4;
   struct Axis {
     const char* name;
-    int flip;  // sweep-order bit of the axis
+    int flip; // sweep-order bit of the axis
   };
   const Axis axes[] = {{"axis 1", 4}, {"axis 2", 1}, {"axis 3", 2}};
   for (const Axis& axis : axes) {
@@ -790,9 +825,12 @@ TEST_F(SweepSchedule, MirroredLatticeSweptInTheMirroredOrderGivesMirroredPotenti
       const int cells = korvane::CellCount(r);
       auto mirror = [&](int c) {
         int i1 = c % n1, i3 = (c / n1) % n3, i2 = c / (n1 * n3);
-        if (axis.flip == 4) i1 = n1 - 1 - i1;
-        if (axis.flip == 1) i2 = n2 - 1 - i2;
-        if (axis.flip == 2) i3 = n3 - 1 - i3;
+        if (axis.flip == 4)
+          i1 = n1 - 1 - i1;
+        if (axis.flip == 1)
+          i2 = n2 - 1 - i2;
+        if (axis.flip == 2)
+          i3 = n3 - 1 - i3;
         return CellIndex(r, i1, i2, i3);
       };
       std::vector<int> material(r.MaterialOfCell, r.MaterialOfCell + cells);
@@ -813,7 +851,8 @@ TEST_F(SweepSchedule, MirroredLatticeSweptInTheMirroredOrderGivesMirroredPotenti
       }
       r.SweepOrder = order ^ axis.flip;
       korvane::SolvePotentialExplicit(r);
-      for (int c = 0; c < cells; ++c) ASSERT_EQ(Bits(r.Potential[mirror(c)]), Bits(straight[c])) << "cell " << c;
+      for (int c = 0; c < cells; ++c)
+        ASSERT_EQ(Bits(r.Potential[mirror(c)]), Bits(straight[c])) << "cell " << c;
     }
   }
 }
@@ -846,7 +885,8 @@ TEST_F(ImplicitScheme, InsulatingCellNextToConductorGetsNoConductionTerm) {
   THeapReset(&r);
   r.Dt = 1e-9;
   for (int c = 0; c < korvane::CellCount(r); ++c)
-    if (r.ElectrodeCodes[c] == -1.0) r.Potential[c] = 1.5 + 0.1 * std::sin(c);
+    if (r.ElectrodeCodes[c] == -1.0)
+      r.Potential[c] = 1.5 + 0.1 * std::sin(c);
   // Jacobi, so that both schemes see the same neighbour values.
   r.BSep = 1;
   const std::vector<double> start(r.Potential, r.Potential + korvane::CellCount(r));
@@ -869,7 +909,8 @@ TEST_F(ImplicitScheme, ChannelAcrossThePeriodicBoundaryCouplesLikeAnInteriorOne)
     r.Charge[Cell(WrapOnce(1 + shift, 6), 2, 2)] = 5e-5;
     const int x = 2 + shift;
     const int a = Cell(WrapOnce(x, 6), 3, 2), b = Cell(WrapOnce(x + 1, 6), 3, 2);
-    if (channel) UseNodes({NodeAt(x, 3, 2, a, -1, 1, 1), NodeAt(x + 1, 3, 2, b, 0, 1e-6, 1000)});
+    if (channel)
+      UseNodes({NodeAt(x, 3, 2, a, -1, 1, 1), NodeAt(x + 1, 3, 2, b, 0, 1e-6, 1000)});
     Solve(true);
     std::vector<double> phi(r.Potential, r.Potential + korvane::CellCount(r));
     DropNodes();
@@ -916,7 +957,7 @@ TEST_F(ImplicitScheme, JacobiPutsEveryElectrodeCellAtItsAppliedPotential) {
   THeapSetElectrodesPot(&r, pots, 3, 0);
   const int third = Cell(1, 2, 1), invalid = Cell(2, 3, 2);
   r.ElectrodeCodes[third] = -6;    // electrode 2: fixed, outside the electrode cell list
-  r.ElectrodeCodes[invalid] = -11;  // electrode 4 does not exist
+  r.ElectrodeCodes[invalid] = -11; // electrode 4 does not exist
   THeapReset(&r);
   r.Potential[third] = 0.25;
   r.Potential[invalid] = 0.75;
@@ -939,14 +980,16 @@ TEST_F(PotentialSolve, FieldComponentsOfAKnownPotential) {
   auto phi = [](int i1, int i2, int i3) { return 1.0 * i1 + 3.0 * i2 * i2 - 2.0 * i3; };
   for (int i2 = 0; i2 < 5; ++i2)
     for (int i3 = 0; i3 < 3; ++i3)
-      for (int i1 = 0; i1 < 4; ++i1) Phi(i1, i2, i3) = phi(i1, i2, i3);
+      for (int i1 = 0; i1 < 4; ++i1)
+        Phi(i1, i2, i3) = phi(i1, i2, i3);
   korvane::ComputeFieldComponents(r);
   for (int i2 = 0; i2 < 5; ++i2)
     for (int i3 = 0; i3 < 3; ++i3)
       for (int i1 = 0; i1 < 4; ++i1) {
         const int c = Cell(i1, i2, i3);
         const double fx = (phi(WrapOnce(i1 - 1, 4), i2, i3) - phi(i1, i2, i3)) / 0.5;
-        const double fy = i2 > 0 ? (phi(i1, i2 - 1, i3) - phi(i1, i2, i3)) / 0.25 : (phi(i1, 0, i3) - phi(i1, 1, i3)) / 0.25;
+        const double fy =
+            i2 > 0 ? (phi(i1, i2 - 1, i3) - phi(i1, i2, i3)) / 0.25 : (phi(i1, 0, i3) - phi(i1, 1, i3)) / 0.25;
         const double fz = (phi(i1, i2, WrapOnce(i3 - 1, 3)) - phi(i1, i2, i3)) / 2;
         EXPECT_EQ(r.FieldX[c], fx);
         EXPECT_EQ(r.FieldY[c], fy);
@@ -956,14 +999,15 @@ TEST_F(PotentialSolve, FieldComponentsOfAKnownPotential) {
   // Inside the lattice: -grad phi.
   EXPECT_EQ(r.FieldX[Cell(2, 2, 1)], -2.0);
   EXPECT_EQ(r.FieldZ[Cell(2, 2, 1)], 1.0);
-  EXPECT_EQ(r.FieldY[Cell(2, 0, 1)], -12.0);  // the bottom plane takes the link above
+  EXPECT_EQ(r.FieldY[Cell(2, 0, 1)], -12.0); // the bottom plane takes the link above
 }
 
 TEST_F(PotentialSolve, FieldOfASinglePlaneLattice) {
   Prepare(3, 1, 3);
   THeap& r = h();
   korvane::ComputeFieldComponents(r);
-  for (int c = 0; c < 9; ++c) EXPECT_EQ(r.FieldY[c], 0.0);
+  for (int c = 0; c < 9; ++c)
+    EXPECT_EQ(r.FieldY[c], 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@ namespace {
 using korvane_test::HeapPtr;
 
 class NewRecord : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { record = THeapNew(); }
   static void TearDownTestSuite() {
     THeapDelete(record);
@@ -112,7 +112,8 @@ TEST_F(NewRecord, ParameterDefaults) {
       {"ElectrodeCharges[0]", h.ElectrodeCharges[0], 0},
       {"ElectrodeFluxCharges[1]", h.ElectrodeFluxCharges[1], 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.actual, c.expected) << c.name;
 }
 
 TEST_F(NewRecord, DefaultMaterial) {
@@ -121,7 +122,8 @@ TEST_F(NewRecord, DefaultMaterial) {
   const double expected[11] = {2.5e7, 5, 0.2, 0, 2e-7, 5e-9, 3e-5, 5e7, 1e6, 0, 0.75};
   const double actual[11] = {m.Ec,    m.Eps,  m.InvEps,   m.Sigma,       m.GrowthA, m.G0,
                              m.Alpha, m.Beta, m.EcTarget, m.EcAmplitude, m.EcWidth};
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(actual[i], expected[i]) << "material field " << i;
+  for (int i = 0; i < 11; ++i)
+    EXPECT_EQ(actual[i], expected[i]) << "material field " << i;
 }
 
 TEST_F(NewRecord, LatticeInputsAndDerivedArrays) {
@@ -201,14 +203,16 @@ TEST(EmptyExports, ChangeNothing) {
   THeapSetFaseTranzTemperature(1, 2);
   EXPECT_EQ(std::memcmp(before.data(), &h->Nodes, before.size()), 0);
   bool allZero = true;
-  for (std::size_t i = 0; i < 26 * 3 * sizeof(int32_t); ++i) allZero = allZero && neighbors3d[i] == 0;
+  for (std::size_t i = 0; i < 26 * 3 * sizeof(int32_t); ++i)
+    allZero = allZero && neighbors3d[i] == 0;
   EXPECT_TRUE(allZero);
 }
 
 TEST(Allocator, BlocksComeBackThroughEitherName) {
   double* d = DoubleNew(10);
   ASSERT_NE(d, nullptr);
-  for (int i = 0; i < 10; ++i) d[i] = i;
+  for (int i = 0; i < 10; ++i)
+    d[i] = i;
   EXPECT_EQ(TMaterialDelete(d), 0);
   TMaterial* m = TMaterialNew(4);
   ASSERT_NE(m, nullptr);
@@ -247,7 +251,7 @@ TEST(Allocator, LargeBlocksAndReallocationKeepContents) {
 }
 
 class RandomGenerator : public ::testing::Test {
- protected:
+protected:
   void TearDown() override { KorvaneSetRandomSeed(0, 0); }
 };
 
@@ -279,14 +283,16 @@ TEST_F(RandomGenerator, TwoThreadsLoseNoDraw) {
   korvane::SeedRandom();
   constexpr int kDraws = 20000;
   auto draw = [] {
-    for (int i = 0; i < kDraws; ++i) korvane::NextRandom();
+    for (int i = 0; i < kDraws; ++i)
+      korvane::NextRandom();
   };
   std::thread a(draw), b(draw);
   a.join();
   b.join();
   std::uint32_t s = 99;
-  for (int i = 0; i < 2 * kDraws; ++i) s = s * 22695477u + 1u;
+  for (int i = 0; i < 2 * kDraws; ++i)
+    s = s * 22695477u + 1u;
   EXPECT_EQ(korvane::RandomState(), s);
 }
 
-}  // namespace
+} // namespace

@@ -29,7 +29,8 @@ struct RunRecord {
 
 HeapPtr NeedleModel() {
   HeapPtr h(THeapNew());
-  if (!h) return h;
+  if (!h)
+    return h;
   THeapSetLatticeSize(h.get(), 9, 10, 9);
   h->ElectrodeCodes[CellIndex(*h, 4, 1, 4)] = -3;
   return h;
@@ -40,19 +41,22 @@ RunRecord RunToBreakdown(THeap& h) {
   KorvaneSetRandomSeed(1, kSeed);
   THeapReset(&h);
   THeapInitCalc(&h);
-  for (int s = 0; s < kStepLimit && !h.Flags; ++s) run.steps.push_back(THeapGoTimeStep(&h));
-  if (h.Flags) run.breakdownStep = static_cast<int>(run.steps.size()) - 1;
+  for (int s = 0; s < kStepLimit && !h.Flags; ++s)
+    run.steps.push_back(THeapGoTimeStep(&h));
+  if (h.Flags)
+    run.breakdownStep = static_cast<int>(run.steps.size()) - 1;
   return run;
 }
 
 bool AllFinite(const THeap& h, const double* array) {
   for (int c = 0; c < CellCount(h); ++c)
-    if (!std::isfinite(array[c])) return false;
+    if (!std::isfinite(array[c]))
+      return false;
   return true;
 }
 
 class NeedleRun : public ::testing::Test {
- protected:
+protected:
   void TearDown() override { KorvaneSetRandomSeed(0, 0); }
 };
 
@@ -74,7 +78,8 @@ TEST_F(NeedleRun, ReachesBreakdownWithFiniteResultsAndTheStepLadder) {
   int rung = 0;
   const double rungs[3] = {h->DtInit, h->DtGrowth, h->DtSpark};
   for (double step : run.steps) {
-    while (rung < 2 && std::fabs(step - rungs[rung]) > rungs[rung] * 1e-6) ++rung;
+    while (rung < 2 && std::fabs(step - rungs[rung]) > rungs[rung] * 1e-6)
+      ++rung;
     ASSERT_NEAR(step, rungs[rung], rungs[rung] * 1e-6);
   }
   EXPECT_GT(h->TimeFirstGrowth, 0.0);
@@ -114,13 +119,14 @@ double* CopyDoubles(const double* source, int count) {
 // arrays, the per-electrode arrays and the node list, all through the exports.
 void RestoreInto(THeap& to, const THeap& from) {
   const TTree keepNodes = to.Nodes;
-  double* keep[9] = {to.CodePotentials,   to.ElectrodePots,        to.ElectrodeCharges,
-                     to.ElectrodeFluxCharges, to.ElectrodeWork1,   to.ElectrodeWork2,
-                     to.ElectrodeCurrents, to.ElectrodeDispCurrents, nullptr};
+  double* keep[9] = {to.CodePotentials,       to.ElectrodePots,         to.ElectrodeCharges,
+                     to.ElectrodeFluxCharges, to.ElectrodeWork1,        to.ElectrodeWork2,
+                     to.ElectrodeCurrents,    to.ElectrodeDispCurrents, nullptr};
   TMaterial* keepMaterials = to.Materials;
   std::memcpy(&to.Nodes, &from.Nodes, sizeof(THeap) - offsetof(THeap, Nodes));
   to.Nodes = keepNodes;
-  for (double* block : keep) DoubleDelete(block);
+  for (double* block : keep)
+    DoubleDelete(block);
   TMaterialDelete(keepMaterials);
   const int n = from.ElectrodeCount;
   to.CodePotentials = CopyDoubles(from.CodePotentials, 2 * n);
@@ -134,11 +140,11 @@ void RestoreInto(THeap& to, const THeap& from) {
   to.Materials = TMaterialNew(from.MaterialCount);
   std::memcpy(to.Materials, from.Materials, from.MaterialCount * sizeof(TMaterial));
   const int cells = CellCount(from);
-  for (auto array : {&THeap::Potential, &THeap::PotentialInit, &THeap::PotentialQ0, &THeap::Charge,
-                     &THeap::ChargeInit, &THeap::NodeOfCell, &THeap::Ec, &THeap::ElectrodeCodes, &THeap::CurrentX,
-                     &THeap::CurrentY, &THeap::CurrentZ, &THeap::FieldX, &THeap::FieldY, &THeap::FieldZ,
-                     &THeap::FieldAbs, &THeap::CurrentAbs, &THeap::DispCurrentX, &THeap::DispCurrentY,
-                     &THeap::DispCurrentZ, &THeap::DispCurrentAbs})
+  for (auto array : {&THeap::Potential,    &THeap::PotentialInit, &THeap::PotentialQ0,  &THeap::Charge,
+                     &THeap::ChargeInit,   &THeap::NodeOfCell,    &THeap::Ec,           &THeap::ElectrodeCodes,
+                     &THeap::CurrentX,     &THeap::CurrentY,      &THeap::CurrentZ,     &THeap::FieldX,
+                     &THeap::FieldY,       &THeap::FieldZ,        &THeap::FieldAbs,     &THeap::CurrentAbs,
+                     &THeap::DispCurrentX, &THeap::DispCurrentY,  &THeap::DispCurrentZ, &THeap::DispCurrentAbs})
     std::memcpy(to.*array, from.*array, cells * sizeof(double));
   std::memcpy(to.MaterialOfCell, from.MaterialOfCell, cells * sizeof(int32_t));
   TNode* nodes = TTreeSetSize(&to.Nodes, from.Nodes.count);
@@ -181,33 +187,39 @@ TEST_F(NeedleRun, InvalidInputsRunFinitely) {
     void (*apply)(THeap&);
   };
   const Case cases[] = {
-      {"0 V electrode, generator", [](THeap& h) {
+      {"0 V electrode, generator",
+       [](THeap& h) {
          const double pots[2] = {1, 0};
          THeapSetElectrodesPot(&h, pots, 2, 0.0);
        }},
-      {"0 V electrode, rising voltage", [](THeap& h) {
+      {"0 V electrode, rising voltage",
+       [](THeap& h) {
          const double pots[2] = {0, 5e5};
          THeapSetElectrodesPot(&h, pots, 2, 1e-8);
        }},
-      {"all electrodes at 0 V", [](THeap& h) {
+      {"all electrodes at 0 V",
+       [](THeap& h) {
          const double pots[2] = {0, 0};
          THeapSetElectrodesPot(&h, pots, 2, 1e-8);
        }},
-      {"codes of no electrode", [](THeap& h) {
+      {"codes of no electrode",
+       [](THeap& h) {
          const double codes[] = {-9, -7, 0.5, -2.5, std::nan(""), 7, 1e300, -1e300};
          int i = 0;
          for (double code : codes) {
            h.ElectrodeCodes[CellIndex(h, i, 3 + i % 3, 2)] = code;
            ++i;
          }
-         h.ElectrodeCodes[CellIndex(h, 4, 2, 4)] = -7;  // odd: would be a root of electrode 2
+         h.ElectrodeCodes[CellIndex(h, 4, 2, 4)] = -7; // odd: would be a root of electrode 2
        }},
-      {"material indices of no material", [](THeap& h) {
+      {"material indices of no material",
+       [](THeap& h) {
          h.MaterialOfCell[CellIndex(h, 4, 2, 4)] = 3;
          h.MaterialOfCell[CellIndex(h, 1, 5, 1)] = -1;
          h.MaterialOfCell[CellIndex(h, 8, 9, 8)] = 1 << 30;
        }},
-      {"non-positive permittivity", [](THeap& h) {
+      {"non-positive permittivity",
+       [](THeap& h) {
          TMaterial* table = TMaterialNew(3);
          table[0] = table[1] = table[2] = h.Materials[0];
          table[1].Eps = 0;
@@ -217,7 +229,7 @@ TEST_F(NeedleRun, InvalidInputsRunFinitely) {
          h.MaterialCount = 3;
          korvane::FillBoxInt(h, 2, 3, 2, 2, 2, 2, 1, h.MaterialOfCell);
          korvane::FillBoxInt(h, 5, 6, 5, 1, 2, 1, 2, h.MaterialOfCell);
-         h.MaterialOfCell[CellIndex(h, 4, 2, 4)] = 1;  // the cell next to the root
+         h.MaterialOfCell[CellIndex(h, 4, 2, 4)] = 1; // the cell next to the root
        }},
   };
   for (const Case& c : cases) {
@@ -228,9 +240,10 @@ TEST_F(NeedleRun, InvalidInputsRunFinitely) {
     KorvaneSetRandomSeed(1, kSeed);
     THeapReset(h.get());
     THeapInitCalc(h.get());
-    for (int s = 0; s < 40 && !h->Flags; ++s) THeapGoTimeStep(h.get());
-    for (const double* a : {h->Potential, h->PotentialQ0, h->PotentialInit, h->Charge, h->FieldAbs,
-                            h->DispCurrentAbs, h->LinkEps1, h->LinkEps2, h->LinkEps3})
+    for (int s = 0; s < 40 && !h->Flags; ++s)
+      THeapGoTimeStep(h.get());
+    for (const double* a : {h->Potential, h->PotentialQ0, h->PotentialInit, h->Charge, h->FieldAbs, h->DispCurrentAbs,
+                            h->LinkEps1, h->LinkEps2, h->LinkEps3})
       EXPECT_TRUE(AllFinite(*h, a));
     for (double v : {h->AppliedVoltage, h->VoltageRatio, h->VoltageRatioError, h->MeanCurrent, h->GapU,
                      h->ChannelLength, h->ElectrodeCharges[0], h->ElectrodeCharges[1]})
@@ -238,4 +251,4 @@ TEST_F(NeedleRun, InvalidInputsRunFinitely) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -35,7 +35,8 @@ std::uint64_t Digest(const void* data, std::size_t bytes) {
     std::memcpy(&word, p + i, 8);
     d = (d ^ word) * 1099511628211ULL;
   }
-  for (std::size_t i = bytes / 8 * 8; i < bytes; ++i) d = (d ^ p[i]) * 1099511628211ULL;
+  for (std::size_t i = bytes / 8 * 8; i < bytes; ++i)
+    d = (d ^ p[i]) * 1099511628211ULL;
   return d;
 }
 
@@ -48,15 +49,30 @@ struct Stage {
 std::uint64_t FieldsDigest(const THeap& h, std::initializer_list<const double*> arrays) {
   const std::size_t cells = static_cast<std::size_t>(CellCount(h)) * sizeof(double);
   std::uint64_t d = 0;
-  for (const double* a : arrays) d = d * 31 + Digest(a, cells);
+  for (const double* a : arrays)
+    d = d * 31 + Digest(a, cells);
   return d;
 }
 
 // The figures of a step that come from sums and extremes over the lattice.
 std::uint64_t FiguresDigest(const THeap& h) {
-  std::vector<double> v = {h.IterationError, h.PotentialMin, h.PotentialMax, h.FieldAbsMin, h.FieldAbsMax,
-                           h.EcMin, h.EcMax, h.ChargeMin, h.ChargeMax, h.MeanCurrent, h.PositiveCurrent,
-                           h.NegativeCurrent, h.BoundaryDispCurrent, h.GapU, h.GapI, h.GapC, h.Time,
+  std::vector<double> v = {h.IterationError,
+                           h.PotentialMin,
+                           h.PotentialMax,
+                           h.FieldAbsMin,
+                           h.FieldAbsMax,
+                           h.EcMin,
+                           h.EcMax,
+                           h.ChargeMin,
+                           h.ChargeMax,
+                           h.MeanCurrent,
+                           h.PositiveCurrent,
+                           h.NegativeCurrent,
+                           h.BoundaryDispCurrent,
+                           h.GapU,
+                           h.GapI,
+                           h.GapC,
+                           h.Time,
                            static_cast<double>(h.TotalIterations)};
   for (int e = 0; e < h.ElectrodeCount; ++e)
     v.insert(v.end(), {h.ElectrodeCharges[e], h.ElectrodeFluxCharges[e], h.ElectrodeCurrents[e],
@@ -88,19 +104,19 @@ constexpr int kLargeLatticeSteps = 25;
 #else
 constexpr int kLargeLatticeSteps = kStepLimit;
 #endif
-constexpr Stage kBreakdown = {0, 0, 0, 1, 0, 0, 0};  // marks a run that reached breakdown
+constexpr Stage kBreakdown = {0, 0, 0, 1, 0, 0, 0}; // marks a run that reached breakdown
 
 enum class Drive {
-  ConstantVoltage,  // to breakdown
-  Generator,        // the default circuit, its first steps
+  ConstantVoltage, // to breakdown
+  Generator,       // the default circuit, its first steps
 };
 
 struct Shape {
   const char* name;
   int n1, n2, n3;
   Drive drive;
-  std::vector<int> threads;  // compared with one thread
-  int steps;                 // at most; kStepLimit runs to breakdown
+  std::vector<int> threads; // compared with one thread
+  int steps;                // at most; kStepLimit runs to breakdown
 };
 
 // Names the shape in the listing of the cases (and so in CTest's names).
@@ -114,7 +130,8 @@ void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 // preparation and implicitly in the steps.
 HeapPtr Model(const Shape& s) {
   HeapPtr h(THeapNew());
-  if (!h) return h;
+  if (!h)
+    return h;
   THeap& r = *h;
   THeapSetLatticeSize(&r, s.n1, s.n2, s.n3);
   TMaterial* table = TMaterialNew(3);
@@ -136,10 +153,13 @@ HeapPtr Model(const Shape& s) {
       for (int i1 = 0; i1 < s.n1; ++i1) {
         const int d1 = i1 - s.n1 / 4, d2 = i2 - s.n2 / 2, d3 = i3 - c3;
         int& m = r.MaterialOfCell[CellIndex(r, i1, i2, i3)];
-        if (d1 * d1 + d2 * d2 + d3 * d3 <= radius * radius) m = 1;
-        if (i2 > s.n2 / 3 && i2 < s.n2 / 2 && i1 > c1) m = 2;
+        if (d1 * d1 + d2 * d2 + d3 * d3 <= radius * radius)
+          m = 1;
+        if (i2 > s.n2 / 3 && i2 < s.n2 / 2 && i1 > c1)
+          m = 2;
       }
-  for (int i2 = 1; i2 <= s.n2 / 2; ++i2) r.ElectrodeCodes[CellIndex(r, c1, i2, c3)] = -3.0;
+  for (int i2 = 1; i2 <= s.n2 / 2; ++i2)
+    r.ElectrodeCodes[CellIndex(r, c1, i2, c3)] = -3.0;
   if (s.drive == Drive::Generator) {
     r.Dw0 = 1e-5;
     r.MinNwItr = 4;
@@ -162,7 +182,8 @@ std::vector<Stage> RunStages(const Shape& s, int threads) {
   KorvaneSetRandomSeed(1, 2024);
   std::vector<Stage> stages;
   HeapPtr h = Model(s);
-  if (!h) return stages;
+  if (!h)
+    return stages;
   THeap& r = *h;
   THeapReset(&r);
   THeapInitCalc(&r);
@@ -172,13 +193,14 @@ std::vector<Stage> RunStages(const Shape& s, int threads) {
     THeapGoTimeStep(&r);
     stages.push_back(Take(r));
   }
-  if (r.Flags) stages.push_back(kBreakdown);
+  if (r.Flags)
+    stages.push_back(kBreakdown);
   return stages;
 }
 
 // Resets what a case sets for the whole process.
 class ThreadCountReset {
- protected:
+protected:
   ~ThreadCountReset() {
     korvane::SetWorkerThreads(0);
     KorvaneSetRandomSeed(0, 0);
@@ -197,8 +219,8 @@ TEST_P(WholeRuns, MatchTheSingleThreadRunByteForByte) {
   }
   for (int threads : s.threads) {
     SCOPED_TRACE(testing::Message() << s.n1 << "x" << s.n2 << "x" << s.n3
-                                    << (s.drive == Drive::Generator ? " with the generator" : "") << " on "
-                                    << threads << " threads");
+                                    << (s.drive == Drive::Generator ? " with the generator" : "") << " on " << threads
+                                    << " threads");
     const std::vector<Stage> many = RunStages(s, threads);
     ASSERT_EQ(many.size(), one.size());
     for (std::size_t k = 0; k < one.size(); ++k) {
@@ -231,8 +253,8 @@ TEST_F(SweepThreads, SetCountIsAMostThatTheWorkLimits) {
   struct Case {
     int most, n1, n2, n3, threads;
   };
-  const Case cases[] = {{8, 25, 26, 25, 1}, {64, 25, 26, 25, 1}, {1, 101, 101, 101, 1},
-                        {8, 101, 101, 101, 8}, {8, 51, 51, 51, 8}, {8, 101, 3, 101, 1}};
+  const Case cases[] = {{8, 25, 26, 25, 1},    {64, 25, 26, 25, 1}, {1, 101, 101, 101, 1},
+                        {8, 101, 101, 101, 8}, {8, 51, 51, 51, 8},  {8, 101, 3, 101, 1}};
   for (const Case& c : cases)
     EXPECT_EQ(korvane::ThreadsForWork(c.most, c.n2, c.n1 * c.n2 * c.n3), c.threads)
         << c.n1 << "x" << c.n2 << "x" << c.n3 << " with at most " << c.most;
@@ -243,10 +265,12 @@ TEST_F(SweepThreads, SetCountIsAMostThatTheWorkLimits) {
 // once more threads pay again it goes back to all of them. A forced count
 // never changes.
 TEST_F(SweepThreads, DefaultCountFollowsTheFasterCount) {
-  if (std::getenv("KORVANE_THREADS")) GTEST_SKIP() << "KORVANE_THREADS sets the most";
+  if (std::getenv("KORVANE_THREADS"))
+    GTEST_SKIP() << "KORVANE_THREADS sets the most";
   constexpr int kPlanes = 101, kCells = 101 * 101 * 101;
   const int base = korvane::WorkerThreadsFor(kPlanes, kCells);
-  if (base < 2) GTEST_SKIP() << "one processor only";
+  if (base < 2)
+    GTEST_SKIP() << "one processor only";
   // Sweeps on the counts the engine asks for, each taking the time per cell
   // that the machine gives for the count; returns the count most of the last
   // 64 sweeps ran on (trials take a few of them).
@@ -255,12 +279,14 @@ TEST_F(SweepThreads, DefaultCountFollowsTheFasterCount) {
     for (int k = 0; k < sweeps; ++k) {
       const int threads = korvane::WorkerThreadsFor(kPlanes, kCells);
       korvane::NoteSweepTime(threads, kCells, secondsPerCell(threads) * kCells);
-      if (k >= sweeps - 64) last.push_back(threads);
+      if (k >= sweeps - 64)
+        last.push_back(threads);
     }
     int best = 0, most = 0;
     for (int t : last) {
       const int n = static_cast<int>(std::count(last.begin(), last.end(), t));
-      if (n > most) best = t, most = n;
+      if (n > most)
+        best = t, most = n;
     }
     return best;
   };
@@ -271,8 +297,9 @@ TEST_F(SweepThreads, DefaultCountFollowsTheFasterCount) {
   EXPECT_EQ(settle(calm, 1024), base) << "the threads come back once they pay";
 
   korvane::SetWorkerThreads(3);
-  for (int k = 0; k < 256; ++k) korvane::NoteSweepTime(3, kCells, 1.0);
+  for (int k = 0; k < 256; ++k)
+    korvane::NoteSweepTime(3, kCells, 1.0);
   EXPECT_EQ(korvane::WorkerThreadsFor(kPlanes, kCells), 3);
 }
 
-}  // namespace
+} // namespace

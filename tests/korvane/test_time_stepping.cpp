@@ -21,7 +21,7 @@ using korvane::CellIndex;
 using korvane_test::HeapPtr;
 
 class RunControl : public korvane_test::SmallRecord {
- protected:
+protected:
   void SetUp() override {
     KorvaneSetRandomSeed(1, 2024);
     SmallRecord::SetUp();
@@ -60,14 +60,15 @@ TEST_F(RunControl, VoltageFactorByMode) {
   h().VoltageMode = 7;
   EXPECT_EQ(korvane::VoltageFactor(h(), 5e-9), 1.0);
   h().VoltageMode = 2;
-  EXPECT_EQ(korvane::VoltageFactor(h(), 0.0), 0.0);  // no circuit step at time 0
+  EXPECT_EQ(korvane::VoltageFactor(h(), 0.0), 0.0); // no circuit step at time 0
 }
 
 TEST_F(RunControl, ArrayExtremesCoverTheLatticeOnly) {
-  for (int c = 0; c < CellCount(h()); ++c) h().ChargeInit[c] = 3;
+  for (int c = 0; c < CellCount(h()); ++c)
+    h().ChargeInit[c] = 3;
   h().ChargeInit[Cell(5, 6, 4)] = 9;
   h().ChargeInit[Cell(0, 3, 0)] = -1;
-  h().ChargeInit[CellCount(h())] = 100;  // beyond the lattice
+  h().ChargeInit[CellCount(h())] = 100; // beyond the lattice
   double lo = 0, hi = 0;
   korvane::ArrayMinMax(h(), h().ChargeInit, lo, hi);
   EXPECT_EQ(lo, -1.0);
@@ -77,10 +78,11 @@ TEST_F(RunControl, ArrayExtremesCoverTheLatticeOnly) {
 TEST_F(RunControl, ResetReturnsToTimeZeroWithTheRootsOnly) {
   h().ElectrodeCodes[Cell(2, 1, 2)] = -3;
   h().GenU = 0;
-  const double pots[2] = {1e9, 0};  // far above the critical field: growth at once
+  const double pots[2] = {1e9, 0}; // far above the critical field: growth at once
   THeapSetElectrodesPot(heap.get(), pots, 2, 0.0);
   Prepare();
-  for (int s = 0; s < 3; ++s) THeapGoTimeStep(heap.get());
+  for (int s = 0; s < 3; ++s)
+    THeapGoTimeStep(heap.get());
   ASSERT_GT(h().Nodes.count, 1);
   ASSERT_NE(h().Dt, h().DtInit);
   THeapReset(heap.get());
@@ -105,7 +107,8 @@ TEST_F(RunControl, ResetReturnsToTimeZeroWithTheRootsOnly) {
   EXPECT_EQ(h().ElectrodeCurrents[1], 0.0);
   EXPECT_EQ(h().Converged, 0);
   int stray = 0;
-  for (int c = 0; c < CellCount(h()); ++c) stray += h().NodeOfCell[c] != (c == Cell(2, 1, 2) ? 0.0 : -1.0);
+  for (int c = 0; c < CellCount(h()); ++c)
+    stray += h().NodeOfCell[c] != (c == Cell(2, 1, 2) ? 0.0 : -1.0);
   EXPECT_EQ(stray, 0);
 }
 
@@ -154,7 +157,8 @@ TEST_F(RunControl, PreparationInGeneratorModeAppliesNothingAtTimeZero) {
   EXPECT_EQ(h().VoltageMode, 2);
   EXPECT_EQ(h().Potential[Cell(1, 0, 1)], 0.0);
   EXPECT_EQ(h().Potential[Cell(1, 6, 1)], 0.0);
-  for (int k = -5; k <= -2; ++k) EXPECT_EQ(korvane::CodePotential(h(), k), 0.0);
+  for (int k = -5; k <= -2; ++k)
+    EXPECT_EQ(korvane::CodePotential(h(), k), 0.0);
   EXPECT_GT(h().TotalIterations, 0);
   EXPECT_EQ(h().IterationsAtLastStep, double(h().TotalIterations));
   EXPECT_EQ(h().StepIterationCount, double(h().TotalIterations));
@@ -215,7 +219,8 @@ TEST_F(RunControl, ConstantVoltageFirstStepStartsFromThePreparedPotential) {
       before = h().TotalIterations;
       THeapGoTimeStep(heap.get());
       EXPECT_EQ(firstSweeps, h().TotalIterations - before);
-      for (int c = 0; c < CellCount(h()); ++c) ASSERT_NEAR(first[c], h().Potential[c], 1e-6) << "cell " << c;
+      for (int c = 0; c < CellCount(h()); ++c)
+        ASSERT_NEAR(first[c], h().Potential[c], 1e-6) << "cell " << c;
     }
   }
 }
@@ -277,7 +282,8 @@ TEST_F(RunControl, IdleGeneratorGrowsNothingButKeepsComputing) {
   const double pots[2] = {1e9, 0};
   THeapSetElectrodesPot(heap.get(), pots, 2, 0.0);
   Prepare();
-  for (int s = 0; s < 3; ++s) THeapGoTimeStep(heap.get());
+  for (int s = 0; s < 3; ++s)
+    THeapGoTimeStep(heap.get());
   EXPECT_EQ(h().Nodes.count, 1);
   EXPECT_EQ(h().StepCount, 3);
   EXPECT_EQ(h().AppliedVoltage, 1e9);
@@ -316,7 +322,8 @@ TEST_F(RunControl, NewPotentialsInGeneratorModeStepTheCircuit) {
   for (THeap* r : {heap.get(), twin.get()}) {
     THeapReset(r);
     THeapInitCalc(r);
-    for (int s = 0; s < 3; ++s) THeapGoTimeStep(r);
+    for (int s = 0; s < 3; ++s)
+      THeapGoTimeStep(r);
   }
   const double ucBefore = h().GenUc;
   ASSERT_EQ(twin->GenUc, ucBefore);
@@ -395,4 +402,4 @@ TEST_F(RunControl, RebuildFindsABreakdownInTheRestoredNodes) {
   EXPECT_EQ(h().ElementCount, 1.0);
 }
 
-}  // namespace
+} // namespace

@@ -17,14 +17,15 @@ constexpr double kNoLog = 1e300;
 
 // A structure owned by the test, its node array from the engine heap.
 class Tree {
- public:
+public:
   Tree() { TTreeNew(&t); }
   ~Tree() { TTreeDelete(&t); }
   Tree(const Tree&) = delete;
   Tree& operator=(const Tree&) = delete;
 
   int Add(int x, int y, int z, int parent, double length = 1) {
-    if (t.count == t.capacity) TTreeSetSize(&t, t.capacity + 16);
+    if (t.count == t.capacity)
+      TTreeSetSize(&t, t.capacity + 16);
     TNode& n = t.nodes[t.count];
     n = TNode{};
     n.x = x;
@@ -47,7 +48,7 @@ class Tree {
 //   0 R0 (0,0,0)   1 R1 (4,0,0)
 //   2 a (0,1,0) <- R0   3 b (1,2,0) <- a   4 c (1,3,1) <- b   5 d (-1,2,0) <- a
 class HandTree : public ::testing::Test {
- protected:
+protected:
   HandTree() {
     tree.Add(0, 0, 0, -1);
     tree.Add(4, 0, 0, -1);
@@ -71,8 +72,8 @@ TEST_F(HandTree, LengthRadiusLimbsSegmentsPowerEnergy) {
   EXPECT_EQ(TTreeLimbs(tree.get()), 4);
   double segments = -1, tips = -1;
   TTreeSegments(tree.get(), &segments, &tips);
-  EXPECT_EQ(segments, 3);  // a (two children), c, d
-  EXPECT_EQ(tips, 2);      // c, d
+  EXPECT_EQ(segments, 3); // a (two children), c, d
+  EXPECT_EQ(tips, 2);     // c, d
   EXPECT_EQ(TTreeOmPower(tree.get(), d1, d2, d3), 10 * 6);
   EXPECT_EQ(TTreeOmEnergy(tree.get(), d1, d2, d3), 100 * 6);
 }
@@ -81,7 +82,7 @@ TEST_F(HandTree, LimbInfoAgainstAPlane) {
   // Heights above z0 = 4: R0 -3, a -1, b 1, c 3. Path c -> b -> a -> R0.
   double lengthAbove, horizontal, area, maxHeight, ratio;
   TTreeGetLimbInfo(tree.get(), 4, d1, d2, d3, 4, &lengthAbove, &horizontal, &area, &maxHeight, &ratio);
-  const double above = std::sqrt(13.0) + std::sqrt(1.25);  // c-b whole, half the run of b-a
+  const double above = std::sqrt(13.0) + std::sqrt(1.25); // c-b whole, half the run of b-a
   EXPECT_DOUBLE_EQ(lengthAbove, above);
   EXPECT_DOUBLE_EQ(horizontal, 3.5);
   EXPECT_DOUBLE_EQ(area, 3 * (3 + 1) / 2.0 + 0.5 * 1 / 2.0);
@@ -104,16 +105,17 @@ TEST_F(HandTree, LimbInfoOfAnIndexOutsideTheStructureMeasuresTheLastNode) {
 TEST_F(HandTree, LimbInfoOfARootIsZero) {
   double v[5] = {1, 1, 1, 1, 1};
   TTreeGetLimbInfo(tree.get(), 1, d1, d2, d3, -100, &v[0], &v[1], &v[2], &v[3], &v[4]);
-  for (double x : v) EXPECT_EQ(x, 0);
+  for (double x : v)
+    EXPECT_EQ(x, 0);
 }
 
 TEST_F(HandTree, LimbsLengthAbovePlanes) {
   const struct {
     double z0, want;
   } cases[] = {
-      {4, std::sqrt(13.0) + 2 * std::sqrt(1.25)},  // a-R0 below; b-a and d-a cross
-      {-10, 2 + 2 * std::sqrt(5.0) + std::sqrt(13.0)},  // everything above
-      {100, 0},  // everything below
+      {4, std::sqrt(13.0) + 2 * std::sqrt(1.25)},      // a-R0 below; b-a and d-a cross
+      {-10, 2 + 2 * std::sqrt(5.0) + std::sqrt(13.0)}, // everything above
+      {100, 0},                                        // everything below
   };
   for (const auto& c : cases) {
     double out = -1;
@@ -140,7 +142,7 @@ TEST(LimbsLength, TheWalkStopsAtTheLastRoot) {
   tree.Add(5, 1, 0, 2);
   double out = 0;
   TTreeGetLimbsLength(tree.get(), 1, 1, 1, 0, &out);
-  EXPECT_DOUBLE_EQ(out, 1);  // only the node after the second root
+  EXPECT_DOUBLE_EQ(out, 1); // only the node after the second root
 }
 
 TEST(EmptyStructures, MeasureZero) {
@@ -164,7 +166,8 @@ TEST(EmptyStructures, MeasureZero) {
     EXPECT_EQ(b, 0);
     double v[5] = {1, 1, 1, 1, 1};
     TTreeGetLimbInfo(t->get(), -1, 1, 1, 1, 0, &v[0], &v[1], &v[2], &v[3], &v[4]);
-    for (double x : v) EXPECT_EQ(x, 0);
+    for (double x : v)
+      EXPECT_EQ(x, 0);
     double out = 1;
     TTreeGetLimbsLength(t->get(), 1, 1, 1, 0, &out);
     EXPECT_EQ(out, 0);
@@ -190,7 +193,8 @@ TEST(Segments, ChainHasOneSegmentUntilItForks) {
 void RandomTree(Tree& tree, unsigned seed, int rootSide, int grown) {
   std::mt19937 rng(seed);
   for (int i3 = 0; i3 < rootSide; ++i3)
-    for (int i1 = 0; i1 < rootSide; ++i1) tree.Add(i1, 0, i3, -1);
+    for (int i1 = 0; i1 < rootSide; ++i1)
+      tree.Add(i1, 0, i3, -1);
   std::uniform_int_distribution<int> step(-1, 1);
   for (int i = 0; i < grown; ++i) {
     int parent = std::uniform_int_distribution<int>(0, tree.t.count - 1)(rng);
@@ -207,11 +211,12 @@ TEST(RandomStructures, RadiusAndSegmentsEqualTheirDefinitions) {
     const int n = tree.t.count;
     double radius = 0;
     for (int r = 0; r < n; ++r) {
-      if (tree[r].parent != -1) continue;
+      if (tree[r].parent != -1)
+        continue;
       for (int i = 0; i < n; ++i) {
-        if (tree[i].parent == -1) continue;
-        double dz = (tree[r].z - tree[i].z) * d3, dy = (tree[r].y - tree[i].y) * d2,
-               dx = (tree[r].x - tree[i].x) * d1;
+        if (tree[i].parent == -1)
+          continue;
+        double dz = (tree[r].z - tree[i].z) * d3, dy = (tree[r].y - tree[i].y) * d2, dx = (tree[r].x - tree[i].x) * d1;
         radius = std::max(radius, std::sqrt(dz * dz + dy * dy + dx * dx));
       }
     }
@@ -219,9 +224,11 @@ TEST(RandomStructures, RadiusAndSegmentsEqualTheirDefinitions) {
 
     double segments = 0, tips = 0;
     for (int i = 0; i < n; ++i) {
-      if (tree[i].parent == -1) continue;
+      if (tree[i].parent == -1)
+        continue;
       int children = 0;
-      for (int j = 0; j < n; ++j) children += tree[j].parent == i;
+      for (int j = 0; j < n; ++j)
+        children += tree[j].parent == i;
       segments += children == 0 || children >= 2;
       tips += children == 0;
     }
@@ -234,7 +241,8 @@ TEST(RandomStructures, RadiusAndSegmentsEqualTheirDefinitions) {
 
 TEST(Radius, RootsAllAtOnePointAndNodesOnBothSides) {
   Tree tree;
-  for (int i = 0; i < 20; ++i) tree.Add(3, 0, 3, -1);
+  for (int i = 0; i < 20; ++i)
+    tree.Add(3, 0, 3, -1);
   tree.Add(3, 1, 3, 0);
   tree.Add(-7, 1, 3, 20);
   tree.Add(13, 2, 3, 20);
@@ -242,9 +250,7 @@ TEST(Radius, RootsAllAtOnePointAndNodesOnBothSides) {
 }
 
 TEST(FitLineOrthogonal, RecoversLinesOfEitherSlope) {
-  const struct {
-    double slope, intercept;
-  } lines[] = {{2, 1}, {-3, 4}, {-0.25, -1}, {0.5, 0}};
+  const struct { double slope, intercept; } lines[] = {{2, 1}, {-3, 4}, {-0.25, -1}, {0.5, 0}};
   for (const auto& l : lines) {
     std::vector<double> x, y;
     for (int i = -3; i <= 4; ++i) {
@@ -265,16 +271,18 @@ TEST(FitLineOrthogonal, MinimisesPerpendicularDistancesOfScatteredPoints) {
   korvane::FitLineOrthogonal(x, y, 6, &slope, &intercept);
   auto cost = [&](double m, double b) {
     double s = 0;
-    for (int i = 0; i < 6; ++i) s += std::pow(y[i] - m * x[i] - b, 2) / (1 + m * m);
+    for (int i = 0; i < 6; ++i)
+      s += std::pow(y[i] - m * x[i] - b, 2) / (1 + m * m);
     return s;
   };
   EXPECT_LT(slope, 0);
   for (double dm : {-1e-3, 1e-3})
-    for (double db : {-1e-3, 0.0, 1e-3}) EXPECT_LT(cost(slope, intercept), cost(slope + dm, intercept + db));
+    for (double db : {-1e-3, 0.0, 1e-3})
+      EXPECT_LT(cost(slope, intercept), cost(slope + dm, intercept + db));
 }
 
 TEST(FitLineOrthogonal, DegenerateInputsGiveZeros) {
-  const double sx[] = {-1, 1, 0, 0}, sy[] = {0, 0, 1, -1};  // Sxy = 0
+  const double sx[] = {-1, 1, 0, 0}, sy[] = {0, 0, 1, -1}; // Sxy = 0
   const double one[] = {2};
   double slope = 9, intercept = 9;
   korvane::FitLineOrthogonal(sx, sy, 4, &slope, &intercept);
@@ -307,7 +315,7 @@ TEST(Dimension, StraightChainHasDimensionOne) {
     tree[n].lnR = std::log(TTreeRadius(tree.get(), d, d, d));
   }
   double D, b;
-  EXPECT_EQ(TTreeDimension(tree.get(), 5, 2, &D, &b), 8);  // generations 3..10
+  EXPECT_EQ(TTreeDimension(tree.get(), 5, 2, &D, &b), 8); // generations 3..10
   EXPECT_NEAR(D, 1, 1e-9);
   EXPECT_NEAR(b, 0, 1e-9);
 }
@@ -316,7 +324,8 @@ TEST(Dimension, FitsRisingAndFallingHistories) {
   for (double slope : {1.7, -0.5}) {
     Tree tree;
     std::vector<std::pair<double, double>> points;
-    for (int i = 0; i < 6; ++i) points.emplace_back(i * 0.3, slope * i * 0.3 + 2);
+    for (int i = 0; i < 6; ++i)
+      points.emplace_back(i * 0.3, slope * i * 0.3 + 2);
     AddLoggedChain(tree, points);
     double D, b;
     EXPECT_EQ(TTreeDimension(tree.get(), 5, 2, &D, &b), 6);
@@ -329,7 +338,7 @@ TEST(Dimension, CountsDistinctConsecutivePointsOfLateGenerations) {
   Tree tree;
   // Repeats in consecutive nodes count once; a value met again later counts again.
   AddLoggedChain(tree, {{1, 2}, {1, 2}, {1, 2}, {2, 3}, {1, 2}, {1, 2}});
-  tree[1].lnR = 9;  // generation 1: too young
+  tree[1].lnR = 9; // generation 1: too young
   tree[1].lnL = 9;
   double D = 7, b = 7;
   EXPECT_EQ(TTreeDimension(tree.get(), 5, 2, &D, &b), 3);
@@ -349,7 +358,8 @@ TEST(TreeArrays, NewSetSizeAndDelete) {
   ASSERT_NE(nodes, nullptr);
   EXPECT_EQ(t.capacity, 3);
   t.count = 3;
-  for (int i = 0; i < 3; ++i) nodes[i].x = 10 + i;
+  for (int i = 0; i < 3; ++i)
+    nodes[i].x = 10 + i;
   nodes = TTreeSetSize(&t, 250);
   EXPECT_EQ(std::make_tuple(t.count, t.capacity, nodes[2].x), std::make_tuple(3, 250, 12));
   TTreeSetSize(&t, 2);
@@ -360,8 +370,10 @@ TEST(TreeArrays, NewSetSizeAndDelete) {
 
 TEST(TreeArrays, CopyLeavesExactlyTheSourceNodes) {
   Tree src, dst;
-  for (int i = 0; i < 3; ++i) src.Add(i, 0, 0, -1);
-  for (int i = 0; i < 40; ++i) dst.Add(0, i, 0, -1);
+  for (int i = 0; i < 3; ++i)
+    src.Add(i, 0, 0, -1);
+  for (int i = 0; i < 40; ++i)
+    dst.Add(0, i, 0, -1);
   EXPECT_EQ(TTreeCopy(dst.get(), src.get()), 3);
   EXPECT_EQ(dst.t.count, 3);
   EXPECT_EQ(dst.t.capacity, src.t.capacity);
@@ -370,15 +382,16 @@ TEST(TreeArrays, CopyLeavesExactlyTheSourceNodes) {
   Tree empty;
   EXPECT_EQ(TTreeCopy(dst.get(), empty.get()), 0);
   EXPECT_EQ(std::make_tuple(dst.t.nodes, dst.t.count, dst.t.capacity), std::make_tuple(nullptr, 0, 0));
-  EXPECT_EQ(TTreeCopy(dst.get(), empty.get()), 0);  // both empty: nothing to allocate
+  EXPECT_EQ(TTreeCopy(dst.get(), empty.get()), 0); // both empty: nothing to allocate
   EXPECT_EQ(TTreeCopy(src.get(), src.get()), 3);
   EXPECT_EQ(src.t.count, 3);
 }
 
 TEST(TreeArrays, CopyTakesNoMoreNodesThanTheSourceHolds) {
   Tree src, dst;
-  for (int i = 0; i < 5; ++i) src.Add(i, 0, 0, -1);
-  src.t.count = src.t.capacity + 7;  // a count beyond the array
+  for (int i = 0; i < 5; ++i)
+    src.Add(i, 0, 0, -1);
+  src.t.count = src.t.capacity + 7; // a count beyond the array
   EXPECT_EQ(TTreeCopy(dst.get(), src.get()), src.t.capacity);
   EXPECT_EQ(dst.t.count, src.t.capacity);
   src.t.count = 5;
@@ -388,7 +401,7 @@ TEST(TreeArrays, ABrokenParentLinkEndsThePathWalk) {
   Tree tree;
   tree.Add(0, 0, 0, -1);
   int a = tree.Add(0, 1, 0, 0);
-  tree[a].parent = 57;  // outside the structure
+  tree[a].parent = 57; // outside the structure
   double v[5];
   TTreeGetLimbInfo(tree.get(), a, 1, 1, 1, -10, &v[0], &v[1], &v[2], &v[3], &v[4]);
   EXPECT_EQ(v[0], 0);
@@ -413,7 +426,7 @@ TEST(RecordStatistics, NodeExtremesAndStructureCharge) {
                              &TNode::heatDensity, &TNode::powerDensity, &TNode::linearHeat,
                              &TNode::linearPower, &TNode::linearCharge};
   for (double TNode::*f : fields) {
-    t->Nodes.nodes[0].*f = 1e6;  // the root is not looked at
+    t->Nodes.nodes[0].*f = 1e6; // the root is not looked at
     t->Nodes.nodes[1].*f = 2;
     t->Nodes.nodes[2].*f = -5;
     t->Nodes.nodes[3].*f = 7;
@@ -429,13 +442,13 @@ TEST(RecordStatistics, NodeExtremesAndStructureCharge) {
     EXPECT_EQ(maxs[i], 7) << "field " << i;
   }
 
-  t->Charge[t.Cell(0, 0, 0)] = 100;  // root cell
+  t->Charge[t.Cell(0, 0, 0)] = 100; // root cell
   t->Charge[t.Cell(0, 1, 0)] = 1;
   t->Charge[t.Cell(0, 2, 0)] = 2;
   t->Charge[t.Cell(1, 2, 0)] = -0.5;
   EXPECT_DOUBLE_EQ(korvane::StructureChargeOf(*t), 2.5 * 6e-9);
 
-  t->Nodes.count = 1;  // roots only
+  t->Nodes.count = 1; // roots only
   korvane::RefreshNodeExtremes(*t);
   for (double v : {h.MinLinearConductance, h.MaxLinearConductance, h.MinLinearCharge, h.MaxLinearCharge})
     EXPECT_EQ(v, 0);
@@ -450,7 +463,7 @@ TEST(RecordStatistics, SetLimbDimMinStoresTheBoundsAndRefits) {
     t->Nodes.nodes[p].lnR = 0.1 * k;
     t->Nodes.nodes[p].lnL = 0.2 * k + 1;
   }
-  EXPECT_EQ(THeapSetLimbDimMin(t.get(), 6, 3), 3);  // generations 7..9
+  EXPECT_EQ(THeapSetLimbDimMin(t.get(), 6, 3), 3); // generations 7..9
   EXPECT_EQ(t->LimbDimMinLength, 6);
   EXPECT_EQ(t->LimbDimMinCount, 3);
   EXPECT_NEAR(t->Dimension, 2, 1e-12);
@@ -460,4 +473,4 @@ TEST(RecordStatistics, SetLimbDimMinStoresTheBoundsAndRefits) {
   EXPECT_EQ(t->DimensionIntercept, 0);
 }
 
-}  // namespace
+} // namespace

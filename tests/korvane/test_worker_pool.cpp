@@ -32,7 +32,8 @@ std::vector<PartRun> RunParts(const WorkerPool& pool) {
     runs[t] = {pool.WorkerOf(t), std::this_thread::get_id()};
     ++counts[t];
   });
-  for (int c : counts) EXPECT_EQ(c, 1) << "every part runs once";
+  for (int c : counts)
+    EXPECT_EQ(c, 1) << "every part runs once";
   return runs;
 }
 
@@ -41,7 +42,8 @@ TEST(WorkerPool, PassesOverTheWorkersLeftOut) {
   {
     const WorkerPool all(6, WorkerSet());
     ASSERT_EQ(all.Threads(), 6) << "the system gave fewer threads";
-    for (const PartRun& r : RunParts(all)) threadOf[r.worker] = r.thread;
+    for (const PartRun& r : RunParts(all))
+      threadOf[r.worker] = r.thread;
   }
   ASSERT_EQ(threadOf.size(), 6u);
   EXPECT_EQ(threadOf[0], std::this_thread::get_id()) << "part 0 runs on the caller's thread";
@@ -70,7 +72,7 @@ TEST(WorkerPool, PartsFollowTheThreadsPaces) {
     const char* name;
     int count;
     std::vector<double> paces;
-    std::vector<int> ends;  // of each part, in order
+    std::vector<int> ends; // of each part, in order
   };
   const Case cases[] = {
       {"even paces", 101, {1, 1, 1, 1, 1, 1, 1, 1}, {13, 25, 38, 51, 63, 76, 88, 101}},
@@ -96,4 +98,4 @@ TEST(WorkerPool, PartsFollowTheThreadsPaces) {
   }
 }
 
-}  // namespace
+} // namespace

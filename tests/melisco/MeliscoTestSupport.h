@@ -19,7 +19,7 @@ struct Rgb {
 };
 
 class Bitmap {
- public:
+public:
   Bitmap(int width, int height, int bitCount = 24, bool bottomUp = false) {
     InitBitmap(&bm_);
     CheckBitmapEx(width, height, bottomUp, &bm_, nullptr, bitCount, BI_RGB, DIB_RGB_COLORS);
@@ -54,13 +54,13 @@ class Bitmap {
     }
   }
 
- private:
+private:
   TMemBitmap bm_{};
 };
 
 inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kBlack{0, 0, 0};
 
-}  // namespace meliscotest
+} // namespace meliscotest
 
 #endif

@@ -49,7 +49,7 @@ struct SquareMesh {
     mesh.bucketRows = 1;
     mesh.bucketLists = listColumn;
     mesh.bucketCounts = countColumn;
-    mesh.invBucketWidth = 0.2499;  // the far edge stays inside the last bucket
+    mesh.invBucketWidth = 0.2499; // the far edge stays inside the last bucket
     mesh.invBucketHeight = 0.2499;
     BuildMeshCoefficients(&mesh, false);
   }
@@ -58,6 +58,6 @@ struct SquareMesh {
   SquareMesh& operator=(const SquareMesh&) = delete;
 };
 
-}  // namespace meliscotest
+} // namespace meliscotest
 
 #endif

@@ -31,15 +31,10 @@ TEST(RgbHsv, PrimariesGreysAndBlack) {
     int r, g, b, h, s, v;
   };
   const Case cases[] = {
-      {255, 0, 0, 384, 256, 255},  // pure red lands on the full turn
-      {255, 255, 0, 64, 256, 255},
-      {0, 255, 0, 128, 256, 255},
-      {0, 255, 255, 192, 256, 255},
-      {0, 0, 255, 256, 256, 255},
-      {255, 0, 255, 320, 256, 255},
-      {0, 0, 0, 0, 0, 0},
-      {128, 128, 128, 0, 0, 128},
-      {7, 7, 7, 0, 0, 7},
+      {255, 0, 0, 384, 256, 255}, // pure red lands on the full turn
+      {255, 255, 0, 64, 256, 255}, {0, 255, 0, 128, 256, 255},   {0, 255, 255, 192, 256, 255},
+      {0, 0, 255, 256, 256, 255},  {255, 0, 255, 320, 256, 255}, {0, 0, 0, 0, 0, 0},
+      {128, 128, 128, 0, 0, 128},  {7, 7, 7, 0, 0, 7},
   };
   for (const Case& c : cases) {
     const Hsv hsv = ToHsv(c.r, c.g, c.b);
@@ -81,8 +76,8 @@ TEST(MixColor, EndsGiveTheEndColours) {
 }
 
 TEST(MixColor, HueRunsUpOrDownAroundTheCircle) {
-  EXPECT_EQ(MixColor(0x0000FF, 0xFF0000, 32768, 1), 0x00FF00u);  // red to blue upward: green
-  EXPECT_EQ(MixColor(0x0000FF, 0xFF0000, 32768, 2), 0xFF00FFu);  // downward: magenta
+  EXPECT_EQ(MixColor(0x0000FF, 0xFF0000, 32768, 1), 0x00FF00u); // red to blue upward: green
+  EXPECT_EQ(MixColor(0x0000FF, 0xFF0000, 32768, 2), 0xFF00FFu); // downward: magenta
 }
 
 TEST(MixColor, RgbMidpointAndUnknownMode) {
@@ -112,7 +107,7 @@ TEST(MixColorRGB, AdvancesTheColourByScaledDeltas) {
   EXPECT_EQ(std::make_tuple(r, g, b), std::make_tuple(8, 9, 0));
 
   // HSV in, RGB out; mode 1 makes a negative hue delta run upward.
-  int h = 384, s = 256, v = 255;  // red
+  int h = 384, s = 256, v = 255; // red
   MixColorRGB(&h, &s, &v, 256 - 384, 0, 0, 0x8000, 1);
   EXPECT_EQ(std::make_tuple(h, s, v), std::make_tuple(0, 255, 0));
 
@@ -128,13 +123,12 @@ TEST(MixColorRGB, AdvancesTheColourByScaledDeltas) {
 
 TEST(EGAcols, SixteenColoursInTheirOrder) {
   ASSERT_EQ(EGAcolsCount(), 16);
-  const COLORREF expected[16] = {0xFF0000, 0x0000FF, 0x00FF00, 0xC0C0C0, 0x800000, 0x008000,
-                                 0x000080, 0x808000, 0x800080, 0x008080, 0x808080, 0xFFFF00,
-                                 0xFF00FF, 0x00FFFF, 0xFFFFFF, 0x000000};
+  const COLORREF expected[16] = {0xFF0000, 0x0000FF, 0x00FF00, 0xC0C0C0, 0x800000, 0x008000, 0x000080, 0x808000,
+                                 0x800080, 0x008080, 0x808080, 0xFFFF00, 0xFF00FF, 0x00FFFF, 0xFFFFFF, 0x000000};
   const COLORREF* table = EGAcols();
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(table[i], expected[i]) << i;
   }
 }
 
-}  // namespace
+} // namespace

@@ -30,8 +30,8 @@ struct ContourResults {
 // Two caller levels: below 5 the lower entry's fill, at or above 5 the upper's.
 std::vector<TContourLevel> TwoLevels(int kind = 1) {
   return {
-      {5.0, 0x0000FF, kind, 0x00FF00, 0x10000},  // line red, band below 5 green
-      {99.0, 0x000000, 1, 0xFF0000, 0x10000},    // band at or above 5 blue
+      {5.0, 0x0000FF, kind, 0x00FF00, 0x10000}, // line red, band below 5 green
+      {99.0, 0x000000, 1, 0xFF0000, 0x10000},   // band at or above 5 blue
   };
 }
 
@@ -45,26 +45,53 @@ std::vector<int32_t> Classify(const std::vector<double>& values, int width, int 
 
 TEST(ClassifyContourBands, BandsLinesAndPixelsWithoutValue) {
   const std::vector<double> values = {
-      1, 1, 9, 9,  //
-      1, 1, 9, 9,  //
+      1, 1, 9, 9, //
+      1, 1, 9, 9, //
       1, X, 9, 9,
   };
-  const std::vector<double> levels = {99, 5};  // internal order: downward
+  const std::vector<double> levels = {99, 5}; // internal order: downward
   EXPECT_EQ(Classify(values, 4, 3, levels, true, true), (std::vector<int32_t>{
-                                                            10001, 1, 10000, 10000,  //
-                                                            10001, 1, 10000, 10000,  //
-                                                            0, -1, 10000, 10000,
+                                                            10001,
+                                                            1,
+                                                            10000,
+                                                            10000, //
+                                                            10001,
+                                                            1,
+                                                            10000,
+                                                            10000, //
+                                                            0,
+                                                            -1,
+                                                            10000,
+                                                            10000,
                                                         }));
   // Without bands the interior is empty; without lines boundaries are interior.
   EXPECT_EQ(Classify(values, 4, 3, levels, true, false), (std::vector<int32_t>{
-                                                             -1, 1, -1, -1,  //
-                                                             -1, 1, -1, -1,  //
-                                                             0, -1, -1, -1,
+                                                             -1,
+                                                             1,
+                                                             -1,
+                                                             -1, //
+                                                             -1,
+                                                             1,
+                                                             -1,
+                                                             -1, //
+                                                             0,
+                                                             -1,
+                                                             -1,
+                                                             -1,
                                                          }));
   EXPECT_EQ(Classify(values, 4, 3, levels, false, true), (std::vector<int32_t>{
-                                                             10001, 10001, 10000, 10000,  //
-                                                             10001, 10001, 10000, 10000,  //
-                                                             10001, -1, 10000, 10000,
+                                                             10001,
+                                                             10001,
+                                                             10000,
+                                                             10000, //
+                                                             10001,
+                                                             10001,
+                                                             10000,
+                                                             10000, //
+                                                             10001,
+                                                             -1,
+                                                             10000,
+                                                             10000,
                                                          }));
 }
 
@@ -75,8 +102,8 @@ TEST(ClassifyContourBands, BandRuleOverSeveralLevels) {
     double value;
     int32_t band;
   };
-  for (const Case& c : {Case{35, 0}, Case{30, 0}, Case{29.9, 1}, Case{20, 1}, Case{19, 2},
-                        Case{10, 2}, Case{9.99, 3}, Case{-1e200, 3}, Case{NAN, -10001}}) {
+  for (const Case& c : {Case{35, 0}, Case{30, 0}, Case{29.9, 1}, Case{20, 1}, Case{19, 2}, Case{10, 2}, Case{9.99, 3},
+                        Case{-1e200, 3}, Case{NAN, -10001}}) {
     const std::vector<int32_t> codes = Classify({c.value}, 1, 1, levels, true, true);
     EXPECT_EQ(codes[0], c.band + 10000) << c.value;
   }
@@ -111,10 +138,10 @@ TEST(ContourFilter, ThickLinesAreThinned) {
 TEST(ContourFilter, StaircaseCornersGiveWayInPlace) {
   const int w = 5, h = 5;
   std::vector<int32_t> codes = {
-      -1, -1, -1, -1, -1,  //
-      -1, -1, -1, 2, -1,   //
-      -1, -1, 2, 2, -1,    //
-      -1, 2, 2, -1, -1,    //
+      -1, -1, -1, -1, -1, //
+      -1, -1, -1, 2,  -1, //
+      -1, -1, 2,  2,  -1, //
+      -1, 2,  2,  -1, -1, //
       -1, -1, -1, -1, -1,
   };
   contourFilter(codes.data(), 3, w, h, false);
@@ -130,23 +157,22 @@ TEST(ContourFilter, StaircaseCornersGiveWayInPlace) {
 TEST(FindLine, WalksAlongTheCodeAndReplacesIt) {
   const int w = 6, h = 3;
   std::vector<int32_t> codes = {
-      -1, -1, -1, -1, -1, -1,  //
-      4, 4, 4, 4, 4, 4,        //
+      -1, -1, -1, -1, -1, -1, //
+      4,  4,  4,  4,  4,  4,  //
       -1, -1, -1, -1, -1, -1,
   };
   int x = 3, y = 1;
   findLine(codes.data(), w, h, 4, &x, &y, 2, 77);
-  EXPECT_EQ(x, 1);  // left comes before right in the search order
+  EXPECT_EQ(x, 1); // left comes before right in the search order
   EXPECT_EQ(y, 1);
   x = 3;
   findLine(codes.data(), w, h, 4, &x, &y, 10, 77);
-  EXPECT_EQ(x, 5);  // the walk stops at the end of the line
-  EXPECT_EQ(codes, (std::vector<int32_t>{-1, -1, -1, -1, -1, -1, 4, 77, 77, 77, 77, 77, -1, -1,
-                                         -1, -1, -1, -1}));
+  EXPECT_EQ(x, 5); // the walk stops at the end of the line
+  EXPECT_EQ(codes, (std::vector<int32_t>{-1, -1, -1, -1, -1, -1, 4, 77, 77, 77, 77, 77, -1, -1, -1, -1, -1, -1}));
 }
 
 class ContourDrawing : public ::testing::Test {
- protected:
+protected:
   static constexpr int kW = 8;
   static constexpr int kH = 6;
 
@@ -162,11 +188,10 @@ class ContourDrawing : public ::testing::Test {
     return values;
   }
 
-  void Draw(const std::vector<double>& values, const std::vector<TContourLevel>& levels, bool lines,
-            bool bands) {
-    DrawContours(bitmap_.get(), values.data(), levels.data(), static_cast<int>(levels.size()), 1.0,
-                 0.0, &results_.levels, &results_.colours, &results_.kinds, &results_.labels,
-                 &results_.labelInts, nullptr, lines, bands, true, true, 0, 0);
+  void Draw(const std::vector<double>& values, const std::vector<TContourLevel>& levels, bool lines, bool bands) {
+    DrawContours(bitmap_.get(), values.data(), levels.data(), static_cast<int>(levels.size()), 1.0, 0.0,
+                 &results_.levels, &results_.colours, &results_.kinds, &results_.labels, &results_.labelInts, nullptr,
+                 lines, bands, true, true, 0, 0);
   }
 
   Bitmap bitmap_{kW, kH};
@@ -186,10 +211,10 @@ TEST_F(ContourDrawing, BandsAndThinLines) {
   // Results in internal order: the upper caller level first.
   EXPECT_EQ(results_.levels[0], 99.0);
   EXPECT_EQ(results_.levels[1], 5.0);
-  EXPECT_EQ(results_.colours[4], 0);    // blue of the red line
-  EXPECT_EQ(results_.colours[6], 255);  // red
+  EXPECT_EQ(results_.colours[4], 0);   // blue of the red line
+  EXPECT_EQ(results_.colours[6], 255); // red
   EXPECT_EQ(results_.kinds[1], 1u);
-  EXPECT_EQ(results_.labels, nullptr);  // no font: no labels
+  EXPECT_EQ(results_.labels, nullptr); // no font: no labels
   EXPECT_EQ(results_.labelInts, 0);
 }
 
@@ -221,8 +246,8 @@ TEST_F(ContourDrawing, TransparentBandsBlendAndValuelessPixelsStayUntouched) {
   values[1 * kW + 1] = X;
   Draw(values, levels, true, true);
   EXPECT_EQ(bitmap_.Pixel(0, 0), (Rgb{127, 127, 127}));
-  EXPECT_EQ(bitmap_.Pixel(1, 1), meliscotest::kWhite);  // no value: no band
-  EXPECT_EQ(bitmap_.Pixel(0, 1), meliscotest::kWhite);  // code 0 beside it: never painted
+  EXPECT_EQ(bitmap_.Pixel(1, 1), meliscotest::kWhite); // no value: no band
+  EXPECT_EQ(bitmap_.Pixel(0, 1), meliscotest::kWhite); // code 0 beside it: never painted
 }
 
 TEST(ContourDrawing32, BandsWriteTheAlphaByte) {
@@ -232,9 +257,9 @@ TEST(ContourDrawing32, BandsWriteTheAlphaByte) {
   levels[1].transparency = 0x8000;
   const std::vector<double> values(8, 9.0);
   ContourResults r;
-  DrawContours(bitmap.get(), values.data(), levels.data(), 2, 1, 0, &r.levels, &r.colours, &r.kinds,
-               &r.labels, &r.labelInts, nullptr, true, true, true, true, 0, 0);
-  EXPECT_EQ(bitmap.At(1, 1)[0], 255);  // blue written unblended
+  DrawContours(bitmap.get(), values.data(), levels.data(), 2, 1, 0, &r.levels, &r.colours, &r.kinds, &r.labels,
+               &r.labelInts, nullptr, true, true, true, true, 0, 0);
+  EXPECT_EQ(bitmap.At(1, 1)[0], 255); // blue written unblended
   EXPECT_EQ(bitmap.At(1, 1)[3], 128);
 }
 
@@ -244,21 +269,21 @@ TEST(ContourDrawingLevels, OneLevelFillsEverythingNoneDrawsNothing) {
   const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8, X};
   const TContourLevel one = {5.0, 0x0000FF, 1, 0x000000, 0x10000};
   ContourResults r;
-  DrawContours(bitmap.get(), values.data(), &one, 1, 1, 0, &r.levels, &r.colours, &r.kinds,
-               &r.labels, &r.labelInts, nullptr, true, true, true, true, 0, 0);
+  DrawContours(bitmap.get(), values.data(), &one, 1, 1, 0, &r.levels, &r.colours, &r.kinds, &r.labels, &r.labelInts,
+               nullptr, true, true, true, true, 0, 0);
   EXPECT_EQ(bitmap.Pixel(0, 0), meliscotest::kBlack);
   EXPECT_EQ(bitmap.Pixel(2, 1), meliscotest::kBlack);
   EXPECT_EQ(bitmap.Pixel(2, 2), meliscotest::kWhite);
 
   ContourResults none;
-  DrawContours(bitmap.get(), values.data(), &one, 0, 1, 0, &none.levels, &none.colours, &none.kinds,
-               &none.labels, &none.labelInts, nullptr, true, true, true, true, 0, 0);
+  DrawContours(bitmap.get(), values.data(), &one, 0, 1, 0, &none.levels, &none.colours, &none.kinds, &none.labels,
+               &none.labelInts, nullptr, true, true, true, true, 0, 0);
   EXPECT_EQ(none.levels, nullptr);
 }
 
 // Labels need a font; a fixed font file, and no assertion on its metrics.
 class ContourLabels : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     font_ = CreateLabelFont(meliscotest::kFontFile, 12);
     ASSERT_NE(font_, nullptr);
@@ -267,9 +292,9 @@ class ContourLabels : public ::testing::Test {
 
   void Draw(Bitmap& bitmap, const std::vector<double>& values, const std::vector<TContourLevel>& levels,
             int labelSpacing, int labelStart, ContourResults& r, bool labelThin = true) {
-    DrawContours(bitmap.get(), values.data(), levels.data(), static_cast<int>(levels.size()), 10.0,
-                 1.0, &r.levels, &r.colours, &r.kinds, &r.labels, &r.labelInts, font_, true, true,
-                 labelThin, true, labelSpacing, labelStart);
+    DrawContours(bitmap.get(), values.data(), levels.data(), static_cast<int>(levels.size()), 10.0, 1.0, &r.levels,
+                 &r.colours, &r.kinds, &r.labels, &r.labelInts, font_, true, true, labelThin, true, labelSpacing,
+                 labelStart);
   }
 
   HFONT font_ = nullptr;
@@ -281,14 +306,14 @@ TEST_F(ContourLabels, FirstLabelOnTheSecondLinePixelHorizontalAngleZero) {
   std::vector<double> values(w * h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      values[y * w + x] = y < 20 ? 9.0 : 1.0;  // the line lies on row 19
+      values[y * w + x] = y < 20 ? 9.0 : 1.0; // the line lies on row 19
     }
   }
   ContourResults r;
   Draw(bitmap, values, TwoLevels(), 1000, 0, r);
   ASSERT_EQ(r.labelInts, 4);
   EXPECT_EQ(r.labels[0], 1);
-  EXPECT_EQ(r.labels[1], 11);  // the margin is 10; the first line pixel only counts down
+  EXPECT_EQ(r.labels[1], 11); // the margin is 10; the first line pixel only counts down
   EXPECT_EQ(r.labels[2], 19);
   EXPECT_EQ(r.labels[3], 0);
   // The labels print factor * (value - subtrahend).
@@ -308,7 +333,7 @@ TEST_F(ContourLabels, LineRisingToTheRightGivesAPositiveAngle) {
   Draw(bitmap, values, TwoLevels(), 1000, 0, r);
   ASSERT_GE(r.labelInts, 4);
   EXPECT_EQ(r.labels[3], 450);
-  EXPECT_EQ(r.labels[1] + r.labels[2], 59);  // on the line
+  EXPECT_EQ(r.labels[1] + r.labels[2], 59); // on the line
 }
 
 TEST_F(ContourLabels, KindsDecideWhichLinesAreLabelled) {
@@ -326,8 +351,7 @@ TEST_F(ContourLabels, KindsDecideWhichLinesAreLabelled) {
     int labelInts;
   };
   // Every kind but 2 is thin.
-  for (const Case& c : {Case{0, true, 4}, Case{1, true, 4}, Case{7, true, 4}, Case{1, false, 0},
-                        Case{2, false, 4}}) {
+  for (const Case& c : {Case{0, true, 4}, Case{1, true, 4}, Case{7, true, 4}, Case{1, false, 0}, Case{2, false, 4}}) {
     ContourResults r;
     Draw(bitmap, values, TwoLevels(c.kind), 1000, 0, r, c.labelThin);
     EXPECT_EQ(r.labelInts, c.labelInts) << c.kind << " " << c.labelThin;
@@ -339,10 +363,10 @@ TEST_F(ContourLabels, NoLabelsAlongTheEdgeOfMissingData) {
   Bitmap bitmap(w, h);
   std::vector<double> values(w * h, 9.0);
   for (int y = 0; y < h; ++y) {
-    values[y * w + 30] = X;  // column 29 becomes code 0 all the way down
+    values[y * w + 30] = X; // column 29 becomes code 0 all the way down
   }
   std::vector<TContourLevel> levels = TwoLevels();
-  levels[1].lineKind = 1;  // the entry that code 0 would stand for
+  levels[1].lineKind = 1; // the entry that code 0 would stand for
   ContourResults r;
   Draw(bitmap, values, levels, 0, -1, r);
   EXPECT_EQ(r.labelInts, 0);
@@ -369,7 +393,7 @@ TEST_F(ContourLabels, LabelTextIsWrittenAroundTheLabelPoint) {
   bitmap.Fill(255, 255, 255);
   const double levels[2] = {99, 1234};
   const uint32_t kinds[2] = {1, MELISCO_LINE_BOLD};
-  const int32_t colours[8] = {0, 0, 0, 0, 0, 0, 200, 0};  // level 1 red
+  const int32_t colours[8] = {0, 0, 0, 0, 0, 0, 200, 0}; // level 1 red
   const int32_t labels[8] = {1, cx, cy, 0, 1, cx, cy, 900};
   DrawContourLabels(bitmap.get()->memDC, 8, levels, kinds, colours, labels, font_);
   int inked = 0, reddish = 0, farAway = 0;
@@ -399,7 +423,7 @@ TEST_F(ContourLabels, LabelTextIsWrittenAroundTheLabelPoint) {
   };
   EXPECT_GT(inkIn(cx - 40, cx - 2, cy - 6, cy + 6), 0);
   EXPECT_GT(inkIn(cx + 2, cx + 40, cy - 6, cy + 6), 0);
-  EXPECT_GT(inkIn(cx - 6, cx + 6, cy - 40, cy - 8), 0);  // the turned label runs upward
+  EXPECT_GT(inkIn(cx - 6, cx + 6, cy - 40, cy - 8), 0); // the turned label runs upward
   EXPECT_GT(inkIn(cx - 6, cx + 6, cy + 8, cy + 40), 0);
 }
 
@@ -429,8 +453,8 @@ TEST(ContourResultsFreeing, NullEntriesAreSkippedAndPointersKeepTheirValues) {
   const std::vector<double> values(16, 3.0);
   const std::vector<TContourLevel> table = TwoLevels();
   int count = 0;
-  DrawContours(bitmap.get(), values.data(), table.data(), 2, 1, 0, &levels, &colours, &kinds, &labels,
-               &count, nullptr, true, true, true, true, 0, 0);
+  DrawContours(bitmap.get(), values.data(), table.data(), 2, 1, 0, &levels, &colours, &kinds, &labels, &count, nullptr,
+               true, true, true, true, 0, 0);
   ASSERT_NE(levels, nullptr);
   const double* before = levels;
   FreeContoursData(&labels, &levels, &colours, &kinds);
@@ -442,8 +466,8 @@ TEST(LabelText, GeneralFormatWithTrimmedExponent) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{1.0, " 1 "}, Case{12.5, " 12.5 "}, Case{1234.0, " 1.23e+3 "},
-                        Case{-0.000015, " -1.5e-5 "}, Case{1.5e100, " 1.5e+100 "}}) {
+  for (const Case& c : {Case{1.0, " 1 "}, Case{12.5, " 12.5 "}, Case{1234.0, " 1.23e+3 "}, Case{-0.000015, " -1.5e-5 "},
+                        Case{1.5e100, " 1.5e+100 "}}) {
     EXPECT_EQ(std::string(melisco::FormatLabel(c.value).text), c.text) << c.value;
   }
 }
@@ -461,4 +485,4 @@ TEST(TrimExponentZeros, RemovesLeadingZerosOfTheExponent) {
   }
 }
 
-}  // namespace
+} // namespace

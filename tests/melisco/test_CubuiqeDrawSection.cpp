@@ -78,8 +78,7 @@ struct Scene {
          kCentre, 1, 1, 1, kSamples, kSamples, kSamples, corners, rotation,
          reinterpret_cast<const double(*)[4]>(planes.data()), static_cast<int>(planes.size()),
          reinterpret_cast<const double(*)[6]>(segments.data()), static_cast<int>(segments.size()), styles.data(),
-         scratch1.data(), scratch2.data(), 0x000000, 0xFFFFFF, 0, fillMode, 0x10000, sectionColour,
-         sectionOpacity);
+         scratch1.data(), scratch2.data(), 0x000000, 0xFFFFFF, 0, fillMode, 0x10000, sectionColour, sectionOpacity);
   }
   Rgb At(double u, double w) {
     return bitmap.Pixel(static_cast<int>(kCentre + kScale * u), static_cast<int>(kCentre - kScale * w));
@@ -129,7 +128,7 @@ TEST(CubuiqeDrawSection, MissingValuesAndEdgeOnPlanesDrawNothing) {
     scene.CodesAlongX();
     std::fill(scene.codes.begin(), scene.codes.end(), 65535);
     scene.Plane(0, 1, 0, 0);
-    scene.Plane(1, 0, 0, 0);  // seen edge-on
+    scene.Plane(1, 0, 0, 0); // seen edge-on
     scene.Draw(nearest);
     for (int y = 0; y < 120; y += 7) {
       for (int x = 0; x < 120; x += 7) {
@@ -163,8 +162,8 @@ TEST(CubuiqeDrawSection, SegmentPointingAtTheViewerIsADotAroundItsFirstPoint) {
 
 TEST(CubuiqeDrawSection, CrossingSectionsBlendTheNearerOneLastOnEachSide) {
   Scene scene;
-  scene.PlainSection(-0.5, 1, 0, kRed, 0x8000);  // y = u / 2
-  scene.PlainSection(0.5, 1, 0, kBlue, 0x8000);  // y = -u / 2
+  scene.PlainSection(-0.5, 1, 0, kRed, 0x8000); // y = u / 2
+  scene.PlainSection(0.5, 1, 0, kBlue, 0x8000); // y = -u / 2
   scene.Draw(false);
   const Rgb right = scene.At(0.5, 0);
   const Rgb left = scene.At(-0.5, 0);
@@ -182,4 +181,4 @@ TEST(CubuiqeDrawSection, MoreHitsThanTheListHoldsKeepTheNearest) {
   EXPECT_EQ(scene.bitmap.Pixel(60, 60), (Rgb{255, 0, 0}));
 }
 
-}  // namespace
+} // namespace

@@ -32,9 +32,8 @@ struct Filling {
   int opacity1 = 0x10000, opacity2 = 0x10000;
 
   void Draw(Bitmap& bitmap, double* pixelValues = nullptr) const {
-    DrawFilling(bitmap.get(), values.data(), nx, ny, x, y, w, h, mask, vx0, vy0, vx1, vy1, fillType,
-                true, min, max, c1, c2, mixMode, opacity1, opacity2, pixelValues != nullptr,
-                pixelValues);
+    DrawFilling(bitmap.get(), values.data(), nx, ny, x, y, w, h, mask, vx0, vy0, vx1, vy1, fillType, true, min, max, c1,
+                c2, mixMode, opacity1, opacity2, pixelValues != nullptr, pixelValues);
   }
 };
 
@@ -80,12 +79,10 @@ TEST(DrawFilling, RangeEndsGiveTheEndColoursExactly) {
     Rgb expected;
   };
   const Case cases[] = {
-      {10.0, 0, kBlackRef, kWhiteRef, {255, 255, 255}},
-      {0.0, 0, kBlackRef, kWhiteRef, {0, 0, 0}},
-      {25.0, 0, kBlackRef, kWhiteRef, {255, 255, 255}},  // beyond the range: clamped
-      {10.0, 1, 0x0000FF, 0xFF0000, {0, 0, 255}},         // HSV red to blue ends on blue
-      {5.0, 1, 0x0000FF, 0xFF0000, {0, 255, 0}},
-      {5.0, 2, 0x0000FF, 0xFF0000, {255, 0, 255}},
+      {10.0, 0, kBlackRef, kWhiteRef, {255, 255, 255}}, {0.0, 0, kBlackRef, kWhiteRef, {0, 0, 0}},
+      {25.0, 0, kBlackRef, kWhiteRef, {255, 255, 255}}, // beyond the range: clamped
+      {10.0, 1, 0x0000FF, 0xFF0000, {0, 0, 255}},       // HSV red to blue ends on blue
+      {5.0, 1, 0x0000FF, 0xFF0000, {0, 255, 0}},        {5.0, 2, 0x0000FF, 0xFF0000, {255, 0, 255}},
   };
   for (const Case& c : cases) {
     Bitmap bitmap(1, 1);
@@ -116,17 +113,15 @@ TEST(DrawFilling, TransparenciesByFillType) {
     int fillType;
     double value;
     int opacity1, opacity2;
-    int grey;  // white map blended toward black
+    int grey; // white map blended toward black
   };
   const Case cases[] = {
-      {1, 0.0, 0, 0, 255},          // type 1: the minimum is fully transparent
-      {1, 10.0, 0, 0, 0},           // and the maximum opaque
-      {1, 7.5, 0, 0, 63},           // three quarters: the 64-bit ramp holds
-      {3, 10.0, 0x8000, 0, 127},    // one transparency for all values
-      {3, 0.0, 0x8000, 0, 127},
-      {4, 0.0, 0x10000, 0, 0},      // a falling ramp from opacity 1 to opacity 2
-      {4, 10.0, 0x10000, 0, 255},
-      {4, 7.5, 0x10000, 0, 191},
+      {1, 0.0, 0, 0, 255},                                 // type 1: the minimum is fully transparent
+      {1, 10.0, 0, 0, 0},                                  // and the maximum opaque
+      {1, 7.5, 0, 0, 63},                                  // three quarters: the 64-bit ramp holds
+      {3, 10.0, 0x8000, 0, 127},                           // one transparency for all values
+      {3, 0.0, 0x8000, 0, 127},   {4, 0.0, 0x10000, 0, 0}, // a falling ramp from opacity 1 to opacity 2
+      {4, 10.0, 0x10000, 0, 255}, {4, 7.5, 0x10000, 0, 191},
   };
   for (const Case& c : cases) {
     Bitmap bitmap(1, 1);
@@ -146,7 +141,7 @@ TEST(DrawFilling, MaskAndCellsWithoutValueLeaveThePixels) {
   Bitmap bitmap(8, 8);
   bitmap.Fill(255, 0, 0);
   Filling f;
-  f.values = {5, 5,  //
+  f.values = {5, 5, //
               5, X};
   f.nx = 2, f.ny = 2;
   f.w = 8, f.h = 8, f.vx1 = 8, f.vy1 = 8;
@@ -161,8 +156,8 @@ TEST(DrawFilling, MaskAndCellsWithoutValueLeaveThePixels) {
     bool painted;
   };
   // Any of the four samples without value, or a mask byte of 0, skips a pixel.
-  for (const Case& c : {Case{0, 0, true}, Case{1, 0, false}, Case{0, 7, true}, Case{7, 0, true},
-                        Case{3, 3, false}, Case{7, 7, false}, Case{0, 3, true}, Case{3, 0, true}}) {
+  for (const Case& c : {Case{0, 0, true}, Case{1, 0, false}, Case{0, 7, true}, Case{7, 0, true}, Case{3, 3, false},
+                        Case{7, 7, false}, Case{0, 3, true}, Case{3, 0, true}}) {
     EXPECT_EQ(bitmap.Pixel(c.x, c.y), c.painted ? filled : untouched) << c.x << "," << c.y;
     EXPECT_EQ(stored[c.y * 8 + c.x], c.painted ? 5.0 : X) << c.x << "," << c.y;
   }
@@ -174,8 +169,7 @@ TEST(DrawFilling, ZeroExtentsAndGridsDrawNothing) {
     double w, vx1;
   };
   // A zero extent makes the grid positions infinite or NaN.
-  for (const Case& c : {Case{1, 1, 0.0, 1.0}, Case{1, 1, 0.0, 0.0}, Case{0, 1, 1.0, 1.0},
-                        Case{1, -3, 1.0, 1.0}}) {
+  for (const Case& c : {Case{1, 1, 0.0, 1.0}, Case{1, 1, 0.0, 0.0}, Case{0, 1, 1.0, 1.0}, Case{1, -3, 1.0, 1.0}}) {
     Bitmap bitmap(4, 4);
     bitmap.Fill(255, 0, 0);
     Filling f;
@@ -204,7 +198,7 @@ TEST(DrawFilling, ThirtyTwoBitPixelsGetTheAlphaByte) {
 
 // Triangle fillings over the square mesh seen through (0,0)-(4,4) on 8x8 pixels.
 class TriFilling : public ::testing::Test {
- protected:
+protected:
   void SetUp() override {
     settings_.fillType = 3;
     settings_.fillColor1 = kBlackRef;
@@ -217,8 +211,8 @@ class TriFilling : public ::testing::Test {
   }
 
   void Draw(const std::vector<double>& values, int mode, int triangle, int layer) {
-    DrawTriFilling(bitmap_.get(), values.data(), &mesh_.mesh, mode, triangle, layer, 0, 0, 4, 4,
-                   &settings_, true, true, stored_.data());
+    DrawTriFilling(bitmap_.get(), values.data(), &mesh_.mesh, mode, triangle, layer, 0, 0, 4, 4, &settings_, true, true,
+                   stored_.data());
   }
   double Stored(int x, int y) const { return stored_[y * 8 + x]; }
 
@@ -229,7 +223,7 @@ class TriFilling : public ::testing::Test {
 };
 
 TEST_F(TriFilling, NodeValuesAreInterpolatedLinearly) {
-  const std::vector<double> values = {0, 4, 44, 40};  // x + 10 y at the nodes
+  const std::vector<double> values = {0, 4, 44, 40}; // x + 10 y at the nodes
   Draw(values, 0, 0, -1);
   Draw(values, 0, 1, -1);
   for (int py = 0; py < 8; ++py) {
@@ -246,7 +240,7 @@ TEST_F(TriFilling, ElementValuesAndTheFirstTriangleOwnsTheEdge) {
   Draw(values, 2, 1, -1);
   EXPECT_EQ(Stored(6, 1), 1.0);
   EXPECT_EQ(Stored(1, 6), 2.0);
-  EXPECT_EQ(Stored(3, 3), 1.0);  // on the diagonal: drawn by triangle 0 first
+  EXPECT_EQ(Stored(3, 3), 1.0); // on the diagonal: drawn by triangle 0 first
   EXPECT_EQ(bitmap_.Pixel(6, 1), meliscotest::kBlack);
   EXPECT_EQ(bitmap_.Pixel(1, 6), meliscotest::kWhite);
   EXPECT_EQ(bitmap_.Pixel(3, 3), meliscotest::kBlack);
@@ -259,10 +253,10 @@ TEST_F(TriFilling, ElementValuesAndTheFirstTriangleOwnsTheEdge) {
 
 TEST_F(TriFilling, PrismFacesAndAbsentLayers) {
   const std::vector<double> nodeValues = {1.5, 1.5, 1.5, 1.5, 2.0, 2.0, 2.0, 2.0};
-  Draw(nodeValues, 0, 0, 0);  // roof face
+  Draw(nodeValues, 0, 0, 0); // roof face
   EXPECT_DOUBLE_EQ(Stored(6, 1), 1.5);
   std::fill(stored_.begin(), stored_.end(), X);
-  Draw(nodeValues, 0, 0, 1);  // sole face
+  Draw(nodeValues, 0, 0, 1); // sole face
   EXPECT_DOUBLE_EQ(Stored(6, 1), 2.0);
 
   const std::vector<double> prismValues = {1.25};
@@ -284,9 +278,9 @@ TEST_F(TriFilling, NothingForMissingValuesBadTrianglesOrAnEmptyView) {
   Draw({1.0, X}, 2, 1, -1);
   Draw({1.0, 2.0}, 2, 5, -1);
   Draw({1.0, 2.0}, 2, -1, -1);
-  DrawTriFilling(bitmap_.get(), std::vector<double>{1.0, 2.0}.data(), &mesh_.mesh, 2, 0, -1, 0, 0, 0,
-                 4, &settings_, true, true, stored_.data());
-  mesh_.xy[1] = NAN;  // a node without a place
+  DrawTriFilling(bitmap_.get(), std::vector<double>{1.0, 2.0}.data(), &mesh_.mesh, 2, 0, -1, 0, 0, 0, 4, &settings_,
+                 true, true, stored_.data());
+  mesh_.xy[1] = NAN; // a node without a place
   Draw({1.0, 2.0}, 2, 0, -1);
   Draw({1.0, 2.0}, 2, 1, -1);
   for (double v : stored_) {
@@ -297,10 +291,10 @@ TEST_F(TriFilling, NothingForMissingValuesBadTrianglesOrAnEmptyView) {
 TEST_F(TriFilling, AFlippedViewStillCoversTheTriangle) {
   // World y growing upward on the screen: row 0 shows y = 4.
   const std::vector<double> values = {1.0, 2.0};
-  DrawTriFilling(bitmap_.get(), values.data(), &mesh_.mesh, 2, 1, -1, 0, 4, 4, 0, &settings_, true,
-                 true, stored_.data());
-  EXPECT_EQ(Stored(1, 1), 2.0);  // near (0, 4): triangle 1
-  EXPECT_EQ(Stored(6, 6), X);    // near (4, 0): triangle 0, not drawn
+  DrawTriFilling(bitmap_.get(), values.data(), &mesh_.mesh, 2, 1, -1, 0, 4, 4, 0, &settings_, true, true,
+                 stored_.data());
+  EXPECT_EQ(Stored(1, 1), 2.0); // near (0, 4): triangle 1
+  EXPECT_EQ(Stored(6, 6), X);   // near (4, 0): triangle 0, not drawn
 }
 
-}  // namespace
+} // namespace

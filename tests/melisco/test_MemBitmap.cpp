@@ -38,15 +38,15 @@ TEST(MemBitmap, InitClearsTheHandlesAndSizes) {
   EXPECT_EQ(bm.oldObject, nullptr);
   EXPECT_EQ(bm.width, 0);
   EXPECT_EQ(bm.height, 0);
-  DeleteBitmap(&bm);  // only initialised: nothing to free
+  DeleteBitmap(&bm); // only initialised: nothing to free
 }
 
 TEST(MemBitmap, RowPaddingFillsRowsToFourBytes) {
   struct Case {
     int width, bitCount, padding;
   };
-  for (const Case& c : {Case{5, 24, 1}, Case{4, 24, 0}, Case{3, 24, 3}, Case{1, 24, 1},
-                        Case{2, 24, 2}, Case{3, 32, 0}}) {
+  for (const Case& c :
+       {Case{5, 24, 1}, Case{4, 24, 0}, Case{3, 24, 3}, Case{1, 24, 1}, Case{2, 24, 2}, Case{3, 32, 0}}) {
     TMemBitmap bm{};
     InitBitmap(&bm);
     CreateBITMAPINFO(c.width, 7, &bm, c.bitCount, BI_RGB, true);
@@ -92,7 +92,7 @@ TEST(MemBitmap, SameSizeKeepsThePixelsOtherSizeRenews) {
   EXPECT_EQ(bm.height, 4);
   EXPECT_EQ(static_cast<uint8_t*>(bm.bits)[0], 0);
 
-  ASSERT_NE(CheckBitmap(&window, 5, 4, true, &bm), 0);  // orientation counts too
+  ASSERT_NE(CheckBitmap(&window, 5, 4, true, &bm), 0); // orientation counts too
   EXPECT_EQ(bm.bottomUp, 1);
   EXPECT_EQ(bm.info.bmiHeader.biHeight, 4);
   DeleteBitmap(&bm);
@@ -113,7 +113,7 @@ TEST(MemBitmap, FailedCreationLeavesAnEmptyPicture) {
   TMemBitmap* bm = bitmap.get();
   ASSERT_NE(bm->dib, nullptr);
   CheckBitmapEx(0, 4, false, bm, nullptr, 24, BI_RGB, DIB_RGB_COLORS);
-  EXPECT_NE(bm->memDC, nullptr);  // the context stays
+  EXPECT_NE(bm->memDC, nullptr); // the context stays
   EXPECT_EQ(bm->dib, nullptr);
   EXPECT_EQ(bm->oldObject, nullptr);
   EXPECT_EQ(bm->width, 0);
@@ -121,8 +121,8 @@ TEST(MemBitmap, FailedCreationLeavesAnEmptyPicture) {
 
   // Drawing functions treat it as empty.
   const double values[1] = {1.0};
-  DrawFilling(bm, values, 1, 1, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, 3, true, 0, 1, 0, 0xFFFFFF, 0,
-              0x10000, 0x10000, false, nullptr);
+  DrawFilling(bm, values, 1, 1, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, 3, true, 0, 1, 0, 0xFFFFFF, 0, 0x10000, 0x10000, false,
+              nullptr);
   TWindowSurface window{};
   EXPECT_EQ(DrawBitmap(&window, bm), 1);
 
@@ -135,7 +135,7 @@ TEST(MemBitmap, FailedCreationLeavesAnEmptyPicture) {
 TEST(MemBitmap, DrawBitmapCopiesThePictureIntoTheWindow) {
   Bitmap bitmap(3, 2);
   bitmap.Fill(10, 20, 30);
-  bitmap.At(2, 1)[2] = 99;  // red of the bottom-right pixel
+  bitmap.At(2, 1)[2] = 99; // red of the bottom-right pixel
 
   // A bottom-up 32-bit window larger than the bitmap.
   const int stride = 4 * 4;
@@ -147,24 +147,24 @@ TEST(MemBitmap, DrawBitmapCopiesThePictureIntoTheWindow) {
   EXPECT_EQ(windowPixel(0, 0)[2], 10);
   EXPECT_EQ(windowPixel(0, 0)[3], 255);
   EXPECT_EQ(windowPixel(2, 1)[2], 99);
-  EXPECT_EQ(windowPixel(3, 0)[0], 0);  // outside the bitmap
+  EXPECT_EQ(windowPixel(3, 0)[0], 0); // outside the bitmap
   EXPECT_EQ(windowPixel(0, 2)[0], 0);
 }
 
 TEST(MemBitmap, XGetDIBBitsReadsTopDownTwentyFourBitRows) {
   Bitmap bitmap(3, 3, 32, true);
   bitmap.Fill(1, 2, 3, 200);
-  bitmap.At(1, 0)[0] = 50;  // blue of the top row's middle pixel
+  bitmap.At(1, 0)[0] = 50; // blue of the top row's middle pixel
   BITMAPINFO bi{};
   auto* block = static_cast<uint8_t*>(XGetDIBBits(bitmap.get()->memDC, bitmap.get()->dib, 3, 2, &bi));
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(bi.bmiHeader.biHeight, -2);
   EXPECT_EQ(bi.bmiHeader.biBitCount, 24);
-  EXPECT_EQ(bi.bmiHeader.biSizeImage, 24u);  // two rows of 9 bytes padded to 12
+  EXPECT_EQ(bi.bmiHeader.biSizeImage, 24u); // two rows of 9 bytes padded to 12
   EXPECT_EQ(block[3], 50);
   EXPECT_EQ(block[12 + 2], 1);
   XFreeDIBBits(block);
   EXPECT_EQ(XGetDIBBits(nullptr, nullptr, 3, 2, &bi), nullptr);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@ using meliscotest::SquareMesh;
 
 TEST(MeshCoefficients, WeightsAreOneAtTheirVertexAndSumToOne) {
   SquareMesh m;
-  const double* matrix = m.mesh.triangleMatrices + 9;  // triangle 1: (0,0), (4,4), (0,4)
+  const double* matrix = m.mesh.triangleMatrices + 9; // triangle 1: (0,0), (4,4), (0,4)
   const double vertices[3][2] = {{0, 0}, {4, 4}, {0, 4}};
   for (int v = 0; v < 3; ++v) {
     for (int k = 0; k < 3; ++k) {
@@ -20,8 +20,8 @@ TEST(MeshCoefficients, WeightsAreOneAtTheirVertexAndSumToOne) {
     }
   }
   const double* planes = m.mesh.prismPlanes;
-  EXPECT_NEAR(planes[0] * 3 + planes[1] * 1 + planes[2], 1.0, 1e-12);  // roof
-  EXPECT_NEAR(planes[3] * 3 + planes[4] * 1 + planes[5], 0.0, 1e-12);  // sole
+  EXPECT_NEAR(planes[0] * 3 + planes[1] * 1 + planes[2], 1.0, 1e-12); // roof
+  EXPECT_NEAR(planes[3] * 3 + planes[4] * 1 + planes[5], 0.0, 1e-12); // sole
 }
 
 TEST(MeshCoefficients, BuiltOnceUnlessForced) {
@@ -41,13 +41,10 @@ TEST(MeshLookups, TrianglesByBucketAndLinearSearch) {
     int bucketed, linear;
   };
   const Case cases[] = {
-      {3, 1, 0, 0},
-      {1, 3, 1, 1},
-      {2, 2, 0, 0},        // the shared edge: the first in the list
-      {4, 4, 0, 0},        // a vertex is inside
-      {0, 4, 1, 1},
-      {-0.5, 1, -1, -1},   // less than a bucket below the origin: bucket 0, then rejected
-      {-5, 1, -1, -1},     // outside the bucket grid
+      {3, 1, 0, 0},    {1, 3, 1, 1},      {2, 2, 0, 0}, // the shared edge: the first in the list
+      {4, 4, 0, 0},                                     // a vertex is inside
+      {0, 4, 1, 1},    {-0.5, 1, -1, -1},               // less than a bucket below the origin: bucket 0, then rejected
+      {-5, 1, -1, -1},                                  // outside the bucket grid
       {5, 5, -1, -1},
   };
   for (const Case& c : cases) {
@@ -61,7 +58,7 @@ TEST(MeshLookups, TrianglesByBucketAndLinearSearch) {
 TEST(MeshLookups, NearestNodesAndInterpolation) {
   SquareMesh m;
   EXPECT_EQ(NearestTriangleNode(&m.mesh, 1, 0.5, 3.9), 3);
-  EXPECT_EQ(NearestTriangleNode(&m.mesh, 0, 2, 0), 0);  // a tie keeps the earlier vertex
+  EXPECT_EQ(NearestTriangleNode(&m.mesh, 0, 2, 0), 0); // a tie keeps the earlier vertex
   int plane = -1, node = -1;
   NearestPrismNode(&m.mesh, 0, 0, 3.9, 0.1, 0.2, &plane, &node);
   EXPECT_EQ(plane, 1);
@@ -72,14 +69,14 @@ TEST(MeshLookups, NearestNodesAndInterpolation) {
   NearestPrismFaceNode(&m.mesh, 0, 0, 3.9, 3.8, 1, &plane, &node);
   EXPECT_EQ(node, 6);
 
-  const std::vector<double> planeValues = {0, 4, 44, 40};  // x + 10 y
+  const std::vector<double> planeValues = {0, 4, 44, 40}; // x + 10 y
   EXPECT_NEAR(InterpolateInTriangle(&m.mesh, 0, 3, 1, planeValues.data()), 13.0, 1e-12);
   const std::vector<double> values3d = {10, 10, 10, 10, 20, 20, 20, 20};
   EXPECT_NEAR(InterpolateOnPrismFace(&m.mesh, 0, 0, 3, 1, 1, values3d.data()), 20.0, 1e-12);
   EXPECT_NEAR(InterpolateInPrism(&m.mesh, 0, 0, 3, 1, 0.25, values3d.data()), 17.5, 1e-12);
   EXPECT_EQ(FindPrismLayer(&m.mesh, 0, 3, 1, 0.5), 0);
   EXPECT_EQ(FindPrismLayerAt(&m.mesh, 0, 3, 1, 1.5), -1);
-  EXPECT_EQ(FindPrismLayer(&m.mesh, 1, 1, 3, 0.5), -1);  // an empty column
+  EXPECT_EQ(FindPrismLayer(&m.mesh, 1, 1, 3, 0.5), -1); // an empty column
 }
 
 TEST(MeshLookups, FlatAndReversedPrisms) {
@@ -109,4 +106,4 @@ TEST(FillDoubles, FillsExactlyN) {
   }
 }
 
-}  // namespace
+} // namespace

@@ -11,10 +11,10 @@ using Pixel = std::array<uint8_t, 4>;
 TEST(PutTransp, BlendsTowardTheColourAndAdvances) {
   struct Case {
     int alpha;
-    uint8_t expectedBlue;  // old 255, target 0
+    uint8_t expectedBlue; // old 255, target 0
   };
-  const Case cases[] = {{0, 255}, {0x10000, 0}, {0x8000, 127}, {0xC000, 63},
-                        {-100, 255}, {0x7FFFFFFF, 0}};  // transparencies outside the range clamp
+  const Case cases[] = {{0, 255},     {0x10000, 0}, {0x8000, 127},
+                        {0xC000, 63}, {-100, 255},  {0x7FFFFFFF, 0}}; // transparencies outside the range clamp
   for (const Case& c : cases) {
     Pixel px{255, 255, 255, 9};
     uint8_t* cursor = px.data();
@@ -34,8 +34,7 @@ TEST(PutTransp, ThirtyTwoBitWritesColourAndAlphaByte) {
     int alpha;
     uint8_t alphaByte;
   };
-  for (const Case& c : {Case{0x10000, 255}, Case{0x8000, 128}, Case{0, 0}, Case{0xFFFF, 255},
-                        Case{0x20000, 255}}) {
+  for (const Case& c : {Case{0x10000, 255}, Case{0x8000, 128}, Case{0, 0}, Case{0xFFFF, 255}, Case{0x20000, 255}}) {
     Pixel px{1, 2, 3, 4};
     uint8_t* cursor = px.data();
     putTranspBGRA(&cursor, 10, 20, 30, c.alpha);
@@ -76,14 +75,13 @@ TEST(FillColor, MixesInRgbAndHsv) {
 TEST(FillColor, OpacityRampHoldsOverTheWholeRange) {
   struct Case {
     int t, alpha0, alphaDelta;
-    uint8_t blue;  // white pixel blended toward black
+    uint8_t blue; // white pixel blended toward black
   };
   const Case cases[] = {
-      {0, 0, 0x10000, 255},         {0x8000, 0, 0x10000, 127},
-      {0xC000, 0, 0x10000, 63},     {0x10000, 0, 0x10000, 0},
-      {0xC000, 0x10000, -0x10000, 191},  // a falling ramp keeps its sign
-      {0x8000, 0x8000, 0x20000, 0},      // above one: clamped to opaque
-      {0x8000, 0, -0x20000, 255},        // below zero: clamped to transparent
+      {0, 0, 0x10000, 255},         {0x8000, 0, 0x10000, 127},        {0xC000, 0, 0x10000, 63},
+      {0x10000, 0, 0x10000, 0},     {0xC000, 0x10000, -0x10000, 191}, // a falling ramp keeps its sign
+      {0x8000, 0x8000, 0x20000, 0},                                   // above one: clamped to opaque
+      {0x8000, 0, -0x20000, 255},                                     // below zero: clamped to transparent
   };
   for (const Case& c : cases) {
     Pixel px{255, 255, 255, 0};
@@ -103,4 +101,4 @@ TEST(FillColor, OpacityRampHoldsOverTheWholeRange) {
   EXPECT_EQ(px[3], 255);
 }
 
-}  // namespace
+} // namespace

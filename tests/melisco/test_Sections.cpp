@@ -70,8 +70,8 @@ TEST(DrawSection, TrilinearAlongTheIndexDirection) {
     int signX;
     int column;
     int grey;
-  } cases[] = {{1, 2, 0}, {1, 3, 0}, {1, 4, 63}, {1, 5, 127}, {1, 7, 254}, {1, 8, 254},
-               {-1, 3, 254}, {-1, 4, 191}, {-1, 7, 0}};
+  } cases[] = {{1, 2, 0},   {1, 3, 0},    {1, 4, 63},   {1, 5, 127}, {1, 7, 254},
+               {1, 8, 254}, {-1, 3, 254}, {-1, 4, 191}, {-1, 7, 0}};
   for (const Case& c : cases) {
     SectionPicture pic;
     pic.Regular({0.0, 10.0}, 2, 1, 1, GreyRamp(), kIdentity, 0, c.signX);
@@ -95,9 +95,7 @@ TEST(DrawSection, NothingDrawnWithoutFillOrOutsideTheBox) {
     int fillType;
     double d;
     const double* values;
-  } const five[] = {{"plane misses the box", 3, 5.0, nullptr},
-                    {"hatching", 2, 0, nullptr},
-                    {"no fill", 0, 0, nullptr}};
+  } const five[] = {{"plane misses the box", 3, 5.0, nullptr}, {"hatching", 2, 0, nullptr}, {"no fill", 0, 0, nullptr}};
   for (const Case& c : five) {
     SectionPicture pic;
     TArrayDrawSettings s = GreyRamp();
@@ -151,7 +149,7 @@ TEST(DrawSection, ThirtyTwoBitPicturesGetAnOpaqueAlpha) {
 // Triangle 0 (where y <= x) has a prism from z = 0 to 1; triangle 1 has none.
 TEST(DrawSectionIA, NodeAndElementValuesOfThePrism) {
   SquareMesh m;
-  const std::vector<double> nodes = {10, 10, 10, 10, 0, 0, 0, 0};  // roof 10, sole 0
+  const std::vector<double> nodes = {10, 10, 10, 10, 0, 0, 0, 0}; // roof 10, sole 0
   const TArrayDrawSettings s = GreyRamp();
   struct Case {
     const char* name;
@@ -159,7 +157,7 @@ TEST(DrawSectionIA, NodeAndElementValuesOfThePrism) {
     double d;
     int perElement;
     int x, y;
-    int grey;  // -1: untouched
+    int grey; // -1: untouched
   } cases[] = {
       {"horizontal through the middle", kIdentity, 0, 0, 7, 3, 127},
       {"horizontal over triangle 1", kIdentity, 0, 0, 3, 7, -1},
@@ -170,8 +168,8 @@ TEST(DrawSectionIA, NodeAndElementValuesOfThePrism) {
   const std::vector<double> element = {8.0};
   for (const Case& c : cases) {
     SectionPicture pic;
-    DrawSection_IA(pic.bitmap.get(), 5, 5, 4, c.perElement ? element.data() : nodes.data(), c.perElement,
-                   &m.mesh, 1, 1, 1, c.R, c.d, &s);
+    DrawSection_IA(pic.bitmap.get(), 5, 5, 4, c.perElement ? element.data() : nodes.data(), c.perElement, &m.mesh, 1, 1,
+                   1, c.R, c.d, &s);
     if (c.grey < 0) {
       EXPECT_TRUE(pic.Untouched(c.x, c.y)) << c.name;
     } else {
@@ -207,7 +205,8 @@ TEST(FillIntPairs, FillsDoublesWithNoValue) {
   int32_t words[2];
   std::memcpy(words, &X, sizeof X);
   FillIntPairs(d.data(), words[0], words[1], 5);
-  for (double v : d) EXPECT_EQ(v, X);
+  for (double v : d)
+    EXPECT_EQ(v, X);
 }
 
-}  // namespace
+} // namespace

@@ -22,8 +22,7 @@ private:
   std::size_t start;
 };
 
-inline void* Allocate(std::size_t n)
-{
+inline void* Allocate(std::size_t n) {
   requested += n;
   if (void* p = std::malloc(n ? n : 1))
     return p;
@@ -34,8 +33,7 @@ inline void* Allocate(std::size_t n)
 // Every unaligned form, so that each allocation and its release meet the same
 // allocator (the nothrow forms serve, among others, the stable sorts).
 void* operator new(std::size_t n) { return AllocationMeter::Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   AllocationMeter::requested += n;
   return std::malloc(n ? n : 1);
 }

@@ -11,29 +11,22 @@
 #include <type_traits>
 
 struct CaseName {
-  template <class T>
-  std::string operator()(const testing::TestParamInfo<T>& info) const
-  {
+  template <class T> std::string operator()(const testing::TestParamInfo<T>& info) const {
     return std::to_string(info.index) + Identifier(Describe(info.param));
   }
 
 private:
-  template <class S>
-  static std::string Text(const S& text)
-  {
+  template <class S> static std::string Text(const S& text) {
     if constexpr (requires { text.toStdString(); })
       return text.toStdString();
     else
       return std::string(text);
   }
 
-  template <class S>
-  static constexpr bool IsText =
-    requires(const S& text) { text.toStdString(); } || std::is_constructible_v<std::string, const S&>;
+  template <class S> static constexpr bool IsText = requires(const S& text) { text.toStdString(); }
+  || std::is_constructible_v<std::string, const S&>;
 
-  template <class T>
-  static std::string Describe(const T& value)
-  {
+  template <class T> static std::string Describe(const T& value) {
     if constexpr (requires { requires IsText<decltype(value.name)>; })
       return Text(value.name);
     else if constexpr (requires { requires IsText<decltype(value.what)>; })
@@ -54,8 +47,7 @@ private:
 
   // Every run of other characters (spaces, signs, letters beyond ASCII)
   // becomes one underscore.
-  static std::string Identifier(const std::string& text)
-  {
+  static std::string Identifier(const std::string& text) {
     std::string out;
     bool gap = true;
     for (unsigned char c : text) {

@@ -12,8 +12,7 @@ namespace lzhbomb {
 
 class TBitWriter {
 public:
-  void Put(uint32_t value, int bits)
-  {
+  void Put(uint32_t value, int bits) {
     for (int i = bits - 1; i >= 0; --i) {
       acc = static_cast<uint8_t>((acc << 1) | ((value >> i) & 1u));
       if (++filled == 8) {
@@ -23,8 +22,7 @@ public:
       }
     }
   }
-  std::vector<uint8_t> Finish()
-  {
+  std::vector<uint8_t> Finish() {
     while (filled != 0)
       Put(0, 1);
     return bytes;
@@ -36,8 +34,7 @@ private:
   int filled = 0;
 };
 
-inline std::vector<uint8_t> PackedZeros(int32_t size)
-{
+inline std::vector<uint8_t> PackedZeros(int32_t size) {
   constexpr int64_t kMatch = 256;
   constexpr int64_t kBlockSymbols = 0xFFFF;
   constexpr uint32_t kLongestMatchCode = 256 + 253; // length code of a 256-byte match
@@ -68,8 +65,7 @@ inline std::vector<uint8_t> PackedZeros(int32_t size)
 // framing is exact, without the test making or coding that body.
 class TCodedImage {
 public:
-  void Literals(const std::vector<uint8_t>& data)
-  {
+  void Literals(const std::vector<uint8_t>& data) {
     for (size_t at = 0; at < data.size(); at += kBlockSymbols) {
       const size_t count = std::min<size_t>(kBlockSymbols, data.size() - at);
       bits.Put(static_cast<uint32_t>(count), 16);
@@ -87,8 +83,7 @@ public:
   }
 
   // The last byte given, count times more.
-  void Repeat(int64_t count)
-  {
+  void Repeat(int64_t count) {
     total += count;
     for (int64_t symbols = count / kMatch; symbols > 0;) {
       const int64_t block = std::min<int64_t>(symbols, kBlockSymbols);
@@ -107,8 +102,7 @@ public:
   int64_t Size() const { return total; }
 
   // The size field, then the bits.
-  std::vector<uint8_t> Image()
-  {
+  std::vector<uint8_t> Image() {
     std::vector<uint8_t> image{static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
     const std::vector<uint8_t> coded = bits.Finish();
@@ -120,8 +114,7 @@ private:
   static constexpr int64_t kMatch = 256;
   static constexpr int64_t kBlockSymbols = 0xFFFF;
 
-  void RunBlock(int64_t symbols, int64_t length)
-  {
+  void RunBlock(int64_t symbols, int64_t length) {
     bits.Put(static_cast<uint32_t>(symbols), 16);
     bits.Put(0, 5);
     bits.Put(0, 5);
@@ -137,8 +130,7 @@ private:
 };
 
 // A compressed project file ("%GMZ", version 10) whose body is such a bomb.
-inline std::vector<uint8_t> CompressedProjectBomb(int32_t size = int32_t{1} << 30)
-{
+inline std::vector<uint8_t> CompressedProjectBomb(int32_t size = int32_t{1} << 30) {
   std::vector<uint8_t> file{'%', 'G', 'M', 'Z', 10, 0, 0, 0};
   const std::vector<uint8_t> image = PackedZeros(size);
   file.insert(file.end(), image.begin(), image.end());

@@ -20,8 +20,7 @@ inline constexpr std::chrono::milliseconds WaitTimeout{60000};
 // serve does on this thread what the condition waits for (the event loop, a
 // channel) and paces the loop.
 inline bool WaitFor(const std::function<bool()>& done, const std::function<void()>& serve,
-                    std::chrono::milliseconds timeout = WaitTimeout)
-{
+                    std::chrono::milliseconds timeout = WaitTimeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   do {
     serve();
@@ -32,18 +31,15 @@ inline bool WaitFor(const std::function<bool()>& done, const std::function<void(
 }
 
 // A pause between checks when other threads do all the work.
-inline void Nap()
-{
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+inline void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 
 #ifdef QT_CORE_LIB
 // Waits in the event loop, so that queued calls and the worker's sends are
 // served the moment they arrive.
-inline bool WaitForEvents(const std::function<bool()>& done, std::chrono::milliseconds timeout = WaitTimeout)
-{
+inline bool WaitForEvents(const std::function<bool()>& done, std::chrono::milliseconds timeout = WaitTimeout) {
   QTimer tick; // wakes the loop for conditions that other threads change without an event
   tick.start(5);
-  return WaitFor(done, [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }, timeout);
+  return WaitFor(
+      done, [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); }, timeout);
 }
 #endif

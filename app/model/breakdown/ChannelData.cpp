@@ -6,11 +6,11 @@
 
 namespace {
 
-bool IsRoot(const TNode &n) { return n.parent < 0; }
+bool IsRoot(const TNode& n) { return n.parent < 0; }
 
 // The value of a channel quantity at a node and where along the channel it
 // sits; false for an id that is no channel quantity.
-bool NodeValue(const TNode &n, int id, double &position, double &value) {
+bool NodeValue(const TNode& n, int id, double& position, double& value) {
   const double segmentMiddle = n.invLength != 0 ? n.pathLength - 0.5 / n.invLength : n.pathLength;
   position = segmentMiddle;
   switch (id) {
@@ -20,8 +20,14 @@ bool NodeValue(const TNode &n, int id, double &position, double &value) {
   case ChannelLinearHeat: value = n.linearHeat; return true;
   case ChannelLinearPower: value = n.linearPower; return true;
   case ChannelLinearCharge: value = n.linearCharge; return true;
-  case ChannelPotential: position = n.pathLength; value = n.potential; return true;
-  case ChannelCriticalField: position = n.pathLength; value = n.ec; return true;
+  case ChannelPotential:
+    position = n.pathLength;
+    value = n.potential;
+    return true;
+  case ChannelCriticalField:
+    position = n.pathLength;
+    value = n.ec;
+    return true;
   default: return false;
   }
 }
@@ -35,7 +41,7 @@ int Wrap(int i, int n) {
 
 } // namespace
 
-int SelectChannelEnd(const TTree &tree, int end) {
+int SelectChannelEnd(const TTree& tree, int end) {
   if (tree.count <= 0 || !tree.nodes)
     return -1;
   if (end == -2) {
@@ -50,7 +56,7 @@ int SelectChannelEnd(const TTree &tree, int end) {
   return end;
 }
 
-TChannelProfile ChannelProfile(const TTree &tree, int id, int end) {
+TChannelProfile ChannelProfile(const TTree& tree, int id, int end) {
   TChannelProfile profile;
   const int e = SelectChannelEnd(tree, end);
   double position = 0, value = 0;
@@ -60,7 +66,7 @@ TChannelProfile ChannelProfile(const TTree &tree, int id, int end) {
   // The walk is bounded by the node count, so a damaged parent chain ends it.
   int node = e;
   for (int steps = 0; steps < tree.count && node >= 0 && node < tree.count; ++steps) {
-    const TNode &n = tree.nodes[node];
+    const TNode& n = tree.nodes[node];
     if (IsRoot(n) && !takesRoot)
       break;
     NodeValue(n, id, position, value);
@@ -75,12 +81,12 @@ TChannelProfile ChannelProfile(const TTree &tree, int id, int end) {
   return profile;
 }
 
-int FindNodeOnElectrode(const TTree &tree, const TCellLookup &codes, int nx, int ny, bool fromLast) {
+int FindNodeOnElectrode(const TTree& tree, const TCellLookup& codes, int nx, int ny, bool fromLast) {
   if (!codes || tree.count <= 0 || !tree.nodes)
     return -1;
   for (int k = 0; k < tree.count; ++k) {
     const int i = fromLast ? tree.count - 1 - k : k;
-    const TNode &n = tree.nodes[i];
+    const TNode& n = tree.nodes[i];
     double code = 0;
     if (!IsRoot(n) && codes(Wrap(n.x, nx), Wrap(n.z, ny), n.y, code) && IsElectrodeCode(code))
       return i;
@@ -88,7 +94,7 @@ int FindNodeOnElectrode(const TTree &tree, const TCellLookup &codes, int nx, int
   return -1;
 }
 
-double FindSurfaceLevelHeight(const TCellLookup &materials, int nx, int ny, int nz, double cellSize2) {
+double FindSurfaceLevelHeight(const TCellLookup& materials, int nx, int ny, int nz, double cellSize2) {
   if (!materials)
     return 0.0;
   const int i = nx / 2, j = ny / 2;

@@ -10,14 +10,14 @@ constexpr int QuantityFlag = 1;
 
 struct TArrayDef {
   int id;
-  const char *name;
+  const char* name;
   int quantityCode;
   int kind;
   int elementType;
-  void *(*data)(THeap &);
+  void* (*data)(THeap&);
 };
 
-template <auto Member> void *DataOf(THeap &h) { return &(h.*Member)[0]; }
+template <auto Member> void* DataOf(THeap& h) { return &(h.*Member)[0]; }
 
 // "потенциала c q=0" carries a Latin "c": the name identifies stored layers.
 const TArrayDef ArrayDefs[] = {
@@ -25,8 +25,7 @@ const TArrayDef ArrayDefs[] = {
     {10004, "критическая напряженность", 30, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::Ec>},
     {10005, "электроды", 1001, ArrayKindInput, ArrayElementDouble, DataOf<&THeap::ElectrodeCodes>},
     {10007, "материал", 1001, ArrayKindInput, ArrayElementInt32, DataOf<&THeap::MaterialOfCell>},
-    {10008, "начальное приближение потенциала", 10, ArrayKindInput, ArrayElementDouble,
-     DataOf<&THeap::PotentialInit>},
+    {10008, "начальное приближение потенциала", 10, ArrayKindInput, ArrayElementDouble, DataOf<&THeap::PotentialInit>},
     {10009, "потенциала c q=0", 10, ArrayKindInput, ArrayElementDouble, DataOf<&THeap::PotentialQ0>},
     {20000, "плотность заряда", 3, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::Charge>},
     {20001, "потенциал", 10, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::Potential>},
@@ -42,8 +41,7 @@ const TArrayDef ArrayDefs[] = {
     {20030, "плотность тока смещения x", 41, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::DispCurrentX>},
     {20031, "плотность тока смещения y", 41, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::DispCurrentY>},
     {20032, "плотность тока смещения z", 41, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::DispCurrentZ>},
-    {20033, "модуль плотности тока смещения", 41, ArrayKindOutput, ArrayElementDouble,
-     DataOf<&THeap::DispCurrentAbs>},
+    {20033, "модуль плотности тока смещения", 41, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::DispCurrentAbs>},
 };
 
 struct TCaptionDef {
@@ -77,11 +75,10 @@ const TCaptionDef CaptionDefs[] = {
 
 } // namespace
 
-void RegisterEngineArrays(THeap &engine, TModelArrays &arrays, TQuantityLevels &arrayLevels) {
-  for (const auto &def : ArrayDefs)
-    arrays.Add(def.id, def.name, def.quantityCode, def.kind, QuantityFlag, Volume, def.elementType,
-               def.data(engine));
-  for (const auto &def : CaptionDefs)
+void RegisterEngineArrays(THeap& engine, TModelArrays& arrays, TQuantityLevels& arrayLevels) {
+  for (const auto& def : ArrayDefs)
+    arrays.Add(def.id, def.name, def.quantityCode, def.kind, QuantityFlag, Volume, def.elementType, def.data(engine));
+  for (const auto& def : CaptionDefs)
     arrayLevels.Add(def.id, def.names);
 }
 

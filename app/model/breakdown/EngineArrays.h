@@ -20,7 +20,7 @@ enum TEngineArrayId {
 
 // Registers the 21 lattice arrays of the engine record (volumes whose data is
 // the engine's own memory) and their menu captions, in their fixed order.
-void RegisterEngineArrays(THeap &engine, TModelArrays &arrays, TQuantityLevels &arrayLevels);
+void RegisterEngineArrays(THeap& engine, TModelArrays& arrays, TQuantityLevels& arrayLevels);
 
 // Whether the array holds codes (electrode codes, material indices, node
 // numbers): such values must never be blended when the grid is resampled.

@@ -2,7 +2,7 @@
 
 #include "model/breakdown/ValuesIntegral.h"
 
-TEngineStatistics TEngineStatistics::Capture(const THeap &engine, const TValues_integral &outputs) {
+TEngineStatistics TEngineStatistics::Capture(const THeap& engine, const TValues_integral& outputs) {
   TEngineStatistics s;
   s.time = engine.Time;
   s.breakdown = engine.Flags != 0;
@@ -38,7 +38,7 @@ TEngineStatistics TEngineStatistics::Capture(const THeap &engine, const TValues_
   s.outputIds.reserve(static_cast<size_t>(outputs.Count()));
   s.outputValues.reserve(static_cast<size_t>(outputs.Count()));
   for (int i = 0; i < outputs.Count(); ++i) {
-    const auto &record = outputs.Item(i);
+    const auto& record = outputs.Item(i);
     s.outputIds.push_back(record.id);
     s.outputValues.push_back(record.value ? *record.value : 0.0);
   }

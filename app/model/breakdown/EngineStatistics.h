@@ -37,7 +37,7 @@ struct TEngineStatistics {
   std::vector<int> outputIds;
   std::vector<double> outputValues;
 
-  static TEngineStatistics Capture(const THeap &engine, const TValues_integral &outputs);
+  static TEngineStatistics Capture(const THeap& engine, const TValues_integral& outputs);
   // 0 for an id that is not an output quantity.
   double Output(int id) const;
 };

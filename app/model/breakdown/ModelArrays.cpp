@@ -2,8 +2,8 @@
 
 TModelArrays::TModelArrays(int c) : capacity(c < 0 ? 0 : c) { records.reserve(static_cast<size_t>(capacity)); }
 
-void TModelArrays::Add(int id, const std::string &name, int quantityCode, int kind, int quantityFlag,
-                       int dimension, int elementType, void *data, int meshSourceId, int valueLocation) {
+void TModelArrays::Add(int id, const std::string& name, int quantityCode, int kind, int quantityFlag, int dimension,
+                       int elementType, void* data, int meshSourceId, int valueLocation) {
   if (Count() >= capacity) {
     capacity += Growth;
     records.reserve(static_cast<size_t>(capacity));
@@ -22,15 +22,15 @@ void TModelArrays::Add(int id, const std::string &name, int quantityCode, int ki
   records.push_back(std::move(a));
 }
 
-const TModelArray *TModelArrays::Find(int id) const {
-  for (const auto &a : records)
+const TModelArray* TModelArrays::Find(int id) const {
+  for (const auto& a : records)
     if (a.id == id)
       return &a;
   return nullptr;
 }
 
-TModelArray *TModelArrays::Find(int id) {
-  return const_cast<TModelArray *>(static_cast<const TModelArrays *>(this)->Find(id));
+TModelArray* TModelArrays::Find(int id) {
+  return const_cast<TModelArray*>(static_cast<const TModelArrays*>(this)->Find(id));
 }
 
 int TModelArrays::IndexOf(int id) const {
@@ -40,7 +40,7 @@ int TModelArrays::IndexOf(int id) const {
   return -1;
 }
 
-const TModelArray *TModelArrays::At(int indexOrId, bool byId) const {
+const TModelArray* TModelArrays::At(int indexOrId, bool byId) const {
   if (byId)
     return Find(indexOrId);
   if (indexOrId < 0 || indexOrId >= Count())
@@ -49,46 +49,46 @@ const TModelArray *TModelArrays::At(int indexOrId, bool byId) const {
 }
 
 std::string TModelArrays::GetName(int id) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return a ? a->name : std::string();
 }
 
 int TModelArrays::GetQuantity(int indexOrId, bool byId) const {
-  const TModelArray *a = At(indexOrId, byId);
+  const TModelArray* a = At(indexOrId, byId);
   return a ? a->quantityCode : 0;
 }
 
 std::string TModelArrays::FindName(int indexOrId, bool byId) const {
-  const TModelArray *a = At(indexOrId, byId);
+  const TModelArray* a = At(indexOrId, byId);
   return a ? a->name : std::string();
 }
 
 int TModelArrays::GetFlag(int id) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return a ? a->quantityFlag : 0;
 }
 
 int TModelArrays::GetDimension(int id) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return a ? a->dimension : 0;
 }
 
 int TModelArrays::GetMeshSource(int id) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return a ? a->meshSourceId : -1;
 }
 
 int TModelArrays::GetMeshFlag(int id) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return a ? a->valueLocation : -1;
 }
 
 bool TModelArrays::IsReadOnly(int id) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return !a || (a->kind != ArrayKindInput && a->kind != ArrayKindInputOnRequest);
 }
 
 bool TModelArrays::HasDimension(int id, int d) const {
-  const TModelArray *a = Find(id);
+  const TModelArray* a = Find(id);
   return a && a->dimension % 10 == d;
 }

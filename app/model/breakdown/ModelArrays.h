@@ -21,7 +21,7 @@ struct TModelArray {
   int quantityFlag = 0;
   int dimension = 0;
   int elementType = ArrayElementDouble;
-  void *data = nullptr;
+  void* data = nullptr;
   int meshSourceId = 0;
   int valueLocation = 0;
   // The data is the model's own storage (not memory of the engine or a caller).
@@ -35,32 +35,32 @@ public:
 
   explicit TModelArrays(int capacity = 10);
 
-  void Add(int id, const std::string &name, int quantityCode, int kind, int quantityFlag, int dimension,
-           int elementType, void *data, int meshSourceId = 0, int valueLocation = 0);
+  void Add(int id, const std::string& name, int quantityCode, int kind, int quantityFlag, int dimension,
+           int elementType, void* data, int meshSourceId = 0, int valueLocation = 0);
   void Clear() { records.clear(); }
   int Count() const { return static_cast<int>(records.size()); }
   int Capacity() const { return capacity; }
-  TModelArray &Item(int i) { return records[static_cast<size_t>(i)]; }
-  const TModelArray &Item(int i) const { return records[static_cast<size_t>(i)]; }
+  TModelArray& Item(int i) { return records[static_cast<size_t>(i)]; }
+  const TModelArray& Item(int i) const { return records[static_cast<size_t>(i)]; }
   // The first array with the id, or null.
-  const TModelArray *Find(int id) const;
-  TModelArray *Find(int id);
+  const TModelArray* Find(int id) const;
+  TModelArray* Find(int id);
   int IndexOf(int id) const;
 
   // The lookups of the model window; "absent" answers as noted.
-  std::string GetName(int id) const;                        // ""
-  int GetQuantity(int indexOrId, bool byId) const;         // 0
-  std::string FindName(int indexOrId, bool byId) const;    // ""
-  int GetFlag(int id) const;                               // 0
-  int GetDimension(int id) const;                          // 0
-  int GetMeshSource(int id) const;                         // -1
-  int GetMeshFlag(int id) const;                           // -1
-  bool IsReadOnly(int id) const;                           // true
+  std::string GetName(int id) const;                    // ""
+  int GetQuantity(int indexOrId, bool byId) const;      // 0
+  std::string FindName(int indexOrId, bool byId) const; // ""
+  int GetFlag(int id) const;                            // 0
+  int GetDimension(int id) const;                       // 0
+  int GetMeshSource(int id) const;                      // -1
+  int GetMeshFlag(int id) const;                        // -1
+  bool IsReadOnly(int id) const;                        // true
   // Whether the dimension code ends in d (12 and 22 count as plane arrays).
   bool HasDimension(int id, int d) const;
 
 private:
-  const TModelArray *At(int indexOrId, bool byId) const;
+  const TModelArray* At(int indexOrId, bool byId) const;
 
   std::vector<TModelArray> records;
   int capacity;

@@ -22,15 +22,15 @@ bool TModelParams::SetValue(int id, double value) {
   return true;
 }
 
-void TModelParams::Write(TStream &stream) const {
+void TModelParams::Write(TStream& stream) const {
   StreamWriteInt(stream, Count());
-  for (const auto &item : items) {
+  for (const auto& item : items) {
     StreamWriteInt(stream, item.id);
     StreamWriteDouble(stream, item.value);
   }
 }
 
-void TModelParams::Read(TStream *stream) {
+void TModelParams::Read(TStream* stream) {
   if (!stream || stream->Remaining() < 4)
     return;
   const int count = StreamReadInt(*stream);

@@ -20,13 +20,13 @@ public:
   // False when the id is not registered.
   bool SetValue(int id, double value);
   int Count() const { return static_cast<int>(items.size()); }
-  const TItem &Item(int i) const { return items[static_cast<size_t>(i)]; }
+  const TItem& Item(int i) const { return items[static_cast<size_t>(i)]; }
 
   // int32 count, then per item int32 id and f64 value.
-  void Write(TStream &stream) const;
+  void Write(TStream& stream) const;
   // Reads the stored pairs and applies those of registered ids; a count that
   // the stream cannot hold reads nothing more. Nothing for a null stream.
-  void Read(TStream *stream);
+  void Read(TStream* stream);
 
 private:
   std::vector<TItem> items;

@@ -16,31 +16,31 @@ class TModelSnapshot {
 public:
   TModelSnapshot();
   ~TModelSnapshot();
-  TModelSnapshot(const TModelSnapshot &) = delete;
-  TModelSnapshot &operator=(const TModelSnapshot &) = delete;
+  TModelSnapshot(const TModelSnapshot&) = delete;
+  TModelSnapshot& operator=(const TModelSnapshot&) = delete;
 
   // Copies the node list and the statistics; false when the engine could not
   // allocate the copy (the old copy then stays whole).
-  bool Publish(const THeap &engine, const TValues_integral &outputs);
-  void PublishStatistics(const THeap &engine, const TValues_integral &outputs);
+  bool Publish(const THeap& engine, const TValues_integral& outputs);
+  void PublishStatistics(const THeap& engine, const TValues_integral& outputs);
   // Replaces the node list (a loaded project); false without memory.
-  bool SetTree(const TTree &source);
+  bool SetTree(const TTree& source);
 
   // Runs f(tree, statistics) under the lock.
-  template <class F> auto Read(F &&f) const {
+  template <class F> auto Read(F&& f) const {
     std::lock_guard<std::mutex> lock(mutex);
-    return f(static_cast<const TTree &>(tree), static_cast<const TEngineStatistics &>(statistics));
+    return f(static_cast<const TTree&>(tree), static_cast<const TEngineStatistics&>(statistics));
   }
   // The engine's tree statistics take a non-const tree; they do not change it.
-  template <class F> auto ReadMutable(F &&f) {
+  template <class F> auto ReadMutable(F&& f) {
     std::lock_guard<std::mutex> lock(mutex);
-    return f(tree, static_cast<const TEngineStatistics &>(statistics));
+    return f(tree, static_cast<const TEngineStatistics&>(statistics));
   }
   TEngineStatistics Statistics() const;
   int NodeCount() const;
 
 private:
-  bool SetTreeLocked(const TTree &source);
+  bool SetTreeLocked(const TTree& source);
 
   mutable std::mutex mutex;
   TTree tree{};

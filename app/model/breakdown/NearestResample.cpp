@@ -32,8 +32,7 @@ int OldLevel(int k, int oldLevels, int newLevels, TLevelMatch match) {
 
 } // namespace
 
-std::vector<double> ResampleNearest(const double *oldValues, const TGridBox &o, const TGridBox &n,
-                                    TLevelMap levels) {
+std::vector<double> ResampleNearest(const double* oldValues, const TGridBox& o, const TGridBox& n, TLevelMap levels) {
   std::vector<double> fresh;
   if (!oldValues || o.nx <= 0 || o.ny <= 0 || o.nz <= 0 || n.nx <= 0 || n.ny <= 0 || n.nz <= 0)
     return fresh;
@@ -53,7 +52,7 @@ std::vector<double> ResampleNearest(const double *oldValues, const TGridBox &o, 
       continue;
     }
     for (int j = 0; j < n.ny; ++j) {
-      const double *row = oldValues + (static_cast<size_t>(ok) * o.ny + rows[static_cast<size_t>(j)]) * o.nx;
+      const double* row = oldValues + (static_cast<size_t>(ok) * o.ny + rows[static_cast<size_t>(j)]) * o.nx;
       for (int i = 0; i < n.nx; ++i)
         fresh[at++] = row[columns[static_cast<size_t>(i)]];
     }

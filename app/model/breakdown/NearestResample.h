@@ -31,5 +31,5 @@ struct TLevelMap {
 // grid by taking for every new cell the old cell under its centre (clamped to
 // the old grid), so that codes are never blended into values between them.
 // Levels follow the level map. Empty when either grid has no cells.
-std::vector<double> ResampleNearest(const double *oldValues, const TGridBox &oldBox, const TGridBox &newBox,
+std::vector<double> ResampleNearest(const double* oldValues, const TGridBox& oldBox, const TGridBox& newBox,
                                     TLevelMap levels = {});

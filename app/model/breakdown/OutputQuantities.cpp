@@ -6,10 +6,10 @@ namespace {
 
 struct TOutputDef {
   int id;
-  const char *name;
+  const char* name;
   int unitCode;
   const double THeap::*field;
-  const char *group; // null: the group of the entry before
+  const char* group; // null: the group of the entry before
 };
 
 const TOutputDef OutputDefs[] = {
@@ -52,7 +52,7 @@ const TOutputDef OutputDefs[] = {
 
 struct TChannelDef {
   int id;
-  const char *name;
+  const char* name;
   int unitCode;
 };
 
@@ -70,15 +70,15 @@ const TChannelDef ChannelDefs[] = {
 
 } // namespace
 
-void BuildOutputQuantities(const THeap &engine, TValues_integral &outputs, TValues_integral &channel,
-                           TQuantityLevels &menuLevels) {
+void BuildOutputQuantities(const THeap& engine, TValues_integral& outputs, TValues_integral& channel,
+                           TQuantityLevels& menuLevels) {
   outputs.Clear();
   channel.Clear();
   menuLevels.Clear();
-  for (const auto &def : OutputDefs) {
+  for (const auto& def : OutputDefs) {
     outputs.Add(def.name, def.id, def.unitCode, &(engine.*def.field));
     menuLevels.Add(def.id, {def.group ? def.group : "", def.name});
   }
-  for (const auto &def : ChannelDefs)
+  for (const auto& def : ChannelDefs)
     channel.Add(def.name, def.id, def.unitCode, nullptr);
 }

@@ -28,5 +28,5 @@ enum TOutputQuantityId {
 // addresses into the engine record), the catalogue of the 8 channel
 // quantities and the two-level menu captions (group, name) of the outputs.
 // Everything is cleared first.
-void BuildOutputQuantities(const THeap &engine, TValues_integral &outputs, TValues_integral &channel,
-                           TQuantityLevels &menuLevels);
+void BuildOutputQuantities(const THeap& engine, TValues_integral& outputs, TValues_integral& channel,
+                           TQuantityLevels& menuLevels);

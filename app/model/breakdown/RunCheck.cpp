@@ -19,7 +19,7 @@ std::string NumberText(double v) {
 
 bool Positive(double v) { return v > 0 && std::isfinite(v); }
 
-std::string CheckScalars(const THeap &h) {
+std::string CheckScalars(const THeap& h) {
   if (h.ElectrodeCount < 2)
     return "Число электродов должно быть не меньше двух.";
   if (!h.CodePotentialBase)
@@ -38,11 +38,10 @@ std::string CheckScalars(const THeap &h) {
 
 // Codes are -1 (dielectric) or the two codes -2-2e and -3-2e of an electrode.
 bool ValidCode(double code, int electrodeCount) {
-  return code == -1.0 ||
-         (code == std::trunc(code) && code <= -2.0 && code >= -(2.0 * electrodeCount + 1.0));
+  return code == -1.0 || (code == std::trunc(code) && code <= -2.0 && code >= -(2.0 * electrodeCount + 1.0));
 }
 
-std::string CheckCells(const THeap &h) {
+std::string CheckCells(const THeap& h) {
   bool lowerPlate = false, upperPlate = false;
   for (int i2 = 0; i2 < h.N2; ++i2)
     for (int i3 = 0; i3 < h.N3; ++i3)
@@ -68,7 +67,7 @@ std::string CheckCells(const THeap &h) {
 
 } // namespace
 
-std::string CheckEngineInputs(const THeap &engine) {
+std::string CheckEngineInputs(const THeap& engine) {
   std::string reason = CheckScalars(engine);
   if (reason.empty())
     reason = CheckCells(engine);

@@ -12,8 +12,7 @@ public:
 
   TChooserCellDelegate(TIsChooser isChooser, QObject* parent);
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
   TIsChooser isChooser;

@@ -19,27 +19,23 @@ namespace {
 constexpr int DurationForm = 100;
 constexpr int DurationStyle = 0;
 
-QString Duration(double seconds)
-{
+QString Duration(double seconds) {
   return QString::fromStdString(DurationToText(seconds, DurationForm, DurationStyle));
 }
 
-QLabel* AddRow(QGridLayout* grid, int row, const char* caption)
-{
+QLabel* AddRow(QGridLayout* grid, int row, const char* caption) {
   grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
   auto* value = new QLabel;
   grid->addWidget(value, row, 1);
   return value;
 }
 
-}  // namespace
+} // namespace
 
-TFCalcStatus::TFCalcStatus(QWidget* owner) : QDialog(owner)
-{
+TFCalcStatus::TFCalcStatus(QWidget* owner) : QDialog(owner) {
   setObjectName("FCalcStatus");
   setWindowTitle(QStringLiteral("Статус расчета"));
-  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   resize(234, 174);
 
   Lstate = new QLabel(this);
@@ -73,8 +69,7 @@ TFCalcStatus::TFCalcStatus(QWidget* owner) : QDialog(owner)
   layout->addWidget(Bok, 0, Qt::AlignHCenter);
 }
 
-void TFCalcStatus::FillLabels()
-{
+void TFCalcStatus::FillLabels() {
   // The worker may be stepping meanwhile: only times, steps and the state are
   // read, each of them atomically.
   Lstate->setText(QString::fromStdString(Model->StateName()));
@@ -85,46 +80,39 @@ void TFCalcStatus::FillLabels()
   Lmodeltimeleft->setText(Duration(Model->GetTime() - Model->GetStartTime()));
 }
 
-void TFCalcStatus::FormActivate()
-{
+void TFCalcStatus::FormActivate() {
   if (!Model)
     return;
   Timer1->start();
   FillLabels();
 }
 
-void TFCalcStatus::Timer1Timer()
-{
+void TFCalcStatus::Timer1Timer() {
   if (Model)
     FillLabels();
 }
 
-void TFCalcStatus::BokClick()
-{
+void TFCalcStatus::BokClick() {
   Timer1->stop();
   accept();
 }
 
-void TFCalcStatus::FormClose()
-{
+void TFCalcStatus::FormClose() {
   Timer1->stop();
   Model = nullptr;
 }
 
-void TFCalcStatus::showEvent(QShowEvent* event)
-{
+void TFCalcStatus::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormActivate();
 }
 
-void TFCalcStatus::keyPressEvent(QKeyEvent* event)
-{
+void TFCalcStatus::keyPressEvent(QKeyEvent* event) {
   event->accept();
   BokClick();
 }
 
-void TFCalcStatus::done(int result)
-{
+void TFCalcStatus::done(int result) {
   FormClose();
   QDialog::done(result);
 }

@@ -12,10 +12,9 @@ TFElectrodes* FElectrodes = nullptr;
 namespace {
 constexpr int ColumnCount = 10;
 constexpr int ColourColumn = 9;
-}  // namespace
+} // namespace
 
-TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCount, ColourColumn)
-{
+TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCount, ColourColumn) {
   setObjectName("FElectrodes");
   setWindowTitle(QStringLiteral("Электроды"));
   resize(628, 200);
@@ -23,9 +22,16 @@ TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCoun
                                      QStringLiteral("d, м"), QStringLiteral("x, м"), QStringLiteral("y, м"),
                                      QStringLiteral("z, м"), QStringLiteral("d, м"), QStringLiteral("индекс"),
                                      QStringLiteral("цвет")});
-  const char* hints[ColumnCount] = {"начальное положение на осевой линии", nullptr, nullptr, "начальный диаметр",
-                                    "конечное положение на осевой линии", nullptr, nullptr, "конечный диаметр",
-                                    "{-2,-3} {-4,-5} ...", nullptr};
+  const char* hints[ColumnCount] = {"начальное положение на осевой линии",
+                                    nullptr,
+                                    nullptr,
+                                    "начальный диаметр",
+                                    "конечное положение на осевой линии",
+                                    nullptr,
+                                    nullptr,
+                                    "конечный диаметр",
+                                    "{-2,-3} {-4,-5} ...",
+                                    nullptr};
   for (int c = 0; c < ColumnCount; ++c)
     if (hints[c])
       SGdata->horizontalHeaderItem(c)->setToolTip(QString::fromUtf8(hints[c]));
@@ -35,14 +41,12 @@ TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCoun
   SetDefaultRow();
 }
 
-void TFElectrodes::SetDefaultRow()
-{
+void TFElectrodes::SetDefaultRow() {
   GridClearCells(*SGdata, 0, 1, -1, 1);
   SetGridCell(*SGdata, ColourColumn, 1, QStringLiteral("255"));
 }
 
-void TFElectrodes::SetItems(const std::vector<TElectrodeRecord>& records)
-{
+void TFElectrodes::SetItems(const std::vector<TElectrodeRecord>& records) {
   items = records;
   if (records.empty()) {
     SGdata->setRowCount(2);
@@ -59,8 +63,7 @@ void TFElectrodes::SetItems(const std::vector<TElectrodeRecord>& records)
   PaintColourCells();
 }
 
-std::vector<TElectrodeRecord> TFElectrodes::ReadItems()
-{
+std::vector<TElectrodeRecord> TFElectrodes::ReadItems() {
   if (!IsEditable())
     return items;
   std::vector<TElectrodeRow> rows;
@@ -74,7 +77,6 @@ std::vector<TElectrodeRecord> TFElectrodes::ReadItems()
   return items;
 }
 
-bool TFElectrodes::RasterizeElectrodes(const std::vector<TElectrodeRecord>& records)
-{
+bool TFElectrodes::RasterizeElectrodes(const std::vector<TElectrodeRecord>& records) {
   return gis && ::RasterizeElectrodes(*gis, records);
 }

@@ -25,15 +25,13 @@ constexpr int DropDownWidth = 12;
 constexpr int ArrowWidth = 9;
 constexpr int ArrowHeight = 5;
 
-bool IsDropDownCell(const QModelIndex& index)
-{
+bool IsDropDownCell(const QModelIndex& index) {
   return index.row() >= 1 && (index.column() == ShapeColumn || index.column() == AlphaColumn);
 }
 
 // The drop-down button at the right of a shape or transparency cell: light
 // grey, raised by a white and a black edge, with a black arrow pointing down.
-void PaintDropDownButton(QPainter& painter, const QRect& cell)
-{
+void PaintDropDownButton(QPainter& painter, const QRect& cell) {
   const QRect button(cell.right() - DropDownWidth + 1, cell.top(), DropDownWidth, cell.height());
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
@@ -57,16 +55,14 @@ class TInhomogeneityDelegate : public TChooserCellDelegate {
 public:
   using TChooserCellDelegate::TChooserCellDelegate;
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-  {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     TChooserCellDelegate::paint(painter, option, index);
     if (IsDropDownCell(index))
       PaintDropDownButton(*painter, option.rect);
   }
 
 protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-  {
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     TChooserCellDelegate::initStyleOption(option, index);
     const std::string text = index.data(Qt::DisplayRole).toString().toStdString();
     if (index.row() >= 1 && index.column() == ShapeColumn)
@@ -76,10 +72,9 @@ protected:
   }
 };
 
-}  // namespace
+} // namespace
 
-TFInhomogeneities::TFInhomogeneities(QWidget* owner) : TModelTableDialog(owner, ColumnCount, ColourColumn)
-{
+TFInhomogeneities::TFInhomogeneities(QWidget* owner) : TModelTableDialog(owner, ColumnCount, ColourColumn) {
   setObjectName("FInhomogeneities");
   setWindowTitle(QStringLiteral("Неоднородности"));
   resize(740, 199);
@@ -94,7 +89,8 @@ TFInhomogeneities::TFInhomogeneities(QWidget* owner) : TModelTableDialog(owner, 
   const int margin = 2 * (SGdata->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, SGdata) + 1);
   const auto chooserWidth = [&](std::initializer_list<const char*> names, int width) {
     for (const char* name : names)
-      width = std::max(width, SGdata->fontMetrics().horizontalAdvance(QString::fromUtf8(name)) + margin + DropDownWidth);
+      width =
+          std::max(width, SGdata->fontMetrics().horizontalAdvance(QString::fromUtf8(name)) + margin + DropDownWidth);
     return width;
   };
   SetColumnWidths({60, 60, 60, 60, 60, 60, 60, 60, 62, chooserWidth({"эллипсоид", "\"кубик\""}, 77), 44,
@@ -117,24 +113,21 @@ TFInhomogeneities::TFInhomogeneities(QWidget* owner) : TModelTableDialog(owner, 
   SetDefaultRow();
 }
 
-void TFInhomogeneities::SetDefaultRow()
-{
+void TFInhomogeneities::SetDefaultRow() {
   GridClearCells(*SGdata, 0, 1, -1, 1);
   SetGridCell(*SGdata, ColourColumn, 1, QStringLiteral("255"));
   SetGridCell(*SGdata, ShapeColumn, 1, QStringLiteral("1"));
   SetGridCell(*SGdata, AlphaColumn, 1, QStringLiteral("65536"));
 }
 
-bool TFInhomogeneities::IsChooserColumn(int col) const
-{
+bool TFInhomogeneities::IsChooserColumn(int col) const {
   return col == ShapeColumn || col == ColourColumn || col == AlphaColumn;
 }
 
-void TFInhomogeneities::SetItems(const std::vector<TInhomogeneityRecord>& records)
-{
+void TFInhomogeneities::SetItems(const std::vector<TInhomogeneityRecord>& records) {
   items = records;
-  const std::vector<TInhomogeneityRow> rows = heap ? InhomogeneityRows(records, *heap)
-                                                   : std::vector<TInhomogeneityRow>{};
+  const std::vector<TInhomogeneityRow> rows =
+      heap ? InhomogeneityRows(records, *heap) : std::vector<TInhomogeneityRow>{};
   if (rows.empty()) {
     SGdata->setRowCount(2);
     SetDefaultRow();
@@ -147,8 +140,7 @@ void TFInhomogeneities::SetItems(const std::vector<TInhomogeneityRecord>& record
   PaintColourCells();
 }
 
-std::vector<TInhomogeneityRecord> TFInhomogeneities::ReadItems()
-{
+std::vector<TInhomogeneityRecord> TFInhomogeneities::ReadItems() {
   if (!IsEditable() || !heap)
     return items;
   std::vector<TInhomogeneityRow> rows;
@@ -166,13 +158,11 @@ std::vector<TInhomogeneityRecord> TFInhomogeneities::ReadItems()
   return items;
 }
 
-bool TFInhomogeneities::RasterizeInhomogeneities(const std::vector<TInhomogeneityRecord>& records)
-{
+bool TFInhomogeneities::RasterizeInhomogeneities(const std::vector<TInhomogeneityRecord>& records) {
   return gis && heap && ::RasterizeInhomogeneities(*gis, records, heap->AuxParam21);
 }
 
-void TFInhomogeneities::SGdataClick(int row, int col)
-{
+void TFInhomogeneities::SGdataClick(int row, int col) {
   // A click anywhere in a shape or transparency cell opens its menu, not
   // only one on the narrow button.
   if (row < 1 || !IsEditable())
@@ -181,8 +171,7 @@ void TFInhomogeneities::SGdataClick(int row, int col)
     OpenChooser(row, col);
 }
 
-void TFInhomogeneities::OpenChooser(int row, int col)
-{
+void TFInhomogeneities::OpenChooser(int row, int col) {
   if (col == ShapeColumn || col == AlphaColumn) {
     SetPopupCell(row, col);
     if (col == ShapeColumn)
@@ -194,35 +183,21 @@ void TFInhomogeneities::OpenChooser(int row, int col)
   TModelTableDialog::OpenChooser(row, col);
 }
 
-void TFInhomogeneities::PopUp(QMenu* menu)
-{
+void TFInhomogeneities::PopUp(QMenu* menu) {
   const QRect cell = SGdata->visualRect(SGdata->model()->index(popupRow, popupCol));
   menu->popup(SGdata->viewport()->mapToGlobal(cell.bottomLeft()));
 }
 
-void TFInhomogeneities::ShowShapeMenu()
-{
-  PopUp(PMshape);
-}
+void TFInhomogeneities::ShowShapeMenu() { PopUp(PMshape); }
 
-void TFInhomogeneities::ShowAlphaMenu()
-{
-  PopUp(PMalpha);
-}
+void TFInhomogeneities::ShowAlphaMenu() { PopUp(PMalpha); }
 
-void TFInhomogeneities::WriteTagToPopupCell(QAction* item)
-{
+void TFInhomogeneities::WriteTagToPopupCell(QAction* item) {
   if (!IsEditable() || popupRow < 1)
     return;
   SetGridCell(*SGdata, popupCol, popupRow, QString::number(item->data().toInt()));
 }
 
-void TFInhomogeneities::PMIshapeClick(QAction* item)
-{
-  WriteTagToPopupCell(item);
-}
+void TFInhomogeneities::PMIshapeClick(QAction* item) { WriteTagToPopupCell(item); }
 
-void TFInhomogeneities::PMIalphaClick(QAction* item)
-{
-  WriteTagToPopupCell(item);
-}
+void TFInhomogeneities::PMIalphaClick(QAction* item) { WriteTagToPopupCell(item); }

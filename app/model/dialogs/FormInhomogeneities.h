@@ -31,8 +31,7 @@ public:
   // The cell whose menu is open.
   int PopupRow() const { return popupRow; }
   int PopupCol() const { return popupCol; }
-  void SetPopupCell(int row, int col)
-  {
+  void SetPopupCell(int row, int col) {
     popupRow = row;
     popupCol = col;
   }

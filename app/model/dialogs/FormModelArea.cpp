@@ -22,8 +22,7 @@ namespace {
 const char* const TagProperty = "anchorTag";
 }
 
-TFModelArea::TFModelArea(QWidget* owner) : TFSized(owner, QStringLiteral("FModelArea"))
-{
+TFModelArea::TFModelArea(QWidget* owner) : TFSized(owner, QStringLiteral("FModelArea")) {
   setWindowTitle(QStringLiteral("Область моделироввания"));
   setFixedSize(417, 265);
 
@@ -81,8 +80,7 @@ TFModelArea::TFModelArea(QWidget* owner) : TFSized(owner, QStringLiteral("FModel
   RestorePlacement();
 }
 
-QToolButton* TFModelArea::MakeAnchorButton(int tag, const char* name)
-{
+QToolButton* TFModelArea::MakeAnchorButton(int tag, const char* name) {
   auto* button = new QToolButton(this);
   button->setObjectName(name);
   button->setCheckable(true);
@@ -93,37 +91,27 @@ QToolButton* TFModelArea::MakeAnchorButton(int tag, const char* name)
   return button;
 }
 
-int TFModelArea::AnchorTag(const QToolButton* button)
-{
-  return button ? button->property(TagProperty).toInt() : 4;
-}
+int TFModelArea::AnchorTag(const QToolButton* button) { return button ? button->property(TagProperty).toInt() : 4; }
 
-void TFModelArea::FormCreate()
-{
-  MapperClick(Bcc);
-}
+void TFModelArea::FormCreate() { MapperClick(Bcc); }
 
-void TFModelArea::FormActivate()
-{
+void TFModelArea::FormActivate() {
   CBunit->setCurrentIndex(0);
   Coord1->GetPosition(saved[0], saved[2]);
   Coord2->GetPosition(saved[1], saved[3]);
 }
 
-void TFModelArea::showEvent(QShowEvent* event)
-{
+void TFModelArea::showEvent(QShowEvent* event) {
   TFSized::showEvent(event);
   FormActivate();
 }
 
-void TFModelArea::MapperClick(QToolButton* sender)
-{
+void TFModelArea::MapperClick(QToolButton* sender) {
   anchor = sender;
   sender->setChecked(true);
 }
 
-void TFModelArea::BapplayClick()
-{
+void TFModelArea::BapplayClick() {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   Coord1->GetPosition(x1, y1);
   Coord2->GetPosition(x2, y2);
@@ -145,24 +133,16 @@ void TFModelArea::BapplayClick()
   Coord2->SetPosition(nx2, ny2);
 }
 
-void TFModelArea::RefuseMargin(QLineEdit* edit, const char* caption)
-{
+void TFModelArea::RefuseMargin(QLineEdit* edit, const char* caption) {
   ShowErrorMessage(this, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(QString::fromUtf8(caption)));
   edit->setFocus();
 }
 
-void TFModelArea::BresetClick()
-{
+void TFModelArea::BresetClick() {
   Coord1->SetPosition(saved[0], saved[2]);
   Coord2->SetPosition(saved[1], saved[3]);
 }
 
-void TFModelArea::BokClick()
-{
-  accept();
-}
+void TFModelArea::BokClick() { accept(); }
 
-void TFModelArea::BcancelClick()
-{
-  reject();
-}
+void TFModelArea::BcancelClick() { reject(); }

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 
-
 TFParam* FParam = nullptr;
 
 namespace {
@@ -33,18 +32,11 @@ constexpr int MaterialColumnCount = 11;
 constexpr int VisibleElectrodeRows = 4;
 constexpr int VisibleMaterialRows = 3;
 
-QString Q(const std::string& text)
-{
-  return QString::fromStdString(text);
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string S(const QLineEdit* edit)
-{
-  return edit->text().toStdString();
-}
+std::string S(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-QComboBox* MakeCombo(const char* name, const QStringList& items, const char* hint = nullptr)
-{
+QComboBox* MakeCombo(const char* name, const QStringList& items, const char* hint = nullptr) {
   auto* combo = new QComboBox;
   combo->setObjectName(name);
   combo->addItems(items);
@@ -56,8 +48,7 @@ QComboBox* MakeCombo(const char* name, const QStringList& items, const char* hin
 // The extent of one lattice axis: cell size times the node count less the
 // extra node of a bounded axis. A node count that is 0 or not a number, or a
 // cell size that is not a number, leaves the label as it was.
-void ShowExtent(QLabel* label, const QLineEdit* cell, const QLineEdit* nodes, int extraNodes)
-{
+void ShowExtent(QLabel* label, const QLineEdit* cell, const QLineEdit* nodes, int extraNodes) {
   int count = 0;
   try {
     count = StrToIntStrict(S(nodes));
@@ -113,17 +104,15 @@ const TEditText EditTexts[] = {
     {&TFParam::ElimbDimMinCount, &TParamTexts::ElimbDimMinCount},
 };
 
-void SetGridEditable(QTableWidget* grid, bool editable)
-{
+void SetGridEditable(QTableWidget* grid, bool editable) {
   grid->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                        QAbstractItemView::AnyKeyPressed
                                  : QAbstractItemView::NoEditTriggers);
 }
 
-}  // namespace
+} // namespace
 
-TFParam::TFParam(QWidget* owner) : QDialog(owner)
-{
+TFParam::TFParam(QWidget* owner) : QDialog(owner) {
   setObjectName("FParam");
   setWindowTitle(QStringLiteral("Параметры моделирования"));
   PageControl = new QTabWidget(this);
@@ -139,8 +128,7 @@ TFParam::TFParam(QWidget* owner) : QDialog(owner)
   FitWidthToCaption(*this);
 }
 
-QWidget* TFParam::BuildLatticePage()
-{
+QWidget* TFParam::BuildLatticePage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   struct TRow {
@@ -194,8 +182,7 @@ QWidget* TFParam::BuildLatticePage()
   return page;
 }
 
-QWidget* TFParam::BuildPotentialPage()
-{
+QWidget* TFParam::BuildPotentialPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
 
@@ -228,8 +215,8 @@ QWidget* TFParam::BuildPotentialPage()
   Edw0 = AddEdit(solverGrid, 1, "Edw0", "ошибка потенциала 0 заряда", nullptr,
                  "относительная ошибка вспомогательного распределения потенциала");
   CBdwtype = MakeCombo("CBdwtype",
-                       {QStringLiteral("локальная относительная ошибка"), QStringLiteral("наибольшая относительная ошибка"),
-                        QStringLiteral("абсолютная ошибка")},
+                       {QStringLiteral("локальная относительная ошибка"),
+                        QStringLiteral("наибольшая относительная ошибка"), QStringLiteral("абсолютная ошибка")},
                        "метод оценки ошибки");
   CBitrtype = MakeCombo("CBitrtype", {QStringLiteral("явная схема"), QStringLiteral("неявная схема")});
   solverGrid->addWidget(CBdwtype, 2, 0, 1, 3);
@@ -264,8 +251,7 @@ QWidget* TFParam::BuildPotentialPage()
   return page;
 }
 
-QWidget* TFParam::BuildStructurePage()
-{
+QWidget* TFParam::BuildStructurePage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   GBgrowth = new QGroupBox(QStringLiteral(" вероятность роста "));
@@ -294,8 +280,7 @@ QWidget* TFParam::BuildStructurePage()
   return page;
 }
 
-QWidget* TFParam::BuildMaterialPage()
-{
+QWidget* TFParam::BuildMaterialPage() {
   auto* page = new QWidget;
   auto* layout = new QGridLayout(page);
   auto* epsGrid = new QGridLayout;
@@ -325,8 +310,7 @@ QWidget* TFParam::BuildMaterialPage()
   return page;
 }
 
-void TFParam::LoadParams(THeap* record, bool canEdit)
-{
+void TFParam::LoadParams(THeap* record, bool canEdit) {
   heap = record;
   editable = canEdit;
   if (heap) {
@@ -337,8 +321,7 @@ void TFParam::LoadParams(THeap* record, bool canEdit)
   FormCreate();
 }
 
-void TFParam::ShowTexts(const TParamTexts& t)
-{
+void TFParam::ShowTexts(const TParamTexts& t) {
   for (const TEditText& field : EditTexts)
     (this->*field.edit)->setText(Q(t.*field.text));
   SGww->setRowCount(static_cast<int>(t.Potentials.size()));
@@ -359,8 +342,7 @@ void TFParam::ShowTexts(const TParamTexts& t)
       SetGridCell(*SGmm, c, r, Q(t.Materials[r][c]));
 }
 
-void TFParam::SetEditable()
-{
+void TFParam::SetEditable() {
   // A read-only edit looks like an editable one: during a run the student
   // would type into it and wonder why nothing changes, so it shows disabled.
   const bool readOnly = !editable;
@@ -375,8 +357,7 @@ void TFParam::SetEditable()
   SetGridEditable(SGmm, editable);
 }
 
-TParamTexts TFParam::CollectTexts() const
-{
+TParamTexts TFParam::CollectTexts() const {
   TParamTexts t;
   for (const TEditText& field : EditTexts)
     t.*field.text = S(this->*field.edit);
@@ -396,8 +377,7 @@ TParamTexts TFParam::CollectTexts() const
   return t;
 }
 
-bool TFParam::ApplyParams()
-{
+bool TFParam::ApplyParams() {
   if (!editable || !heap)
     return false;
   TParamValues values;
@@ -410,8 +390,7 @@ bool TFParam::ApplyParams()
   return true;
 }
 
-bool TFParam::CheckOrRefuse(TParamValues& values)
-{
+bool TFParam::CheckOrRefuse(TParamValues& values) {
   const TParamTexts shown = CollectTexts();
   std::string error;
   const std::string* refused = nullptr;
@@ -422,8 +401,7 @@ bool TFParam::CheckOrRefuse(TParamValues& values)
   return false;
 }
 
-void TFParam::ShowRefused(const TParamTexts& shown, const std::string* refused)
-{
+void TFParam::ShowRefused(const TParamTexts& shown, const std::string* refused) {
   if (!refused)
     return;
   for (const TEditText& field : EditTexts)
@@ -453,16 +431,14 @@ void TFParam::ShowRefused(const TParamTexts& shown, const std::string* refused)
       }
 }
 
-void TFParam::ShowControl(QWidget* control)
-{
+void TFParam::ShowControl(QWidget* control) {
   for (int page = 0; page < PageControl->count(); ++page)
     if (PageControl->widget(page)->isAncestorOf(control))
       PageControl->setCurrentIndex(page);
   control->setFocus();
 }
 
-void TFParam::accept()
-{
+void TFParam::accept() {
   // A bad field keeps the dialog open, so that OK never leads to a partial apply.
   TParamValues values;
   if (editable && heap && !CheckOrRefuse(values))
@@ -470,14 +446,12 @@ void TFParam::accept()
   QDialog::accept();
 }
 
-void TFParam::FormCreate()
-{
+void TFParam::FormCreate() {
   LayOutElectrodeGrid();
   LayOutMaterialGrid();
 }
 
-void TFParam::LayOutElectrodeGrid()
-{
+void TFParam::LayOutElectrodeGrid() {
   // The code column keeps 50 pixels, the potential takes the rest; both
   // widen to what their header and cells need, so nothing wraps or clips.
   const int codeWidth = std::max(50, NeededColumnWidth(SGww, 0));
@@ -489,8 +463,7 @@ void TFParam::LayOutElectrodeGrid()
   SGww->setMinimumHeight(GridHeightFor(SGww, std::clamp(SGww->rowCount(), VisibleElectrodeRows, 8)));
 }
 
-void TFParam::LayOutMaterialGrid()
-{
+void TFParam::LayOutMaterialGrid() {
   // Columns 1 to 9 share the width a tenth each (column 2 ten pixels less,
   // column 3 ten more) and column 10 takes what remains. No column is made
   // narrower than its header and cells: what those need more is taken back
@@ -529,20 +502,17 @@ void TFParam::LayOutMaterialGrid()
   SGmm->setMinimumHeight(GridHeightFor(SGmm, std::clamp(SGmm->rowCount(), VisibleMaterialRows, 6)));
 }
 
-void TFParam::showEvent(QShowEvent* event)
-{
+void TFParam::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormCreate();
 }
 
-void TFParam::resizeEvent(QResizeEvent* event)
-{
+void TFParam::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   FormCreate();
 }
 
-bool TFParam::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFParam::eventFilter(QObject* watched, QEvent* event) {
   // A grid gets its size when its page first shows, after the dialog's own
   // resize, and loses width to a scroll bar: its columns follow then too.
   if ((watched == SGww->viewport() || watched == SGmm->viewport()) && event->type() == QEvent::Resize)
@@ -550,65 +520,47 @@ bool TFParam::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFParam::BaddClick()
-{
+void TFParam::BaddClick() {
   const int row = SGww->rowCount();
   SGww->setRowCount(row + 1);
   SetGridCell(*SGww, 0, row, Q(ElectrodeCodeLabel(row)));
   FormCreate();
 }
 
-void TFParam::BdelClick()
-{
+void TFParam::BdelClick() {
   if (SGww->rowCount() > 2)
     SGww->setRowCount(SGww->rowCount() - 1);
   FormCreate();
 }
 
-void TFParam::BmaddClick()
-{
+void TFParam::BmaddClick() {
   GridInsertRow(*SGmm, std::max(SGmm->currentRow(), 0), false);
   RenumberMaterials();
   FormCreate();
 }
 
-void TFParam::BmdelClick()
-{
+void TFParam::BmdelClick() {
   if (SGmm->rowCount() > 1)
     SGmm->setRowCount(SGmm->rowCount() - 1);
   FormCreate();
 }
 
-void TFParam::RenumberMaterials()
-{
+void TFParam::RenumberMaterials() {
   for (int r = 0; r < SGmm->rowCount(); ++r)
     SetGridCell(*SGmm, 0, r, QString::number(r));
 }
 
-void TFParam::BisoClick()
-{
-  Eeps0->setText(QStringLiteral("8.8542e-12"));
-}
+void TFParam::BisoClick() { Eeps0->setText(QStringLiteral("8.8542e-12")); }
 
-void TFParam::CBgenidleClick()
-{
+void TFParam::CBgenidleClick() {
   const bool growth = !CBgenidle->isChecked();
   GBgrowth->setEnabled(growth);
   GBcond->setEnabled(growth);
   GBdim->setEnabled(growth);
 }
 
-void TFParam::EdxChange()
-{
-  ShowExtent(Lx, Edx, Emx, 0);
-}
+void TFParam::EdxChange() { ShowExtent(Lx, Edx, Emx, 0); }
 
-void TFParam::EdzChange()
-{
-  ShowExtent(Lz, Edz, Emz, 0);
-}
+void TFParam::EdzChange() { ShowExtent(Lz, Edz, Emz, 0); }
 
-void TFParam::EdyChange()
-{
-  ShowExtent(Ly, Edy, Emy, 1);
-}
+void TFParam::EdyChange() { ShowExtent(Ly, Edy, Emy, 1); }

@@ -19,19 +19,12 @@ TFParamStud* FParamStud = nullptr;
 namespace {
 
 // The engine keeps at least one material, so material 0 is always there.
-double* Eps0Of(THeap& h)
-{
-  return &h.Materials[0].Eps;
-}
-double* Sigma0Of(THeap& h)
-{
-  return &h.Materials[0].Sigma;
-}
+double* Eps0Of(THeap& h) { return &h.Materials[0].Eps; }
+double* Sigma0Of(THeap& h) { return &h.Materials[0].Sigma; }
 
-}  // namespace
+} // namespace
 
-TFParamStud::TFParamStud(QWidget* owner) : QDialog(owner)
-{
+TFParamStud::TFParamStud(QWidget* owner) : QDialog(owner) {
   setObjectName("FParamStud");
   setWindowTitle(QStringLiteral("Параметры моделирования"));
   auto* generator = new QGroupBox(QStringLiteral(" генератор "));
@@ -70,14 +63,13 @@ TFParamStud::TFParamStud(QWidget* owner) : QDialog(owner)
   FitWidthToCaption(*this);
 }
 
-void TFParamStud::LoadParams(THeap* record, bool canEdit)
-{
+void TFParamStud::LoadParams(THeap* record, bool canEdit) {
   heap = record;
   editable = canEdit;
   for (TField& field : fields) {
     if (heap)
-      field.edit->setText(QString::fromStdString(
-          FloatToStrSep(*field.member(*heap) * field.displayFactor, ffGeneral, 6, 0)));
+      field.edit->setText(
+          QString::fromStdString(FloatToStrSep(*field.member(*heap) * field.displayFactor, ffGeneral, 6, 0)));
     field.loadedText = field.edit->text();
     // Disabled as well as read-only, so that during a run the fields do not
     // look as if they took what is typed.
@@ -90,8 +82,7 @@ void TFParamStud::LoadParams(THeap* record, bool canEdit)
   CBgenidle->setEnabled(editable);
 }
 
-void TFParamStud::accept()
-{
+void TFParamStud::accept() {
   // A text that is no number would be taken as 0 (U = 0 switches the
   // generator off): the dialog stays open, the field named and showing its
   // loaded value again.
@@ -100,7 +91,8 @@ void TFParamStud::accept()
     if (editable && field.edit->text() != field.loadedText &&
         !TryStrToFloatStrict(field.edit->text().toStdString(), value)) {
       field.edit->setText(field.loadedText);
-      ShowErrorMessage(this, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(QString::fromUtf8(field.caption)));
+      ShowErrorMessage(this,
+                       QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(QString::fromUtf8(field.caption)));
       field.edit->setFocus();
       return;
     }
@@ -108,8 +100,7 @@ void TFParamStud::accept()
   QDialog::accept();
 }
 
-void TFParamStud::ApplyParams()
-{
+void TFParamStud::ApplyParams() {
   if (!editable || !heap)
     return;
   for (const TField& field : fields) {

@@ -14,22 +14,19 @@
 
 namespace {
 
-void ShowKindOf(const TGModelRect& area, TFmCoord& coord)
-{
+void ShowKindOf(const TGModelRect& area, TFmCoord& coord) {
   coord.SetCoordType(area.GetCoordKind(), QString::fromStdString(area.GetUnits()));
 }
 
-bool AskDeleteOutside(QWidget* parent)
-{
+bool AskDeleteOutside(QWidget* parent) {
   return ModalCalls().Message(parent, QMessageBox::Question, QStringLiteral("Изменение области моделирования ?"),
                               QStringLiteral("Удалить объекты, выходящие за область моделирования"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-}  // namespace
+} // namespace
 
-TFmModelRect::TFmModelRect(QWidget* owner, TGModelRect* area, bool fromKeptValues, bool multiple) : QWidget(owner)
-{
+TFmModelRect::TFmModelRect(QWidget* owner, TGModelRect* area, bool fromKeptValues, bool multiple) : QWidget(owner) {
   resize(320, 240);
   Coord1 = new TFmCoord(this);
   Coord1->SetGroupCaption(QStringLiteral(" северо-запад "));
@@ -46,8 +43,7 @@ TFmModelRect::TFmModelRect(QWidget* owner, TGModelRect* area, bool fromKeptValue
     LoadFromObject(*area, fromKeptValues, multiple);
 }
 
-void TFmModelRect::LoadFromObject(TGModelRect& area, bool, bool)
-{
+void TFmModelRect::LoadFromObject(TGModelRect& area, bool, bool) {
   object = &area;
   ShowKindOf(area, *Coord1);
   ShowKindOf(area, *Coord2);
@@ -57,14 +53,12 @@ void TFmModelRect::LoadFromObject(TGModelRect& area, bool, bool)
   Coord2->SetPosition(x + area.GetWorldWidth(), y + area.GetWorldHeight());
 }
 
-void TFmModelRect::ApplyToKeptObject()
-{
+void TFmModelRect::ApplyToKeptObject() {
   if (object)
     ApplyToObject(*object);
 }
 
-void TFmModelRect::ApplyToObject(TGModelRect& area)
-{
+void TFmModelRect::ApplyToObject(TGModelRect& area) {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   Coord1->GetPosition(x1, y1);
   Coord2->GetPosition(x2, y2);
@@ -87,8 +81,7 @@ void TFmModelRect::ApplyToObject(TGModelRect& area)
   }
 }
 
-void TFmModelRect::BcalcClick()
-{
+void TFmModelRect::BcalcClick() {
   if (!FModelArea)
     return;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -109,7 +102,6 @@ void TFmModelRect::BcalcClick()
   Coord2->SetPosition(x2, y2);
 }
 
-TModelRectFrame* CreateModelRectFrame(TGModelRect& area, bool fromKeptValues, bool multiple, QWidget* owner)
-{
+TModelRectFrame* CreateModelRectFrame(TGModelRect& area, bool fromKeptValues, bool multiple, QWidget* owner) {
   return new TFmModelRect(owner, &area, fromKeptValues, multiple);
 }

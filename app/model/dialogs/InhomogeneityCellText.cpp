@@ -4,8 +4,7 @@
 
 namespace {
 
-int IntegerOr(const std::string& text, int fallback)
-{
+int IntegerOr(const std::string& text, int fallback) {
   try {
     return StrToIntStrict(text);
   } catch (const EConvertError&) {
@@ -13,14 +12,8 @@ int IntegerOr(const std::string& text, int fallback)
   }
 }
 
-}  // namespace
+} // namespace
 
-std::string ShapeCellText(const std::string& cell)
-{
-  return IntegerOr(cell, 0) == 1 ? "эллипсоид" : "\"кубик\"";
-}
+std::string ShapeCellText(const std::string& cell) { return IntegerOr(cell, 0) == 1 ? "эллипсоид" : "\"кубик\""; }
 
-std::string AlphaCellText(const std::string& cell)
-{
-  return std::to_string(100 - IntegerOr(cell, 65536) / 655) + "%";
-}
+std::string AlphaCellText(const std::string& cell) { return std::to_string(100 - IntegerOr(cell, 65536) / 655) + "%"; }

@@ -19,10 +19,7 @@ namespace {
 // as their project.
 class TTableDataScope {
 public:
-  TTableDataScope(TModelTableDialog& table, TGIS* gis, THeap* heap) : dialog(table)
-  {
-    dialog.SetModelData(gis, heap);
-  }
+  TTableDataScope(TModelTableDialog& table, TGIS* gis, THeap* heap) : dialog(table) { dialog.SetModelData(gis, heap); }
   ~TTableDataScope() { dialog.ForgetModelData(); }
   TTableDataScope(const TTableDataScope&) = delete;
   TTableDataScope& operator=(const TTableDataScope&) = delete;
@@ -45,8 +42,7 @@ private:
 
 } // namespace
 
-void CreateModelDialogs(QWidget* owner)
-{
+void CreateModelDialogs(QWidget* owner) {
   FCalcStatus = new TFCalcStatus(owner);
   FModelArea = new TFModelArea(owner);
   FElectrodes = new TFElectrodes(owner);
@@ -55,8 +51,7 @@ void CreateModelDialogs(QWidget* owner)
   FParam = new TFParam(owner);
 }
 
-void ForgetModelDialogs()
-{
+void ForgetModelDialogs() {
   FParam = nullptr;
   FParamStud = nullptr;
   FElectrodes = nullptr;
@@ -65,8 +60,7 @@ void ForgetModelDialogs()
   FCalcStatus = nullptr;
 }
 
-bool RunParamCommand(THeap* heap, int calcState, bool newProject)
-{
+bool RunParamCommand(THeap* heap, int calcState, bool newProject) {
   if (!FParam || !heap)
     return false;
   const bool editable = newProject || TFParam::EditableInState(calcState);
@@ -81,8 +75,7 @@ bool RunParamCommand(THeap* heap, int calcState, bool newProject)
   return FParam->ApplyParams();
 }
 
-bool RunStudentParamCommand(THeap* heap, int calcState)
-{
+bool RunStudentParamCommand(THeap* heap, int calcState) {
   if (!FParamStud || !heap)
     return false;
   const bool editable = TFParam::EditableInState(calcState);
@@ -94,8 +87,7 @@ bool RunStudentParamCommand(THeap* heap, int calcState)
   return true;
 }
 
-bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TElectrodeRecord>& list)
-{
+bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TElectrodeRecord>& list) {
   if (!FElectrodes)
     return false;
   TTableDataScope scope(*FElectrodes, gis, heap);
@@ -109,8 +101,7 @@ bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TEl
   return true;
 }
 
-bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TInhomogeneityRecord>& list)
-{
+bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TInhomogeneityRecord>& list) {
   if (!FInhomogeneities)
     return false;
   TTableDataScope scope(*FInhomogeneities, gis, heap);
@@ -124,8 +115,7 @@ bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vecto
   return true;
 }
 
-void RunCalcStatusCommand(TFModel* model)
-{
+void RunCalcStatusCommand(TFModel* model) {
   if (!FCalcStatus)
     return;
   FCalcStatus->SetModel(model);
@@ -133,19 +123,17 @@ void RunCalcStatusCommand(TFModel* model)
   FCalcStatus->FormClose();
 }
 
-void KeepElectrodesInTable(TGIS* gis, THeap* heap, const std::vector<TElectrodeRecord>& list)
-{
+void KeepElectrodesInTable(TGIS* gis, THeap* heap, const std::vector<TElectrodeRecord>& list) {
   if (!FElectrodes)
     return;
   TTableDataScope scope(*FElectrodes, gis, heap);
   FElectrodes->SetItems(list);
 }
 
-void ModelDialogsForgetProject()
-{
+void ModelDialogsForgetProject() {
   // A dialog still open on the project that goes closes as cancelled.
-  for (QDialog* dialog : std::initializer_list<QDialog*>{FParam, FParamStud, FElectrodes, FInhomogeneities,
-                                                          FCalcStatus})
+  for (QDialog* dialog :
+       std::initializer_list<QDialog*>{FParam, FParamStud, FElectrodes, FInhomogeneities, FCalcStatus})
     if (dialog && dialog->isVisible())
       dialog->reject();
   for (TModelTableDialog* table : std::initializer_list<TModelTableDialog*>{FElectrodes, FInhomogeneities})

@@ -25,8 +25,7 @@ constexpr int DefaultColour = 255;
 // Rows the table shows at least.
 constexpr int VisibleRows = 3;
 
-int IntegerOr(const QString& text, int fallback)
-{
+int IntegerOr(const QString& text, int fallback) {
   try {
     return StrToIntStrict(text.toStdString());
   } catch (const EConvertError&) {
@@ -35,18 +34,11 @@ int IntegerOr(const QString& text, int fallback)
 }
 
 // COLORREF keeps red in the low byte.
-QColor FromColorRef(int colour)
-{
-  return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
+QColor FromColorRef(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
-int ToColorRef(const QColor& colour)
-{
-  return colour.red() | (colour.green() << 8) | (colour.blue() << 16);
-}
+int ToColorRef(const QColor& colour) { return colour.red() | (colour.green() << 8) | (colour.blue() << 16); }
 
-std::optional<int> AskColour(QWidget* parent, int initial)
-{
+std::optional<int> AskColour(QWidget* parent, int initial) {
   const std::optional<QColor> chosen = ModalCalls().ChooseColour(parent, FromColorRef(initial));
   if (!chosen || !chosen->isValid())
     return std::nullopt;
@@ -54,8 +46,7 @@ std::optional<int> AskColour(QWidget* parent, int initial)
 }
 
 // The keys with which a user starts to edit a cell: text, F2, Enter, Space.
-bool StartsEditing(const QKeyEvent& key)
-{
+bool StartsEditing(const QKeyEvent& key) {
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
     return false;
   switch (key.key()) {
@@ -67,11 +58,10 @@ bool StartsEditing(const QKeyEvent& key)
   }
 }
 
-}  // namespace
+} // namespace
 
 TModelTableDialog::TModelTableDialog(QWidget* owner, int columns, int colourCol)
-    : QDialog(owner), colourColumn(colourCol), chooseColor(AskColour)
-{
+    : QDialog(owner), colourColumn(colourCol), chooseColor(AskColour) {
   SGdata = new QTableWidget(2, columns, this);
   SGdata->setObjectName("SGdata");
   SGdata->verticalHeader()->hide();
@@ -108,8 +98,7 @@ TModelTableDialog::TModelTableDialog(QWidget* owner, int columns, int colourCol)
   connect(del, &QPushButton::clicked, this, &TModelTableDialog::delClick);
   connect(Ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(SGdata, &QTableWidget::currentCellChanged, this,
-          [this](int row, int col) { SGdataSelectCell(row, col); });
+  connect(SGdata, &QTableWidget::currentCellChanged, this, [this](int row, int col) { SGdataSelectCell(row, col); });
   connect(SGdata, &QTableWidget::cellDoubleClicked, this, &TModelTableDialog::SGdataDblClick);
   connect(SGdata->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceGroupHeadings(); });
   connect(SGdata->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceGroupHeadings(); });
@@ -120,22 +109,19 @@ TModelTableDialog::TModelTableDialog(QWidget* owner, int columns, int colourCol)
   ApplyEditable();
 }
 
-void TModelTableDialog::SetCalcState(int state)
-{
+void TModelTableDialog::SetCalcState(int state) {
   calcState = state;
   editable = MaterialTableEditable(state);
   ApplyEditable();
 }
 
-void TModelTableDialog::ApplyEditable()
-{
+void TModelTableDialog::ApplyEditable() {
   add->setEnabled(editable);
   del->setEnabled(editable);
   SGdataSelectCell(SGdata->currentRow(), SGdata->currentColumn());
 }
 
-void TModelTableDialog::SGdataSelectCell(int, int col)
-{
+void TModelTableDialog::SGdataSelectCell(int, int col) {
   // Chooser columns take no typed text; a table in use by a run takes none at all.
   const bool typing = editable && !IsChooserColumn(col);
   SGdata->setEditTriggers(typing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -144,31 +130,22 @@ void TModelTableDialog::SGdataSelectCell(int, int col)
   SGdata->viewport()->update();
 }
 
-void TModelTableDialog::EndCellEditing()
-{
+void TModelTableDialog::EndCellEditing() {
   // Moving the current index commits and closes an open editor.
   const QModelIndex current = SGdata->currentIndex();
   SGdata->setCurrentIndex(QModelIndex());
   SGdata->setCurrentIndex(current);
 }
 
-TChooserCellDelegate::TIsChooser TModelTableDialog::ChooserCells() const
-{
+TChooserCellDelegate::TIsChooser TModelTableDialog::ChooserCells() const {
   return [this](const QModelIndex& index) { return index.row() >= 1 && IsChooserColumn(index.column()); };
 }
 
-int TModelTableDialog::DataRow() const
-{
-  return std::max(SGdata->currentRow(), 1);
-}
+int TModelTableDialog::DataRow() const { return std::max(SGdata->currentRow(), 1); }
 
-double TModelTableDialog::L2() const
-{
-  return heap ? (heap->N2 - 1) * heap->CellSize2 : 0.0;
-}
+double TModelTableDialog::L2() const { return heap ? (heap->N2 - 1) * heap->CellSize2 : 0.0; }
 
-void TModelTableDialog::addClick()
-{
+void TModelTableDialog::addClick() {
   if (!editable)
     return;
   EndCellEditing();
@@ -176,8 +153,7 @@ void TModelTableDialog::addClick()
   PaintColourCells();
 }
 
-void TModelTableDialog::delClick()
-{
+void TModelTableDialog::delClick() {
   if (!editable)
     return;
   EndCellEditing();
@@ -188,16 +164,14 @@ void TModelTableDialog::delClick()
   PaintColourCells();
 }
 
-void TModelTableDialog::SGdataDblClick()
-{
+void TModelTableDialog::SGdataDblClick() {
   const int row = SGdata->currentRow();
   const int col = SGdata->currentColumn();
   if (editable && row >= 1 && IsChooserColumn(col))
     OpenChooser(row, col);
 }
 
-void TModelTableDialog::OpenChooser(int row, int col)
-{
+void TModelTableDialog::OpenChooser(int row, int col) {
   if (col != colourColumn || !chooseColor)
     return;
   const std::optional<int> chosen = chooseColor(this, IntegerOr(GridCell(*SGdata, col, row), DefaultColour));
@@ -206,15 +180,13 @@ void TModelTableDialog::OpenChooser(int row, int col)
   PaintColourCell(row);
 }
 
-void TModelTableDialog::SetColumnWidths(const QList<int>& widths)
-{
+void TModelTableDialog::SetColumnWidths(const QList<int>& widths) {
   for (int c = 0; c < widths.size() && c < SGdata->columnCount(); ++c)
     SGdata->setColumnWidth(c, std::max(widths[c], SGdata->horizontalHeader()->sectionSizeHint(c)));
   FitWidthToColumns();
 }
 
-void TModelTableDialog::FitWidthToColumns()
-{
+void TModelTableDialog::FitWidthToColumns() {
   int columns = 0;
   for (int c = 0; c < SGdata->columnCount(); ++c)
     columns += SGdata->columnWidth(c);
@@ -226,8 +198,7 @@ void TModelTableDialog::FitWidthToColumns()
     resize(gridWidth + margins.left() + margins.right(), height());
 }
 
-void TModelTableDialog::AddColumnGroup(int first, int last, const QString& text)
-{
+void TModelTableDialog::AddColumnGroup(int first, int last, const QString& text) {
   auto* heading = new QLabel(text, groupBand);
   heading->setObjectName(QStringLiteral("GroupHeading%1").arg(groupHeadings.size()));
   heading->setAlignment(Qt::AlignCenter);
@@ -238,8 +209,7 @@ void TModelTableDialog::AddColumnGroup(int first, int last, const QString& text)
   PlaceGroupHeadings();
 }
 
-void TModelTableDialog::PlaceGroupHeadings()
-{
+void TModelTableDialog::PlaceGroupHeadings() {
   // The band lines up with the grid, so a heading spans its columns' sections.
   const QHeaderView* header = SGdata->horizontalHeader();
   const int origin = SGdata->geometry().left() - groupBand->geometry().left() + SGdata->frameWidth();
@@ -251,15 +221,13 @@ void TModelTableDialog::PlaceGroupHeadings()
   }
 }
 
-void TModelTableDialog::showEvent(QShowEvent* event)
-{
+void TModelTableDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FitWidthToColumns();
   PlaceGroupHeadings();
 }
 
-bool TModelTableDialog::eventFilter(QObject* watched, QEvent* event)
-{
+bool TModelTableDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
     PlaceGroupHeadings();
   // A key that would start editing opens the chooser of a chooser cell, as a
@@ -272,14 +240,13 @@ bool TModelTableDialog::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TModelTableDialog::PaintColourCell(int row)
-{
+void TModelTableDialog::PaintColourCell(int row) {
   if (row < 1)
     return;
   QTableWidgetItem* item = SGdata->item(row, colourColumn);
   if (!item) {
     SetGridCell(*SGdata, colourColumn, row, QString::number(DefaultColour));
-    return;  // setting the text painted it
+    return; // setting the text painted it
   }
   const QColor colour = FromColorRef(IntegerOr(item->text(), DefaultColour));
   if (item->background().color() != colour || item->background().style() != Qt::SolidPattern) {
@@ -288,8 +255,7 @@ void TModelTableDialog::PaintColourCell(int row)
   }
 }
 
-void TModelTableDialog::PaintColourCells()
-{
+void TModelTableDialog::PaintColourCells() {
   for (int r = 1; r < SGdata->rowCount(); ++r)
     PaintColourCell(r);
 }

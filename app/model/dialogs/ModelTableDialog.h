@@ -30,8 +30,7 @@ public:
 
   // The project's GIS and the model's engine record, set before showing and
   // forgotten when the command ends: neither outlives its project.
-  void SetModelData(TGIS* projectGis, THeap* engine)
-  {
+  void SetModelData(TGIS* projectGis, THeap* engine) {
     gis = projectGis;
     heap = engine;
   }

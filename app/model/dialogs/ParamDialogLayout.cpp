@@ -12,8 +12,7 @@
 #include <algorithm>
 
 QLineEdit* AddEdit(QGridLayout* grid, int row, const char* name, const char* caption, const char* unit,
-                   const char* hint)
-{
+                   const char* hint) {
   auto* edit = new QLineEdit;
   edit->setObjectName(name);
   if (hint)
@@ -25,8 +24,7 @@ QLineEdit* AddEdit(QGridLayout* grid, int row, const char* name, const char* cap
   return edit;
 }
 
-QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel)
-{
+QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
   ok = new QPushButton(QStringLiteral("OK"), dialog);
   ok->setDefault(true);
   cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
@@ -39,15 +37,13 @@ QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& ca
   return row;
 }
 
-int NeededColumnWidth(const QTableWidget* grid, int column)
-{
+int NeededColumnWidth(const QTableWidget* grid, int column) {
   // The table view hides the cell measure the item view offers publicly.
   const QAbstractItemView* view = grid;
   return std::max(grid->horizontalHeader()->sectionSizeHint(column), view->sizeHintForColumn(column));
 }
 
-int GridHeightFor(const QTableWidget* grid, int rows)
-{
+int GridHeightFor(const QTableWidget* grid, int rows) {
   return grid->horizontalHeader()->sizeHint().height() + rows * grid->verticalHeader()->defaultSectionSize() +
          2 * grid->frameWidth();
 }

@@ -11,15 +11,9 @@ namespace {
 
 constexpr double MegaFactor = 1e6;
 
-double Float(const std::string& text)
-{
-  return StrToFloatAny(text);
-}
+double Float(const std::string& text) { return StrToFloatAny(text); }
 
-std::string Invalid(const char* caption)
-{
-  return std::string("Недопустимое значение поля \"") + caption + "\".";
-}
+std::string Invalid(const char* caption) { return std::string("Недопустимое значение поля \"") + caption + "\"."; }
 
 // The message and the text it refuses (none when no single field is at fault).
 struct TParamError {
@@ -28,8 +22,7 @@ struct TParamError {
 };
 
 // A whole integer, else false with the field named.
-bool ReadInt(const std::string& text, const char* caption, int& value, TParamError& error)
-{
+bool ReadInt(const std::string& text, const char* caption, int& value, TParamError& error) {
   try {
     value = StrToIntStrict(text);
     return true;
@@ -40,8 +33,7 @@ bool ReadInt(const std::string& text, const char* caption, int& value, TParamErr
 }
 
 // A length or a time step: zero or less would stall or break the run.
-bool ReadPositive(const std::string& text, const char* caption, double& value, TParamError& error)
-{
+bool ReadPositive(const std::string& text, const char* caption, double& value, TParamError& error) {
   value = Float(text);
   if (value > 0)
     return true;
@@ -49,8 +41,7 @@ bool ReadPositive(const std::string& text, const char* caption, double& value, T
   return false;
 }
 
-bool ReadLattice(const TParamTexts& t, TParamValues& v, TParamError& error)
-{
+bool ReadLattice(const TParamTexts& t, TParamValues& v, TParamError& error) {
   if (!ReadInt(t.Emx, "ширина, узлов", v.N1, error) || !ReadInt(t.Emy, "высота, узлов", v.N2, error) ||
       !ReadInt(t.Emz, "глубина, узлов", v.N3, error))
     return false;
@@ -69,8 +60,7 @@ bool ReadLattice(const TParamTexts& t, TParamValues& v, TParamError& error)
          ReadPositive(t.Edt, "рост", v.DtGrowth, error) && ReadPositive(t.Edtspark, "дуга", v.DtSpark, error);
 }
 
-bool ReadElectrodes(const TParamTexts& t, TParamValues& v, TParamError& error)
-{
+bool ReadElectrodes(const TParamTexts& t, TParamValues& v, TParamError& error) {
   // Electrodes 0 and 1 own the plates; the generator couples them.
   if (t.Potentials.size() < 2) {
     error.message = "Нужно не меньше двух электродов.";
@@ -83,8 +73,7 @@ bool ReadElectrodes(const TParamTexts& t, TParamValues& v, TParamError& error)
   return true;
 }
 
-bool ReadSolver(const TParamTexts& t, TParamValues& v, TParamError& error)
-{
+bool ReadSolver(const TParamTexts& t, TParamValues& v, TParamError& error) {
   v.Dw = Float(t.Edw);
   v.Dw0 = Float(t.Edw0);
   v.DwType = t.DwType < 0 ? 0 : t.DwType;
@@ -95,8 +84,7 @@ bool ReadSolver(const TParamTexts& t, TParamValues& v, TParamError& error)
          ReadInt(t.Emaxnwitr, "число итерац. (не более)", v.MaxNwItr, error);
 }
 
-void ReadGenerator(const TParamTexts& t, TParamValues& v)
-{
+void ReadGenerator(const TParamTexts& t, TParamValues& v) {
   v.GenU = Float(t.EgenU);
   v.GenC = Float(t.EgenC);
   v.GenL = Float(t.EgenL);
@@ -110,8 +98,7 @@ void ReadGenerator(const TParamTexts& t, TParamValues& v)
   v.GenNR2 = Float(t.EgenNR2);
 }
 
-bool ReadStructure(const TParamTexts& t, TParamValues& v, TParamError& error)
-{
+bool ReadStructure(const TParamTexts& t, TParamValues& v, TParamError& error) {
   v.LimbEn = Float(t.ElimbEn);
   v.LimbMinCond = Float(t.ElimbMinCond);
   v.LimbMaxCond = Float(t.ElimbMaxCond);
@@ -121,8 +108,7 @@ bool ReadStructure(const TParamTexts& t, TParamValues& v, TParamError& error)
          ReadInt(t.ElimbDimMinCount, "минимальное число", v.LimbDimMinCount, error);
 }
 
-TMaterial MaterialFromRow(const TMaterialTexts& row, const TMaterial& allocated)
-{
+TMaterial MaterialFromRow(const TMaterialTexts& row, const TMaterial& allocated) {
   TMaterial m = allocated;
   m.Ec = Float(row[1]) * MegaFactor;
   m.Eps = Float(row[2]);
@@ -139,8 +125,7 @@ TMaterial MaterialFromRow(const TMaterialTexts& row, const TMaterial& allocated)
   return m;
 }
 
-bool ReadMaterials(const TParamTexts& t, TParamValues& v, TParamError& error)
-{
+bool ReadMaterials(const TParamTexts& t, TParamValues& v, TParamError& error) {
   if (t.Materials.empty()) {
     error.message = "Нужен хотя бы один материал.";
     return false;
@@ -154,33 +139,31 @@ bool ReadMaterials(const TParamTexts& t, TParamValues& v, TParamError& error)
   return true;
 }
 
-TMaterialTexts MaterialRowTexts(const TMaterial& m, int index)
-{
-  return {std::to_string(index),     ParamText6(m.Ec / MegaFactor),       ParamText6(m.Eps),
-          ParamText6(m.GrowthA),     ParamText6(m.Sigma),                 ParamText6(m.G0),
-          ParamText6(m.Alpha),       ParamText6(m.Beta),                  ParamText6(m.EcTarget / MegaFactor),
-          ParamText6(m.EcAmplitude), ParamText6(m.EcWidth)};
+TMaterialTexts MaterialRowTexts(const TMaterial& m, int index) {
+  return {std::to_string(index),
+          ParamText6(m.Ec / MegaFactor),
+          ParamText6(m.Eps),
+          ParamText6(m.GrowthA),
+          ParamText6(m.Sigma),
+          ParamText6(m.G0),
+          ParamText6(m.Alpha),
+          ParamText6(m.Beta),
+          ParamText6(m.EcTarget / MegaFactor),
+          ParamText6(m.EcAmplitude),
+          ParamText6(m.EcWidth)};
 }
 
-}  // namespace
+} // namespace
 
-std::string ParamText6(double value)
-{
-  return FloatToStrSep(value, ffGeneral, 6, 0);
-}
+std::string ParamText6(double value) { return FloatToStrSep(value, ffGeneral, 6, 0); }
 
-std::string ParamText15(double value)
-{
-  return FloatToStrSep(value, ffGeneral, 15, 0);
-}
+std::string ParamText15(double value) { return FloatToStrSep(value, ffGeneral, 15, 0); }
 
-std::string ElectrodeCodeLabel(int electrode)
-{
+std::string ElectrodeCodeLabel(int electrode) {
   return "( -" + std::to_string(2 * electrode + 2) + ", -" + std::to_string(2 * electrode + 3) + " )";
 }
 
-TParamTexts ParamTextsFromHeap(THeap& heap)
-{
+TParamTexts ParamTextsFromHeap(THeap& heap) {
   TParamTexts t;
   t.Emx = std::to_string(heap.N1);
   t.Emy = std::to_string(heap.N2);
@@ -233,16 +216,27 @@ TParamTexts ParamTextsFromHeap(THeap& heap)
 
 // Every number field holds a number: a text that is not one would be taken as
 // 0 (U = 0 switches the generator off) without a word.
-bool CheckNumbers(const TParamTexts& t, TParamError& error)
-{
-  static const char* const materialColumns[] = {"№",  "Ec, MV/m", "ε",      "α, m²/V²·s", "σ0, S/m", "γ0, S·m",
-                                                "χ, S·m²/J", "ξ, s⁻¹", "Ec min", "β, m³/J", "κ"};
-  std::vector<std::pair<const std::string*, const char*>> fields = {
-    {&t.Etau, "τ"},       {&t.Edw, "ошибка на временной шаг"}, {&t.Edw0, "ошибка потенциала 0 заряда"},
-    {&t.Eeps0, "ε0"},     {&t.EgenU, "U"},   {&t.EgenC, "C"},     {&t.EgenL, "L"},       {&t.EgenR0, "R"},
-    {&t.EgenR1, "R"},     {&t.EgenRT, "ΘR"}, {&t.EgenCs, "Cs"},   {&t.EgenL1, "L1"},     {&t.EgenL2, "L2"},
-    {&t.EgenNR1, "NR1"},  {&t.EgenNR2, "NR2"}, {&t.ElimbEn, "n"}, {&t.ElimbMinCond, "min"},
-    {&t.ElimbMaxCond, "max"}};
+bool CheckNumbers(const TParamTexts& t, TParamError& error) {
+  static const char* const materialColumns[] = {"№",         "Ec, MV/m", "ε",      "α, m²/V²·s", "σ0, S/m", "γ0, S·m",
+                                                "χ, S·m²/J", "ξ, s⁻¹",   "Ec min", "β, m³/J",    "κ"};
+  std::vector<std::pair<const std::string*, const char*>> fields = {{&t.Etau, "τ"},
+                                                                    {&t.Edw, "ошибка на временной шаг"},
+                                                                    {&t.Edw0, "ошибка потенциала 0 заряда"},
+                                                                    {&t.Eeps0, "ε0"},
+                                                                    {&t.EgenU, "U"},
+                                                                    {&t.EgenC, "C"},
+                                                                    {&t.EgenL, "L"},
+                                                                    {&t.EgenR0, "R"},
+                                                                    {&t.EgenR1, "R"},
+                                                                    {&t.EgenRT, "ΘR"},
+                                                                    {&t.EgenCs, "Cs"},
+                                                                    {&t.EgenL1, "L1"},
+                                                                    {&t.EgenL2, "L2"},
+                                                                    {&t.EgenNR1, "NR1"},
+                                                                    {&t.EgenNR2, "NR2"},
+                                                                    {&t.ElimbEn, "n"},
+                                                                    {&t.ElimbMinCond, "min"},
+                                                                    {&t.ElimbMaxCond, "max"}};
   for (const std::string& potential : t.Potentials)
     fields.push_back({&potential, "потенциал"});
   for (const TMaterialTexts& row : t.Materials)
@@ -258,8 +252,7 @@ bool CheckNumbers(const TParamTexts& t, TParamError& error)
   return true;
 }
 
-bool ParseParamTexts(const TParamTexts& texts, TParamValues& values, std::string& error, const std::string** refused)
-{
+bool ParseParamTexts(const TParamTexts& texts, TParamValues& values, std::string& error, const std::string** refused) {
   TParamError found;
   ReadGenerator(texts, values);
   const bool good = CheckNumbers(texts, found) && ReadLattice(texts, values, found) &&
@@ -271,8 +264,7 @@ bool ParseParamTexts(const TParamTexts& texts, TParamValues& values, std::string
   return good;
 }
 
-bool WriteParamValues(THeap& heap, const TParamValues& v)
-{
+bool WriteParamValues(THeap& heap, const TParamValues& v) {
   const int count = static_cast<int>(v.Materials.size());
   TMaterial* materials = TMaterialNew(count);
   if (!materials)

@@ -16,8 +16,7 @@ struct TCellVolume {
   long long Count() const { return static_cast<long long>(nx) * ny * nz; }
   double& At(int i, int j, int k) const { return data[(static_cast<long long>(k) * ny + j) * nx + i]; }
   // The point of cell (i, j, k) in the records' axis order (engine axes 1, 2, 3).
-  void Point(int i, int j, int k, double p[3]) const
-  {
+  void Point(int i, int j, int k, double p[3]) const {
     p[0] = (i + 0.5) * cx;
     p[1] = k * cz;
     p[2] = (j + 0.5) * cy;

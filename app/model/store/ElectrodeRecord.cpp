@@ -6,8 +6,7 @@
 #include "data/ByteOrder.h"
 #include "model/store/RecordBlock.h"
 
-void EncodeElectrodeRecord(const TElectrodeRecord& r, uint8_t out[TElectrodeRecord::Size])
-{
+void EncodeElectrodeRecord(const TElectrodeRecord& r, uint8_t out[TElectrodeRecord::Size]) {
   for (int a = 0; a < 3; ++a) {
     PutDoubleLE(out + 8 * a, r.start[a]);
     PutDoubleLE(out + 24 + 8 * a, r.end[a]);
@@ -20,8 +19,7 @@ void EncodeElectrodeRecord(const TElectrodeRecord& r, uint8_t out[TElectrodeReco
   PutInt32LE(out + 76, r.shape);
 }
 
-TElectrodeRecord DecodeElectrodeRecord(const uint8_t* bytes, int32_t recordSize)
-{
+TElectrodeRecord DecodeElectrodeRecord(const uint8_t* bytes, int32_t recordSize) {
   // Fields a short record lacks are zero but for an opaque cone.
   TElectrodeRecord blank;
   blank.code = 0;
@@ -42,12 +40,10 @@ TElectrodeRecord DecodeElectrodeRecord(const uint8_t* bytes, int32_t recordSize)
   return r;
 }
 
-std::vector<uint8_t> EncodeElectrodeRecords(const std::vector<TElectrodeRecord>& records)
-{
+std::vector<uint8_t> EncodeElectrodeRecords(const std::vector<TElectrodeRecord>& records) {
   return EncodeRecordBlock(records, EncodeElectrodeRecord);
 }
 
-std::vector<TElectrodeRecord> DecodeElectrodeRecords(const std::vector<uint8_t>& block, int32_t recordSize)
-{
+std::vector<TElectrodeRecord> DecodeElectrodeRecords(const std::vector<uint8_t>& block, int32_t recordSize) {
   return DecodeRecordBlock<TElectrodeRecord>(block, recordSize, DecodeElectrodeRecord);
 }

@@ -10,8 +10,7 @@ namespace {
 
 constexpr double kConeTolerance = 1e-6;
 
-bool InsideElectrode(const double p[3], const double segment[6], double r1, double r2)
-{
+bool InsideElectrode(const double p[3], const double segment[6], double r1, double r2) {
   const double* d = segment + 3;
   if (d[0] == 0 && d[1] == 0 && d[2] == 0) {
     // No axis to measure along: both caps sit on one point.
@@ -22,8 +21,7 @@ bool InsideElectrode(const double p[3], const double segment[6], double r1, doub
   return PointInConeSegment(p, segment, r1, r2, kConeTolerance);
 }
 
-int32_t IntegerOr(const std::string& text, int32_t fallback)
-{
+int32_t IntegerOr(const std::string& text, int32_t fallback) {
   try {
     return StrToIntStrict(text);
   } catch (...) {
@@ -33,8 +31,7 @@ int32_t IntegerOr(const std::string& text, int32_t fallback)
 
 } // namespace
 
-void StampElectrodes(const TCellVolume& layer, const std::vector<TElectrodeRecord>& records)
-{
+void StampElectrodes(const TCellVolume& layer, const std::vector<TElectrodeRecord>& records) {
   if (layer.Empty())
     return;
   const long long levelSize = static_cast<long long>(layer.nx) * layer.ny;
@@ -42,8 +39,8 @@ void StampElectrodes(const TCellVolume& layer, const std::vector<TElectrodeRecor
   std::fill_n(layer.data, levelSize, kLowerPlateCode);
   std::fill_n(layer.data + (layer.nz - 1) * levelSize, levelSize, kUpperPlateCode);
   for (const TElectrodeRecord& r : records) {
-    const double segment[6] = {r.start[0], r.start[1], r.start[2],
-                               r.end[0] - r.start[0], r.end[1] - r.start[1], r.end[2] - r.start[2]};
+    const double segment[6] = {
+        r.start[0], r.start[1], r.start[2], r.end[0] - r.start[0], r.end[1] - r.start[1], r.end[2] - r.start[2]};
     const double r1 = r.startDiameter / 2, r2 = r.endDiameter / 2;
     const double code = r.code;
     for (int k = 0; k < layer.nz; ++k)
@@ -57,16 +54,20 @@ void StampElectrodes(const TCellVolume& layer, const std::vector<TElectrodeRecor
   }
 }
 
-TElectrodeRow ElectrodeToRow(const TElectrodeRecord& r, double l2)
-{
-  return {FloatToStrGeneral(r.start[0]), FloatToStrGeneral(r.start[2]), FloatToStrGeneral(l2 - r.start[1]),
-          FloatToStrGeneral(r.startDiameter), FloatToStrGeneral(r.end[0]), FloatToStrGeneral(r.end[2]),
-          FloatToStrGeneral(l2 - r.end[1]), FloatToStrGeneral(r.endDiameter), std::to_string(r.code),
+TElectrodeRow ElectrodeToRow(const TElectrodeRecord& r, double l2) {
+  return {FloatToStrGeneral(r.start[0]),
+          FloatToStrGeneral(r.start[2]),
+          FloatToStrGeneral(l2 - r.start[1]),
+          FloatToStrGeneral(r.startDiameter),
+          FloatToStrGeneral(r.end[0]),
+          FloatToStrGeneral(r.end[2]),
+          FloatToStrGeneral(l2 - r.end[1]),
+          FloatToStrGeneral(r.endDiameter),
+          std::to_string(r.code),
           std::to_string(r.colour)};
 }
 
-TElectrodeRecord ElectrodeFromRow(const TElectrodeRow& row, double l2)
-{
+TElectrodeRecord ElectrodeFromRow(const TElectrodeRow& row, double l2) {
   TElectrodeRecord r;
   r.code = IntegerOr(row[8], -2);
   r.start[0] = StrToFloatAny(row[0]);
@@ -83,15 +84,13 @@ TElectrodeRecord ElectrodeFromRow(const TElectrodeRow& row, double l2)
   return r;
 }
 
-TElectrodeRow BlankElectrodeRow()
-{
+TElectrodeRow BlankElectrodeRow() {
   TElectrodeRow row{};
   row[9] = "255";
   return row;
 }
 
-std::vector<TElectrodeRow> ElectrodeTableRows(const std::vector<TElectrodeRecord>& records, double l2)
-{
+std::vector<TElectrodeRow> ElectrodeTableRows(const std::vector<TElectrodeRecord>& records, double l2) {
   std::vector<TElectrodeRow> rows;
   for (const TElectrodeRecord& r : records)
     rows.push_back(ElectrodeToRow(r, l2));
@@ -100,8 +99,7 @@ std::vector<TElectrodeRow> ElectrodeTableRows(const std::vector<TElectrodeRecord
   return rows;
 }
 
-std::vector<TElectrodeRecord> ElectrodesFromTable(const std::vector<TElectrodeRow>& rows, double l2)
-{
+std::vector<TElectrodeRecord> ElectrodesFromTable(const std::vector<TElectrodeRow>& rows, double l2) {
   std::vector<TElectrodeRecord> records;
   if (rows.empty() || rows.front()[0].empty())
     return records;

@@ -38,6 +38,7 @@ struct TField {
   const char* name;
 };
 
+// clang-format off
 #define KV_FIELD(id, kind, member) TField{id, TKind::kind, offsetof(THeap, member), #member}
 
 const TField kParamFields[] = {
@@ -102,7 +103,9 @@ const TField kParamFields[] = {
   KV_FIELD(204, U8, GenIdle),
   KV_FIELD(kParamItrType, I32, ItrType),
 };
+// clang-format on
 
+// clang-format off
 const TField kStateFields[] = {
   KV_FIELD(0, I32, StepCount),
   KV_FIELD(1, F64, Time),
@@ -165,6 +168,7 @@ const TField kStateFields[] = {
   KV_FIELD(302, F64, TimeFirstGrowth),
   KV_FIELD(303, F64, TimeBreakdown),
 };
+// clang-format on
 
 #undef KV_FIELD
 
@@ -172,71 +176,57 @@ static_assert(std::size(kStateFields) == kStateRecords, "the lattice state image
 
 // --- member access by offset ------------------------------------------------
 
-template <class T>
-T* MemberAt(THeap& heap, std::size_t offset)
-{
+template <class T> T* MemberAt(THeap& heap, std::size_t offset) {
   return reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(&heap) + offset);
 }
 
-template <class T>
-const T* MemberAt(const THeap& heap, std::size_t offset)
-{
+template <class T> const T* MemberAt(const THeap& heap, std::size_t offset) {
   return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(&heap) + offset);
 }
 
 // --- little-endian columns --------------------------------------------------
 
-std::vector<uint8_t> DoubleBytes(const double* values, int64_t count)
-{
+std::vector<uint8_t> DoubleBytes(const double* values, int64_t count) {
   std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * 8);
   for (int64_t i = 0; i < count; ++i)
     PutDoubleLE(bytes.data() + 8 * i, values[i]);
   return bytes;
 }
 
-std::vector<uint8_t> Int32Bytes(const int32_t* values, int64_t count)
-{
+std::vector<uint8_t> Int32Bytes(const int32_t* values, int64_t count) {
   std::vector<uint8_t> bytes(static_cast<std::size_t>(count) * 4);
   for (int64_t i = 0; i < count; ++i)
     PutInt32LE(bytes.data() + 4 * i, values[i]);
   return bytes;
 }
 
-void DoublesFrom(const uint8_t* bytes, int64_t count, double* out)
-{
+void DoublesFrom(const uint8_t* bytes, int64_t count, double* out) {
   for (int64_t i = 0; i < count; ++i)
     out[i] = GetDoubleLE(bytes + 8 * i);
 }
 
-void PutBytes(TTagStream& stream, const std::vector<uint8_t>& bytes, int32_t id)
-{
+void PutBytes(TTagStream& stream, const std::vector<uint8_t>& bytes, int32_t id) {
   stream.WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), id);
 }
 
 // A record of the current group stored as written (never a packed form).
-const TTagRecord* PlainRecord(const TTagStream& stream, int32_t id)
-{
+const TTagRecord* PlainRecord(const TTagStream& stream, int32_t id) {
   const TTagRecord* r = stream.FindEntry(id, 0);
   return r && r->id == id ? r : nullptr;
 }
 
-bool PeekInt(const TTagStream& stream, int32_t id, int32_t& value)
-{
+bool PeekInt(const TTagStream& stream, int32_t id, int32_t& value) {
   const TTagRecord* r = stream.FindEntry(id, 4);
   if (r)
     value = GetInt32LE(r->data.data());
   return r != nullptr;
 }
 
-bool LatticeSizeAllowed(int64_t n1, int64_t n2, int64_t n3)
-{
+bool LatticeSizeAllowed(int64_t n1, int64_t n2, int64_t n3) {
   return n1 >= 1 && n2 >= 1 && n3 >= 1 && n1 * n2 <= KORVANE_MAX_CELLS && n1 * n2 * n3 <= KORVANE_MAX_CELLS;
 }
 
-int32_t CellCount(const THeap& heap)
-{
-  return heap.N1 * heap.N2 * heap.N3;
-}
+int32_t CellCount(const THeap& heap) { return heap.N1 * heap.N2 * heap.N3; }
 
 // --- tree limbs -------------------------------------------------------------
 
@@ -246,6 +236,7 @@ struct TColumn {
   std::size_t offset;
 };
 
+// clang-format off
 #define KV_COLUMN(id, wide, field) TColumn{id, wide, offsetof(TNode, field)}
 const TColumn kTreeColumns[] = {
   KV_COLUMN(2, false, x),           KV_COLUMN(3, false, y),           KV_COLUMN(4, false, z),
@@ -256,6 +247,7 @@ const TColumn kTreeColumns[] = {
   KV_COLUMN(17, true, ec),          KV_COLUMN(18, true, heatDensity), KV_COLUMN(19, true, powerDensity),
   KV_COLUMN(20, true, linearHeat),  KV_COLUMN(21, true, linearPower), KV_COLUMN(22, true, linearCharge),
 };
+// clang-format on
 #undef KV_COLUMN
 static_assert(std::size(kTreeColumns) + 2 == kTreeRecords, "count, capacity and 21 columns");
 
@@ -268,14 +260,12 @@ struct TStagedTree {
 
 // strict: every record must be there with exactly the size its count gives
 // (side files); otherwise missing or short columns leave their defaults.
-int32_t WrapModulo(int32_t i, int32_t n)
-{
+int32_t WrapModulo(int32_t i, int32_t n) {
   const int32_t r = i % n;
   return r < 0 ? r + n : r;
 }
 
-TStagedTree StageTree(const TTagStream& stream, const TTree& current, const TTreeLattice& lattice, bool strict)
-{
+TStagedTree StageTree(const TTagStream& stream, const TTree& current, const TTreeLattice& lattice, bool strict) {
   const int32_t cells = lattice.n1 * lattice.n2 * lattice.n3;
   TStagedTree t;
   t.count = current.count;
@@ -337,8 +327,7 @@ TStagedTree StageTree(const TTagStream& stream, const TTree& current, const TTre
   return t;
 }
 
-void ApplyTree(TStagedTree& staged, TTree& tree)
-{
+void ApplyTree(TStagedTree& staged, TTree& tree) {
   if (!TTreeSetSize(&tree, staged.capacity) && staged.capacity > 0)
     throw EModelImageError("дерево разряда: нет памяти для узлов");
   tree.count = staged.count;
@@ -349,18 +338,17 @@ void ApplyTree(TStagedTree& staged, TTree& tree)
 // --- materials ----------------------------------------------------------------
 
 const std::size_t kMaterialColumns[] = {
-  offsetof(TMaterial, Ec),       offsetof(TMaterial, Eps),       offsetof(TMaterial, Sigma),
-  offsetof(TMaterial, GrowthA),  offsetof(TMaterial, G0),        offsetof(TMaterial, Alpha),
-  offsetof(TMaterial, Beta),     offsetof(TMaterial, EcTarget),  offsetof(TMaterial, EcAmplitude),
-  offsetof(TMaterial, EcWidth),
+    offsetof(TMaterial, Ec),      offsetof(TMaterial, Eps),      offsetof(TMaterial, Sigma),
+    offsetof(TMaterial, GrowthA), offsetof(TMaterial, G0),       offsetof(TMaterial, Alpha),
+    offsetof(TMaterial, Beta),    offsetof(TMaterial, EcTarget), offsetof(TMaterial, EcAmplitude),
+    offsetof(TMaterial, EcWidth),
 };
-const char* const kMaterialColumnNames[] = {"Ec", "Eps", "Sigma", "GrowthA", "G0", "Alpha",
-                                            "Beta", "EcTarget", "EcAmplitude", "EcWidth"};
+const char* const kMaterialColumnNames[] = {"Ec",    "Eps",  "Sigma",    "GrowthA",     "G0",
+                                            "Alpha", "Beta", "EcTarget", "EcAmplitude", "EcWidth"};
 static_assert(std::size(kMaterialColumnNames) == std::size(kMaterialColumns));
 static_assert(std::size(kMaterialColumns) + 1 == kMaterialRecords, "count and ten columns");
 
-std::vector<TMaterial> StageMaterials(const TTagStream& stream, int32_t currentCount)
-{
+std::vector<TMaterial> StageMaterials(const TTagStream& stream, int32_t currentCount) {
   int32_t count = currentCount;
   PeekInt(stream, 0, count);
   if (count < 1 || count > kMaxMaterials)
@@ -388,8 +376,7 @@ std::vector<TMaterial> StageMaterials(const TTagStream& stream, int32_t currentC
   return table;
 }
 
-TMaterial* AllocateMaterials(const std::vector<TMaterial>& table)
-{
+TMaterial* AllocateMaterials(const std::vector<TMaterial>& table) {
   TMaterial* block = TMaterialNew(static_cast<int>(table.size()));
   if (!block)
     throw EModelImageError("нет памяти для таблицы материалов");
@@ -399,42 +386,25 @@ TMaterial* AllocateMaterials(const std::vector<TMaterial>& table)
 
 // --- engine parameters --------------------------------------------------------
 
-void WriteScalar(TTagStream& stream, const THeap& heap, const TField& f)
-{
+void WriteScalar(TTagStream& stream, const THeap& heap, const TField& f) {
   switch (f.kind) {
-  case TKind::I32:
-    stream.WriteInt(*MemberAt<int32_t>(heap, f.offset), f.id);
-    break;
-  case TKind::F64:
-    stream.WriteDouble(*MemberAt<double>(heap, f.offset), f.id);
-    break;
-  case TKind::U8:
-    stream.WriteBuffer(MemberAt<uint8_t>(heap, f.offset), 1, f.id);
-    break;
-  default:
-    break;
+  case TKind::I32: stream.WriteInt(*MemberAt<int32_t>(heap, f.offset), f.id); break;
+  case TKind::F64: stream.WriteDouble(*MemberAt<double>(heap, f.offset), f.id); break;
+  case TKind::U8: stream.WriteBuffer(MemberAt<uint8_t>(heap, f.offset), 1, f.id); break;
+  default: break;
   }
 }
 
-void ReadScalar(TTagStream& stream, THeap& heap, const TField& f)
-{
+void ReadScalar(TTagStream& stream, THeap& heap, const TField& f) {
   switch (f.kind) {
-  case TKind::I32:
-    stream.Read(*MemberAt<int32_t>(heap, f.offset), f.id);
-    break;
-  case TKind::F64:
-    stream.Read(*MemberAt<double>(heap, f.offset), f.id);
-    break;
-  case TKind::U8:
-    stream.Read(*MemberAt<uint8_t>(heap, f.offset), f.id);
-    break;
-  default:
-    break;
+  case TKind::I32: stream.Read(*MemberAt<int32_t>(heap, f.offset), f.id); break;
+  case TKind::F64: stream.Read(*MemberAt<double>(heap, f.offset), f.id); break;
+  case TKind::U8: stream.Read(*MemberAt<uint8_t>(heap, f.offset), f.id); break;
+  default: break;
   }
 }
 
-void WriteElectrodeBlock(TTagStream& stream, const THeap& heap)
-{
+void WriteElectrodeBlock(TTagStream& stream, const THeap& heap) {
   const int32_t n = heap.ElectrodeCount;
   stream.WriteInt(n, 120);
   PutBytes(stream, DoubleBytes(heap.CodePotentials, heap.CodePotentials ? int64_t{2} * n : 0), 121);
@@ -447,14 +417,12 @@ struct TElectrodeArrays {
   double* codePotentials = nullptr;
   double* arrays[5] = {}; // pots, charges, flux charges, currents, displacement currents
 
-  ~TElectrodeArrays()
-  {
+  ~TElectrodeArrays() {
     DoubleDelete(codePotentials);
     for (double* a : arrays)
       DoubleDelete(a);
   }
-  void Allocate(int32_t n)
-  {
+  void Allocate(int32_t n) {
     codePotentials = DoubleNew(2 * n);
     for (double*& a : arrays)
       a = DoubleNew(n);
@@ -466,8 +434,7 @@ struct TElectrodeArrays {
   }
 };
 
-void ApplyElectrodeBlock(TTagStream& stream, THeap& heap, TElectrodeArrays& fresh)
-{
+void ApplyElectrodeBlock(TTagStream& stream, THeap& heap, TElectrodeArrays& fresh) {
   const int32_t old = heap.ElectrodeCount;
   stream.Read(heap.ElectrodeCount, 120);
   const int32_t n = heap.ElectrodeCount;
@@ -503,14 +470,13 @@ void ApplyElectrodeBlock(TTagStream& stream, THeap& heap, TElectrodeArrays& fres
     heap.ElectrodePots[i] = heap.CodePotentialBase[-(2 * i + 2)];
   if (const TTagRecord* r = stream.FindEntry(122, int64_t{8} * n))
     DoublesFrom(r->data.data(), n, heap.ElectrodePots);
-  for (double* a : {heap.ElectrodeCurrents, heap.ElectrodeDispCurrents, heap.ElectrodeCharges,
-                    heap.ElectrodeFluxCharges})
+  for (double* a :
+       {heap.ElectrodeCurrents, heap.ElectrodeDispCurrents, heap.ElectrodeCharges, heap.ElectrodeFluxCharges})
     std::fill_n(a, n, 0.0);
 }
 
 // Every double the engine computes with, before anything of the record changes.
-void RequireFiniteParams(const TTagStream& stream, int32_t electrodes)
-{
+void RequireFiniteParams(const TTagStream& stream, int32_t electrodes) {
   for (const TField& f : kParamFields)
     if (f.kind == TKind::F64)
       if (const TTagRecord* r = stream.FindEntry(f.id, 8); r && r->id == f.id)
@@ -519,65 +485,48 @@ void RequireFiniteParams(const TTagStream& stream, int32_t electrodes)
   for (const auto& [id, count] : electrodeTables)
     if (const TTagRecord* r = stream.FindEntry(id, 8 * count); r && r->id == id)
       for (int64_t i = 0; i < count; ++i)
-        RequireFinite(GetDoubleLE(r->data.data() + 8 * i),
-                      id == 121 ? "CodePotentials" : id == 122 ? "ElectrodePots" : "Tau");
+        RequireFinite(GetDoubleLE(r->data.data() + 8 * i), id == 121   ? "CodePotentials"
+                                                           : id == 122 ? "ElectrodePots"
+                                                                       : "Tau");
 }
 
 // --- lattice state --------------------------------------------------------------
 
-int64_t ExpectedStateSize(const TField& f, int32_t cells, int32_t electrodes)
-{
+int64_t ExpectedStateSize(const TField& f, int32_t cells, int32_t electrodes) {
   switch (f.kind) {
-  case TKind::I32:
-    return 4;
-  case TKind::F64:
-    return 8;
-  case TKind::ElectrodeArray:
-    return int64_t{8} * electrodes;
-  case TKind::CellF64:
-    return int64_t{8} * cells;
-  case TKind::CellI32:
-    return int64_t{4} * cells;
-  default:
-    return -1;
+  case TKind::I32: return 4;
+  case TKind::F64: return 8;
+  case TKind::ElectrodeArray: return int64_t{8} * electrodes;
+  case TKind::CellF64: return int64_t{8} * cells;
+  case TKind::CellI32: return int64_t{4} * cells;
+  default: return -1;
   }
 }
 
-void WriteStateField(TTagStream& stream, const THeap& heap, const TField& f, int32_t cells)
-{
+void WriteStateField(TTagStream& stream, const THeap& heap, const TField& f, int32_t cells) {
   switch (f.kind) {
   case TKind::ElectrodeArray: {
     const double* a = *MemberAt<double* const>(heap, f.offset);
     PutBytes(stream, DoubleBytes(a, a ? heap.ElectrodeCount : 0), f.id);
     break;
   }
-  case TKind::CellF64:
-    PutBytes(stream, DoubleBytes(MemberAt<double>(heap, f.offset), cells), f.id);
-    break;
-  case TKind::CellI32:
-    PutBytes(stream, Int32Bytes(MemberAt<int32_t>(heap, f.offset), cells), f.id);
-    break;
+  case TKind::CellF64: PutBytes(stream, DoubleBytes(MemberAt<double>(heap, f.offset), cells), f.id); break;
+  case TKind::CellI32: PutBytes(stream, Int32Bytes(MemberAt<int32_t>(heap, f.offset), cells), f.id); break;
   case TKind::Tree: {
     TTagStream* child = stream.BeginChild();
     WriteTreeLimbs(*child, heap.Nodes);
     stream.EndChild(f.id);
     break;
   }
-  default:
-    WriteScalar(stream, heap, f);
-    break;
+  default: WriteScalar(stream, heap, f); break;
   }
 }
 
-std::string RecordName(int32_t id)
-{
-  return "запись " + std::to_string(id);
-}
+std::string RecordName(int32_t id) { return "запись " + std::to_string(id); }
 
 // Every record present with its exact size; the cell contents that the engine
 // uses as indices inside their ranges. Raises EModelImageError with the reason.
-TStagedTree CheckState(TTagStream& stream, const THeap& heap, const TLatticeStateCheck* check)
-{
+TStagedTree CheckState(TTagStream& stream, const THeap& heap, const TLatticeStateCheck* check) {
   const int32_t cells = CellCount(heap);
   for (const TField& f : kStateFields) {
     if (f.kind == TKind::Tree)
@@ -628,8 +577,7 @@ TStagedTree CheckState(TTagStream& stream, const THeap& heap, const TLatticeStat
   return tree;
 }
 
-void ApplyState(TTagStream& stream, THeap& heap, TStagedTree& tree)
-{
+void ApplyState(TTagStream& stream, THeap& heap, TStagedTree& tree) {
   const int32_t cells = CellCount(heap);
   for (const TField& f : kStateFields) {
     const TTagRecord* r = PlainRecord(stream, f.id);
@@ -639,26 +587,19 @@ void ApplyState(TTagStream& stream, THeap& heap, TStagedTree& tree)
       std::memcpy(MemberAt<int32_t>(heap, f.offset), &v, 4);
       break;
     }
-    case TKind::F64:
-      *MemberAt<double>(heap, f.offset) = GetDoubleLE(r->data.data());
-      break;
+    case TKind::F64: *MemberAt<double>(heap, f.offset) = GetDoubleLE(r->data.data()); break;
     case TKind::ElectrodeArray:
       DoublesFrom(r->data.data(), heap.ElectrodeCount, *MemberAt<double*>(heap, f.offset));
       break;
-    case TKind::CellF64:
-      DoublesFrom(r->data.data(), cells, MemberAt<double>(heap, f.offset));
-      break;
+    case TKind::CellF64: DoublesFrom(r->data.data(), cells, MemberAt<double>(heap, f.offset)); break;
     case TKind::CellI32: {
       int32_t* a = MemberAt<int32_t>(heap, f.offset);
       for (int32_t c = 0; c < cells; ++c)
         a[c] = GetInt32LE(r->data.data() + 4 * static_cast<std::size_t>(c));
       break;
     }
-    case TKind::Tree:
-      ApplyTree(tree, heap.Nodes);
-      break;
-    default:
-      break;
+    case TKind::Tree: ApplyTree(tree, heap.Nodes); break;
+    default: break;
     }
   }
 }
@@ -667,8 +608,7 @@ void ApplyState(TTagStream& stream, THeap& heap, TStagedTree& tree)
 
 // --- public operations ----------------------------------------------------------
 
-void WriteTreeLimbs(TTagStream& stream, const TTree& tree)
-{
+void WriteTreeLimbs(TTagStream& stream, const TTree& tree) {
   const int32_t count = tree.nodes ? std::max(tree.count, 0) : 0;
   stream.WriteInt(tree.count, 0);
   stream.WriteInt(tree.capacity, 1);
@@ -686,16 +626,14 @@ void WriteTreeLimbs(TTagStream& stream, const TTree& tree)
   }
 }
 
-void ReadTreeLimbs(TTagStream& stream, TTree& tree, const TTreeLattice& lattice)
-{
+void ReadTreeLimbs(TTagStream& stream, TTree& tree, const TTreeLattice& lattice) {
   if (!LatticeSizeAllowed(lattice.n1, lattice.n2, lattice.n3))
     throw EModelImageError("неверный размер решетки");
   TStagedTree staged = StageTree(stream, tree, lattice, false);
   ApplyTree(staged, tree);
 }
 
-void WriteMaterials(TTagStream& stream, const TMaterial* materials, int32_t count)
-{
+void WriteMaterials(TTagStream& stream, const TMaterial* materials, int32_t count) {
   const int32_t n = materials ? std::max(count, 0) : 0;
   stream.WriteInt(count, 0);
   std::vector<double> column(static_cast<std::size_t>(n));
@@ -706,8 +644,7 @@ void WriteMaterials(TTagStream& stream, const TMaterial* materials, int32_t coun
   }
 }
 
-void ReadMaterials(TTagStream& stream, TMaterial*& materials, int32_t& count)
-{
+void ReadMaterials(TTagStream& stream, TMaterial*& materials, int32_t& count) {
   const std::vector<TMaterial> table = StageMaterials(stream, count);
   TMaterial* block = AllocateMaterials(table);
   TMaterialDelete(materials);
@@ -715,8 +652,7 @@ void ReadMaterials(TTagStream& stream, TMaterial*& materials, int32_t& count)
   count = static_cast<int32_t>(table.size());
 }
 
-void WriteHeapParams(TTagStream& stream, const THeap& heap)
-{
+void WriteHeapParams(TTagStream& stream, const THeap& heap) {
   for (const TField& f : kParamFields) {
     if (f.kind == TKind::ElectrodeBlock) {
       WriteElectrodeBlock(stream, heap);
@@ -730,8 +666,7 @@ void WriteHeapParams(TTagStream& stream, const THeap& heap)
   }
 }
 
-void ReadHeapParams(TTagStream& stream, THeap& heap)
-{
+void ReadHeapParams(TTagStream& stream, THeap& heap) {
   // Everything that reaches an allocator or an index is checked first.
   int32_t n1 = heap.N1, n2 = heap.N2, n3 = heap.N3, electrodes = heap.ElectrodeCount;
   PeekInt(stream, 0, n1);
@@ -781,15 +716,13 @@ void ReadHeapParams(TTagStream& stream, THeap& heap)
   }
 }
 
-void WriteHeapState(TTagStream& stream, const THeap& heap)
-{
+void WriteHeapState(TTagStream& stream, const THeap& heap) {
   const int32_t cells = CellCount(heap);
   for (const TField& f : kStateFields)
     WriteStateField(stream, heap, f, cells);
 }
 
-bool ReadHeapState(TTagStream& stream, THeap& heap, std::string* why, const TLatticeStateCheck* check)
-{
+bool ReadHeapState(TTagStream& stream, THeap& heap, std::string* why, const TLatticeStateCheck* check) {
   try {
     if (!LatticeSizeAllowed(heap.N1, heap.N2, heap.N3))
       throw EModelImageError("неверный размер решетки");
@@ -809,8 +742,7 @@ bool ReadHeapState(TTagStream& stream, THeap& heap, std::string* why, const TLat
   return true;
 }
 
-bool SaveHeapState(const std::string& path, const THeap& heap, std::string* why)
-{
+bool SaveHeapState(const std::string& path, const THeap& heap, std::string* why) {
   try {
     TSaveFileStream file(path);
     {
@@ -829,8 +761,7 @@ bool SaveHeapState(const std::string& path, const THeap& heap, std::string* why)
   }
 }
 
-bool LoadHeapState(const std::string& path, THeap& heap, std::string* why, const TLatticeStateCheck* check)
-{
+bool LoadHeapState(const std::string& path, THeap& heap, std::string* why, const TLatticeStateCheck* check) {
   try {
     TFileStream file(path, TFileMode::Read);
     TTagStream image(&file, TagStreamRead);

@@ -53,10 +53,7 @@ struct TTreeLattice {
   int32_t n2 = 1;
   int32_t n3 = 1;
 };
-inline TTreeLattice TreeLatticeOf(const THeap& heap)
-{
-  return {heap.N1, heap.N2, heap.N3};
-}
+inline TTreeLattice TreeLatticeOf(const THeap& heap) { return {heap.N1, heap.N2, heap.N3}; }
 // Reads into a tree whose node array belongs to korvane. Parents must be -1 or
 // an earlier node, cells and positions in the lattice and in agreement, so the
 // engine can walk the tree. Missing column records leave zeros (parents -1).

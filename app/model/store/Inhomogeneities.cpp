@@ -8,8 +8,7 @@
 
 namespace {
 
-int32_t IntegerOr(const std::string& text, int32_t fallback)
-{
+int32_t IntegerOr(const std::string& text, int32_t fallback) {
   try {
     return StrToIntStrict(text);
   } catch (...) {
@@ -17,20 +16,13 @@ int32_t IntegerOr(const std::string& text, int32_t fallback)
   }
 }
 
-std::string Short(double value)
-{
-  return FloatToStrSep(value, ffGeneral, 6, 0);
-}
+std::string Short(double value) { return FloatToStrSep(value, ffGeneral, 6, 0); }
 
-double ClampedPermittivity(double eps)
-{
-  return eps >= kMinPermittivity && eps <= kMaxPermittivity ? eps : 1.0;
-}
+double ClampedPermittivity(double eps) { return eps >= kMinPermittivity && eps <= kMaxPermittivity ? eps : 1.0; }
 
 template <class ValueOf>
 void Stamp(const TCellVolume& layer, const std::vector<TInhomogeneityRecord>& records, double background,
-           ValueOf valueOf)
-{
+           ValueOf valueOf) {
   if (layer.Empty())
     return;
   std::fill_n(layer.data, layer.Count(), background);
@@ -49,8 +41,7 @@ void Stamp(const TCellVolume& layer, const std::vector<TInhomogeneityRecord>& re
 
 } // namespace
 
-bool InsideInhomogeneity(const TInhomogeneityRecord& r, const double p[3])
-{
+bool InsideInhomogeneity(const TInhomogeneityRecord& r, const double p[3]) {
   double u[3];
   for (int a = 0; a < 3; ++a) {
     const double c = (r.lower[a] + r.upper[a]) / 2;
@@ -63,16 +54,14 @@ bool InsideInhomogeneity(const TInhomogeneityRecord& r, const double p[3])
 }
 
 void StampInhomogeneities(const TCellVolume& materials, const TCellVolume& charges,
-                          const std::vector<TInhomogeneityRecord>& records, double backgroundCharge)
-{
+                          const std::vector<TInhomogeneityRecord>& records, double backgroundCharge) {
   // Each layer is walked with its own size, so layers that disagree never
   // index past each other.
   Stamp(materials, records, 0.0, [](const TInhomogeneityRecord& r) { return static_cast<double>(r.material); });
   Stamp(charges, records, backgroundCharge, [](const TInhomogeneityRecord& r) { return r.charge; });
 }
 
-TInhomogeneityRow InhomogeneityToRow(const TInhomogeneityRecord& r, const TMaterial& material, double l2)
-{
+TInhomogeneityRow InhomogeneityToRow(const TInhomogeneityRecord& r, const TMaterial& material, double l2) {
   double centre[3], size[3];
   for (int a = 0; a < 3; ++a) {
     centre[a] = (r.lower[a] + r.upper[a]) / 2;
@@ -92,14 +81,12 @@ TInhomogeneityRow InhomogeneityToRow(const TInhomogeneityRecord& r, const TMater
           std::to_string(r.transparency)};
 }
 
-TLatticeLengths LatticeLengthsOf(const THeap& heap)
-{
+TLatticeLengths LatticeLengthsOf(const THeap& heap) {
   return {heap.N1 * heap.CellSize1, (heap.N2 - 1) * heap.CellSize2, heap.N3 * heap.CellSize3};
 }
 
 TInhomogeneityTable InhomogeneitiesFromTable(const std::vector<TInhomogeneityRow>& rows,
-                                             const TLatticeLengths& lengths)
-{
+                                             const TLatticeLengths& lengths) {
   TInhomogeneityTable table;
   if (rows.empty() || rows.front()[0].empty())
     return table;
@@ -127,8 +114,7 @@ TInhomogeneityTable InhomogeneitiesFromTable(const std::vector<TInhomogeneityRow
   return table;
 }
 
-std::vector<TInhomogeneityRow> InhomogeneityRows(const std::vector<TInhomogeneityRecord>& records, const THeap& heap)
-{
+std::vector<TInhomogeneityRow> InhomogeneityRows(const std::vector<TInhomogeneityRecord>& records, const THeap& heap) {
   std::vector<TInhomogeneityRow> rows;
   const double l2 = (heap.N2 - 1) * heap.CellSize2;
   for (const TInhomogeneityRecord& r : records)
@@ -137,8 +123,7 @@ std::vector<TInhomogeneityRow> InhomogeneityRows(const std::vector<TInhomogeneit
   return rows;
 }
 
-TInhomogeneityRow BlankInhomogeneityRow()
-{
+TInhomogeneityRow BlankInhomogeneityRow() {
   TInhomogeneityRow row{};
   row[9] = "1";
   row[10] = "255";
@@ -147,31 +132,24 @@ TInhomogeneityRow BlankInhomogeneityRow()
 }
 
 std::vector<TInhomogeneityRow> InhomogeneityTableRows(const std::vector<TInhomogeneityRecord>& records,
-                                                      const THeap& heap)
-{
+                                                      const THeap& heap) {
   std::vector<TInhomogeneityRow> rows = InhomogeneityRows(records, heap);
   if (rows.empty())
     rows.push_back(BlankInhomogeneityRow());
   return rows;
 }
 
-std::string InhomogeneityShapeText(const std::string& cell)
-{
+std::string InhomogeneityShapeText(const std::string& cell) {
   return IntegerOr(cell, 0) == TInhomogeneityRecord::ShapeEllipsoid ? "эллипсоид" : "\"кубик\"";
 }
 
-std::string TransparencyText(const std::string& cell)
-{
+std::string TransparencyText(const std::string& cell) {
   return std::to_string(100 - IntegerOr(cell, 65536) / 655) + "%";
 }
 
-bool MaterialTableEditable(int calcState)
-{
-  return calcState == 0 || calcState == 3 || calcState == 4;
-}
+bool MaterialTableEditable(int calcState) { return calcState == 0 || calcState == 3 || calcState == 4; }
 
-bool RebuildMaterialTable(THeap& heap, const TInhomogeneityTable& table, int calcState)
-{
+bool RebuildMaterialTable(THeap& heap, const TInhomogeneityTable& table, int calcState) {
   if (!MaterialTableEditable(calcState) || !heap.Materials || heap.MaterialCount < 1)
     return false;
   const size_t count = table.records.size();

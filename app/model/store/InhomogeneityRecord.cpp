@@ -6,8 +6,7 @@
 #include "data/ByteOrder.h"
 #include "model/store/RecordBlock.h"
 
-void EncodeInhomogeneityRecord(const TInhomogeneityRecord& r, uint8_t out[TInhomogeneityRecord::Size])
-{
+void EncodeInhomogeneityRecord(const TInhomogeneityRecord& r, uint8_t out[TInhomogeneityRecord::Size]) {
   std::memset(out, 0, TInhomogeneityRecord::Size);
   for (int a = 0; a < 3; ++a) {
     PutDoubleLE(out + 8 * a, r.lower[a]);
@@ -21,8 +20,7 @@ void EncodeInhomogeneityRecord(const TInhomogeneityRecord& r, uint8_t out[TInhom
   PutInt32LE(out + 140, r.transparency);
 }
 
-TInhomogeneityRecord DecodeInhomogeneityRecord(const uint8_t* bytes, int32_t recordSize)
-{
+TInhomogeneityRecord DecodeInhomogeneityRecord(const uint8_t* bytes, int32_t recordSize) {
   TInhomogeneityRecord blank;
   blank.colour = 0;
   uint8_t full[TInhomogeneityRecord::Size];
@@ -42,12 +40,10 @@ TInhomogeneityRecord DecodeInhomogeneityRecord(const uint8_t* bytes, int32_t rec
   return r;
 }
 
-std::vector<uint8_t> EncodeInhomogeneityRecords(const std::vector<TInhomogeneityRecord>& records)
-{
+std::vector<uint8_t> EncodeInhomogeneityRecords(const std::vector<TInhomogeneityRecord>& records) {
   return EncodeRecordBlock(records, EncodeInhomogeneityRecord);
 }
 
-std::vector<TInhomogeneityRecord> DecodeInhomogeneityRecords(const std::vector<uint8_t>& block, int32_t recordSize)
-{
+std::vector<TInhomogeneityRecord> DecodeInhomogeneityRecords(const std::vector<uint8_t>& block, int32_t recordSize) {
   return DecodeRecordBlock<TInhomogeneityRecord>(block, recordSize, DecodeInhomogeneityRecord);
 }

@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string TryTempIn(const std::string& folder)
-{
+std::string TryTempIn(const std::string& folder) {
   std::string pattern = folder;
   if (!pattern.empty() && pattern.back() != '/')
     pattern += '/';
@@ -28,26 +27,19 @@ std::string TryTempIn(const std::string& folder)
   return pattern;
 }
 
-std::string UnpackFailure(int result)
-{
+std::string UnpackFailure(int result) {
   switch (result) {
-  case LzhBadSize:
-    return "неверный размер упакованных данных";
-  case LzhTruncated:
-    return "файл обрезан";
-  case LzhCorrupt:
-    return "упакованные данные повреждены";
-  case LzhNoMemory:
-    return "недостаточно памяти";
-  default:
-    return LzhResultText(result);
+  case LzhBadSize: return "неверный размер упакованных данных";
+  case LzhTruncated: return "файл обрезан";
+  case LzhCorrupt: return "упакованные данные повреждены";
+  case LzhNoMemory: return "недостаточно памяти";
+  default: return LzhResultText(result);
   }
 }
 
 // The file that could not be written and the system's reason (the stream's
 // own, else the one given, else a plain input/output error).
-std::string WriteFailure(const TFileStream& file, const std::string& name, int error = 0)
-{
+std::string WriteFailure(const TFileStream& file, const std::string& name, int error = 0) {
   if (file.Failed() && file.Error() != 0)
     error = file.Error();
   return name + ": " + std::strerror(error != 0 ? error : EIO);
@@ -55,13 +47,9 @@ std::string WriteFailure(const TFileStream& file, const std::string& name, int e
 
 } // namespace
 
-std::string LatticeSideFileName(const std::string& projectBase)
-{
-  return projectBase + ".hex";
-}
+std::string LatticeSideFileName(const std::string& projectBase) { return projectBase + ".hex"; }
 
-std::string MakeGfmTempFile()
-{
+std::string MakeGfmTempFile() {
   const char* env = std::getenv("TMPDIR");
   std::string name = TryTempIn(env && *env ? env : "/tmp");
   if (name.empty())
@@ -69,8 +57,7 @@ std::string MakeGfmTempFile()
   return name;
 }
 
-int64_t LatticeStateImageLimit(const THeap& heap)
-{
+int64_t LatticeStateImageLimit(const THeap& heap) {
   // 14 double arrays and one int32 array per cell, a tree of at most one node of
   // 144 stored bytes per cell, four per-electrode arrays, and the record headers.
   const int64_t cells = int64_t{heap.N1} * heap.N2 * heap.N3;
@@ -81,8 +68,7 @@ int64_t LatticeStateImageLimit(const THeap& heap)
 TPendingSideFile::~TPendingSideFile() = default;
 
 bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std::string* why,
-                             const TTempFileMaker& tempFile)
-{
+                             const TTempFileMaker& tempFile) {
   packed.reset();
   target = sidePath;
   // A folder in the side file's place would refuse the commit only after the
@@ -131,8 +117,7 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
   }
 }
 
-bool TPendingSideFile::Commit(std::string* why)
-{
+bool TPendingSideFile::Commit(std::string* why) {
   if (!packed)
     return false;
   const bool moved = packed->MoveTo(target);
@@ -142,28 +127,21 @@ bool TPendingSideFile::Commit(std::string* why)
   return moved;
 }
 
-bool TPendingSideFile::IsPending() const
-{
-  return packed != nullptr;
-}
+bool TPendingSideFile::IsPending() const { return packed != nullptr; }
 
-void TPendingSideFile::Abandon()
-{
+void TPendingSideFile::Abandon() {
   if (packed)
     packed->Abandon();
   packed.reset();
 }
 
 bool SaveLatticeSideFile(const std::string& sidePath, const THeap& heap, std::string* why,
-                         const TTempFileMaker& tempFile)
-{
+                         const TTempFileMaker& tempFile) {
   TPendingSideFile side;
   return side.Write(sidePath, heap, why, tempFile) && side.Commit(why);
 }
 
-bool LoadLatticeSideFile(const std::string& sidePath, THeap& heap, const TLatticeStateCheck& check,
-                         std::string* why)
-{
+bool LoadLatticeSideFile(const std::string& sidePath, THeap& heap, const TLatticeStateCheck& check, std::string* why) {
   auto fail = [&](const std::string& reason) {
     if (why)
       *why = reason;
@@ -189,8 +167,7 @@ bool LoadLatticeSideFile(const std::string& sidePath, THeap& heap, const TLattic
   }
 }
 
-bool RecoverLatticeSideFile(const std::string& sidePath, THeap& heap, const TLatticeStateCheck& check)
-{
+bool RecoverLatticeSideFile(const std::string& sidePath, THeap& heap, const TLatticeStateCheck& check) {
   for (const std::string& half : FindPairHalves(sidePath)) {
     if (!LoadLatticeSideFile(half, heap, check))
       continue;

@@ -11,8 +11,7 @@
 
 namespace {
 
-void WriteEmptyParams(TStream& block)
-{
+void WriteEmptyParams(TStream& block) {
   uint8_t count[4];
   PutInt32LE(count, 0);
   block.WriteExact(count, sizeof count);
@@ -20,9 +19,7 @@ void WriteEmptyParams(TStream& block)
 
 // A child container read by a reader that may raise: the child is closed
 // either way.
-template <class Read>
-void ReadChild(TTagStream& stream, int32_t id, Read&& read)
-{
+template <class Read> void ReadChild(TTagStream& stream, int32_t id, Read&& read) {
   TTagStream* child = stream.OpenChild(id);
   try {
     read(*child);
@@ -36,8 +33,7 @@ void ReadChild(TTagStream& stream, int32_t id, Read&& read)
 } // namespace
 
 void WriteModelWindowBlock(TTagStream& stream, const TModelWindowState& s, const TTimeSeries* series,
-                           const TParamsWriter& writeParams)
-{
+                           const TParamsWriter& writeParams) {
   stream.SetGroup(ModelBlock::WindowGroup);
   TMemoryStream* params = stream.BeginBlock();
   if (writeParams)
@@ -73,8 +69,7 @@ void WriteModelWindowBlock(TTagStream& stream, const TModelWindowState& s, const
 }
 
 void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& s, TTimeSeries* series,
-                          const TParamsReader& readParams)
-{
+                          const TParamsReader& readParams) {
   stream.SetGroup(ModelBlock::WindowGroup);
   TMemoryStream* params = stream.OpenBlock(0);
   if (readParams)
@@ -114,13 +109,19 @@ void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& s, TTimeSeries*
   stream.Read(s.stageCount, 20);
   stream.Read(s.saveStageCount, 21);
   stream.Read(s.stageCountAtLastSave, 22);
-  const std::pair<double, const char*> times[] = {
-    {s.time, "время модели"},         {s.timeStep, "шаг по времени"},     {s.outputInterval, "интервал вывода"},
-    {s.lastOutputTime, "время вывода"}, {s.calculationTime, "время счета"}, {s.startTime, "начальное время"},
-    {s.refreshInterval, "интервал обновления"}, {s.lastRefreshTime, "время обновления"},
-    {s.stopTime, "время остановки"},   {s.runDuration, "длительность расчета"},
-    {s.runStartTime, "время запуска"}, {s.saveTimeInterval, "интервал сохранения"},
-    {s.lastSaveTime, "время сохранения"}};
+  const std::pair<double, const char*> times[] = {{s.time, "время модели"},
+                                                  {s.timeStep, "шаг по времени"},
+                                                  {s.outputInterval, "интервал вывода"},
+                                                  {s.lastOutputTime, "время вывода"},
+                                                  {s.calculationTime, "время счета"},
+                                                  {s.startTime, "начальное время"},
+                                                  {s.refreshInterval, "интервал обновления"},
+                                                  {s.lastRefreshTime, "время обновления"},
+                                                  {s.stopTime, "время остановки"},
+                                                  {s.runDuration, "длительность расчета"},
+                                                  {s.runStartTime, "время запуска"},
+                                                  {s.saveTimeInterval, "интервал сохранения"},
+                                                  {s.lastSaveTime, "время сохранения"}};
   for (const auto& [value, field] : times)
     RequireFinite(value, field);
 }
@@ -128,19 +129,17 @@ void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& s, TTimeSeries*
 namespace {
 
 // The model builds its input arrays from these corners, sizes and charges.
-void RequireFiniteElectrodes(const std::vector<TElectrodeRecord>& electrodes)
-{
+void RequireFiniteElectrodes(const std::vector<TElectrodeRecord>& electrodes) {
   for (size_t i = 0; i < electrodes.size(); ++i) {
     const TElectrodeRecord& e = electrodes[i];
     const std::string field = "электрод " + std::to_string(i + 1);
-    for (double value : {e.start[0], e.start[1], e.start[2], e.end[0], e.end[1], e.end[2], e.startDiameter,
-                         e.endDiameter})
+    for (double value :
+         {e.start[0], e.start[1], e.start[2], e.end[0], e.end[1], e.end[2], e.startDiameter, e.endDiameter})
       RequireFinite(value, field);
   }
 }
 
-void RequireFiniteInhomogeneities(const std::vector<TInhomogeneityRecord>& inhomogeneities)
-{
+void RequireFiniteInhomogeneities(const std::vector<TInhomogeneityRecord>& inhomogeneities) {
   for (size_t i = 0; i < inhomogeneities.size(); ++i) {
     const TInhomogeneityRecord& r = inhomogeneities[i];
     const std::string field = "неоднородность " + std::to_string(i + 1);
@@ -152,8 +151,7 @@ void RequireFiniteInhomogeneities(const std::vector<TInhomogeneityRecord>& inhom
 } // namespace
 
 void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTree& snapshot,
-                              const TBreakdownModelState& state)
-{
+                              const TBreakdownModelState& state) {
   stream.SetGroup(ModelBlock::BreakdownGroup);
   WriteHeapParams(*stream.BeginChild(), engine);
   stream.EndChild(0);
@@ -170,8 +168,7 @@ void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTr
 }
 
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes)
-{
+                                            TBreakdownModelState& state, bool takeStoredElectrodes) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
   ReadChild(stream, 0, [&](TTagStream& child) { ReadHeapParams(child, engine); });
@@ -180,8 +177,7 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
   stream.Read(state.repeatCount, 3);
 
   std::vector<uint8_t> block;
-  const bool hasElectrodes =
-      stream.ReadBlock(block, 4, int64_t{EngineImage::kMaxElectrodes} * TElectrodeRecord::Size);
+  const bool hasElectrodes = stream.ReadBlock(block, 4, int64_t{EngineImage::kMaxElectrodes} * TElectrodeRecord::Size);
   int32_t size = 0;
   stream.Read(size, 5);
   if (takeStoredElectrodes && hasElectrodes && size > 0) {
@@ -202,8 +198,7 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
   return found;
 }
 
-void RecomputeStructureStatistics(THeap& engine, TTree& snapshot)
-{
+void RecomputeStructureStatistics(THeap& engine, TTree& snapshot) {
   const double d1 = engine.CellSize1, d2 = engine.CellSize2, d3 = engine.CellSize3;
   engine.ChannelLength = TTreeLength(&snapshot);
   engine.StructureSize = TTreeRadius(&snapshot, d1, d2, d3);
@@ -217,8 +212,7 @@ void RecomputeStructureStatistics(THeap& engine, TTree& snapshot)
 }
 
 bool SaveSideFileForState(int calcState, const std::string& projectBase, const THeap& engine, std::string* why,
-                          const TTempFileMaker& tempFile, TPendingSideFile* pending)
-{
+                          const TTempFileMaker& tempFile, TPendingSideFile* pending) {
   if (!CalcStateKeepsLattice(calcState))
     return true;
   // Without a project name the file would land as a bare ".hex" wherever the
@@ -233,8 +227,7 @@ bool SaveSideFileForState(int calcState, const std::string& projectBase, const T
   return SaveLatticeSideFile(LatticeSideFileName(projectBase), engine, why, tempFile);
 }
 
-TSideFileLoad LoadSideFileForState(int calcState, const std::string& projectBase, THeap& engine, double modelTime)
-{
+TSideFileLoad LoadSideFileForState(int calcState, const std::string& projectBase, THeap& engine, double modelTime) {
   TSideFileLoad load;
   if (!CalcStateKeepsLattice(calcState))
     return load;
@@ -249,7 +242,7 @@ TSideFileLoad LoadSideFileForState(int calcState, const std::string& projectBase
   if (projectBase.empty())
     why = "нет имени проекта";
   load.outcome = TSideFileOutcome::Failed;
-  load.message = "Расчет не может быть продолжен: состояние решетки не прочитано из файла \"" + path + "\" (" +
-                 why + "). Расчет остановлен.";
+  load.message = "Расчет не может быть продолжен: состояние решетки не прочитано из файла \"" + path + "\" (" + why +
+                 "). Расчет остановлен.";
   return load;
 }

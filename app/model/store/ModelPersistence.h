@@ -41,10 +41,7 @@ inline constexpr int32_t BreakdownGroup = 1321;
 } // namespace ModelBlock
 
 // The calculation states that keep a lattice in the side file.
-inline bool CalcStateKeepsLattice(int state)
-{
-  return state == 1 || state == 2;
-}
+inline bool CalcStateKeepsLattice(int state) { return state == 1 || state == 2; }
 
 // Block 1300, ids 0 to 22 in this order (id 0 the parameters, id 8 the series).
 struct TModelWindowState {

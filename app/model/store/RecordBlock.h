@@ -7,8 +7,7 @@
 #include <vector>
 
 template <class Record, class EncodeOne>
-std::vector<uint8_t> EncodeRecordBlock(const std::vector<Record>& records, EncodeOne encodeOne)
-{
+std::vector<uint8_t> EncodeRecordBlock(const std::vector<Record>& records, EncodeOne encodeOne) {
   std::vector<uint8_t> block(records.size() * Record::Size);
   for (size_t i = 0; i < records.size(); ++i)
     encodeOne(records[i], block.data() + i * Record::Size);
@@ -17,8 +16,7 @@ std::vector<uint8_t> EncodeRecordBlock(const std::vector<Record>& records, Encod
 
 // block size / recordSize records; none for a record size that is not positive.
 template <class Record, class DecodeOne>
-std::vector<Record> DecodeRecordBlock(const std::vector<uint8_t>& block, int32_t recordSize, DecodeOne decodeOne)
-{
+std::vector<Record> DecodeRecordBlock(const std::vector<uint8_t>& block, int32_t recordSize, DecodeOne decodeOne) {
   std::vector<Record> records;
   if (recordSize <= 0)
     return records;

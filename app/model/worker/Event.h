@@ -12,8 +12,8 @@ public:
   enum TResetKind { ManualReset, AutoReset };
 
   explicit TEvent(TResetKind kind, bool initiallySignalled = false);
-  TEvent(const TEvent &) = delete;
-  TEvent &operator=(const TEvent &) = delete;
+  TEvent(const TEvent&) = delete;
+  TEvent& operator=(const TEvent&) = delete;
 
   void Set();
   void Reset();

@@ -19,9 +19,9 @@ constexpr std::chrono::milliseconds NoWait{0};
 
 enum TErrorStage { NoError = 0, InitStage = 1, StepStage = 2, OutputStage = 3, RefreshStage = 4 };
 
-const char *const FatalErrorText = "неустранимая ошибка";
+const char* const FatalErrorText = "неустранимая ошибка";
 
-const char *StageText(int stage) {
+const char* StageText(int stage) {
   switch (stage) {
   case InitStage: return "неустранимая ошибка инициализации модели";
   case StepStage: return "неустранимая ошибка при расчете временного шага модели";
@@ -35,8 +35,8 @@ const char *StageText(int stage) {
 
 struct TModelThread::TState {
   std::uint64_t id = 0;
-  TCalcCycle *model = nullptr;
-  TCalcEvents *events = nullptr;
+  TCalcCycle* model = nullptr;
+  TCalcEvents* events = nullptr;
   std::shared_ptr<TSyncChannel> channel;
   std::shared_ptr<TTickClock> clock;
 
@@ -53,14 +53,14 @@ struct TModelThread::TState {
   std::condition_variable holdChanged;
   bool held = false;
 
-  void SetErrorText(const std::string &text) {
+  void SetErrorText(const std::string& text) {
     std::lock_guard<std::mutex> lock(textMutex);
     errorText = text;
   }
   void Send(int message) { channel->Send(message, 0, id); }
 };
 
-TModelThread::TModelThread(TCalcCycle &model, TCalcEvents &events, std::shared_ptr<TSyncChannel> channel,
+TModelThread::TModelThread(TCalcCycle& model, TCalcEvents& events, std::shared_ptr<TSyncChannel> channel,
                            std::shared_ptr<TTickClock> clock, bool createSuspended)
     : state(std::make_shared<TState>()) {
   state->id = ++lastWorkerId;
@@ -128,7 +128,7 @@ std::uint64_t TModelThread::Id() const { return state->id; }
 bool TModelThread::HasEnded() const { return state->ended; }
 std::uint64_t TModelThread::CurrentSender() { return currentSender; }
 
-void TModelThread::WaitFor(const TSyncChannel::THandler &serve) {
+void TModelThread::WaitFor(const TSyncChannel::THandler& serve) {
   if (!thread.joinable())
     return;
   if (state->channel->ServeSendsUntilEnded(state->id, serve))
@@ -143,20 +143,20 @@ void TModelThread::Detach() {
     thread.detach();
 }
 
-void TModelThread::WaitWhileHeld(TState &s) {
+void TModelThread::WaitWhileHeld(TState& s) {
   std::unique_lock<std::mutex> lock(s.holdMutex);
   s.holdChanged.wait(lock, [&] { return !s.held || s.terminated; });
 }
 
 void TModelThread::Run(std::shared_ptr<TState> state) {
-  TState &s = *state;
+  TState& s = *state;
   currentSender = s.id;
   bool released = false;
   try {
     s.tickMark = s.clock->Ticks();
     while (!s.terminated)
       RunCycle(s);
-  } catch (const EWorkerReleased &) {
+  } catch (const EWorkerReleased&) {
     released = true;
   } catch (...) {
     s.SetErrorText(FatalErrorText);
@@ -173,9 +173,9 @@ void TModelThread::Run(std::shared_ptr<TState> state) {
   s.channel->MarkEnded(s.id);
 }
 
-void TModelThread::RunCycle(TState &s) {
-  TCalcCycle &model = *s.model;
-  TCalcEvents &events = *s.events;
+void TModelThread::RunCycle(TState& s) {
+  TCalcCycle& model = *s.model;
+  TCalcEvents& events = *s.events;
   int stage = NoError;
   std::string why; // what the model said of a failed step, if anything
   bool outputDue = false;
@@ -214,9 +214,9 @@ void TModelThread::RunCycle(TState &s) {
       model.InitCalculation();
     else
       model.CalculateStep();
-  } catch (const EWorkerReleased &) {
+  } catch (const EWorkerReleased&) {
     throw;
-  } catch (const ECalcError &e) {
+  } catch (const ECalcError& e) {
     stage = first ? InitStage : StepStage;
     why = e.what();
   } catch (...) {
@@ -227,7 +227,7 @@ void TModelThread::RunCycle(TState &s) {
     outputDue = model.IsOutputDue();
     if (outputDue || first)
       model.PrepareOutput();
-  } catch (const EWorkerReleased &) {
+  } catch (const EWorkerReleased&) {
     throw;
   } catch (...) {
     stage = OutputStage;
@@ -236,7 +236,7 @@ void TModelThread::RunCycle(TState &s) {
     refreshDue = model.IsRefreshDue();
     if (refreshDue || first)
       model.PrepareRefresh();
-  } catch (const EWorkerReleased &) {
+  } catch (const EWorkerReleased&) {
     throw;
   } catch (...) {
     stage = RefreshStage;

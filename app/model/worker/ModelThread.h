@@ -21,13 +21,13 @@ class TTickClock;
 // by itself after its owner has moved on.
 class TModelThread {
 public:
-  TModelThread(TCalcCycle &model, TCalcEvents &events, std::shared_ptr<TSyncChannel> channel,
+  TModelThread(TCalcCycle& model, TCalcEvents& events, std::shared_ptr<TSyncChannel> channel,
                std::shared_ptr<TTickClock> clock, bool createSuspended = false);
   // A thread still running is let go from its sends and woken at the gate,
   // then joined: it finishes the step it is in first.
   ~TModelThread();
-  TModelThread(const TModelThread &) = delete;
-  TModelThread &operator=(const TModelThread &) = delete;
+  TModelThread(const TModelThread&) = delete;
+  TModelThread& operator=(const TModelThread&) = delete;
 
   // Starts a thread created suspended; nothing otherwise.
   void Resume();
@@ -55,7 +55,7 @@ public:
   // Waits until the thread has ended, handling the sends it makes meanwhile;
   // when the worker is released or the channel closed during the wait, it is
   // let go instead.
-  void WaitFor(const TSyncChannel::THandler &serve);
+  void WaitFor(const TSyncChannel::THandler& serve);
   // Releases the worker on the channel and lets its thread end by itself.
   void Detach();
 
@@ -65,8 +65,8 @@ public:
 private:
   struct TState;
   static void Run(std::shared_ptr<TState> state);
-  static void RunCycle(TState &state);
-  static void WaitWhileHeld(TState &state);
+  static void RunCycle(TState& state);
+  static void WaitWhileHeld(TState& state);
 
   std::shared_ptr<TState> state;
   std::thread thread;

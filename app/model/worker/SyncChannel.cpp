@@ -42,16 +42,16 @@ void TSyncChannel::PostNotice(int id, std::uint64_t sender) {
   if (IsReleasedLocked(sender))
     return;
   const int rank = NoticeRank(id);
-  for (auto &entry : queue) {
-    TCalcMessage &queued = entry->message;
+  for (auto& entry : queue) {
+    TCalcMessage& queued = entry->message;
     if (queued.sent || queued.generation != generation)
       continue;
     if (rank > NoticeRank(queued.id))
       queued.id = id;
     return;
   }
-  for (const auto &entry : beingHandled) {
-    const TCalcMessage &handled = entry->message;
+  for (const auto& entry : beingHandled) {
+    const TCalcMessage& handled = entry->message;
     if (!handled.sent && handled.generation == generation && NoticeRank(handled.id) >= rank)
       return;
   }
@@ -76,15 +76,15 @@ std::uint64_t TSyncChannel::Generation() const {
   return generation;
 }
 
-void TSyncChannel::HandleEntry(const std::shared_ptr<TEntry> &entry, const THandler &handler) {
+void TSyncChannel::HandleEntry(const std::shared_ptr<TEntry>& entry, const THandler& handler) {
   // The sender must be let go even when the handler fails, or it would wait
   // for ever; the failure itself is the handler's caller's business.
   struct TCompletion {
-    TSyncChannel &channel;
-    const std::shared_ptr<TEntry> &entry;
+    TSyncChannel& channel;
+    const std::shared_ptr<TEntry>& entry;
     ~TCompletion() {
       std::lock_guard<std::mutex> lock(channel.mutex);
-      auto &list = channel.beingHandled;
+      auto& list = channel.beingHandled;
       list.erase(std::find(list.begin(), list.end(), entry));
       entry->done = true;
       channel.changed.notify_all();
@@ -93,7 +93,7 @@ void TSyncChannel::HandleEntry(const std::shared_ptr<TEntry> &entry, const THand
   handler(entry->message);
 }
 
-int TSyncChannel::Serve(const THandler &handler) {
+int TSyncChannel::Serve(const THandler& handler) {
   int handled = 0;
   for (;;) {
     std::shared_ptr<TEntry> entry;
@@ -112,13 +112,13 @@ int TSyncChannel::Serve(const THandler &handler) {
   }
 }
 
-bool TSyncChannel::ServeSendsUntilEnded(std::uint64_t sender, const THandler &handler) {
+bool TSyncChannel::ServeSendsUntilEnded(std::uint64_t sender, const THandler& handler) {
   for (;;) {
     std::shared_ptr<TEntry> entry;
     {
       std::unique_lock<std::mutex> lock(mutex);
       auto firstSent = [this] {
-        return std::find_if(queue.begin(), queue.end(), [](const auto &e) { return e->message.sent; });
+        return std::find_if(queue.begin(), queue.end(), [](const auto& e) { return e->message.sent; });
       };
       changed.wait(lock, [&] {
         return closed || released.count(sender) != 0 || ended.count(sender) != 0 || firstSent() != queue.end();
@@ -138,16 +138,14 @@ bool TSyncChannel::ServeSendsUntilEnded(std::uint64_t sender, const THandler &ha
 
 bool TSyncChannel::IsServingSendOf(std::uint64_t sender) const {
   std::lock_guard<std::mutex> lock(mutex);
-  return std::any_of(beingHandled.begin(), beingHandled.end(), [&](const auto &e) {
-    return e->message.sent && e->message.sender == sender;
-  });
+  return std::any_of(beingHandled.begin(), beingHandled.end(),
+                     [&](const auto& e) { return e->message.sent && e->message.sender == sender; });
 }
 
 void TSyncChannel::Release(std::uint64_t sender) {
   std::lock_guard<std::mutex> lock(mutex);
   released.insert(sender);
-  queue.erase(std::remove_if(queue.begin(), queue.end(),
-                             [&](const auto &e) { return e->message.sender == sender; }),
+  queue.erase(std::remove_if(queue.begin(), queue.end(), [&](const auto& e) { return e->message.sender == sender; }),
               queue.end());
   changed.notify_all();
 }

@@ -19,7 +19,7 @@
 // to end, and can let a worker go that is blocked in a send.
 class TSyncChannel {
 public:
-  using THandler = std::function<void(const TCalcMessage &)>;
+  using THandler = std::function<void(const TCalcMessage&)>;
   using TWaker = std::function<void()>;
 
   // Called, under the channel's lock, whenever something is queued.
@@ -40,10 +40,10 @@ public:
   std::uint64_t NewGeneration();
   std::uint64_t Generation() const;
   // Handles what is queued, in order; returns the number handled.
-  int Serve(const THandler &handler);
+  int Serve(const THandler& handler);
   // Handles sent messages (posted ones stay queued) until the sender has
   // ended (true), or was released or the channel closed (false).
-  bool ServeSendsUntilEnded(std::uint64_t sender, const THandler &handler);
+  bool ServeSendsUntilEnded(std::uint64_t sender, const THandler& handler);
   // True while the user-interface thread is inside the handler of a message
   // that this sender sent and still waits on.
   bool IsServingSendOf(std::uint64_t sender) const;
@@ -64,7 +64,7 @@ private:
   static int NoticeRank(int id);
   bool IsReleasedLocked(std::uint64_t sender) const;
   void QueueLocked(std::shared_ptr<TEntry> entry);
-  void HandleEntry(const std::shared_ptr<TEntry> &entry, const THandler &handler);
+  void HandleEntry(const std::shared_ptr<TEntry>& entry, const THandler& handler);
 
   mutable std::mutex mutex;
   std::condition_variable changed;

@@ -6,8 +6,7 @@
 #include <QMdiSubWindow>
 
 TFInfoView::TFInfoView(TFMain* mainWindow, QWidget* owner, TFModel* model, int kind, int32_t recordGroup)
-    : TFGisView(mainWindow, owner), Model(model), FRecordGroup(recordGroup)
-{
+    : TFGisView(mainWindow, owner), Model(model), FRecordGroup(recordGroup) {
   SetTag(kind);
   setAttribute(Qt::WA_DeleteOnClose);
   QPalette white = palette();
@@ -16,20 +15,17 @@ TFInfoView::TFInfoView(TFMain* mainWindow, QWidget* owner, TFModel* model, int k
   setAutoFillBackground(true);
 }
 
-void TFInfoView::SaveToStream(TTagStream* stream)
-{
+void TFInfoView::SaveToStream(TTagStream* stream) {
   TFGisView::SaveToStream(stream);
   stream->SetGroup(FRecordGroup);
 }
 
-void TFInfoView::LoadFromStream(TTagStream* stream)
-{
+void TFInfoView::LoadFromStream(TTagStream* stream) {
   TFGisView::LoadFromStream(stream);
   stream->SetGroup(FRecordGroup);
 }
 
-bool TFInfoView::event(QEvent* event)
-{
+bool TFInfoView::event(QEvent* event) {
   // Refilled each time the sub-window that holds it becomes the active one.
   if (event->type() == QEvent::ParentChange)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

@@ -18,8 +18,7 @@ QString WithUnit(double value, const char* unit) { return InfoNumber(value) + QS
 } // namespace
 
 TFModelInfo::TFModelInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
-    : TFInfoView(mainWindow, owner, model, WindowKindModelInfo, GroupModelInfo)
-{
+    : TFInfoView(mainWindow, owner, model, WindowKindModelInfo, GroupModelInfo) {
   setWindowTitle(QString::fromUtf8("Информация"));
   setFixedWidth(452);
   auto* grid = new QGridLayout(this);
@@ -44,8 +43,7 @@ TFModelInfo::TFModelInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
   Edepthlen = add(7, 2, "Edepthlen", "l solid", "sum. channels length in solid");
 }
 
-void TFModelInfo::Refresh()
-{
+void TFModelInfo::Refresh() {
   if (!Model)
     return;
   Et->setText(WithUnit(Model->GetTime() * 1e9, " ns"));

@@ -40,8 +40,7 @@ const QColor PaleRed(0xFF, 0xF0, 0xF0);
 
 // A cell of a model array by lattice indices (axis 1, axis 3, axis 2); none
 // when the array is missing, the cell lies outside it or holds no value.
-std::optional<double> CellOf(TGObj* layer, int i, int j, int k)
-{
+std::optional<double> CellOf(TGObj* layer, int i, int j, int k) {
   auto* volume = dynamic_cast<TGArray3D*>(layer);
   double value = 0;
   if (!volume || !volume->GetCellValue(i, j, k, value) || !std::isfinite(value) || IsNoValue(value))
@@ -53,8 +52,7 @@ std::optional<double> CellOf(TGObj* layer, int i, int j, int k)
 class TNeighbourDelegate : public QStyledItemDelegate {
 public:
   TNeighbourDelegate(const TFTreeInfo* info, QObject* parent) : QStyledItemDelegate(parent), info(info) {}
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-  {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const TFTreeInfo::TCellLook look = info->CellLook(index.column(), index.row());
     painter->fillRect(option.rect, look.background);
     painter->setPen(Qt::black);
@@ -70,8 +68,7 @@ private:
 } // namespace
 
 TFTreeInfo::TFTreeInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
-    : TFInfoView(mainWindow, owner, model, WindowKindTreeInfo, GroupTreeInfo)
-{
+    : TFInfoView(mainWindow, owner, model, WindowKindTreeInfo, GroupTreeInfo) {
   setWindowTitle(Text("Structure"));
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 0, 0, 0);
@@ -132,8 +129,7 @@ TFTreeInfo::TFTreeInfo(TFMain* mainWindow, QWidget* owner, TFModel* model)
   resize(sizeHint());
 }
 
-void TFTreeInfo::FitNeighbourGrid()
-{
+void TFTreeInfo::FitNeighbourGrid() {
   // A cell holds a number of 4 digits written 2 pixels from its left and top edges.
   const QFontMetrics metrics = SGdata->fontMetrics();
   const int cellWidth = metrics.horizontalAdvance(WidestInfoNumber(4)) + 2 + 6;
@@ -147,8 +143,7 @@ void TFTreeInfo::FitNeighbourGrid()
   SGdata->setFixedSize(3 * cellWidth + frame, 9 * cellHeight + frame);
 }
 
-void TFTreeInfo::Refresh()
-{
+void TFTreeInfo::Refresh() {
   auto* model = dynamic_cast<TFBitModel*>(Model);
   if (!model || NodeIndex == -1)
     return;
@@ -175,7 +170,9 @@ void TFTreeInfo::Refresh()
   EE->setText(InfoNumber(node.field * 1e-6) + Text(" MV/m"));
   Eq->setText(InfoNumber(node.charge) + Text(" - ") + InfoNumber(parent.charge) + Text(" C"));
   Ecell->setText(QString::asprintf("(%i,%i,%i)", node.x, node.z, node.y));
-  GBgrid->setTitle(GridMode == GridProbability ? Text("Probability") : GridMode == GridStepsToHalfBreak ? Text("Steps to 1/2 break") : Text("Strength, MV/m"));
+  GBgrid->setTitle(GridMode == GridProbability        ? Text("Probability")
+                   : GridMode == GridStepsToHalfBreak ? Text("Steps to 1/2 break")
+                                                      : Text("Strength, MV/m"));
 
   TGObj* potentials = FViewGis ? FViewGis->FindArrayByCode(CodePotential) : nullptr;
   TGObj* criticals = FViewGis ? FViewGis->FindArrayByCode(CodeCriticalField) : nullptr;
@@ -190,8 +187,8 @@ void TFTreeInfo::Refresh()
         const int i = node.x + a, j = node.z + b, k = node.y + c;
         QString text = Text("-");
         NeighbourEc[column][row] = 0;
-        const double r = std::sqrt(std::pow(a * s.cellSize1, 2) + std::pow(b * s.cellSize3, 2) +
-                                   std::pow(c * s.cellSize2, 2));
+        const double r =
+            std::sqrt(std::pow(a * s.cellSize1, 2) + std::pow(b * s.cellSize3, 2) + std::pow(c * s.cellSize2, 2));
         const std::optional<double> other = CellOf(potentials, i, j, k);
         const std::optional<double> ec = CellOf(criticals, i, j, k);
         const bool inside = i >= 0 && i < s.n1 && j >= 0 && j < s.n3 && k >= 0 && k < s.n2;
@@ -222,8 +219,7 @@ void TFTreeInfo::Refresh()
   SGdata->viewport()->update();
 }
 
-TFTreeInfo::TCellLook TFTreeInfo::CellLook(int column, int row) const
-{
+TFTreeInfo::TCellLook TFTreeInfo::CellLook(int column, int row) const {
   TCellLook look{QString(), Qt::white};
   if (column == 1 && row == 4)
     return look;
@@ -243,14 +239,12 @@ TFTreeInfo::TCellLook TFTreeInfo::CellLook(int column, int row) const
   return look;
 }
 
-void TFTreeInfo::SGdataDblClick()
-{
+void TFTreeInfo::SGdataDblClick() {
   GridMode = GridMode + 1 > GridStepsToHalfBreak ? GridStrength : GridMode + 1;
   Refresh();
 }
 
-void TFTreeInfo::BmoreClick()
-{
+void TFTreeInfo::BmoreClick() {
   const bool unfold = GBgrid->isHidden();
   GBgrid->setVisible(unfold);
   Bmore->setText(unfold ? Text("<<") : Text(">>"));
@@ -268,8 +262,7 @@ void TFTreeInfo::BmoreClick()
     resize(wanted);
 }
 
-bool TFTreeInfo::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFTreeInfo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == GBgrid && event->type() == QEvent::MouseButtonDblClick) {
     SGdataDblClick();
     return true;

@@ -7,8 +7,7 @@
 #include <QLineEdit>
 
 QLineEdit* AddInfoField(QGridLayout* grid, int row, int column, const char* name, const QString& caption,
-                        const char* hint)
-{
+                        const char* hint) {
   auto* label = new QLabel(caption);
   label->setToolTip(QString::fromUtf8(hint));
   auto* edit = new QLineEdit;
@@ -21,20 +20,14 @@ QLineEdit* AddInfoField(QGridLayout* grid, int row, int column, const char* name
   return edit;
 }
 
-void FitInfoField(QLineEdit* edit, const QString& widest)
-{
+void FitInfoField(QLineEdit* edit, const QString& widest) {
   // The line edit keeps a margin of 2 pixels on each side and a cursor pixel.
   const QMargins text = edit->textMargins() + edit->contentsMargins();
   edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest) + 2 * 2 + 1 + text.left() + text.right());
 }
 
-QString InfoNumber(double value, int digits)
-{
+QString InfoNumber(double value, int digits) {
   return QString::fromStdString(FloatToStrSep(value, ffGeneral, digits, 0));
 }
 
-
-QString WidestInfoNumber(int digits)
-{
-  return InfoNumber(-8.888888888888888e-300, digits);
-}
+QString WidestInfoNumber(int digits) { return InfoNumber(-8.888888888888888e-300, digits); }

@@ -7,13 +7,9 @@ const QDate DayZero(1899, 12, 30);
 constexpr double MillisecondsPerDay = 86400000.0;
 } // namespace
 
-QDate DaysToDate(double days)
-{
-  return DayZero.addDays(static_cast<qint64>(std::floor(days)));
-}
+QDate DaysToDate(double days) { return DayZero.addDays(static_cast<qint64>(std::floor(days))); }
 
-QTime DaysToTimeOfDay(double days)
-{
+QTime DaysToTimeOfDay(double days) {
   auto milliseconds = static_cast<int>(std::llround((days - std::floor(days)) * MillisecondsPerDay));
   // A fraction that rounds up to a whole day is the last millisecond of it.
   if (milliseconds >= 86400000)
@@ -21,12 +17,6 @@ QTime DaysToTimeOfDay(double days)
   return QTime::fromMSecsSinceStartOfDay(milliseconds);
 }
 
-double DateToDays(const QDate& date)
-{
-  return static_cast<double>(DayZero.daysTo(date));
-}
+double DateToDays(const QDate& date) { return static_cast<double>(DayZero.daysTo(date)); }
 
-double TimeOfDayToDays(const QTime& time)
-{
-  return time.msecsSinceStartOfDay() / MillisecondsPerDay;
-}
+double TimeOfDayToDays(const QTime& time) { return time.msecsSinceStartOfDay() / MillisecondsPerDay; }

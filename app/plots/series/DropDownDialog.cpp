@@ -8,8 +8,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-TDropDownDialog::TDropDownDialog(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
-{
+TDropDownDialog::TDropDownDialog(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   SBOk = new QToolButton(this);
   SBOk->setObjectName("SBOk");
   SBOk->setAutoRaise(true);
@@ -22,8 +21,7 @@ TDropDownDialog::TDropDownDialog(QWidget* owner) : QDialog(owner, Qt::Dialog | Q
   connect(SBCancel, &QToolButton::clicked, this, &TDropDownDialog::Cancel);
 }
 
-void TDropDownDialog::BuildDesign(QWidget* second, QLabel* secondLabel, int x)
-{
+void TDropDownDialog::BuildDesign(QWidget* second, QLabel* secondLabel, int x) {
   setFixedSize(152, 46);
   Shape = new QFrame(this);
   Shape->setFrameShape(QFrame::Box);
@@ -46,14 +44,12 @@ void TDropDownDialog::BuildDesign(QWidget* second, QLabel* secondLabel, int x)
 
 void TDropDownDialog::Accept() { done(1); }
 
-void TDropDownDialog::Cancel()
-{
+void TDropDownDialog::Cancel() {
   RestoreKept();
   done(2);
 }
 
-void TDropDownDialog::keyPressEvent(QKeyEvent* event)
-{
+void TDropDownDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter: Accept(); return;
@@ -64,8 +60,7 @@ void TDropDownDialog::keyPressEvent(QKeyEvent* event)
 
 void TDropDownDialog::WatchKeys(QWidget* control) { control->installEventFilter(this); }
 
-bool TDropDownDialog::eventFilter(QObject* watched, QEvent* event)
-{
+bool TDropDownDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {

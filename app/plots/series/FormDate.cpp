@@ -7,8 +7,7 @@
 
 TFDate* FDate = nullptr;
 
-TFDate::TFDate(QWidget* owner) : THoverDropDown(owner)
-{
+TFDate::TFDate(QWidget* owner) : THoverDropDown(owner) {
   setObjectName("FDate");
   setFixedSize(190, 153);
   MonthCalendar = new QCalendarWidget(this);

@@ -11,8 +11,7 @@
 
 TFDateShift* FDateShift = nullptr;
 
-TFDateShift::TFDateShift(QWidget* owner) : TDropDownDialog(owner)
-{
+TFDateShift::TFDateShift(QWidget* owner) : TDropDownDialog(owner) {
   setObjectName("FDateShift");
   Lshift = new QLabel("смена", this);
   Eshift = new QSpinBox(this);
@@ -21,8 +20,7 @@ TFDateShift::TFDateShift(QWidget* owner) : TDropDownDialog(owner)
   BuildDesign(Eshift, Lshift, 90);
 }
 
-void TFDateShift::SetDateShift(double days, double length)
-{
+void TFDateShift::SetDateShift(double days, double length) {
   // A length of zero or less would divide by zero: one shift per day then.
   shiftLength = length > 0 ? length : 1.0;
   keptDate = std::floor(days);
@@ -33,13 +31,9 @@ void TFDateShift::SetDateShift(double days, double length)
   RestoreKept();
 }
 
-double TFDateShift::GetDateShift() const
-{
-  return DateToDays(date->date()) + (Eshift->value() - 1) * shiftLength;
-}
+double TFDateShift::GetDateShift() const { return DateToDays(date->date()) + (Eshift->value() - 1) * shiftLength; }
 
-void TFDateShift::RestoreKept()
-{
+void TFDateShift::RestoreKept() {
   date->setDate(DaysToDate(keptDate));
   Eshift->setValue(keptShift);
 }

@@ -8,8 +8,7 @@
 
 TFDateTime* FDateTime = nullptr;
 
-TFDateTime::TFDateTime(QWidget* owner) : TDropDownDialog(owner)
-{
+TFDateTime::TFDateTime(QWidget* owner) : TDropDownDialog(owner) {
   setObjectName("FDateTime");
   Ltime = new QLabel("время", this);
   time = new QTimeEdit(this);
@@ -18,19 +17,14 @@ TFDateTime::TFDateTime(QWidget* owner) : TDropDownDialog(owner)
   BuildDesign(time, Ltime, 82);
 }
 
-void TFDateTime::SetDialogDateTime(double days)
-{
+void TFDateTime::SetDialogDateTime(double days) {
   kept = days;
   RestoreKept();
 }
 
-double TFDateTime::GetDialogDateTime() const
-{
-  return DateToDays(date->date()) + TimeOfDayToDays(time->time());
-}
+double TFDateTime::GetDialogDateTime() const { return DateToDays(date->date()) + TimeOfDayToDays(time->time()); }
 
-void TFDateTime::RestoreKept()
-{
+void TFDateTime::RestoreKept() {
   date->setDate(DaysToDate(kept));
   time->setTime(DaysToTimeOfDay(kept));
 }

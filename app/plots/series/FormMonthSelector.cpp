@@ -18,8 +18,7 @@ const char* const MonthButtonNames[12] = {"Bjan", "Bfeb", "Bmar", "Bapr", "Bmay"
                                           "Bjul", "Baug", "Bsep", "Boct", "Bnov", "Bdec"};
 } // namespace
 
-TFMonthSelector::TFMonthSelector(QWidget* owner) : THoverDropDown(owner)
-{
+TFMonthSelector::TFMonthSelector(QWidget* owner) : THoverDropDown(owner) {
   setObjectName("FMonthSelector");
   setFixedSize(179, 100);
   Shape = new QFrame(this);
@@ -44,8 +43,7 @@ TFMonthSelector::TFMonthSelector(QWidget* owner) : THoverDropDown(owner)
     LByears->addItem(QString::number(year));
 }
 
-void TFMonthSelector::SetMonth(double days)
-{
+void TFMonthSelector::SetMonth(double days) {
   int year = 0, month = 0, day = 0;
   DecodeDate(days, year, month, day);
   month = std::clamp(month, 1, 12);
@@ -53,8 +51,7 @@ void TFMonthSelector::SetMonth(double days)
   LByears->setCurrentRow(std::clamp(year, FirstYear, LastYear) - FirstYear);
 }
 
-double TFMonthSelector::GetMonth() const
-{
+double TFMonthSelector::GetMonth() const {
   const int checked = monthGroup->checkedId();
   const int month = checked >= 1 ? checked : 1;
   const int year = FirstYear + std::max(LByears->currentRow(), 0);

@@ -21,8 +21,7 @@ const char* const FileFilter = "text files (*.txt);;data files (*.dat);;all file
 QString Number(double value) { return QString::fromStdString(FloatToStrSep(value, ffGeneral, 15, 0)); }
 } // namespace
 
-TFSeriesDataView::TFSeriesDataView(QWidget* owner) : QDialog(owner)
-{
+TFSeriesDataView::TFSeriesDataView(QWidget* owner) : QDialog(owner) {
   setObjectName("FSeriesDataView");
   setWindowTitle("Просмотр данных");
   resize(300, 320);
@@ -48,8 +47,7 @@ TFSeriesDataView::TFSeriesDataView(QWidget* owner) : QDialog(owner)
   FormResize();
 }
 
-void TFSeriesDataView::ShowSerie(const TTimeSerie& serie)
-{
+void TFSeriesDataView::ShowSerie(const TTimeSerie& serie) {
   SGdata->clearContents();
   SGdata->setRowCount(serie.GetCount());
   for (int i = 0; i < serie.GetCount(); ++i) {
@@ -60,14 +58,12 @@ void TFSeriesDataView::ShowSerie(const TTimeSerie& serie)
   }
 }
 
-bool TFSeriesDataView::SingleCellSelected() const
-{
+bool TFSeriesDataView::SingleCellSelected() const {
   const TGridRect rect = GridSelection(*SGdata);
   return rect.Left == rect.Right && rect.Top == rect.Bottom;
 }
 
-void TFSeriesDataView::SBsaveClick()
-{
+void TFSeriesDataView::SBsaveClick() {
   const TFileChoice choice = ModalCalls().SaveFileOfType(this, ReadLastImportFolder(), FileFilter, "txt",
                                                          ReadFileTypeIndex(DataExportTypeValue));
   if (choice.file.isEmpty())
@@ -77,15 +73,13 @@ void TFSeriesDataView::SBsaveClick()
   WriteFileTypeIndex(DataExportTypeValue, choice.filterIndex);
 }
 
-void TFSeriesDataView::CopySelection()
-{
+void TFSeriesDataView::CopySelection() {
   GridCopyToClipboard(*QApplication::clipboard(), *SGdata, SingleCellSelected(), false);
 }
 
 void TFSeriesDataView::SGdataDblClick() { SGdata->selectAll(); }
 
-bool TFSeriesDataView::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFSeriesDataView::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool control = key->modifiers() & Qt::ControlModifier;
@@ -97,14 +91,12 @@ bool TFSeriesDataView::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFSeriesDataView::resizeEvent(QResizeEvent* event)
-{
+void TFSeriesDataView::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   FormResize();
 }
 
-void TFSeriesDataView::FormResize()
-{
+void TFSeriesDataView::FormResize() {
   const int w = width();
   const int h = height();
   SGdata->setGeometry(0, 20, w, std::max(0, h - 55));

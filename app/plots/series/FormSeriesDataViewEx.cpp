@@ -9,8 +9,7 @@
 
 TFSeriesDataViewEx* FSeriesDataViewEx = nullptr;
 
-TFSeriesDataViewEx::TFSeriesDataViewEx(QWidget* owner) : TFSized(owner, QStringLiteral("FSeriesDataViewEx"))
-{
+TFSeriesDataViewEx::TFSeriesDataViewEx(QWidget* owner) : TFSized(owner, QStringLiteral("FSeriesDataViewEx")) {
   setObjectName("FSeriesDataViewEx");
   setWindowTitle("Просмотр данных");
   setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -32,14 +31,12 @@ TFSeriesDataViewEx::TFSeriesDataViewEx(QWidget* owner) : TFSized(owner, QStringL
   RestorePlacement();
 }
 
-void TFSeriesDataViewEx::ShowSeries(const TTimeSerie* const* series, int count, int timeCode, const QString& title)
-{
+void TFSeriesDataViewEx::ShowSeries(const TTimeSerie* const* series, int count, int timeCode, const QString& title) {
   Viewer->SetSeries(series, count, timeCode, title);
 }
 
 bool TFSeriesDataViewEx::ShowModelSeries(const TFModel& model, const std::vector<TSeriesKey>& keys, int timeCode,
-                                         const QString& title)
-{
+                                         const QString& title) {
   std::vector<const TTimeSerie*> series;
   for (const TSeriesKey& key : keys)
     if (const TTimeSerie* found = model.FindSeries(key.quantityId, key.objectId))
@@ -51,14 +48,12 @@ bool TFSeriesDataViewEx::ShowModelSeries(const TFModel& model, const std::vector
   return true;
 }
 
-void TFSeriesDataViewEx::resizeEvent(QResizeEvent* event)
-{
+void TFSeriesDataViewEx::resizeEvent(QResizeEvent* event) {
   TFSized::resizeEvent(event);
   FormResize();
 }
 
-void TFSeriesDataViewEx::FormResize()
-{
+void TFSeriesDataViewEx::FormResize() {
   Viewer->setGeometry(0, 0, width(), height() - 35);
   Bok->move((width() - Bok->width()) / 2, height() - 30);
 }

@@ -22,8 +22,7 @@ public:
   void ShowSeries(const TTimeSerie* const* series, int count, int timeCode, const QString& title);
   // The model's series of the keys (those the model no longer has are left
   // out) in the table, shown modally; false, showing nothing, when none is left.
-  bool ShowModelSeries(const TFModel& model, const std::vector<TSeriesKey>& keys, int timeCode,
-                       const QString& title);
+  bool ShowModelSeries(const TFModel& model, const std::vector<TSeriesKey>& keys, int timeCode, const QString& title);
 
   TFmEditTimeSeries* Viewer = nullptr;
   QPushButton* Bok = nullptr;

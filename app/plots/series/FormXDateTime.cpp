@@ -6,8 +6,7 @@
 
 TFXDateTime* FXDateTime = nullptr;
 
-TFXDateTime::TFXDateTime(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
-{
+TFXDateTime::TFXDateTime(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("FXDateTime");
   setFixedSize(152, 46);
   Ltime = new QLabel("время", this);

@@ -41,8 +41,7 @@ std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 QString ValueText(double value) { return QString::fromStdString(FloatToStrSep(value, ffGeneral, 6, 0)); }
 
 // The header of a series: its label, and its unit after the separator when both exist.
-QString SeriesHeader(const TTimeSerie& serie, const QString& separator)
-{
+QString SeriesHeader(const TTimeSerie& serie, const QString& separator) {
   const QString label = QString::fromStdString(serie.firstCaption);
   const QString unit = QString::fromStdString(serie.secondCaption);
   if (!label.isEmpty() && !unit.isEmpty())
@@ -58,22 +57,18 @@ class TTimeCellDelegate : public QStyledItemDelegate {
 public:
   explicit TTimeCellDelegate(TFmEditTimeSeries& frame) : QStyledItemDelegate(&frame), frame(frame) {}
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override
-  {
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     openEditor = QStyledItemDelegate::createEditor(parent, option, index);
     return openEditor;
   }
 
-  void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-  {
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
     if (editor == openEditor)
       openEditor = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
   }
 
-  void setEditorData(QWidget* editor, const QModelIndex& index) const override
-  {
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line && frame.IsTimeCell(index.column(), index.row()))
       line->setText(frame.TimeText(index.row()));
@@ -81,8 +76,7 @@ public:
       QStyledItemDelegate::setEditorData(editor, index);
   }
 
-  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-  {
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     auto* line = qobject_cast<QLineEdit*>(editor);
     if (line && frame.IsTimeCell(index.column(), index.row()))
       frame.StoreTimeText(index.row(), line->text());
@@ -90,16 +84,14 @@ public:
       QStyledItemDelegate::setModelData(editor, model, index);
   }
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-  {
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
     if (frame.ShowsDropDownMark() && frame.IsTimeCell(index.column(), index.row()))
       PaintDropDownMark(painter, option.rect);
   }
 
   // Stores what the open editor holds and closes it.
-  void FinishEdit() const
-  {
+  void FinishEdit() const {
     if (QWidget* editor = openEditor) {
       auto* self = const_cast<TTimeCellDelegate*>(this);
       emit self->commitData(editor);
@@ -108,18 +100,16 @@ public:
   }
 
 protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-  {
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     if (frame.IsTimeCell(index.column(), index.row()))
       option->text = frame.TimeText(index.row());
   }
 
 private:
-  static void PaintDropDownMark(QPainter* painter, const QRect& cell)
-  {
-    const QRect mark(cell.right() - TFmEditTimeSeries::DropDownWidth + 1, cell.top(),
-                     TFmEditTimeSeries::DropDownWidth, cell.height());
+  static void PaintDropDownMark(QPainter* painter, const QRect& cell) {
+    const QRect mark(cell.right() - TFmEditTimeSeries::DropDownWidth + 1, cell.top(), TFmEditTimeSeries::DropDownWidth,
+                     cell.height());
     painter->save();
     painter->fillRect(mark, QColor(0xC0, 0xC0, 0xC0));
     const QPoint centre = mark.center();
@@ -135,8 +125,7 @@ private:
   mutable QWidget* openEditor = nullptr;
 };
 
-TFmEditTimeSeries::TFmEditTimeSeries(QWidget* owner) : QWidget(owner)
-{
+TFmEditTimeSeries::TFmEditTimeSeries(QWidget* owner) : QWidget(owner) {
   setObjectName("FmEditTimeSeries");
   CreateDesign();
   CreateMenu();
@@ -147,15 +136,12 @@ TFmEditTimeSeries::TFmEditTimeSeries(QWidget* owner) : QWidget(owner)
   SGdata->setRowHeight(0, 18 * 7 / 4);
   TGridEditHooks hooks;
   hooks.OnGetEditText = [this](QObject*, int col, int row, QString& text) { GetExchangeText(col, row, text); };
-  hooks.OnSetEditText = [this](QObject*, int col, int row, const QString& text) {
-    SetExchangeText(col, row, text);
-  };
+  hooks.OnSetEditText = [this](QObject*, int col, int row, const QString& text) { SetExchangeText(col, row, text); };
   SetGridEditHooks(*SGdata, hooks);
   SetEditable(true);
 }
 
-void TFmEditTimeSeries::CreateDesign()
-{
+void TFmEditTimeSeries::CreateDesign() {
   GBdata = new QGroupBox(this);
   SGdata = new QTableWidget(GBdata);
   SGdata->setObjectName("SGdata");
@@ -179,7 +165,8 @@ void TFmEditTimeSeries::CreateDesign()
     PMdata->popup(SGdata->viewport()->mapToGlobal(at));
   });
 
-  auto button = [this](const char* name, const char* hint, QStyle::StandardPixmap glyph, void (TFmEditTimeSeries::*click)()) {
+  auto button = [this](const char* name, const char* hint, QStyle::StandardPixmap glyph,
+                       void (TFmEditTimeSeries::*click)()) {
     auto* made = new QToolButton(GBdata);
     made->setObjectName(name);
     made->setToolTip(QString::fromUtf8(hint));
@@ -197,8 +184,7 @@ void TFmEditTimeSeries::CreateDesign()
   Bload = button("Bload", "Загрузить из файла", QStyle::SP_DialogOpenButton, &TFmEditTimeSeries::BloadClick);
 }
 
-void TFmEditTimeSeries::CreateMenu()
-{
+void TFmEditTimeSeries::CreateMenu() {
   PMdata = new QMenu(this);
   PMdata->setObjectName("PMdata");
   auto item = [this](const char* name, const char* text, const QKeySequence& keys) {
@@ -237,8 +223,7 @@ void TFmEditTimeSeries::CreateMenu()
 
 // --- the table ------------------------------------------------------------------
 
-void TFmEditTimeSeries::SetSeries(const TTimeSerie* const* series, int count, int newTimeCode, const QString& title)
-{
+void TFmEditTimeSeries::SetSeries(const TTimeSerie* const* series, int count, int newTimeCode, const QString& title) {
   EndTimeEdit();
   std::vector<const TTimeSerie*> list;
   for (int k = 0; series && k < count; ++k)
@@ -272,8 +257,7 @@ void TFmEditTimeSeries::SetSeries(const TTimeSerie* const* series, int count, in
   FrameResize();
 }
 
-void TFmEditTimeSeries::MergeIntoGrid(const std::vector<const TTimeSerie*>& series)
-{
+void TFmEditTimeSeries::MergeIntoGrid(const std::vector<const TTimeSerie*>& series) {
   const std::vector<TMergedRow> rows = MergeSeriesByTime(series);
   if (rows.empty())
     return;
@@ -288,16 +272,14 @@ void TFmEditTimeSeries::MergeIntoGrid(const std::vector<const TTimeSerie*>& seri
   }
 }
 
-void TFmEditTimeSeries::MeasureHeaderRow()
-{
+void TFmEditTimeSeries::MeasureHeaderRow() {
   int lineFeeds = 0;
   for (int col = 0; col < SGdata->columnCount(); ++col)
     lineFeeds = std::max(lineFeeds, static_cast<int>(GridCell(*SGdata, col, 0).count('\n')));
   SGdata->setRowHeight(0, (lineFeeds + 1) * SGdata->fontMetrics().height() + 8);
 }
 
-void TFmEditTimeSeries::MeasureTimeColumn(const QString& title)
-{
+void TFmEditTimeSeries::MeasureTimeColumn(const QString& title) {
   const QFontMetrics metrics = SGdata->fontMetrics();
   int widest = 0;
   for (const QString& line : title.split('\n'))
@@ -307,8 +289,7 @@ void TFmEditTimeSeries::MeasureTimeColumn(const QString& title)
   timeColumnWidth = std::max(widest, 50) + (editable ? DropDownWidth : 0) + 8;
 }
 
-void TFmEditTimeSeries::MeasureValueColumns()
-{
+void TFmEditTimeSeries::MeasureValueColumns() {
   const QFontMetrics metrics = SGdata->fontMetrics();
   valueColumnWidths.assign(static_cast<size_t>(std::max(SGdata->columnCount() - 1, 0)), 0);
   for (int col = 1; col < SGdata->columnCount(); ++col) {
@@ -321,14 +302,12 @@ void TFmEditTimeSeries::MeasureValueColumns()
   }
 }
 
-void TFmEditTimeSeries::resizeEvent(QResizeEvent* event)
-{
+void TFmEditTimeSeries::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FrameResize();
 }
 
-void TFmEditTimeSeries::FrameResize()
-{
+void TFmEditTimeSeries::FrameResize() {
   GBdata->setGeometry(rect());
   const int boxWidth = GBdata->width();
   const int boxHeight = GBdata->height();
@@ -359,8 +338,7 @@ void TFmEditTimeSeries::Relayout() { FrameResize(); }
 
 // --- modes ------------------------------------------------------------------------
 
-void TFmEditTimeSeries::SetEditable(bool on)
-{
+void TFmEditTimeSeries::SetEditable(bool on) {
   EndTimeEdit();
   editable = on;
   for (QToolButton* each : {Bnew, Bdel, Bpast, Bload})
@@ -379,8 +357,7 @@ void TFmEditTimeSeries::SetEditable(bool on)
   SGdata->viewport()->update();
 }
 
-void TFmEditTimeSeries::SetEditing(bool on)
-{
+void TFmEditTimeSeries::SetEditing(bool on) {
   editing = on;
   SGdata->setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::AnyKeyPressed
@@ -389,14 +366,12 @@ void TFmEditTimeSeries::SetEditing(bool on)
 
 void TFmEditTimeSeries::PMIeditionClick() { SetEditing(true); }
 
-void TFmEditTimeSeries::PMIselectionClick()
-{
+void TFmEditTimeSeries::PMIselectionClick() {
   EndTimeEdit();
   SetEditing(false);
 }
 
-void TFmEditTimeSeries::PMdataPopup()
-{
+void TFmEditTimeSeries::PMdataPopup() {
   PMIedition->setChecked(editing);
   PMIselection->setChecked(!editing);
 }
@@ -405,24 +380,20 @@ void TFmEditTimeSeries::PMdataPopup()
 
 double TFmEditTimeSeries::StoredTime(int row) const { return StrToFloatAny(ToUtf8(GridCell(*SGdata, 0, row))); }
 
-void TFmEditTimeSeries::StoreTime(int row, double seconds)
-{
+void TFmEditTimeSeries::StoreTime(int row, double seconds) {
   SetGridCell(*SGdata, 0, row, QString::fromStdString(FloatToStrGeneral(seconds)));
 }
 
-QString TFmEditTimeSeries::FormatTime(double seconds) const
-{
+QString TFmEditTimeSeries::FormatTime(double seconds) const {
   return QString::fromStdString(TimeToText(seconds, timeCode, shiftLength, TimePrecision));
 }
 
-QString TFmEditTimeSeries::TimeText(int row) const
-{
+QString TFmEditTimeSeries::TimeText(int row) const {
   const QString stored = GridCell(*SGdata, 0, row);
   return stored.trimmed().isEmpty() ? QString() : FormatTime(StoredTime(row));
 }
 
-void TFmEditTimeSeries::StoreTimeText(int row, const QString& text)
-{
+void TFmEditTimeSeries::StoreTimeText(int row, const QString& text) {
   if (text.trimmed().isEmpty()) {
     SetGridCell(*SGdata, 0, row, QString());
     return;
@@ -434,14 +405,12 @@ void TFmEditTimeSeries::StoreTimeText(int row, const QString& text)
   }
 }
 
-void TFmEditTimeSeries::GetExchangeText(int col, int row, QString& text) const
-{
+void TFmEditTimeSeries::GetExchangeText(int col, int row, QString& text) const {
   if (textMode && IsTimeCell(col, row))
     text = TimeText(row);
 }
 
-void TFmEditTimeSeries::SetExchangeText(int col, int row, const QString& text)
-{
+void TFmEditTimeSeries::SetExchangeText(int col, int row, const QString& text) {
   if (textMode && IsTimeCell(col, row))
     StoreTimeText(row, text);
   else
@@ -452,14 +421,12 @@ void TFmEditTimeSeries::EndTimeEdit() { delegate->FinishEdit(); }
 
 // --- commands --------------------------------------------------------------------------
 
-bool TFmEditTimeSeries::SingleCellSelected() const
-{
+bool TFmEditTimeSeries::SingleCellSelected() const {
   const TGridRect rect = GridSelection(*SGdata);
   return rect.Left == rect.Right && rect.Top == rect.Bottom;
 }
 
-void TFmEditTimeSeries::BnewClick()
-{
+void TFmEditTimeSeries::BnewClick() {
   EndTimeEdit();
   const int row = std::max(currentRow, 1);
   GridInsertRow(*SGdata, row, false);
@@ -467,8 +434,7 @@ void TFmEditTimeSeries::BnewClick()
   Relayout();
 }
 
-void TFmEditTimeSeries::BdelClick()
-{
+void TFmEditTimeSeries::BdelClick() {
   EndTimeEdit();
   const int row = std::max(currentRow, 1);
   if (SGdata->rowCount() > 2)
@@ -478,16 +444,14 @@ void TFmEditTimeSeries::BdelClick()
   Relayout();
 }
 
-void TFmEditTimeSeries::BcopyClick()
-{
+void TFmEditTimeSeries::BcopyClick() {
   EndTimeEdit();
   textMode = true;
   GridCopyToClipboard(*QApplication::clipboard(), *SGdata, SingleCellSelected(), false);
   textMode = false;
 }
 
-void TFmEditTimeSeries::BpastClick()
-{
+void TFmEditTimeSeries::BpastClick() {
   if (!editable)
     return;
   EndTimeEdit();
@@ -497,8 +461,7 @@ void TFmEditTimeSeries::BpastClick()
   Relayout();
 }
 
-QString TFmEditTimeSeries::ChooseFile(bool save)
-{
+QString TFmEditTimeSeries::ChooseFile(bool save) {
   const QString folder = ReadLastImportFolder();
   const QString filter = QString::fromUtf8(FileFilter);
   const int type = ReadFileTypeIndex(DataImportTypeValue);
@@ -510,8 +473,7 @@ QString TFmEditTimeSeries::ChooseFile(bool save)
   return choice.file;
 }
 
-void TFmEditTimeSeries::BsaveClick()
-{
+void TFmEditTimeSeries::BsaveClick() {
   EndTimeEdit();
   const QString fileName = ChooseFile(true);
   if (fileName.isEmpty())
@@ -521,8 +483,7 @@ void TFmEditTimeSeries::BsaveClick()
   textMode = false;
 }
 
-void TFmEditTimeSeries::BloadClick()
-{
+void TFmEditTimeSeries::BloadClick() {
   if (!editable)
     return;
   EndTimeEdit();
@@ -535,17 +496,14 @@ void TFmEditTimeSeries::BloadClick()
   Relayout();
 }
 
-void TFmEditTimeSeries::PMIdataselallClick()
-{
+void TFmEditTimeSeries::PMIdataselallClick() {
   SGdata->clearSelection();
   if (SGdata->rowCount() < 2 || SGdata->columnCount() < 1)
     return;
-  SGdata->setRangeSelected(
-      QTableWidgetSelectionRange(1, 0, SGdata->rowCount() - 1, SGdata->columnCount() - 1), true);
+  SGdata->setRangeSelected(QTableWidgetSelectionRange(1, 0, SGdata->rowCount() - 1, SGdata->columnCount() - 1), true);
 }
 
-void TFmEditTimeSeries::PMIclearClick()
-{
+void TFmEditTimeSeries::PMIclearClick() {
   EndTimeEdit();
   const TGridRect rect = GridSelection(*SGdata);
   GridClearCells(*SGdata, rect.Left, std::max(rect.Top, 1), rect.Right, rect.Bottom);
@@ -553,8 +511,7 @@ void TFmEditTimeSeries::PMIclearClick()
 
 // --- the drop-down date dialog -------------------------------------------------------
 
-bool TFmEditTimeSeries::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFmEditTimeSeries::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SGdata->viewport() && event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint at = mouse->position().toPoint();
@@ -571,8 +528,7 @@ bool TFmEditTimeSeries::eventFilter(QObject* watched, QEvent* event)
   return QWidget::eventFilter(watched, event);
 }
 
-void TFmEditTimeSeries::SGdataClick(int col, int row, int x)
-{
+void TFmEditTimeSeries::SGdataClick(int col, int row, int x) {
   if (!editable || row < 1 || row >= SGdata->rowCount() || col < 0 || col >= SGdata->columnCount())
     return;
   const QRect cell = SGdata->visualRect(SGdata->model()->index(row, col));
@@ -586,8 +542,7 @@ void TFmEditTimeSeries::SGdataClick(int col, int row, int x)
     OpenDateDialog(row);
 }
 
-void TFmEditTimeSeries::OpenDateDialog(int row)
-{
+void TFmEditTimeSeries::OpenDateDialog(int row) {
   const double days = StoredTime(row) / SecondsPerDay;
   QDialog* dialog = nullptr;
   switch (timeCode) {

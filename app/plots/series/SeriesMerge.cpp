@@ -9,24 +9,21 @@ namespace {
 
 int PointCount(const TTimeSerie* serie) { return serie ? serie->GetCount() : 0; }
 
-double TimeOf(const TTimeSerie& serie, int index)
-{
+double TimeOf(const TTimeSerie& serie, int index) {
   double time = 0.0, value = 0.0;
   serie.GetPoint(index, time, value);
   return time;
 }
 
 // Moves the index past points that have no place in the time order.
-void SkipUnorderable(const TTimeSerie* serie, int& index)
-{
+void SkipUnorderable(const TTimeSerie* serie, int& index) {
   while (index < PointCount(serie) && !std::isfinite(TimeOf(*serie, index)))
     ++index;
 }
 
 } // namespace
 
-std::vector<TMergedRow> MergeSeriesByTime(const std::vector<const TTimeSerie*>& series)
-{
+std::vector<TMergedRow> MergeSeriesByTime(const std::vector<const TTimeSerie*>& series) {
   std::vector<TMergedRow> rows;
   std::vector<int> next(series.size(), 0);
   for (;;) {

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int TwipsPerCm = 567;
 constexpr int EmuPerCm = 360000;
-constexpr int PageWidth = 11906;  // A4 in twips
+constexpr int PageWidth = 11906; // A4 in twips
 constexpr int PageHeight = 16838;
 
 struct TCharFormat {
@@ -64,7 +64,7 @@ struct TTable {
   int columns = 1;
   int rows = 1;
   std::vector<TCell> cells;
-  std::vector<int> widths; // twips; 0: an equal share of the rest
+  std::vector<int> widths;             // twips; 0: an equal share of the rest
   int borders[6] = {0, 0, 0, 0, 0, 0}; // top, left, bottom, right, inside horizontal, inside vertical
   std::vector<TTab> tabs;
 };
@@ -81,8 +81,7 @@ struct TBlock {
 };
 
 // A Latin letter typed in the Symbol font is the Greek letter at its place.
-QChar SymbolCharacter(QChar c)
-{
+QChar SymbolCharacter(QChar c) {
   static const char16_t lower[26] = {u'α', u'β', u'χ', u'δ', u'ε', u'φ', u'γ', u'η', u'ι', u'ϕ', u'κ', u'λ', u'μ',
                                      u'ν', u'ο', u'π', u'θ', u'ρ', u'σ', u'τ', u'υ', u'ϖ', u'ω', u'ξ', u'ψ', u'ζ'};
   static const char16_t upper[26] = {u'Α', u'Β', u'Χ', u'Δ', u'Ε', u'Φ', u'Γ', u'Η', u'Ι', u'ϑ', u'Κ', u'Λ', u'Μ',
@@ -98,8 +97,7 @@ QChar SymbolCharacter(QChar c)
 }
 
 // "8.5 cm" and the like in centimetres.
-double Centimetres(const QString& measure)
-{
+double Centimetres(const QString& measure) {
   QString number = measure.trimmed();
   if (number.endsWith("cm"))
     number.chop(2);
@@ -112,8 +110,7 @@ double Centimetres(const QString& measure)
 
 QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
 
-QString RunProperties(const TCharFormat& f)
-{
+QString RunProperties(const TCharFormat& f) {
   QString p = "<w:rPr>";
   // Symbol letters were turned into Unicode Greek: they take the font around them.
   if (f.font != "Symbol")
@@ -131,8 +128,7 @@ QString RunProperties(const TCharFormat& f)
   return p + "</w:rPr>";
 }
 
-QString PictureXml(int index, const TPicture& picture)
-{
+QString PictureXml(int index, const TPicture& picture) {
   const QString size = QString("cx=\"%1\" cy=\"%2\"").arg(picture.width).arg(picture.height);
   return QString("<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent %1/>"
                  "<wp:docPr id=\"%2\" name=\"Picture %2\"/><a:graphic><a:graphicData "
@@ -145,16 +141,14 @@ QString PictureXml(int index, const TPicture& picture)
       .arg(index + 1);
 }
 
-bool HoldsPicture(const TParagraph& paragraph)
-{
+bool HoldsPicture(const TParagraph& paragraph) {
   return std::any_of(paragraph.runs.begin(), paragraph.runs.end(), [](const TRun& run) { return run.picture >= 0; });
 }
 
 // keepWithNext: the paragraph goes to the page of the one after it (a row of
 // pictures to the page of its captions).
 QString ParagraphXml(const TParagraph& paragraph, const std::vector<TTab>& extraTabs,
-                     const std::vector<TPicture>& pictures, bool keepWithNext = false)
-{
+                     const std::vector<TPicture>& pictures, bool keepWithNext = false) {
   QString x = "<w:p><w:pPr>";
   if (keepWithNext)
     x += "<w:keepNext/>";
@@ -188,19 +182,17 @@ QString ParagraphXml(const TParagraph& paragraph, const std::vector<TTab>& extra
   return x + "</w:p>";
 }
 
-QString BorderXml(const char* side, int style)
-{
+QString BorderXml(const char* side, int style) {
   if (style <= 0)
     return QString("<w:%1 w:val=\"nil\"/>").arg(side);
   return QString("<w:%1 w:val=\"single\" w:sz=\"%2\" w:space=\"0\" w:color=\"000000\"/>").arg(side).arg(4 * style);
 }
 
-const char* const Namespaces =
-    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
+const char* const Namespaces = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                               "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                               "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
 
 const char* const XmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
@@ -224,15 +216,13 @@ struct TDocxWordBasic::TDocument {
   int position = 0;
   int selectedPicture = -1;
 
-  TTable& Table()
-  {
+  TTable& Table() {
     if (table < 0)
       throw EWordBasicError("not in a table");
     return tables[static_cast<size_t>(table)];
   }
 
-  std::vector<TParagraph>& Container()
-  {
+  std::vector<TParagraph>& Container() {
     if (inHeader) {
       if (header.empty())
         header.emplace_back();
@@ -243,15 +233,13 @@ struct TDocxWordBasic::TDocument {
     throw EWordBasicError("no paragraph container");
   }
 
-  TParagraph& Paragraph()
-  {
+  TParagraph& Paragraph() {
     if (!inHeader && table < 0)
       return body.back().paragraph;
     return Container().back();
   }
 
-  void NewParagraph()
-  {
+  void NewParagraph() {
     if (!inHeader && table < 0) {
       TBlock block;
       block.paragraph.tabs = bodyStyle.tabs;
@@ -262,8 +250,7 @@ struct TDocxWordBasic::TDocument {
     }
   }
 
-  void AddText(QChar c)
-  {
+  void AddText(QChar c) {
     TParagraph& p = Paragraph();
     if (p.runs.empty() || p.runs.back().tab || p.runs.back().picture >= 0 || !(p.runs.back().format == format))
       p.runs.push_back(TRun{QString(), format});
@@ -275,8 +262,7 @@ TDocxWordBasic::TDocxWordBasic(const QString& fileName) : fileName(fileName) {}
 
 TDocxWordBasic::~TDocxWordBasic() = default;
 
-void TDocxWordBasic::RequireDocument() const
-{
+void TDocxWordBasic::RequireDocument() const {
   if (!doc)
     throw EWordBasicError("no document");
 }
@@ -284,16 +270,14 @@ void TDocxWordBasic::RequireDocument() const
 void TDocxWordBasic::FileNew(const QString&) { doc = std::make_unique<TDocument>(); }
 
 void TDocxWordBasic::FilePageSetup(int, int, const QString& top, const QString& bottom, const QString& left,
-                                  const QString& right)
-{
+                                   const QString& right) {
   RequireDocument();
   const QString* sides[4] = {&top, &bottom, &left, &right};
   for (int k = 0; k < 4; ++k)
     doc->margins[k] = static_cast<int>(std::lround(Centimetres(*sides[k]) * TwipsPerCm));
 }
 
-void TDocxWordBasic::InsertPageNumbers(int type, int position, int)
-{
+void TDocxWordBasic::InsertPageNumbers(int type, int position, int) {
   RequireDocument();
   TParagraph number;
   number.pageNumber = true;
@@ -302,43 +286,37 @@ void TDocxWordBasic::InsertPageNumbers(int type, int position, int)
   (type == 0 ? doc->header : doc->footer).push_back(number);
 }
 
-void TDocxWordBasic::ViewHeader()
-{
+void TDocxWordBasic::ViewHeader() {
   RequireDocument();
   doc->inHeader = true;
   doc->header.emplace_back();
 }
 
-void TDocxWordBasic::CloseViewHeaderFooter()
-{
+void TDocxWordBasic::CloseViewHeaderFooter() {
   RequireDocument();
   doc->inHeader = false;
 }
 
-void TDocxWordBasic::Font(const QString& name, std::optional<int> points)
-{
+void TDocxWordBasic::Font(const QString& name, std::optional<int> points) {
   RequireDocument();
   doc->format.font = name;
   if (points)
     doc->format.halfPoints = 2 * *points;
 }
 
-QString TDocxWordBasic::FontName()
-{
+QString TDocxWordBasic::FontName() {
   RequireDocument();
   return doc->format.font;
 }
 
-void TDocxWordBasic::RightPara()
-{
+void TDocxWordBasic::RightPara() {
   RequireDocument();
   doc->Paragraph().right = true;
   if (!doc->inHeader && doc->table < 0)
     doc->bodyStyle.right = true;
 }
 
-void TDocxWordBasic::Insert(const QString& text)
-{
+void TDocxWordBasic::Insert(const QString& text) {
   RequireDocument();
   const bool symbol = doc->format.font == "Symbol";
   for (QChar c : text) {
@@ -355,34 +333,29 @@ void TDocxWordBasic::Insert(const QString& text)
   }
 }
 
-void TDocxWordBasic::Underline()
-{
+void TDocxWordBasic::Underline() {
   RequireDocument();
   doc->format.underline = !doc->format.underline;
 }
 
-void TDocxWordBasic::Italic()
-{
+void TDocxWordBasic::Italic() {
   RequireDocument();
   doc->format.italic = !doc->format.italic;
 }
 
-void TDocxWordBasic::Subscript()
-{
+void TDocxWordBasic::Subscript() {
   RequireDocument();
   doc->format.subscript = !doc->format.subscript;
   doc->format.superscript = false;
 }
 
-void TDocxWordBasic::Superscript()
-{
+void TDocxWordBasic::Superscript() {
   RequireDocument();
   doc->format.superscript = !doc->format.superscript;
   doc->format.subscript = false;
 }
 
-void TDocxWordBasic::TableInsertTable(int, int columns, int rows)
-{
+void TDocxWordBasic::TableInsertTable(int, int columns, int rows) {
   RequireDocument();
   if (doc->inHeader || doc->table >= 0 || columns < 1 || rows < 1)
     throw EWordBasicError("a table cannot be inserted here");
@@ -409,39 +382,34 @@ void TDocxWordBasic::TableInsertTable(int, int columns, int rows)
 }
 
 void TDocxWordBasic::FormatBordersAndShading(int, int, int top, int left, int bottom, int right, int horizontal,
-                                            int vertical)
-{
+                                             int vertical) {
   RequireDocument();
   TTable& table = doc->Table();
   const int styles[6] = {top, left, bottom, right, horizontal, vertical};
   std::copy(std::begin(styles), std::end(styles), table.borders);
 }
 
-void TDocxWordBasic::TableSelectTable()
-{
+void TDocxWordBasic::TableSelectTable() {
   RequireDocument();
   doc->Table();
   doc->tableSelected = true;
 }
 
-void TDocxWordBasic::TableSelectRow()
-{
+void TDocxWordBasic::TableSelectRow() {
   RequireDocument();
   const TTable& table = doc->Table();
   doc->selectedRow = doc->cell / table.columns;
   doc->cell = doc->selectedRow * table.columns;
 }
 
-void TDocxWordBasic::TableColumnWidth(const QString& width, const QString&, int, int, int, int)
-{
+void TDocxWordBasic::TableColumnWidth(const QString& width, const QString&, int, int, int, int) {
   RequireDocument();
   TTable& table = doc->Table();
   table.widths[static_cast<size_t>(doc->cell % table.columns)] =
       static_cast<int>(std::lround(Centimetres(width) * TwipsPerCm));
 }
 
-void TDocxWordBasic::FormatTabs(const QString& position, const QString&, int align, int, int)
-{
+void TDocxWordBasic::FormatTabs(const QString& position, const QString&, int align, int, int) {
   RequireDocument();
   const TTab tab{static_cast<int>(std::lround(Centimetres(position) * TwipsPerCm)), align};
   if (doc->tableSelected) {
@@ -453,23 +421,20 @@ void TDocxWordBasic::FormatTabs(const QString& position, const QString&, int ali
     doc->bodyStyle.tabs.push_back(tab);
 }
 
-void TDocxWordBasic::StartOfColumn()
-{
+void TDocxWordBasic::StartOfColumn() {
   RequireDocument();
   doc->cell %= doc->Table().columns;
   doc->tableSelected = false;
 }
 
-void TDocxWordBasic::StartOfRow()
-{
+void TDocxWordBasic::StartOfRow() {
   RequireDocument();
   const int columns = doc->Table().columns;
   doc->cell = doc->cell / columns * columns;
   doc->tableSelected = false;
 }
 
-void TDocxWordBasic::NextCell()
-{
+void TDocxWordBasic::NextCell() {
   RequireDocument();
   TTable& table = doc->Table();
   ++doc->cell;
@@ -481,8 +446,7 @@ void TDocxWordBasic::NextCell()
   doc->tableSelected = false;
 }
 
-void TDocxWordBasic::LineDown()
-{
+void TDocxWordBasic::LineDown() {
   RequireDocument();
   if (doc->table < 0)
     return;
@@ -494,27 +458,23 @@ void TDocxWordBasic::LineDown()
   doc->tableSelected = false;
 }
 
-void TDocxWordBasic::CharRight()
-{
+void TDocxWordBasic::CharRight() {
   RequireDocument();
   doc->selectedPicture = -1;
 }
 
-void TDocxWordBasic::Cancel()
-{
+void TDocxWordBasic::Cancel() {
   RequireDocument();
   doc->selectedRow = -1;
   doc->tableSelected = false;
 }
 
-void TDocxWordBasic::BorderLineStyle(int style)
-{
+void TDocxWordBasic::BorderLineStyle(int style) {
   RequireDocument();
   doc->borderStyle = style;
 }
 
-void TDocxWordBasic::BorderBottom(int on)
-{
+void TDocxWordBasic::BorderBottom(int on) {
   RequireDocument();
   if (doc->selectedRow < 0)
     throw EWordBasicError("no row selected");
@@ -523,14 +483,12 @@ void TDocxWordBasic::BorderBottom(int on)
     table.cells[static_cast<size_t>(doc->selectedRow * table.columns + col)].bottomBorder = on ? doc->borderStyle : 0;
 }
 
-int TDocxWordBasic::GetSelStartPos()
-{
+int TDocxWordBasic::GetSelStartPos() {
   RequireDocument();
   return doc->position;
 }
 
-void TDocxWordBasic::EditPaste(const QImage& image)
-{
+void TDocxWordBasic::EditPaste(const QImage& image) {
   RequireDocument();
   if (image.isNull())
     throw EWordBasicError("nothing to paste");
@@ -548,8 +506,7 @@ void TDocxWordBasic::EditPaste(const QImage& image)
   ++doc->position;
 }
 
-void TDocxWordBasic::SetSelRange(int start, int end)
-{
+void TDocxWordBasic::SetSelRange(int start, int end) {
   RequireDocument();
   // Only a pasted picture is ever selected: the last one, when the range holds it.
   doc->selectedPicture = !doc->pictures.empty() && end == doc->position && end - start == 1
@@ -558,8 +515,7 @@ void TDocxWordBasic::SetSelRange(int start, int end)
 }
 
 void TDocxWordBasic::FormatPicture(int, const QString&, const QString&, const QString&, const QString&, int, int,
-                                  const QString& width, const QString& height)
-{
+                                   const QString& width, const QString& height) {
   RequireDocument();
   if (doc->selectedPicture < 0)
     throw EWordBasicError("no picture selected");
@@ -568,8 +524,7 @@ void TDocxWordBasic::FormatPicture(int, const QString&, const QString&, const QS
   picture.height = std::llround(Centimetres(height) * EmuPerCm);
 }
 
-QByteArray TDocxWordBasic::DocumentXml() const
-{
+QByteArray TDocxWordBasic::DocumentXml() const {
   RequireDocument();
   const int textWidth = PageWidth - doc->margins[2] - doc->margins[3];
   QString x = QString(XmlHead) + "<w:document " + Namespaces + "><w:body>";
@@ -628,8 +583,8 @@ QByteArray TDocxWordBasic::DocumentXml() const
 
 namespace {
 
-QByteArray PartXml(const char* element, const std::vector<TParagraph>& paragraphs, const std::vector<TPicture>& pictures)
-{
+QByteArray PartXml(const char* element, const std::vector<TParagraph>& paragraphs,
+                   const std::vector<TPicture>& pictures) {
   QString x = QString(XmlHead) + "<w:" + element + " " + Namespaces + ">";
   for (const TParagraph& paragraph : paragraphs)
     x += ParagraphXml(paragraph, {}, pictures);
@@ -640,33 +595,31 @@ QByteArray PartXml(const char* element, const std::vector<TParagraph>& paragraph
 
 } // namespace
 
-QByteArray TDocxWordBasic::HeaderXml() const
-{
+QByteArray TDocxWordBasic::HeaderXml() const {
   RequireDocument();
   return PartXml("hdr", doc->header, doc->pictures);
 }
 
-QByteArray TDocxWordBasic::FooterXml() const
-{
+QByteArray TDocxWordBasic::FooterXml() const {
   RequireDocument();
   return PartXml("ftr", doc->footer, doc->pictures);
 }
 
-bool TDocxWordBasic::WriteDocx(const QString& fileName) const
-{
+bool TDocxWordBasic::WriteDocx(const QString& fileName) const {
   RequireDocument();
   std::vector<std::pair<QString, QByteArray>> parts;
-  QString types = QString(XmlHead) +
-                  "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                  "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                  "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
-                  "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-                  "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
-                  "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
-                  "<Override PartName=\"/word/footer1.xml\" ContentType=\"application/"
-                  "vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/></Types>";
+  QString types =
+      QString(XmlHead) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+      "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+      "<Override PartName=\"/word/header1.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
+      "<Override PartName=\"/word/footer1.xml\" ContentType=\"application/"
+      "vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/></Types>";
   parts.emplace_back("[Content_Types].xml", types.toUtf8());
   parts.emplace_back("_rels/.rels",
                      QString(QString(XmlHead) +
@@ -676,8 +629,9 @@ bool TDocxWordBasic::WriteDocx(const QString& fileName) const
                          .toUtf8());
   const QString relation = "<Relationship Id=\"%1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                            "relationships/%2\" Target=\"%3\"/>";
-  QString rels = QString(XmlHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                 relation.arg("rIdHeader", "header", "header1.xml") + relation.arg("rIdFooter", "footer", "footer1.xml");
+  QString rels =
+      QString(XmlHead) + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+      relation.arg("rIdHeader", "header", "header1.xml") + relation.arg("rIdFooter", "footer", "footer1.xml");
   for (size_t k = 0; k < doc->pictures.size(); ++k) {
     const QString name = QString("image%1.png").arg(k + 1);
     rels += relation.arg(QString("rIdImage%1").arg(k + 1), "image", "media/" + name);
@@ -712,27 +666,21 @@ namespace {
 
 // Saved files get what the user's mask leaves of read and write for all, as
 // the project files do.
-void GiveSavedFileMode(const QString& name)
-{
+void GiveSavedFileMode(const QString& name) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::chmod(QFile::encodeName(name).constData(), 0666 & ~mask);
 }
 
-QString WrittenLine(const QString& name)
-{
-  return "Файл отчета:\n" + QDir::toNativeSeparators(name);
-}
+QString WrittenLine(const QString& name) { return "Файл отчета:\n" + QDir::toNativeSeparators(name); }
 
-TWordFeedback PrintOutcome(const TPrintRunEnd& end, const QString& printer, const QString& name)
-{
+TWordFeedback PrintOutcome(const TPrintRunEnd& end, const QString& printer, const QString& name) {
   if (!end.started)
     return {QMessageBox::Warning, "Отчет не напечатан: LibreOffice не удалось запустить.\n" + WrittenLine(name)};
   if (end.crashed || end.exitCode != 0)
-    return {QMessageBox::Warning,
-            QString("Отчет не напечатан: LibreOffice не смог отправить его на печать (код %1).\n")
-                    .arg(end.crashed ? -1 : end.exitCode) +
-                WrittenLine(name)};
+    return {QMessageBox::Warning, QString("Отчет не напечатан: LibreOffice не смог отправить его на печать (код %1).\n")
+                                          .arg(end.crashed ? -1 : end.exitCode) +
+                                      WrittenLine(name)};
   return {QMessageBox::Information,
           QString("Отчет отправлен на печать через LibreOffice на принтер по умолчанию (%1).\n").arg(printer) +
               WrittenLine(name)};
@@ -740,8 +688,7 @@ TWordFeedback PrintOutcome(const TPrintRunEnd& end, const QString& printer, cons
 
 } // namespace
 
-QString TDocxWordBasic::WriteToFile()
-{
+QString TDocxWordBasic::WriteToFile() {
   RequireDocument();
   const QString target = fileName.isEmpty() ? QDir::home().filePath("Отчет.docx") : fileName;
   errno = 0;
@@ -757,32 +704,33 @@ QString TDocxWordBasic::WriteToFile()
   return target;
 }
 
-void TDocxWordBasic::AppShow()
-{
+void TDocxWordBasic::AppShow() {
   const QString name = WriteToFile();
   if (ModalCalls().OpenUrl(QUrl::fromLocalFile(name)))
     return;
   feedback = {QMessageBox::Information,
               "Отчет записан, но на этом компьютере нет программы, которая открывает документы .docx "
-              "(например, LibreOffice Writer).\n" + WrittenLine(name)};
+              "(например, LibreOffice Writer).\n" +
+                  WrittenLine(name)};
 }
 
-void TDocxWordBasic::FilePrint()
-{
+void TDocxWordBasic::FilePrint() {
   const QString name = WriteToFile();
   QString office = QStandardPaths::findExecutable("soffice");
   if (office.isEmpty())
     office = QStandardPaths::findExecutable("libreoffice");
   if (office.isEmpty()) {
     feedback = {QMessageBox::Warning, "Отчет не напечатан: для печати нужен LibreOffice (программа soffice), "
-                                      "а он не установлен.\n" + WrittenLine(name)};
+                                      "а он не установлен.\n" +
+                                          WrittenLine(name)};
     return;
   }
   // LibreOffice ends well also when there is nothing to print to.
   const QString printer = DefaultPrinter();
   if (printer.isEmpty()) {
     feedback = {QMessageBox::Warning, "Отчет не напечатан: на этом компьютере не настроен принтер "
-                                      "(нет принтера по умолчанию).\n" + WrittenLine(name)};
+                                      "(нет принтера по умолчанию).\n" +
+                                          WrittenLine(name)};
     return;
   }
   // The window stays usable while LibreOffice works; its outcome is told when it ends.

@@ -50,8 +50,8 @@ public:
                                int vertical) override;
   void TableSelectTable() override;
   void TableSelectRow() override;
-  void TableColumnWidth(const QString& width, const QString& spaceBetween, int rulerStyle, int autoFit,
-                        int setDefault, int applyTo) override;
+  void TableColumnWidth(const QString& width, const QString& spaceBetween, int rulerStyle, int autoFit, int setDefault,
+                        int applyTo) override;
   void FormatTabs(const QString& position, const QString& defaultTabs, int align, int leader, int set) override;
   void StartOfColumn() override;
   void StartOfRow() override;

@@ -21,8 +21,7 @@
 
 #include <functional>
 
-TFReportOptions* TFMain::ReportOptions()
-{
+TFReportOptions* TFMain::ReportOptions() {
   if (!FReportOptions)
     FReportOptions = new TFReportOptions(this);
   return FReportOptions;
@@ -30,8 +29,7 @@ TFReportOptions* TFMain::ReportOptions()
 
 void TFMain::SetWordBasicMaker(std::function<std::unique_ptr<TWordBasic>()> maker) { FWordMaker = std::move(maker); }
 
-void TFMain::MIReportClick(bool print)
-{
+void TFMain::MIReportClick(bool print) {
   TFReportOptions* options = ReportOptions();
   options->FillList(ViewsLastFirst());
   if (ModalCalls().ExecDialog(options) != 1)
@@ -47,8 +45,7 @@ void TFMain::MIReportClick(bool print)
     FInfo->hide();
 }
 
-void TFMain::BuildReport(TWordBasic& word)
-{
+void TFMain::BuildReport(TWordBasic& word) {
   auto* model = dynamic_cast<TFBitModel*>(FModel.get());
   // No model, no values: the report ends as one that cannot be written.
   if (!model)
@@ -69,16 +66,14 @@ void TFMain::BuildReport(TWordBasic& word)
 
 namespace {
 
-void TellFeedback(QWidget* owner, const TWordFeedback& feedback)
-{
+void TellFeedback(QWidget* owner, const TWordFeedback& feedback) {
   if (feedback.icon != QMessageBox::NoIcon)
     ModalCalls().Message(owner, feedback.icon, "Отчет", feedback.text, QMessageBox::Ok);
 }
 
 } // namespace
 
-std::unique_ptr<TWordBasic> TFMain::MakeWordBasic() const
-{
+std::unique_ptr<TWordBasic> TFMain::MakeWordBasic() const {
   if (FWordMaker)
     return FWordMaker();
   QString folder = ReadLastProjectFolder();
@@ -101,8 +96,7 @@ void ShowFeedback(QWidget* owner, const TWordBasic& word) { TellFeedback(owner, 
 
 // Builds the report, hands it on, says what became of it; every failure ends
 // in one message.
-void WriteReport(TFMain& main, TWordBasic& word, const std::function<void(TWordBasic&)>& handOn)
-{
+void WriteReport(TFMain& main, TWordBasic& word, const std::function<void(TWordBasic&)>& handOn) {
   try {
     main.BuildReport(word);
     handOn(word);
@@ -116,13 +110,11 @@ void WriteReport(TFMain& main, TWordBasic& word, const std::function<void(TWordB
 
 } // namespace
 
-void TFMain::ShowWordReport()
-{
+void TFMain::ShowWordReport() {
   WriteReport(*this, *MakeWordBasic(), [](TWordBasic& word) { word.AppShow(); });
 }
 
-void TFMain::PrintWordReport()
-{
+void TFMain::PrintWordReport() {
   WriteReport(*this, *MakeWordBasic(), [](TWordBasic& word) {
     word.FilePrint();
     word.FileClose(2);

@@ -13,8 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-TFReportOptions::TFReportOptions(QWidget* owner) : QDialog(owner)
-{
+TFReportOptions::TFReportOptions(QWidget* owner) : QDialog(owner) {
   setObjectName("FReportOptions");
   setWindowTitle("Отчет, поместить в отчет следующие окна как рисунки");
   resize(472, 188);
@@ -49,8 +48,7 @@ TFReportOptions::TFReportOptions(QWidget* owner) : QDialog(owner)
   FormResize();
 }
 
-void TFReportOptions::FillList(const QList<TFSimpleView*>& viewsLastFirst)
-{
+void TFReportOptions::FillList(const QList<TFSimpleView*>& viewsLastFirst) {
   CLBwins->clear();
   windows.clear();
   for (TFSimpleView* view : viewsLastFirst) {
@@ -68,8 +66,7 @@ void TFReportOptions::FillList(const QList<TFSimpleView*>& viewsLastFirst)
 
 bool TFReportOptions::Numbering() const { return CBnumbering->isChecked(); }
 
-void TFReportOptions::BokClick()
-{
+void TFReportOptions::BokClick() {
   for (int row = CLBwins->count() - 1; row >= 0; --row) {
     TFSimpleView* view = windows[static_cast<size_t>(row)];
     if (!view)
@@ -84,8 +81,7 @@ void TFReportOptions::BokClick()
 
 void TFReportOptions::BcancelClick() { done(2); }
 
-void TFReportOptions::RenameSelected()
-{
+void TFReportOptions::RenameSelected() {
   const QList<QListWidgetItem*> selected = CLBwins->selectedItems();
   if (!selected.isEmpty())
     Rename(selected.first());
@@ -93,18 +89,15 @@ void TFReportOptions::RenameSelected()
 
 void TFReportOptions::RenameAt(const QPoint& at) { Rename(CLBwins->itemAt(at)); }
 
-void TFReportOptions::Rename(QListWidgetItem* item)
-{
+void TFReportOptions::Rename(QListWidgetItem* item) {
   if (!item)
     return;
   // A cancelled box keeps the text.
-  if (const std::optional<QString> answer =
-          ModalCalls().InputBox(this, "Переименовать", "название:", item->text()))
+  if (const std::optional<QString> answer = ModalCalls().InputBox(this, "Переименовать", "название:", item->text()))
     item->setText(*answer);
 }
 
-void TFReportOptions::keyPressEvent(QKeyEvent* event)
-{
+void TFReportOptions::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter: BokClick(); return;
@@ -113,8 +106,7 @@ void TFReportOptions::keyPressEvent(QKeyEvent* event)
   }
 }
 
-bool TFReportOptions::eventFilter(QObject* watched, QEvent* event)
-{
+bool TFReportOptions::eventFilter(QObject* watched, QEvent* event) {
   if (watched == CLBwins && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
@@ -125,14 +117,12 @@ bool TFReportOptions::eventFilter(QObject* watched, QEvent* event)
   return QDialog::eventFilter(watched, event);
 }
 
-void TFReportOptions::resizeEvent(QResizeEvent* event)
-{
+void TFReportOptions::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   FormResize();
 }
 
-void TFReportOptions::FormResize()
-{
+void TFReportOptions::FormResize() {
   const int w = width();
   const int h = height();
   CLBwins->setGeometry(0, 0, w, std::max(80, h - 70));

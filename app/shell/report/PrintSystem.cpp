@@ -7,16 +7,14 @@
 
 namespace {
 
-std::function<QString()>& InstalledProbe()
-{
+std::function<QString()>& InstalledProbe() {
   static std::function<QString()> probe;
   return probe;
 }
 
 // "lpstat -d" of CUPS: "system default destination: <name>", or a line that
 // says there is none. Without lpstat there is no print system to print to.
-QString AskCups()
-{
+QString AskCups() {
   const QString lpstat = QStandardPaths::findExecutable("lpstat");
   if (lpstat.isEmpty())
     return QString();
@@ -41,16 +39,14 @@ QString AskCups()
 
 } // namespace
 
-QString DefaultPrinter()
-{
+QString DefaultPrinter() {
   const auto& probe = InstalledProbe();
   return probe ? probe() : AskCups();
 }
 
 void SetDefaultPrinterProbe(std::function<QString()> probe) { InstalledProbe() = std::move(probe); }
 
-void StartOfficePrint(const QString& office, const QString& file, std::function<void(const TPrintRunEnd&)> done)
-{
+void StartOfficePrint(const QString& office, const QString& file, std::function<void(const TPrintRunEnd&)> done) {
   // Owned by nobody: it lives until its run has ended, also past the report.
   auto* process = new QProcess;
   auto finish = [process, done = std::move(done)](const TPrintRunEnd& end) {

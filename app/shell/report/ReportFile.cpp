@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString ReportFileName(const QString& projectFileName, const QString& fallbackFolder, const QDate& date)
-{
+QString ReportFileName(const QString& projectFileName, const QString& fallbackFolder, const QDate& date) {
   const QFileInfo project(projectFileName);
   const bool saved = project.fileName() != projectFileName && project.dir().exists();
   const QDir folder(saved ? project.absolutePath() : fallbackFolder);

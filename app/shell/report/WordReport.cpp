@@ -6,7 +6,6 @@
 
 #include <korvane.h>
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,8 +17,7 @@ const QString Dot = QString::fromUtf8("·");
 void InsertText(TWordBasic& word, const QString& text) { word.Insert(text); }
 
 // Text between two calls of a format switch that toggles it on and off.
-void InsertToggled(TWordBasic& word, void (TWordBasic::*toggle)(), const QString& text)
-{
+void InsertToggled(TWordBasic& word, void (TWordBasic::*toggle)(), const QString& text) {
   (word.*toggle)();
   word.Insert(text);
   (word.*toggle)();
@@ -33,16 +31,14 @@ void InsertSubscript(TWordBasic& word, const QString& text) { InsertToggled(word
 
 void InsertSuperscript(TWordBasic& word, const QString& text) { InsertToggled(word, &TWordBasic::Superscript, text); }
 
-void InsertSymbol(TWordBasic& word, const QString& text)
-{
+void InsertSymbol(TWordBasic& word, const QString& text) {
   const QString font = word.FontName();
   word.Font("Symbol", std::nullopt);
   word.Insert(text);
   word.Font(font, std::nullopt);
 }
 
-void InsertSymbolSuperscript(TWordBasic& word, const QString& text)
-{
+void InsertSymbolSuperscript(TWordBasic& word, const QString& text) {
   const QString font = word.FontName();
   word.Superscript();
   word.Font("Symbol", std::nullopt);
@@ -55,21 +51,18 @@ void InsertSymbolSuperscript(TWordBasic& word, const QString& text)
 void InsertTimes(TWordBasic& word) { InsertSymbol(word, QString(QChar(0xB4))); }
 
 // label \t = \t number \t unit, the line's end included in the unit text.
-void ValueLine(TWordBasic& word, double value, const QString& unitAndEnd)
-{
+void ValueLine(TWordBasic& word, double value, const QString& unitAndEnd) {
   word.Insert("\t=\t");
   InsertNumber(word, value);
   word.Insert(unitAndEnd);
 }
 
-void SelectTableInArial(TWordBasic& word)
-{
+void SelectTableInArial(TWordBasic& word) {
   word.TableSelectTable();
   word.Font("Arial", 10);
 }
 
-void ParametersCell(TWordBasic& word, const TReportValues& v)
-{
+void ParametersCell(TWordBasic& word, const TReportValues& v) {
   InsertUnderlined(word, "Параметры");
   InsertText(word, ":\n");
   InsertSymbol(word, "D");
@@ -153,8 +146,7 @@ void ParametersCell(TWordBasic& word, const TReportValues& v)
   word.NextCell();
 }
 
-void ResultsCell(TWordBasic& word, const TReportValues& v)
-{
+void ResultsCell(TWordBasic& word, const TReportValues& v) {
   InsertUnderlined(word, "Результаты");
   InsertText(word, ":\n");
   for (const auto& [sub, value] : {std::pair<const char*, double>{"i", v.ti}, {"s", v.ts}, {"b", v.tb}}) {
@@ -179,8 +171,7 @@ void ResultsCell(TWordBasic& word, const TReportValues& v)
   word.NextCell();
 }
 
-void StructureCell(TWordBasic& word, const TReportValues& v)
-{
+void StructureCell(TWordBasic& word, const TReportValues& v) {
   InsertText(word, "\n");
   InsertText(word, "l\t=\t");
   InsertNumber(word, v.channelLength * 100);
@@ -214,8 +205,7 @@ void StructureCell(TWordBasic& word, const TReportValues& v)
   InsertText(word, "\n");
 }
 
-void MaterialsTable(TWordBasic& word, const TReportValues& v)
-{
+void MaterialsTable(TWordBasic& word, const TReportValues& v) {
   word.TableInsertTable(0, 10, 2);
   word.FormatBordersAndShading(3, 0, 0, 0, 2, 0, 0, 0);
   SelectTableInArial(word);
@@ -281,13 +271,11 @@ void MaterialsTable(TWordBasic& word, const TReportValues& v)
   word.LineDown();
 }
 
-QString Caption(const TReportWindow& window, int figure, bool numbering)
-{
+QString Caption(const TReportWindow& window, int figure, bool numbering) {
   return numbering ? "Рис. " + QString::number(figure) + " " + window.title : window.title;
 }
 
-void CaptionRow(TWordBasic& word, const std::vector<QString>& captions)
-{
+void CaptionRow(TWordBasic& word, const std::vector<QString>& captions) {
   InsertText(word, "\n");
   word.TableInsertTable(0, 2, 1);
   word.FormatBordersAndShading(3, 0, 0, 0, 0, 0, 0, 0);
@@ -302,8 +290,7 @@ void CaptionRow(TWordBasic& word, const std::vector<QString>& captions)
   word.LineDown();
 }
 
-void Pictures(TWordBasic& word, const std::vector<TReportWindow>& windows, bool numbering)
-{
+void Pictures(TWordBasic& word, const std::vector<TReportWindow>& windows, bool numbering) {
   word.FormatTabs("4.5 cm", "1 cm", 1, 0, 0);
   word.FormatTabs("13.5 cm", "1 cm", 1, 0, 0);
   std::vector<QString> row;
@@ -338,21 +325,19 @@ void Pictures(TWordBasic& word, const std::vector<TReportWindow>& windows, bool 
 
 } // namespace
 
-QSize PrintLayoutSize(QSize normalClientSize)
-{
+QSize PrintLayoutSize(QSize normalClientSize) {
   // 400 pixels drawn twice as fine still show the tick labels readably at 8.5 cm.
   constexpr int narrowest = 400;
   if (normalClientSize.width() <= 0 || normalClientSize.height() <= 0)
     return QSize(narrowest, narrowest * 3 / 4);
   if (normalClientSize.width() >= narrowest)
     return normalClientSize;
-  const int height = static_cast<int>(std::lround(double(normalClientSize.height()) * narrowest /
-                                                  normalClientSize.width()));
+  const int height =
+      static_cast<int>(std::lround(double(normalClientSize.height()) * narrowest / normalClientSize.width()));
   return QSize(narrowest, std::max(1, height));
 }
 
-void InsertNumber(TWordBasic& word, double value)
-{
+void InsertNumber(TWordBasic& word, double value) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.3g", value);
   const QString text = QString::fromLatin1(buffer);
@@ -372,8 +357,7 @@ void InsertNumber(TWordBasic& word, double value)
 }
 
 void BuildWordReport(TWordBasic& word, const TReportValues& values, const std::vector<TReportWindow>& windows,
-                     bool numbering)
-{
+                     bool numbering) {
   word.FileNew("Normal");
   word.FilePageSetup(0, 1, "2.0 cm", "1.5 cm", "1.5 cm", "1.5 cm");
   word.InsertPageNumbers(1, 1, 1);
@@ -399,8 +383,7 @@ void BuildWordReport(TWordBasic& word, const TReportValues& values, const std::v
   Pictures(word, windows, numbering);
 }
 
-TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPath)
-{
+TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPath) {
   TReportValues v;
   v.lastOpenedPath = lastOpenedPath;
   // The worker must not change the record while one moment is read from it.
@@ -431,8 +414,8 @@ TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPa
     v.dimension = heap->Dimension;
     for (int j = 0; heap->Materials && j < heap->MaterialCount; ++j) {
       const TMaterial& m = heap->Materials[j];
-      v.materials.push_back({double(j + 1), m.Eps, m.Ec * 1e-6, m.GrowthA, m.G0, m.Alpha, m.Beta,
-                             m.EcTarget * 1e-6, m.EcAmplitude, m.EcWidth});
+      v.materials.push_back({double(j + 1), m.Eps, m.Ec * 1e-6, m.GrowthA, m.G0, m.Alpha, m.Beta, m.EcTarget * 1e-6,
+                             m.EcAmplitude, m.EcWidth});
     }
     model.GetTreeLimbInfo(&v.limbArea, &v.limbHorizontal, &v.limbMaxDepth, &v.limbLengthAbove, &v.limbRatio);
     v.limbsLength = model.GetTreeLimbsLength();

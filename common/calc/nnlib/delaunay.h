@@ -4,34 +4,34 @@
 #include "calc/nnlib/nn.h"
 
 struct triangle {
-    int vids[3];  // counter-clockwise
+  int vids[3]; // counter-clockwise
 };
 
 struct triangle_neighbours {
-    int tids[3];  // opposite vertex i; -1 across the hull
+  int tids[3]; // opposite vertex i; -1 across the hull
 };
 
 // Delaunay triangulation of the caller's points (not copied, never changed).
 struct delaunay {
-    int npoints;
-    point* points;
-    double xmin, xmax, ymin, ymax;
+  int npoints;
+  point* points;
+  double xmin, xmax, ymin, ymax;
 
-    int ntriangles;
-    triangle* triangles;
-    circle* circles;
-    triangle_neighbours* neighbours;
+  int ntriangles;
+  triangle* triangles;
+  circle* circles;
+  triangle_neighbours* neighbours;
 
-    int* n_point_triangles;  // per point: how many triangles use it
-    int** point_triangles;   // per point: their indices
+  int* n_point_triangles; // per point: how many triangles use it
+  int** point_triangles;  // per point: their indices
 
-    int nedges;
-    int* edges;  // as the triangulator gave them; kept, not used
+  int nedges;
+  int* edges; // as the triangulator gave them; kept, not used
 
-    int* flags;         // per triangle, for the circle search
-    int first_id;       // last triangle found; -1 at first
-    istack* t_in;       // circle search work stack
-    istack* t_out;      // circle search result
+  int* flags;    // per triangle, for the circle search
+  int first_id;  // last triangle found; -1 at first
+  istack* t_in;  // circle search work stack
+  istack* t_out; // circle search result
 };
 
 // null for n = 0, for segments or holes (not supported) or when the

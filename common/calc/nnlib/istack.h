@@ -2,9 +2,9 @@
 
 // Growable stack of ints (grows by 50).
 struct istack {
-    int n;
-    int nallocated;
-    int* v;
+  int n;
+  int nallocated;
+  int* v;
 };
 
 istack* istack_create();

@@ -4,12 +4,12 @@
 
 // Linear interpolation on the triangles of a triangulation.
 struct lpi_plane {
-    double a, b, c;  // z = a*x + b*y + c
+  double a, b, c; // z = a*x + b*y + c
 };
 
 struct lpi {
-    delaunay* d;
-    lpi_plane* weights;  // per triangle
+  delaunay* d;
+  lpi_plane* weights; // per triangle
 };
 
 lpi* lpi_build(delaunay* d);

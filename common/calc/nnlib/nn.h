@@ -9,11 +9,11 @@
 #include <cstdint>
 
 struct point {
-    double x, y, z;
+  double x, y, z;
 };
 
 struct circle {
-    double x, y, r;
+  double x, y, r;
 };
 
 // Weight rules of the natural-neighbour interpolator.
@@ -52,5 +52,5 @@ void nn_point_interp_points(int nin, point* pin, double wmin, int nout, point* p
 // points, no grid size, or an empty thinning grid; 0 with every output z NaN
 // (points kept) when the scaling cannot be built.
 // The input points are never changed; the output points keep their x and y.
-int nn_interpolate_scattered(int nin, point* pin, int method, int scaling, int* nout, point** pout,
-                             int nx, int ny, int thin, int nxd, int nyd, double wmin, double zoom);
+int nn_interpolate_scattered(int nin, point* pin, int method, int scaling, int* nout, point** pout, int nx, int ny,
+                             int thin, int nxd, int nyd, double wmin, double zoom);

@@ -5,15 +5,15 @@
 // Natural-neighbour point interpolator over a triangulation, by the weight
 // rule in nn_rule.
 struct nnpi {
-    delaunay* d;
-    double wmin;  // a weight below it makes the value NaN
-    int n;        // points interpolated so far
-    point* p;     // the current point
-    int nvertices;
-    int nallocated;
-    int* vertices;
-    double* weights;
-    char* in_cavity;  // per triangle: its circumcircle holds the current point
+  delaunay* d;
+  double wmin; // a weight below it makes the value NaN
+  int n;       // points interpolated so far
+  point* p;    // the current point
+  int nvertices;
+  int nallocated;
+  int* vertices;
+  double* weights;
+  char* in_cavity; // per triangle: its circumcircle holds the current point
 };
 
 nnpi* nnpi_create(delaunay* d);

@@ -11,22 +11,22 @@
 // for collinear input or fewer than 3 distinct points.
 
 struct triangulateio {
-    double* pointlist = nullptr;
-    int numberofpoints = 0;
+  double* pointlist = nullptr;
+  int numberofpoints = 0;
 
-    int* trianglelist = nullptr;
-    int numberoftriangles = 0;
-    int numberofcorners = 0;
-    int* neighborlist = nullptr;
+  int* trianglelist = nullptr;
+  int numberoftriangles = 0;
+  int numberofcorners = 0;
+  int* neighborlist = nullptr;
 
-    int* segmentlist = nullptr;
-    int numberofsegments = 0;
+  int* segmentlist = nullptr;
+  int numberofsegments = 0;
 
-    double* holelist = nullptr;
-    int numberofholes = 0;
+  double* holelist = nullptr;
+  int numberofholes = 0;
 
-    int* edgelist = nullptr;
-    int numberofedges = 0;
+  int* edgelist = nullptr;
+  int numberofedges = 0;
 };
 
 // switches: any of "z" (zero-based numbering), "e" (edges), "n" (neighbours),

@@ -7,31 +7,23 @@
 
 namespace {
 
-const char *const Organisation = "Orvalen";
-const char *const Program = "Kestovar";
-const char *const WorkFolders = "WorkFolders";
-const char *const RecentProjects = "RecentProjects";
-const char *const LocationValue = "location";
+const char* const Organisation = "Orvalen";
+const char* const Program = "Kestovar";
+const char* const WorkFolders = "WorkFolders";
+const char* const RecentProjects = "RecentProjects";
+const char* const LocationValue = "location";
 
-QString ValueKey(const QString &name, const QString &subkey)
-{
-  return subkey.isEmpty() ? name : subkey + "/" + name;
-}
+QString ValueKey(const QString& name, const QString& subkey) { return subkey.isEmpty() ? name : subkey + "/" + name; }
 
-QString RecentKey(int index)
-{
-  return QString("project") + QString::number(index);
-}
+QString RecentKey(int index) { return QString("project") + QString::number(index); }
 
-void CheckWritten(QSettings &settings)
-{
+void CheckWritten(QSettings& settings) {
   settings.sync();
   if (settings.status() != QSettings::NoError)
     throw ERegistryError("Cannot write the settings file " + settings.fileName().toStdString());
 }
 
-QString ReadText(const QSettings &settings, const QString &key, const QString &defaultText)
-{
+QString ReadText(const QSettings& settings, const QString& key, const QString& defaultText) {
   QVariant v = settings.value(key);
   if (!v.isValid())
     return defaultText;
@@ -41,23 +33,20 @@ QString ReadText(const QSettings &settings, const QString &key, const QString &d
 }
 
 // The machine-wide store holds nothing but the program's folder.
-QString ReadMachineSetting(const QString &name, const QString &defaultText)
-{
+QString ReadMachineSetting(const QString& name, const QString& defaultText) {
   if (name == LocationValue && QCoreApplication::instance())
     return QCoreApplication::applicationDirPath();
   return defaultText;
 }
 
-QString UpToLastSlash(const QString &path)
-{
+QString UpToLastSlash(const QString& path) {
   int slash = path.lastIndexOf('/');
   return slash < 0 ? QString() : path.left(slash + 1);
 }
 
 } // namespace
 
-void RegWriteSetting(const QString &name, const QString &text, const QString &subkey, TRegistryRoot root)
-{
+void RegWriteSetting(const QString& name, const QString& text, const QString& subkey, TRegistryRoot root) {
   if (root == TRegistryRoot::LocalMachine)
     throw ERegistryError("Machine-wide settings are read-only");
   QSettings settings(Organisation, Program);
@@ -65,54 +54,39 @@ void RegWriteSetting(const QString &name, const QString &text, const QString &su
   CheckWritten(settings);
 }
 
-QString RegReadSetting(const QString &name, const QString &defaultText, const QString &subkey,
-                       TRegistryRoot root)
-{
+QString RegReadSetting(const QString& name, const QString& defaultText, const QString& subkey, TRegistryRoot root) {
   if (root == TRegistryRoot::LocalMachine)
     return subkey.isEmpty() ? ReadMachineSetting(name, defaultText) : defaultText;
   QSettings settings(Organisation, Program);
   return ReadText(settings, ValueKey(name, subkey), defaultText);
 }
 
-void WriteLastProjectFolder(const QString &path)
-{
+void WriteLastProjectFolder(const QString& path) {
   QFileInfo info(path);
   QString folder = info.exists() && info.isFile() ? UpToLastSlash(path) : path;
   RegWriteSetting("LastProject", folder, WorkFolders);
 }
 
-QString ReadLastProjectFolder()
-{
+QString ReadLastProjectFolder() {
   QString folder = RegReadSetting("LastProject", QString(), WorkFolders);
   if (folder.isEmpty() || !QDir(folder).exists())
     return QString();
   return folder;
 }
 
-void WriteLastImportFolder(const QString &path)
-{
-  RegWriteSetting("LastImport", UpToLastSlash(path), WorkFolders);
-}
+void WriteLastImportFolder(const QString& path) { RegWriteSetting("LastImport", UpToLastSlash(path), WorkFolders); }
 
-QString ReadLastImportFolder()
-{
-  return RegReadSetting("LastImport", QString(), WorkFolders);
-}
+QString ReadLastImportFolder() { return RegReadSetting("LastImport", QString(), WorkFolders); }
 
-int ReadFileTypeIndex(const QString &name)
-{
+int ReadFileTypeIndex(const QString& name) {
   bool number = false;
   const int index = RegReadSetting(name, "1").trimmed().toInt(&number);
   return number ? index : 1;
 }
 
-void WriteFileTypeIndex(const QString &name, int index)
-{
-  RegWriteSetting(name, QString::number(index));
-}
+void WriteFileTypeIndex(const QString& name, int index) { RegWriteSetting(name, QString::number(index)); }
 
-void WriteRecentProjects(const QStringList &projects)
-{
+void WriteRecentProjects(const QStringList& projects) {
   QSettings settings(Organisation, Program);
   settings.beginGroup(RecentProjects);
   int count = std::min<int>(static_cast<int>(projects.size()), MaxRecentProjects);
@@ -125,8 +99,7 @@ void WriteRecentProjects(const QStringList &projects)
   CheckWritten(settings);
 }
 
-void ReadRecentProjects(QStringList &projects)
-{
+void ReadRecentProjects(QStringList& projects) {
   QSettings settings(Organisation, Program);
   if (!settings.childGroups().contains(RecentProjects))
     return;
@@ -137,8 +110,7 @@ void ReadRecentProjects(QStringList &projects)
   settings.endGroup();
 }
 
-void AddRecentProject(QStringList &projects, const QString &path)
-{
+void AddRecentProject(QStringList& projects, const QString& path) {
   projects.removeAll(path);
   projects.prepend(path);
   while (projects.size() > MaxRecentProjects)

@@ -26,8 +26,7 @@ namespace mapstest {
 class TActingCalls : public TScriptedModalCalls {
 public:
   std::function<int(QDialog*)> onExec;
-  int ExecDialog(QDialog* dialog) override
-  {
+  int ExecDialog(QDialog* dialog) override {
     if (onExec) {
       dialogs.push_back(dialog);
       return onExec(dialog);
@@ -37,8 +36,7 @@ public:
 };
 
 // Selects grid cells (grid indices: data cells start at 1).
-inline void SelectCells(QTableWidget& grid, int col1, int row1, int col2, int row2)
-{
+inline void SelectCells(QTableWidget& grid, int col1, int row1, int col2, int row2) {
   grid.clearSelection();
   grid.setCurrentCell(row1, col1);
   grid.setRangeSelected(QTableWidgetSelectionRange(row1, col1, row2, col2), true);
@@ -49,8 +47,7 @@ inline void SelectCells(QTableWidget& grid, int col1, int row1, int col2, int ro
 // dialogs the window opens (Rejected without one).
 template <class Window>
 void OpenDataThroughFrame(TActingCalls& calls, TGObj& object, const std::function<int(Window&)>& act,
-                          const std::function<int(QDialog*)>& answer)
-{
+                          const std::function<int(QDialog*)>& answer) {
   std::unique_ptr<TFmArray> frame(dynamic_cast<TFmArray*>(object.CreateEditorFrame(false, false, nullptr)));
   ASSERT_TRUE(frame && frame->Bdata->isEnabled());
   calls.onExec = [&](QDialog* dialog) -> int {
@@ -64,16 +61,14 @@ void OpenDataThroughFrame(TActingCalls& calls, TGObj& object, const std::functio
 
 class TMapsFixture : public ::testing::Test {
 protected:
-  TMapsFixture()
-  {
+  TMapsFixture() {
     RegisterMapFrames(registry);
     gis.SetTransform(0, 0, 1000, 1000);
     gis.SetCoordKind(1);
   }
 
   template <class T>
-  T* Add(std::unique_ptr<T> object, const std::string& name, double X = 100, double Y = 200, bool removable = true)
-  {
+  T* Add(std::unique_ptr<T> object, const std::string& name, double X = 100, double Y = 200, bool removable = true) {
     object->SetName(name);
     const std::int32_t id = gis.AddObjectAt(nullptr, std::move(object), X, Y, removable);
     gis.SetModified(false);
@@ -82,8 +77,7 @@ protected:
 
   // A 4 x 3 regular array with values 0 .. 11 under the given value names.
   template <class T = TGArray>
-  T* AddArray(const std::string& name, const std::vector<std::string>& valueNames, bool removable = true)
-  {
+  T* AddArray(const std::string& name, const std::vector<std::string>& valueNames, bool removable = true) {
     auto array = std::make_unique<T>(&gis, 4, 3, 0);
     array->SetName(name);
     array->SetLevelNames(&valueNames);
@@ -98,8 +92,7 @@ protected:
 };
 
 // The node at the path of captions, or null.
-inline QTreeWidgetItem* NodeAt(QTreeWidget* tree, const QStringList& path)
-{
+inline QTreeWidgetItem* NodeAt(QTreeWidget* tree, const QStringList& path) {
   QTreeWidgetItem* node = nullptr;
   for (const QString& caption : path) {
     QTreeWidgetItem* found = nullptr;
@@ -117,8 +110,7 @@ inline QTreeWidgetItem* NodeAt(QTreeWidget* tree, const QStringList& path)
 }
 
 // The captions of a node's children (of the top level without a node).
-inline QStringList Captions(QTreeWidget* tree, QTreeWidgetItem* node = nullptr)
-{
+inline QStringList Captions(QTreeWidget* tree, QTreeWidgetItem* node = nullptr) {
   QStringList captions;
   const int count = node ? node->childCount() : tree->topLevelItemCount();
   for (int i = 0; i < count; ++i)

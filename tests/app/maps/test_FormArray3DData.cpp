@@ -27,8 +27,7 @@ namespace {
 // A 3 x 2 x 4 array with the values 0 .. 23, over 0..30 x 0..30 world units.
 class Array3DDataTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     gis.SetTransform(0, 0, 30, 30, 0, 40);
     array = Add(std::make_unique<TGArray3D>(&gis, 3, 2, 4, 0), "V", 0, 0);
     array->SetRelativeRect(0, 0, 1, 1);
@@ -37,8 +36,7 @@ protected:
     array->SetLevel(1);
     gis.OnChange = [this](void*) { ++changes; };
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     gis.OnChange = nullptr;
     DestroyArray3DData();
     DestroyArrayData();
@@ -47,8 +45,7 @@ protected:
   QTableWidget& Grid() { return *Array3DDataForm()->SGdata; }
   double At(int i, int j, int k) const { return array->GetVolumeData()[(k * 2 + j) * 3 + i]; }
 
-  void OpenThroughFrame(const std::function<int(TFArray3DData&)>& act)
-  {
+  void OpenThroughFrame(const std::function<int(TFArray3DData&)>& act) {
     OpenDataThroughFrame<TFArray3DData>(acting, *array, act, answer);
   }
 
@@ -61,8 +58,7 @@ protected:
   int changes = 0;
 };
 
-TEST_F(Array3DDataTest, LevelSwitchStoresTheTypedCellsAndCloseBringsTheLevelBack)
-{
+TEST_F(Array3DDataTest, LevelSwitchStoresTheTypedCellsAndCloseBringsTheLevelBack) {
   OpenThroughFrame([&](TFArray3DData& window) {
     EXPECT_EQ(window.Elevel->value(), 2);
     EXPECT_EQ(GridCell(Grid(), 1, 1), "6");
@@ -78,8 +74,7 @@ TEST_F(Array3DDataTest, LevelSwitchStoresTheTypedCellsAndCloseBringsTheLevelBack
   EXPECT_EQ(changes, 1);
 }
 
-TEST_F(Array3DDataTest, EveryControlAboveTheGridShowsWholeAtTheOpeningSize)
-{
+TEST_F(Array3DDataTest, EveryControlAboveTheGridShowsWholeAtTheOpeningSize) {
   OpenThroughFrame([&](TFArray3DData& window) {
     window.show();
     window.layout()->activate();
@@ -94,8 +89,7 @@ TEST_F(Array3DDataTest, EveryControlAboveTheGridShowsWholeAtTheOpeningSize)
   });
 }
 
-TEST_F(Array3DDataTest, FillCoversABoxOfLevels)
-{
+TEST_F(Array3DDataTest, FillCoversABoxOfLevels) {
   OpenThroughFrame([&](TFArray3DData& window) {
     window.PMIselect->trigger();
     Select(1, 1, 1, 1);
@@ -133,8 +127,7 @@ struct TTransferCase {
 
 class Array3DTransferTest : public Array3DDataTest, public ::testing::WithParamInterface<TTransferCase> {};
 
-TEST_P(Array3DTransferTest, ExportThenImportRestoresTheValues)
-{
+TEST_P(Array3DTransferTest, ExportThenImportRestoresTheValues) {
   const TTransferCase& c = GetParam();
   ASSERT_DOUBLE_EQ(array->GetWorldZ(), 0);
   ASSERT_DOUBLE_EQ(array->GetLevelThickness(), 10);
@@ -172,15 +165,14 @@ TEST_P(Array3DTransferTest, ExportThenImportRestoresTheValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Array3DTransferTest,
-    ::testing::Values(
-        TTransferCase{"Table", 0, 1, 3, "0.000000e+00\t1.000000e+00\t2.000000e+00\t\n"},
-        TTransferCase{"TableBackwards", 0, 3, 1, "2.000000e+00\t1.000000e+00\t0.000000e+00\t\n"},
-        TTransferCase{"Indices", 1, 1, 3, "0\t0\t0\t0.000000e+00\n"},
-        TTransferCase{"WorldCoordinates", 2, 1, 3, "5.000000e+00\t7.500000e+00\t5.000000e+00\t0.000000e+00\n"}),
+    ::testing::Values(TTransferCase{"Table", 0, 1, 3, "0.000000e+00\t1.000000e+00\t2.000000e+00\t\n"},
+                      TTransferCase{"TableBackwards", 0, 3, 1, "2.000000e+00\t1.000000e+00\t0.000000e+00\t\n"},
+                      TTransferCase{"Indices", 1, 1, 3, "0\t0\t0\t0.000000e+00\n"},
+                      TTransferCase{"WorldCoordinates", 2, 1, 3,
+                                    "5.000000e+00\t7.500000e+00\t5.000000e+00\t0.000000e+00\n"}),
     [](const ::testing::TestParamInfo<TTransferCase>& info) { return std::string(info.param.name); });
 
-TEST_F(Array3DDataTest, TransferToAFileThatCannotBeOpenedSaysSo)
-{
+TEST_F(Array3DDataTest, TransferToAFileThatCannotBeOpenedSaysSo) {
   QTemporaryDir dir;
   OpenThroughFrame([&](TFArray3DData& window) {
     for (QAction* command : {window.PMIExtract, window.PMIImport}) {

@@ -30,16 +30,14 @@ namespace {
 
 class ArrayDataTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     array = AddArray("P", {"Потенциал"});
     for (int c = 0; c < 12; ++c)
       array->GetData()[c] = c;
     gis.OnChange = [this](void*) { ++changes; };
     CellLabelMode = 0;
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     gis.OnChange = nullptr;
     DestroyArrayData();
   }
@@ -48,8 +46,7 @@ protected:
   QTableWidget& Grid() { return *Window()->SGdata; }
   double At(int i, int j) const { return array->GetData()[j * 4 + i]; }
 
-  void OpenThroughFrame(const std::function<int(TFArrayData&)>& act)
-  {
+  void OpenThroughFrame(const std::function<int(TFArrayData&)>& act) {
     OpenDataThroughFrame<TFArrayData>(acting, *array, act, fillAnswer);
   }
 
@@ -62,15 +59,14 @@ protected:
   int changes = 0;
 };
 
-TEST_F(ArrayDataTest, TypedCellsReachTheArrayHoweverTheWindowCloses)
-{
+TEST_F(ArrayDataTest, TypedCellsReachTheArrayHoweverTheWindowCloses) {
   array->GetData()[1] = NoValue;
   struct TCase {
     int col, row;
     QString text;
     double stored;
   };
-  const TCase cases[] = {{1, 1, "", NoValue}, {2, 1, "1,5", 1.5}, {3, 1, "abc", 0},
+  const TCase cases[] = {{1, 1, "", NoValue},   {2, 1, "1,5", 1.5}, {3, 1, "abc", 0},
                          {4, 1, "2.5e3", 2500}, {1, 2, " -7 ", -7}, {2, 3, "3x", 3}};
   for (int result : {1, 2}) {
     changes = 0;
@@ -98,8 +94,7 @@ TEST_F(ArrayDataTest, TypedCellsReachTheArrayHoweverTheWindowCloses)
   EXPECT_EQ(changes, 0);
 }
 
-TEST_F(ArrayDataTest, ReadOnlyArrayTakesNothingFromTheGrid)
-{
+TEST_F(ArrayDataTest, ReadOnlyArrayTakesNothingFromTheGrid) {
   array->SetReadOnly(true);
   OpenThroughFrame([&](TFArrayData& window) {
     EXPECT_FALSE(window.Bbuild->isVisibleTo(&window));
@@ -113,8 +108,7 @@ TEST_F(ArrayDataTest, ReadOnlyArrayTakesNothingFromTheGrid)
 }
 
 // Every value is readable when the window opens, however long it prints.
-TEST_F(ArrayDataTest, ColumnsFitTheirValues)
-{
+TEST_F(ArrayDataTest, ColumnsFitTheirValues) {
   const double values[] = {-1.23456789e-05, 123456789.0, -0.000987654321, 3};
   for (int c = 0; c < 12; ++c)
     array->GetData()[c] = values[c % 4] * (c + 1);
@@ -129,8 +123,7 @@ TEST_F(ArrayDataTest, ColumnsFitTheirValues)
     }
 }
 
-TEST_F(ArrayDataTest, CellLabelsByIndexOrByCellCentre)
-{
+TEST_F(ArrayDataTest, CellLabelsByIndexOrByCellCentre) {
   auto owned = std::make_unique<TGArray>(&gis, 10, 5, 0);
   TGArray* placed = Add(std::move(owned), "Q", 100, 200);
   placed->SetRelativeRect(0.1, 0.2, 0.15, 0.22);
@@ -158,7 +151,7 @@ struct TFillCase {
   const char* name;
   QString formula;
   int operation;
-  int x1, x2, y1, y2; // as entered in the dialog, 1-based
+  int x1, x2, y1, y2;           // as entered in the dialog, 1-based
   std::vector<double> expected; // the 12 cells after the fill
 };
 
@@ -166,8 +159,7 @@ class ArrayFillTest : public ArrayDataTest, public ::testing::WithParamInterface
 
 constexpr double N = NoValue;
 
-TEST_P(ArrayFillTest, FillWritesTheRangeIntoTheArray)
-{
+TEST_P(ArrayFillTest, FillWritesTheRangeIntoTheArray) {
   const TFillCase& c = GetParam();
   array->GetData()[5] = NoValue; // cell (1, 1)
   array->GetData()[0] = 1;
@@ -203,11 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         TFillCase{"ReversedBoundsFillTheSameCells", "x+y", 0, 3, 2, 3, 2, {100, 1, 2, 3, 4, 4, 5, 7, 8, 5, 6, 11}},
         TFillCase{"SubtractLeavesMissingCellsAlone", "1", 2, 1, 4, 2, 2, {100, 1, 2, 3, 3, N, 5, 6, 8, 9, 10, 11}},
         TFillCase{"SizesAsVariables", "nx*10+ny", 0, 4, 4, 1, 1, {100, 1, 2, 43, 4, N, 6, 7, 8, 9, 10, 11}},
-        TFillCase{"DivisionByZeroLeavesTheCellMissing", "x-2", 4, 1, 3, 3, 3, {100, 1, 2, 3, 4, N, 6, 7, -8, N, 10, 11}}),
+        TFillCase{
+            "DivisionByZeroLeavesTheCellMissing", "x-2", 4, 1, 3, 3, 3, {100, 1, 2, 3, 4, N, 6, 7, -8, N, 10, 11}}),
     [](const ::testing::TestParamInfo<TFillCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ArrayDataTest, FormulaThatDoesNotCompileChangesNothing)
-{
+TEST_F(ArrayDataTest, FormulaThatDoesNotCompileChangesNothing) {
   OpenThroughFrame([&](TFArrayData& window) {
     window.PMIselect->trigger();
     window.PMIselectall->trigger();
@@ -226,8 +218,7 @@ TEST_F(ArrayDataTest, FormulaThatDoesNotCompileChangesNothing)
   EXPECT_EQ(changes, 0);
 }
 
-TEST_F(ArrayDataTest, CopyAndPasteKeysMoveCellsToAnotherCorner)
-{
+TEST_F(ArrayDataTest, CopyAndPasteKeysMoveCellsToAnotherCorner) {
   OpenThroughFrame([&](TFArrayData& window) {
     EXPECT_FALSE(window.PMIPast->isEnabled());
     // Space is no command: no pattern over the cells.
@@ -250,8 +241,7 @@ TEST_F(ArrayDataTest, CopyAndPasteKeysMoveCellsToAnotherCorner)
     EXPECT_EQ(array->GetData()[k], expected[static_cast<size_t>(k)]) << "cell " << k;
 }
 
-TEST_F(ArrayDataTest, SaveAndLoadSelectedCells)
-{
+TEST_F(ArrayDataTest, SaveAndLoadSelectedCells) {
   QTemporaryDir dir;
   const QString saved = dir.filePath("one.txt");
   const QString loaded = dir.filePath("two.txt");
@@ -280,24 +270,21 @@ TEST_F(ArrayDataTest, SaveAndLoadSelectedCells)
 
 class ArrayBuildTest : public ArrayDataTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ArrayDataTest::SetUp();
     FArrayBuildProgress = progress.get();
     array->BuildParams().presentValuesKnown = true;
     for (int k = 0; k < 12; ++k)
       array->GetData()[k] = k == 0 || k == 11 ? k : NoValue;
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     FArrayBuildProgress = nullptr;
     ArrayDataTest::TearDown();
   }
   std::unique_ptr<TFArrayBuildProgress> progress = std::make_unique<TFArrayBuildProgress>();
 };
 
-TEST_F(ArrayBuildTest, BuildFillsOpenCellsFromTheKnownOnesAndTheTypedOnes)
-{
+TEST_F(ArrayBuildTest, BuildFillsOpenCellsFromTheKnownOnesAndTheTypedOnes) {
   int shownDuringBuild = 0;
   OpenThroughFrame([&](TFArrayData& window) {
     window.CBipType->setCurrentIndex(4);
@@ -318,8 +305,7 @@ TEST_F(ArrayBuildTest, BuildFillsOpenCellsFromTheKnownOnesAndTheTypedOnes)
 
 // The cells computed before the cancel stay, the grid shows them and the GIS
 // hears of the change.
-TEST_F(ArrayBuildTest, CancelledBuildKeepsWhatWasComputed)
-{
+TEST_F(ArrayBuildTest, CancelledBuildKeepsWhatWasComputed) {
   acting.messageAnswers = {QMessageBox::Yes};
   OpenThroughFrame([&](TFArrayData& window) {
     QTimer::singleShot(0, [&] { progress->Bcancel->click(); });
@@ -336,8 +322,7 @@ TEST_F(ArrayBuildTest, CancelledBuildKeepsWhatWasComputed)
   EXPECT_GE(changes, 1);
 }
 
-TEST_F(ArrayBuildTest, BuildWithNothingKnownShowsTheReasonAndChangesNothing)
-{
+TEST_F(ArrayBuildTest, BuildWithNothingKnownShowsTheReasonAndChangesNothing) {
   array->GetData()[0] = NoValue;
   array->GetData()[11] = NoValue;
   OpenThroughFrame([&](TFArrayData& window) {

@@ -22,8 +22,7 @@ protected:
   void TearDown() override { DestroyArrayData(); }
 
   // Opens the options from the data window; `act` runs while they are shown.
-  void OpenOptions(const std::function<void(TFExtraIntraOptions&)>& act)
-  {
+  void OpenOptions(const std::function<void(TFExtraIntraOptions&)>& act) {
     OpenDataThroughFrame<TFArrayData>(
         acting, *array,
         [](TFArrayData& window) {
@@ -42,8 +41,7 @@ protected:
   TGArray* array = nullptr;
 };
 
-TEST_F(ExtraIntraOptionsTest, EveryParameterIsShownAndStoredBack)
-{
+TEST_F(ExtraIntraOptionsTest, EveryParameterIsShownAndStoredBack) {
   TArrayBuildParams& p = array->BuildParams();
   p.fillMethod = 5;
   p.gaussA = 0.25, p.gaussB = 0.75;
@@ -97,8 +95,7 @@ TEST_F(ExtraIntraOptionsTest, EveryParameterIsShownAndStoredBack)
   EXPECT_EQ(after.fillMethod, 5);
 }
 
-TEST_F(ExtraIntraOptionsTest, TypedNumbersAreReadWithTheirLimits)
-{
+TEST_F(ExtraIntraOptionsTest, TypedNumbersAreReadWithTheirLimits) {
   struct TCase {
     QString weights, laplace;
     std::vector<double> stored;
@@ -126,8 +123,7 @@ TEST_F(ExtraIntraOptionsTest, TypedNumbersAreReadWithTheirLimits)
   }
 }
 
-TEST_F(ExtraIntraOptionsTest, BuildFromTheKrigingPageBuildsByKriging)
-{
+TEST_F(ExtraIntraOptionsTest, BuildFromTheKrigingPageBuildsByKriging) {
   array->BuildParams().presentValuesKnown = true;
   int builds = 0;
   gis.OnChange = [&](void*) { ++builds; };

@@ -19,59 +19,53 @@ using namespace mapstest;
 
 class GridInfoTest : public TMapsFixture {
 protected:
-  GridInfoTest()
-  {
+  GridInfoTest() {
     gis.SetTransform(0, 0, 100, 200);
     source = Add(std::make_unique<meshtest::TTestMeshSource>(&gis), "S");
   }
   ~GridInfoTest() override { DestroyGridInfo(); }
 
-  template <class Array>
-  Array* AddMeshArray(int location, const std::string& name)
-  {
+  template <class Array> Array* AddMeshArray(int location, const std::string& name) {
     return Add(std::make_unique<Array>(&gis, source->GetId(), location, 0), name);
   }
 
   // Opens the window through the array's frame; `look` runs while it is shown.
-  void Open(TGObj& array, const std::function<void(TFGridInfo&)>& look)
-  {
+  void Open(TGObj& array, const std::function<void(TFGridInfo&)>& look) {
     bool shown = false;
-    OpenDataThroughFrame<TFGridInfo>(acting, array, [&](TFGridInfo& window) {
-      shown = true;
-      look(window);
-      return 1;
-    }, nullptr);
+    OpenDataThroughFrame<TFGridInfo>(
+        acting, array,
+        [&](TFGridInfo& window) {
+          shown = true;
+          look(window);
+          return 1;
+        },
+        nullptr);
     EXPECT_TRUE(shown);
   }
 
-  static QString Text(QTableWidget* grid, int row, int col)
-  {
+  static QString Text(QTableWidget* grid, int row, int col) {
     const QTableWidgetItem* item = grid->item(row, col);
     return item ? item->text() : QString();
   }
 
-  static QStringList Headers(QTableWidget* grid)
-  {
+  static QStringList Headers(QTableWidget* grid) {
     QStringList headers;
     for (int c = 0; c < grid->columnCount(); ++c)
       headers << grid->horizontalHeaderItem(c)->text();
     return headers;
   }
 
-  QString WorldX(double u, double v)
-  {
+  QString WorldX(double u, double v) {
     double X = 0, Y = 0;
     gis.RelativeToWorld(u, v, X, Y);
     return QString::number(X, 'g', 6);
   }
-  QString WorldY(double u, double v)
-  {
+  QString WorldY(double u, double v) {
     double X = 0, Y = 0;
     gis.RelativeToWorld(u, v, X, Y);
     return QString::number(Y, 'g', 6);
   }
-  QString WorldZ(double w)
-  {
+  QString WorldZ(double w) {
     gis.RelativeToWorldZ(w);
     return QString::number(w, 'g', 6);
   }
@@ -81,8 +75,7 @@ protected:
   meshtest::TTestMeshSource* source = nullptr;
 };
 
-TEST_F(GridInfoTest, LayeredArrayListsTheMeshThePrismsAndTheNodeValues)
-{
+TEST_F(GridInfoTest, LayeredArrayListsTheMeshThePrismsAndTheNodeValues) {
   auto* array = AddMeshArray<TGArrayI3D>(ValuesAtNodes, "L");
   std::vector<double> values;
   for (int n = 0; n < 12; ++n)
@@ -90,7 +83,8 @@ TEST_F(GridInfoTest, LayeredArrayListsTheMeshThePrismsAndTheNodeValues)
   array->SetData(values.data());
   Open(*array, [&](TFGridInfo& window) {
     EXPECT_TRUE(window.windowTitle().contains(QStringLiteral(", "))) << window.windowTitle().toStdString();
-    EXPECT_TRUE(window.windowTitle().contains(QStringLiteral(": S, ") + QString::fromStdString(array->GetTypeName()) + QStringLiteral(": L")));
+    EXPECT_TRUE(window.windowTitle().contains(QStringLiteral(": S, ") + QString::fromStdString(array->GetTypeName()) +
+                                              QStringLiteral(": L")));
     const QStringList info = window.Minfo->toPlainText().split('\n');
     EXPECT_EQ(info, QStringList({QString::fromUtf8("плановых   узлов: 4"), QString::fromUtf8("плановых  треуг.: 2"),
                                  QString::fromUtf8("узол  по  объему: 12"), QString::fromUtf8("призм. элементов: 3"),
@@ -136,8 +130,7 @@ TEST_F(GridInfoTest, LayeredArrayListsTheMeshThePrismsAndTheNodeValues)
   EXPECT_FALSE(gis.IsModified());
 }
 
-TEST_F(GridInfoTest, PlaneArrayShowsItsValuesInTheTriangleTable)
-{
+TEST_F(GridInfoTest, PlaneArrayShowsItsValuesInTheTriangleTable) {
   struct Case {
     int location;
     QStringList data; // the "data" column of the three corners of triangle 1
@@ -162,8 +155,7 @@ TEST_F(GridInfoTest, PlaneArrayShowsItsValuesInTheTriangleTable)
   }
 }
 
-TEST_F(GridInfoTest, PrismCountsPerTriangleAndAMeshWithoutTriangles)
-{
+TEST_F(GridInfoTest, PrismCountsPerTriangleAndAMeshWithoutTriangles) {
   struct Case {
     std::vector<int32_t> ranges;
     QString smallest, largest, mean;
@@ -196,21 +188,18 @@ TEST_F(GridInfoTest, PrismCountsPerTriangleAndAMeshWithoutTriangles)
   source->mesh = kept;
 }
 
-void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
+void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
   QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, held, Qt::NoModifier);
   QApplication::sendEvent(target, &event);
 }
 
-void Click(QWidget* target, QPoint at)
-{
+void Click(QWidget* target, QPoint at) {
   Mouse(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
   Mouse(target, QEvent::MouseButtonRelease, at, Qt::NoButton);
 }
 
 // Opens the picker from the mesh window; `pick` runs while it is shown.
-void Pick(TActingCalls& acting, TFGridInfo& window, const std::function<void(TFTriangleSelect&)>& pick)
-{
+void Pick(TActingCalls& acting, TFGridInfo& window, const std::function<void(TFTriangleSelect&)>& pick) {
   const auto outer = acting.onExec;
   acting.onExec = [&](QDialog* dialog) {
     auto* picker = dynamic_cast<TFTriangleSelect*>(dialog);
@@ -226,8 +215,7 @@ void Pick(TActingCalls& acting, TFGridInfo& window, const std::function<void(TFT
   acting.onExec = outer;
 }
 
-TEST_F(GridInfoTest, PickerClickFollowsInTheSpinEditAndDragsOnlyPan)
-{
+TEST_F(GridInfoTest, PickerClickFollowsInTheSpinEditAndDragsOnlyPan) {
   auto* array = AddMeshArray<TGArrayI3D>(ValuesAtNodes, "L");
   // Triangle 0 lies above the diagonal of the square's picture (y grows downwards), triangle 1 below it.
   Open(*array, [&](TFGridInfo& window) {
@@ -256,20 +244,16 @@ TEST_F(GridInfoTest, PickerClickFollowsInTheSpinEditAndDragsOnlyPan)
   });
 }
 
-TEST_F(GridInfoTest, PickerZoomAndPanMoveTheVisibleWindow)
-{
+TEST_F(GridInfoTest, PickerZoomAndPanMoveTheVisibleWindow) {
   auto* array = AddMeshArray<TGArrayI3D>(ValuesAtNodes, "L");
   struct Step {
     QPushButton* TFTriangleSelect::*button;
     double x1, x2, y1, y2;
   };
   const std::vector<Step> steps = {
-      {&TFTriangleSelect::Bzoomin, 0.25, 0.75, 0.25, 0.75},
-      {&TFTriangleSelect::Bzoomin, 0.375, 0.625, 0.375, 0.625},
-      {&TFTriangleSelect::Bright, 0.5, 0.75, 0.375, 0.625},
-      {&TFTriangleSelect::Bdn, 0.5, 0.75, 0.5, 0.75},
-      {&TFTriangleSelect::Bleft, 0.375, 0.625, 0.5, 0.75},
-      {&TFTriangleSelect::Bup, 0.375, 0.625, 0.375, 0.625},
+      {&TFTriangleSelect::Bzoomin, 0.25, 0.75, 0.25, 0.75},  {&TFTriangleSelect::Bzoomin, 0.375, 0.625, 0.375, 0.625},
+      {&TFTriangleSelect::Bright, 0.5, 0.75, 0.375, 0.625},  {&TFTriangleSelect::Bdn, 0.5, 0.75, 0.5, 0.75},
+      {&TFTriangleSelect::Bleft, 0.375, 0.625, 0.5, 0.75},   {&TFTriangleSelect::Bup, 0.375, 0.625, 0.375, 0.625},
       {&TFTriangleSelect::Bzoomout, 0.25, 0.75, 0.25, 0.75},
   };
   Open(*array, [&](TFGridInfo& window) {

@@ -17,8 +17,7 @@ namespace {
 // relative position read as a world one lies far outside every array.
 class InspectorTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     gis.SetTransform(100, 200, 300, 600);
     gis.SetCoordKind(CoordRectangular);
     first = Add("A", "кВ", 2, 2, {1, 2, 3, 4}, 0, 0, 1, 1);
@@ -29,8 +28,7 @@ protected:
   }
 
   TGArray* Add(const std::string& name, const std::string& unit, int nx, int ny, const std::vector<double>& data,
-               double x1, double y1, double x2, double y2)
-  {
+               double x1, double y1, double x2, double y2) {
     auto array = std::make_unique<TGArray>(&gis, nx, ny, 0);
     array->SetRelativeRect(x1, y1, x2, y2);
     array->SetData(data.data());
@@ -46,8 +44,7 @@ protected:
   TFInspector inspector;
 };
 
-TEST_F(InspectorTest, ListsEveryCoveringArrayWithItsValueAtTheWorldPosition)
-{
+TEST_F(InspectorTest, ListsEveryCoveringArrayWithItsValueAtTheWorldPosition) {
   inspector.Probe(0.4, 0.25);
   EXPECT_EQ(inspector.LineCount(), 3);
   EXPECT_EQ(inspector.Lname->text(), "A\nB\nC\n");
@@ -60,8 +57,7 @@ TEST_F(InspectorTest, ListsEveryCoveringArrayWithItsValueAtTheWorldPosition)
   EXPECT_EQ(QApplication::clipboard()->text(), "Позиция 180.0:300.0:\nA\t1.3\tкВ\nB\t7\t\nC\tнет\tм\n");
 }
 
-TEST_F(InspectorTest, RefreshProbesAgainAtTheKeptPosition)
-{
+TEST_F(InspectorTest, RefreshProbesAgainAtTheKeptPosition) {
   inspector.Probe(0.25, 0.75);
   EXPECT_EQ(inspector.Lvalue->text(), "3\nнет\n");
   first->Fill(9);
@@ -69,8 +65,7 @@ TEST_F(InspectorTest, RefreshProbesAgainAtTheKeptPosition)
   EXPECT_EQ(inspector.Lvalue->text(), "9\nнет\n");
 }
 
-TEST_F(InspectorTest, OutsideEveryArrayOnlyTheCaptionIsCopied)
-{
+TEST_F(InspectorTest, OutsideEveryArrayOnlyTheCaptionIsCopied) {
   inspector.Probe(1.5, 1.5);
   EXPECT_EQ(inspector.LineCount(), 0);
   EXPECT_EQ(inspector.Lname->text(), "");
@@ -79,8 +74,7 @@ TEST_F(InspectorTest, OutsideEveryArrayOnlyTheCaptionIsCopied)
   EXPECT_EQ(inspector.CopyText(), "Позиция 400.0:800.0:\n");
 }
 
-TEST_F(InspectorTest, WithoutGisTheLabelsEmptyAndTheCaptionStays)
-{
+TEST_F(InspectorTest, WithoutGisTheLabelsEmptyAndTheCaptionStays) {
   inspector.Probe(0.5, 0.25);
   inspector.SetGis(nullptr);
   inspector.Probe(0.5, 0.5);
@@ -88,8 +82,7 @@ TEST_F(InspectorTest, WithoutGisTheLabelsEmptyAndTheCaptionStays)
   EXPECT_EQ(inspector.windowTitle(), "Позиция 200.0:300.0");
 }
 
-TEST_F(InspectorTest, CloseHidesTheWindow)
-{
+TEST_F(InspectorTest, CloseHidesTheWindow) {
   inspector.show();
   inspector.BcloseClick();
   EXPECT_FALSE(inspector.isVisible());

@@ -24,8 +24,7 @@ namespace {
 
 class OBrowserTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     map = Add(std::make_unique<TGMap>(&gis), "Подложка", 0, 0, false);
     r2 = Add(std::make_unique<TGReper>(&gis), "R2", 300, 400);
     mark = Add(std::make_unique<TGMark>(&gis), "M", 50, 60);
@@ -37,23 +36,20 @@ protected:
   }
   void TearDown() override { gis.OnChange = nullptr; }
 
-  void Open()
-  {
+  void Open() {
     browser.SetGis(&gis, nullptr);
     browser.show();
   }
   QTreeWidget* Tree() const { return browser.GisBrowser->Tree; }
   QTreeWidgetItem* Node(const QStringList& path) const { return NodeAt(Tree(), path); }
   // The object node of an object: the last node on its path whose id is the object's.
-  QTreeWidgetItem* NodeOf(const TGObj* object) const
-  {
+  QTreeWidgetItem* NodeOf(const TGObj* object) const {
     for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
       if (TFmGisBrowser::NodeId(*it) == object->GetId())
         return *it;
     return nullptr;
   }
-  void Select(QTreeWidgetItem* node, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-  {
+  void Select(QTreeWidgetItem* node, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     if (modifiers.testFlag(Qt::ControlModifier))
       QTest::keyPress(Tree(), Qt::Key_Control, Qt::ControlModifier);
     if (modifiers.testFlag(Qt::ShiftModifier))
@@ -63,11 +59,7 @@ protected:
       QTest::keyRelease(Tree(), modifiers.testFlag(Qt::ControlModifier) ? Qt::Key_Control : Qt::Key_Shift,
                         Qt::NoModifier);
   }
-  template <class Frame>
-  Frame* FrameAs() const
-  {
-    return dynamic_cast<Frame*>(browser.Frame());
-  }
+  template <class Frame> Frame* FrameAs() const { return dynamic_cast<Frame*>(browser.Frame()); }
 
   TGMap* map = nullptr;
   TGReper* r1 = nullptr;
@@ -80,8 +72,7 @@ protected:
   TFOBrowser browser;
 };
 
-TEST_F(OBrowserTest, TreeGroupsObjectsByTypeInKeyOrder)
-{
+TEST_F(OBrowserTest, TreeGroupsObjectsByTypeInKeyOrder) {
   Open();
   // The map came first and took the first place; later groups still sort by type code.
   EXPECT_EQ(Captions(Tree()), QStringList({"Реперы", "Метки", "Массивы", "Карты"}));
@@ -100,16 +91,14 @@ TEST_F(OBrowserTest, TreeGroupsObjectsByTypeInKeyOrder)
   EXPECT_TRUE(browser.LIntro->isVisible());
 }
 
-TEST_F(OBrowserTest, EmptyGisShowsAnEmptyTree)
-{
+TEST_F(OBrowserTest, EmptyGisShowsAnEmptyTree) {
   TGIS empty;
   browser.SetGis(&empty, nullptr);
   browser.show();
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
 }
 
-TEST_F(OBrowserTest, CtrlTogglesAndShiftTakesARunOfSiblings)
-{
+TEST_F(OBrowserTest, CtrlTogglesAndShiftTakesARunOfSiblings) {
   Open();
   const QList<QTreeWidgetItem*>& selection = browser.GisBrowser->Selection();
   QTreeWidgetItem* reperGroup = Node({"Реперы"});
@@ -132,8 +121,7 @@ TEST_F(OBrowserTest, CtrlTogglesAndShiftTakesARunOfSiblings)
   EXPECT_EQ(selection, QList<QTreeWidgetItem*>({NodeOf(mark)}));
 }
 
-TEST_F(OBrowserTest, CtrlClickOnTheSelectedNodeTakesItOutOfTheSelection)
-{
+TEST_F(OBrowserTest, CtrlClickOnTheSelectedNodeTakesItOutOfTheSelection) {
   Open();
   QTreeWidgetItem* reperGroup = Node({"Реперы"});
   Tree()->expandAll();
@@ -149,8 +137,7 @@ TEST_F(OBrowserTest, CtrlClickOnTheSelectedNodeTakesItOutOfTheSelection)
   EXPECT_EQ(browser.GisBrowser->Selection(), QList<QTreeWidgetItem*>({reperGroup->child(0)}));
 }
 
-TEST_F(OBrowserTest, OneFrameServesObjectsOfOneTypeAndGoesWithAGroup)
-{
+TEST_F(OBrowserTest, OneFrameServesObjectsOfOneTypeAndGoesWithAGroup) {
   Open();
   Select(NodeOf(r1));
   auto* frame = FrameAs<TFmReper>();
@@ -172,8 +159,7 @@ TEST_F(OBrowserTest, OneFrameServesObjectsOfOneTypeAndGoesWithAGroup)
   EXPECT_FALSE(browser.Bapplay->isEnabled());
 }
 
-TEST_F(OBrowserTest, ApplyWritesOnlyTheTouchedGroupIntoEverySelectedObject)
-{
+TEST_F(OBrowserTest, ApplyWritesOnlyTheTouchedGroupIntoEverySelectedObject) {
   r1->SetShowName(true);
   r2->SetShowName(false);
   Open();
@@ -199,8 +185,7 @@ TEST_F(OBrowserTest, ApplyWritesOnlyTheTouchedGroupIntoEverySelectedObject)
   EXPECT_EQ(browser.CurrentObject(), r2);
 }
 
-TEST_F(OBrowserTest, ApplySkipsObjectsOfAnotherTypeAndWritesAllOfOneInSingleMode)
-{
+TEST_F(OBrowserTest, ApplySkipsObjectsOfAnotherTypeAndWritesAllOfOneInSingleMode) {
   Open();
   Select(NodeOf(r2));
   auto* frame = FrameAs<TFmReper>();
@@ -223,8 +208,7 @@ struct TDeleteCase {
 
 class OBrowserDeleteTest : public OBrowserTest, public ::testing::WithParamInterface<TDeleteCase> {};
 
-TEST_P(OBrowserDeleteTest, AsksInTheRightNumber)
-{
+TEST_P(OBrowserDeleteTest, AsksInTheRightNumber) {
   Open();
   const TDeleteCase& c = GetParam();
   Select(Node(c.path));
@@ -245,8 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, OBrowserDeleteTest,
                                            TDeleteCase{"AGroup", {"Реперы"}, false, "Удалить объекты ?"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(OBrowserTest, DeletingAGroupDeletesWhatTheGisLetsGo)
-{
+TEST_F(OBrowserTest, DeletingAGroupDeletesWhatTheGisLetsGo) {
   Open();
   Select(NodeOf(r1));
   Select(Node({"Реперы"}));
@@ -263,8 +246,7 @@ TEST_F(OBrowserTest, DeletingAGroupDeletesWhatTheGisLetsGo)
   EXPECT_EQ(Node({"Массивы", "Электрика"})->childCount(), 2);
 }
 
-TEST_F(OBrowserTest, DeletingTheShownObjectTakesItsFrameFirst)
-{
+TEST_F(OBrowserTest, DeletingTheShownObjectTakesItsFrameFirst) {
   Open();
   Select(NodeOf(mark));
   ASSERT_NE(browser.Frame(), nullptr);
@@ -276,8 +258,7 @@ TEST_F(OBrowserTest, DeletingTheShownObjectTakesItsFrameFirst)
   EXPECT_EQ(browser.CurrentObject(), nullptr);
 }
 
-TEST_F(OBrowserTest, WithNothingSelectedApplyAndDeleteAreDisabled)
-{
+TEST_F(OBrowserTest, WithNothingSelectedApplyAndDeleteAreDisabled) {
   Open();
   EXPECT_FALSE(browser.Bapplay->isEnabled());
   EXPECT_FALSE(browser.Bdelete->isEnabled());
@@ -290,8 +271,7 @@ TEST_F(OBrowserTest, WithNothingSelectedApplyAndDeleteAreDisabled)
   EXPECT_EQ(calls.messages.size(), 1u);
 }
 
-TEST_F(OBrowserTest, ReopeningShowsTheLastObjectWithItsFrame)
-{
+TEST_F(OBrowserTest, ReopeningShowsTheLastObjectWithItsFrame) {
   Open();
   Select(NodeOf(r2));
   TEditorFrame* frame = browser.Frame();
@@ -302,8 +282,7 @@ TEST_F(OBrowserTest, ReopeningShowsTheLastObjectWithItsFrame)
   EXPECT_EQ(Tree()->currentItem(), NodeOf(r2));
 }
 
-TEST_F(OBrowserTest, OpensOnTheObjectItIsGiven)
-{
+TEST_F(OBrowserTest, OpensOnTheObjectItIsGiven) {
   browser.SetGis(&gis, mark);
   browser.show();
   EXPECT_EQ(Tree()->currentItem(), NodeOf(mark));
@@ -311,8 +290,7 @@ TEST_F(OBrowserTest, OpensOnTheObjectItIsGiven)
   EXPECT_FALSE(browser.LIntro->isVisible());
 }
 
-TEST_F(OBrowserTest, AFrameWhoseObjectLeftTheGisIsDropped)
-{
+TEST_F(OBrowserTest, AFrameWhoseObjectLeftTheGisIsDropped) {
   Open();
   Select(NodeOf(r2));
   browser.hide();
@@ -323,8 +301,7 @@ TEST_F(OBrowserTest, AFrameWhoseObjectLeftTheGisIsDropped)
   EXPECT_TRUE(browser.LIntro->isVisible());
 }
 
-TEST_F(OBrowserTest, AnotherGisOrAClosedProjectDropsTheFrame)
-{
+TEST_F(OBrowserTest, AnotherGisOrAClosedProjectDropsTheFrame) {
   Open();
   Select(NodeOf(r2));
   browser.hide();
@@ -340,8 +317,7 @@ TEST_F(OBrowserTest, AnotherGisOrAClosedProjectDropsTheFrame)
   EXPECT_EQ(browser.CurrentObject(), nullptr);
 }
 
-TEST_F(OBrowserTest, AnObjectTheCheckRefusesShowsItsFrameDisabledAndIsNotWritten)
-{
+TEST_F(OBrowserTest, AnObjectTheCheckRefusesShowsItsFrameDisabledAndIsNotWritten) {
   browser.SetEditableCheck([](const TGObj& object) { return object.GetTypeCode() != ObjectTypeMark; });
   Open();
   Select(NodeOf(mark));

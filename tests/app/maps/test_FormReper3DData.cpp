@@ -36,8 +36,7 @@ constexpr int CodeW = 12;
 // V's quantity, and a read-only array of a third one.
 class ReperTableTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     // The type flag that makes repers the key objects of the tables.
     gis.RegisterObjectType(ObjectTypeReper, 1, "Репер", "Реперы", 0x00FF00, 3, nullptr);
     gis.SetTransform(0, 0, 30, 30, 0, 40);
@@ -51,15 +50,13 @@ protected:
     browser.SetGis(&gis, nullptr);
     browser.show();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     DestroyReper3DData();
     DestroyArray3DData();
     DestroyArrayData();
   }
 
-  TGArray3D* AddVolume(const std::string& name, int code)
-  {
+  TGArray3D* AddVolume(const std::string& name, int code) {
     TGArray3D* array = Add(std::make_unique<TGArray3D>(&gis, 3, 2, 4, code), name, 0, 0);
     array->SetRelativeRect(0, 0, 1, 1);
     array->SetDZ(1);
@@ -69,8 +66,7 @@ protected:
     return array;
   }
 
-  QTreeWidgetItem* NodeOf(const TGObj* object) const
-  {
+  QTreeWidgetItem* NodeOf(const TGObj* object) const {
     for (QTreeWidgetItemIterator it(browser.GisBrowser->Tree); *it; ++it)
       if (TFmGisBrowser::NodeId(*it) == object->GetId())
         return *it;
@@ -78,8 +74,7 @@ protected:
   }
 
   // Right-clicks the object's node: whether the menu came up.
-  bool RightClick(const TGObj* object)
-  {
+  bool RightClick(const TGObj* object) {
     QTreeWidget* tree = browser.GisBrowser->Tree;
     QTreeWidgetItem* node = NodeOf(object);
     if (!node)
@@ -92,8 +87,7 @@ protected:
   }
 
   // Opens the table from the object's context menu; `act` runs while it is shown.
-  void OpenTable(const TGObj* object, const std::function<int(TFReper3DData&)>& act)
-  {
+  void OpenTable(const TGObj* object, const std::function<int(TFReper3DData&)>& act) {
     ASSERT_TRUE(RightClick(object));
     ASSERT_TRUE(browser.PMIReperValues->isEnabled());
     bool shown = false;
@@ -110,8 +104,7 @@ protected:
   }
 
   // Types into a cell as a user does: the key opens the editor, Enter stores.
-  static void Type(QTableWidget& grid, int col, int row, const QString& text, bool enter = true)
-  {
+  static void Type(QTableWidget& grid, int col, int row, const QString& text, bool enter = true) {
     grid.setCurrentCell(row, col);
     QTest::keyClick(&grid, text.at(0).toLatin1());
     // Closed editors linger until the event loop deletes them.
@@ -128,24 +121,21 @@ protected:
     EXPECT_EQ(GridCell(grid, col, row), text);
   }
 
-  static QStringList Row(const QTableWidget& grid, int row)
-  {
+  static QStringList Row(const QTableWidget& grid, int row) {
     QStringList cells;
     for (int c = 0; c < grid.columnCount(); ++c)
       cells << GridCell(grid, c, row);
     return cells;
   }
 
-  static QStringList Rows(const QTableWidget& grid)
-  {
+  static QStringList Rows(const QTableWidget& grid) {
     QStringList rows;
     for (int r = 0; r < grid.rowCount(); ++r)
       rows << Row(grid, r).join('|');
     return rows;
   }
 
-  static std::vector<std::pair<double, double>> Entries(const TGObj& object, int code)
-  {
+  static std::vector<std::pair<double, double>> Entries(const TGObj& object, int code) {
     std::vector<std::pair<double, double>> entries;
     double value = 0, position = 0;
     for (int n = 0; object.GetReperValue(n, code, value, position); ++n)
@@ -167,8 +157,7 @@ protected:
   TGArray3D* readOnly = nullptr;
 };
 
-TEST_F(ReperTableTest, MenuComesUpOnRepersAndRegularVolumesWhenThereIsSomethingToEdit)
-{
+TEST_F(ReperTableTest, MenuComesUpOnRepersAndRegularVolumesWhenThereIsSomethingToEdit) {
   EXPECT_TRUE(RightClick(r1));
   EXPECT_TRUE(browser.PMIReperValues->isEnabled());
   EXPECT_EQ(browser.PMIReperValues->text(), "Реперные значения ...");
@@ -202,8 +191,7 @@ TEST_F(ReperTableTest, MenuComesUpOnRepersAndRegularVolumesWhenThereIsSomethingT
   EXPECT_TRUE(acting.dialogs.empty()) << "a disabled item opens nothing";
 }
 
-TEST_F(ReperTableTest, TypedValuesAreKeptByTheReperAndComeBackAsTheSameTable)
-{
+TEST_F(ReperTableTest, TypedValuesAreKeptByTheReperAndComeBackAsTheSameTable) {
   r1->SetReperValue(9.0, 99, 1.0); // a quantity no array shows: left alone
   OpenTable(r1, [&](TFReper3DData& window) {
     EXPECT_EQ(window.windowTitle(), "Реперные значения для массивов");
@@ -230,15 +218,13 @@ TEST_F(ReperTableTest, TypedValuesAreKeptByTheReperAndComeBackAsTheSameTable)
 
   gis.SetModified(false);
   OpenTable(r1, [&](TFReper3DData& window) {
-    EXPECT_EQ(Rows(*window.SGdata),
-              QStringList({"глубина (м)|V|W", "5|1|-0.002", "25|3.5|", "||", "||"}));
+    EXPECT_EQ(Rows(*window.SGdata), QStringList({"глубина (м)|V|W", "5|1|-0.002", "25|3.5|", "||", "||"}));
     return 2; // closing by the window's border stores as well
   });
   EXPECT_FALSE(gis.IsModified()) << "nothing changed";
 }
 
-TEST_F(ReperTableTest, OpeningAndClosingKeepsEveryDigit)
-{
+TEST_F(ReperTableTest, OpeningAndClosingKeepsEveryDigit) {
   r2->SetReperValue(1.23456789012, CodeV, 3.14159265358);
   r2->SetReperValue(2.0, CodeW, 3.14159265358);
   OpenTable(r2, [&](TFReper3DData& window) {
@@ -256,8 +242,7 @@ TEST_F(ReperTableTest, OpeningAndClosingKeepsEveryDigit)
   EXPECT_EQ(Entries(*r2, CodeV), TEntries({{3.14159265358, 1.5}}));
 }
 
-TEST_F(ReperTableTest, ArrayTableHasAColumnPerReperAndStoresWhenAnotherArrayIsPicked)
-{
+TEST_F(ReperTableTest, ArrayTableHasAColumnPerReperAndStoresWhenAnotherArrayIsPicked) {
   r1->SetReperValue(4.0, CodeW, 30.0);
   r1->SetReperValue(6.0, CodeV, 10.0);
   v->SetUnitText("В");
@@ -291,8 +276,7 @@ TEST_F(ReperTableTest, ArrayTableHasAColumnPerReperAndStoresWhenAnotherArrayIsPi
   });
 }
 
-TEST_F(ReperTableTest, CopyAndPasteGrowTheTableByRows)
-{
+TEST_F(ReperTableTest, CopyAndPasteGrowTheTableByRows) {
   OpenTable(r1, [&](TFReper3DData& window) {
     QTableWidget& grid = *window.SGdata;
     QApplication::clipboard()->setText("0\t1\t2\n10,5\t3\n20\t\t4\n");
@@ -308,8 +292,7 @@ TEST_F(ReperTableTest, CopyAndPasteGrowTheTableByRows)
   EXPECT_EQ(Entries(*r1, CodeW), TEntries({{0, 2}, {20, 4}}));
 }
 
-TEST_F(ReperTableTest, ShiftSelectsWhileItIsHeld)
-{
+TEST_F(ReperTableTest, ShiftSelectsWhileItIsHeld) {
   OpenTable(r1, [&](TFReper3DData& window) {
     QTableWidget& grid = *window.SGdata;
     EXPECT_NE(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -327,8 +310,7 @@ TEST_F(ReperTableTest, ShiftSelectsWhileItIsHeld)
   });
 }
 
-TEST_F(ReperTableTest, TypedValuesAreTheKnownValuesOfTheirLevelsInTheBuild)
-{
+TEST_F(ReperTableTest, TypedValuesAreTheKnownValuesOfTheirLevelsInTheBuild) {
   OpenTable(r1, [&](TFReper3DData& window) {
     Type(*window.SGdata, 0, 1, "5");
     Type(*window.SGdata, 1, 1, "7");
@@ -353,8 +335,7 @@ TEST_F(ReperTableTest, TypedValuesAreTheKnownValuesOfTheirLevelsInTheBuild)
   }
 }
 
-TEST_F(ReperTableTest, WithNothingToEditTheWindowSaysWhyAndStaysClosed)
-{
+TEST_F(ReperTableTest, WithNothingToEditTheWindowSaysWhyAndStaysClosed) {
   struct TCase {
     bool dropRepers;
     const char* text;

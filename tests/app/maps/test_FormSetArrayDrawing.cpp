@@ -18,8 +18,7 @@ namespace {
 
 class SetArrayDrawingTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     array = AddArray("P", {"Потенциал"});
     double* data = array->GetData();
     ASSERT_NE(data, nullptr);
@@ -32,14 +31,12 @@ protected:
     array->SetLevelScheme(LevelSchemeCount, 4, 100, 10, 2, 4, 1, 2);
     gis.OnChange = [this](void*) { ++changes; };
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     gis.OnChange = nullptr;
     dialog.done(0);
   }
 
-  QLineEdit* ValueEdit(int level) const
-  {
+  QLineEdit* ValueEdit(int level) const {
     return static_cast<QLineEdit*>(dialog.LevelControls()[static_cast<size_t>(3 * level + 2)]);
   }
   TColorSwatch* Swatch(size_t index) const { return static_cast<TColorSwatch*>(dialog.LevelControls()[index]); }
@@ -49,8 +46,7 @@ protected:
   TFSetArrayDrawing dialog;
 };
 
-TEST_F(SetArrayDrawingTest, ListsAFillPerBandAndALinePerLevel)
-{
+TEST_F(SetArrayDrawingTest, ListsAFillPerBandAndALinePerLevel) {
   const int count = array->GetLevelCount();
   ASSERT_EQ(count, 5);
   dialog.SetArray(array);
@@ -74,8 +70,7 @@ TEST_F(SetArrayDrawingTest, ListsAFillPerBandAndALinePerLevel)
   EXPECT_TRUE(dialog.LevelControls().empty());
 }
 
-TEST_F(SetArrayDrawingTest, TableEditsAreWrittenWithoutRebuildingTheLevels)
-{
+TEST_F(SetArrayDrawingTest, TableEditsAreWrittenWithoutRebuildingTheLevels) {
   dialog.SetArray(array);
   ValueEdit(1)->setText("45,5");
   calls.colourAnswers = {QColor(Qt::red)};
@@ -94,8 +89,7 @@ TEST_F(SetArrayDrawingTest, TableEditsAreWrittenWithoutRebuildingTheLevels)
   EXPECT_EQ(ValueEdit(1)->text(), "45.5");
 }
 
-TEST_F(SetArrayDrawingTest, SchemeChangesRebuildTheLevelsReplacingHandEditedValues)
-{
+TEST_F(SetArrayDrawingTest, SchemeChangesRebuildTheLevelsReplacingHandEditedValues) {
   dialog.SetArray(array);
   ValueEdit(1)->setText("45");
   dialog.Enumber->setValue(2);
@@ -107,8 +101,7 @@ TEST_F(SetArrayDrawingTest, SchemeChangesRebuildTheLevelsReplacingHandEditedValu
   EXPECT_EQ(dialog.LevelControls().size(), 7u);
 }
 
-TEST_F(SetArrayDrawingTest, OnlyTheFirstLabelDistanceLeavesApplyDisabledButOkWritesIt)
-{
+TEST_F(SetArrayDrawingTest, OnlyTheFirstLabelDistanceLeavesApplyDisabledButOkWritesIt) {
   dialog.SetArray(array);
   dialog.Econtlabelsdst0->setValue(dialog.Econtlabelsdst0->value() + 20);
   EXPECT_FALSE(dialog.Bapplay->isEnabled());
@@ -117,8 +110,7 @@ TEST_F(SetArrayDrawingTest, OnlyTheFirstLabelDistanceLeavesApplyDisabledButOkWri
   EXPECT_EQ(array->GetDrawSettings().labelStart, wanted);
 }
 
-TEST_F(SetArrayDrawingTest, OkWithNothingChangedStillApplies)
-{
+TEST_F(SetArrayDrawingTest, OkWithNothingChangedStillApplies) {
   dialog.SetArray(array);
   dialog.SBok->click();
   EXPECT_TRUE(dialog.Applied());
@@ -126,8 +118,7 @@ TEST_F(SetArrayDrawingTest, OkWithNothingChangedStillApplies)
   EXPECT_EQ(array->GetLevelCount(), 5);
 }
 
-TEST_F(SetArrayDrawingTest, TheLabelFontTakesTheColourChosenBesideIt)
-{
+TEST_F(SetArrayDrawingTest, TheLabelFontTakesTheColourChosenBesideIt) {
   dialog.SetArray(array);
   QFont chosen("DejaVu Sans");
   chosen.setPointSize(12);
@@ -140,8 +131,7 @@ TEST_F(SetArrayDrawingTest, TheLabelFontTakesTheColourChosenBesideIt)
   EXPECT_EQ(array->GetLabelFont().size, 12);
 }
 
-TEST_F(SetArrayDrawingTest, AutomaticRangeShowsTheDataRangeAndAReversedRangeIsStoredInOrder)
-{
+TEST_F(SetArrayDrawingTest, AutomaticRangeShowsTheDataRangeAndAReversedRangeIsStoredInOrder) {
   dialog.SetArray(array);
   dialog.CBautolevel->setChecked(true);
   EXPECT_EQ(dialog.Edrawmax->text(), "110");
@@ -156,8 +146,7 @@ TEST_F(SetArrayDrawingTest, AutomaticRangeShowsTheDataRangeAndAReversedRangeIsSt
   EXPECT_DOUBLE_EQ(array->GetDrawSettings().rangeMax, 90);
 }
 
-TEST_F(SetArrayDrawingTest, MoreThanAHundredLevelsWarnAndOnlyTheFirstHundredAreWritten)
-{
+TEST_F(SetArrayDrawingTest, MoreThanAHundredLevelsWarnAndOnlyTheFirstHundredAreWritten) {
   array->SetLevelScheme(LevelSchemeStep, 5, 1, 0.5, 2, 4, 1, 2);
   const int count = array->GetLevelCount();
   ASSERT_GT(count, 101);

@@ -28,8 +28,7 @@ namespace {
 
 class FrameArrayTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     array = AddArray("P", {"Потенциал"});
     array->SetUnitText("В");
     gis.OnChange = [this](void*) { ++changes; };
@@ -37,9 +36,7 @@ protected:
   void TearDown() override { gis.OnChange = nullptr; }
 
   // The frame as the array creates it through the installed registry.
-  template <class Frame = TFmArray>
-  std::unique_ptr<Frame> FrameOf(TGObj& object)
-  {
+  template <class Frame = TFmArray> std::unique_ptr<Frame> FrameOf(TGObj& object) {
     return std::unique_ptr<Frame>(dynamic_cast<Frame*>(object.CreateEditorFrame(false, false, nullptr)));
   }
 
@@ -58,8 +55,7 @@ struct TFillCase {
 
 class FrameArrayFillTest : public FrameArrayTest, public ::testing::WithParamInterface<TFillCase> {};
 
-TEST_P(FrameArrayFillTest, ShowsTheFillControlsOfTheType)
-{
+TEST_P(FrameArrayFillTest, ShowsTheFillControlsOfTheType) {
   const TFillCase& c = GetParam();
   array->SetFillType(c.fillType);
   auto frame = FrameOf(*array);
@@ -81,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Types, FrameArrayFillTest,
                          ::testing::Values(TFillCase{0, false, 0, false, false, false},
                                            TFillCase{1, true, 0, true, false, true},
                                            TFillCase{2, true, 1, true, false, false},
-                                           TFillCase{3, true, 2, true, true, true}), CaseName());
+                                           TFillCase{3, true, 2, true, true, true}),
+                         CaseName());
 
-TEST_F(FrameArrayTest, ControlsWriteIntoTheArrayAtOnce)
-{
+TEST_F(FrameArrayTest, ControlsWriteIntoTheArrayAtOnce) {
   array->SetFillType(FillNone);
   array->SetAlpha(0x10000, 0x10000);
   auto frame = FrameOf(*array);
@@ -108,8 +104,7 @@ TEST_F(FrameArrayTest, ControlsWriteIntoTheArrayAtOnce)
   EXPECT_EQ(array->GetFillType(), FillOneTransparency);
 }
 
-TEST_F(FrameArrayTest, ColourSwatchesAskTheColourDialog)
-{
+TEST_F(FrameArrayTest, ColourSwatchesAskTheColourDialog) {
   auto frame = FrameOf(*array);
   calls.colourAnswers = {std::nullopt, QColor(0x12, 0x34, 0x56), QColor(Qt::red)};
   frame->SgridMouseDown();
@@ -123,8 +118,7 @@ TEST_F(FrameArrayTest, ColourSwatchesAskTheColourDialog)
   EXPECT_EQ(changes, 2);
 }
 
-TEST_F(FrameArrayTest, AFrameWhoseArrayIsGoneWritesNothing)
-{
+TEST_F(FrameArrayTest, AFrameWhoseArrayIsGoneWritesNothing) {
   auto frame = FrameOf(*array);
   gis.DeleteObject(nullptr, array, true);
   const int before = changes;
@@ -135,8 +129,7 @@ TEST_F(FrameArrayTest, AFrameWhoseArrayIsGoneWritesNothing)
   EXPECT_FALSE(gis.IsModified());
 }
 
-TEST_F(FrameArrayTest, DataButtonOpensTheRegisteredWindowAndNotifiesOnChange)
-{
+TEST_F(FrameArrayTest, DataButtonOpensTheRegisteredWindowAndNotifiesOnChange) {
   auto frame = FrameOf(*array);
   // The program's own data window serves arrays; the test window replaces it.
   EXPECT_TRUE(frame->Bdata->isEnabled());
@@ -159,8 +152,7 @@ TEST_F(FrameArrayTest, DataButtonOpensTheRegisteredWindowAndNotifiesOnChange)
   EXPECT_EQ(opened, 3);
 }
 
-TEST_F(FrameArrayTest, MoreOpensTheDrawingDialogAndMarksTheProjectWhenApplied)
-{
+TEST_F(FrameArrayTest, MoreOpensTheDrawingDialogAndMarksTheProjectWhenApplied) {
   TActingModalCalls acting;
   TModalCallsScope actingInstalled{acting};
   auto frame = FrameOf(*array);
@@ -177,8 +169,7 @@ TEST_F(FrameArrayTest, MoreOpensTheDrawingDialogAndMarksTheProjectWhenApplied)
   EXPECT_FALSE(gis.IsModified());
 }
 
-TEST_F(FrameArrayTest, ThreeDimensionalArrayShowsTheLevelItTakes)
-{
+TEST_F(FrameArrayTest, ThreeDimensionalArrayShowsTheLevelItTakes) {
   auto* volume = Add(std::make_unique<TGArray3D>(&gis, 4, 3, 5, 0), "V");
   auto frame = FrameOf<TFmArray3D>(*volume);
   ASSERT_NE(frame, nullptr);
@@ -189,13 +180,11 @@ TEST_F(FrameArrayTest, ThreeDimensionalArrayShowsTheLevelItTakes)
   EXPECT_TRUE(gis.IsModified());
 }
 
-TEST_F(FrameArrayTest, LayeredMeshArrayListsTwoSurfacesPerLayer)
-{
+TEST_F(FrameArrayTest, LayeredMeshArrayListsTwoSurfacesPerLayer) {
   auto* source = Add(std::make_unique<meshtest::TTestMeshSource>(&gis), "S");
   auto layered = std::make_unique<TGArrayI3D>(&gis, source->GetId(), ValuesAtNodes, 0);
   auto* mesh = Add(std::move(layered), "L");
-  auto frame = std::unique_ptr<TFmArrayI3D>(
-      dynamic_cast<TFmArrayI3D*>(mesh->CreateEditorFrame(false, false, nullptr)));
+  auto frame = std::unique_ptr<TFmArrayI3D>(dynamic_cast<TFmArrayI3D*>(mesh->CreateEditorFrame(false, false, nullptr)));
   ASSERT_NE(frame, nullptr);
   ASSERT_EQ(frame->CBlevels->count(), 4);
   EXPECT_EQ(frame->CBlevels->itemText(0), "A кровля");

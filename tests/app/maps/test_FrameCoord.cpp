@@ -17,8 +17,7 @@ protected:
   double y = -1;
 };
 
-TEST_F(FrameCoordTest, StartsRelativeInMetres)
-{
+TEST_F(FrameCoordTest, StartsRelativeInMetres) {
   EXPECT_EQ(frame.GetCoordKind(), TFmCoord::KindRelative);
   EXPECT_EQ(frame.PageControl->currentWidget(), frame.TSdec);
   EXPECT_EQ(frame.LEx->text(), "м");
@@ -26,8 +25,7 @@ TEST_F(FrameCoordTest, StartsRelativeInMetres)
   EXPECT_FALSE(frame.IsEdited());
 }
 
-TEST_F(FrameCoordTest, KindOutsideTheRangeKeepsTheKindButTakesTheUnits)
-{
+TEST_F(FrameCoordTest, KindOutsideTheRangeKeepsTheKindButTakesTheUnits) {
   frame.SetCoordType(TFmCoord::KindRectangular, "км");
   frame.SetCoordType(7, "ft");
   EXPECT_EQ(frame.GetCoordKind(), TFmCoord::KindRectangular);
@@ -36,8 +34,7 @@ TEST_F(FrameCoordTest, KindOutsideTheRangeKeepsTheKindButTakesTheUnits)
   EXPECT_EQ(frame.LEy->text(), "ft");
 }
 
-TEST_F(FrameCoordTest, RelativeKindSplitsTheSigns)
-{
+TEST_F(FrameCoordTest, RelativeKindSplitsTheSigns) {
   frame.SetPosition(-120, 35);
   EXPECT_EQ(frame.Ex->text(), "120.0");
   EXPECT_EQ(frame.CBgd->currentText(), "Запад");
@@ -55,8 +52,7 @@ TEST_F(FrameCoordTest, RelativeKindSplitsTheSigns)
   EXPECT_EQ(y, -35);
 }
 
-TEST_F(FrameCoordTest, RectangularKind)
-{
+TEST_F(FrameCoordTest, RectangularKind) {
   frame.SetCoordType(TFmCoord::KindRectangular, "м");
   frame.SetPosition(-12.25, 7);
   EXPECT_EQ(frame.Exx->text(), "-12.3");
@@ -65,11 +61,10 @@ TEST_F(FrameCoordTest, RectangularKind)
   frame.Eyy->setText("x");
   frame.GetPosition(x, y);
   EXPECT_EQ(x, 4.5);
-  EXPECT_EQ(y, 0);  // not a number reads as 0
+  EXPECT_EQ(y, 0); // not a number reads as 0
 }
 
-TEST_F(FrameCoordTest, GeographicKindInDegreesMinutesAndSeconds)
-{
+TEST_F(FrameCoordTest, GeographicKindInDegreesMinutesAndSeconds) {
   frame.SetCoordType(TFmCoord::KindGeographic, "м");
   frame.SetPosition(83.5125, -0.5);
   EXPECT_EQ(frame.Edg->text(), "83.0");
@@ -88,8 +83,7 @@ TEST_F(FrameCoordTest, GeographicKindInDegreesMinutesAndSeconds)
   EXPECT_DOUBLE_EQ(y, -0.5);
 }
 
-TEST_F(FrameCoordTest, WestOfTheMeridian)
-{
+TEST_F(FrameCoordTest, WestOfTheMeridian) {
   frame.SetCoordType(TFmCoord::KindGeographic, "м");
   frame.SetPosition(-0.5, 10);
   EXPECT_EQ(frame.CBDEW->currentText(), "Запад");
@@ -98,8 +92,7 @@ TEST_F(FrameCoordTest, WestOfTheMeridian)
   EXPECT_EQ(frame.Eds->text(), "0.0");
 }
 
-TEST_F(FrameCoordTest, TypingSetsTheEditedFlagAndSetPositionClearsIt)
-{
+TEST_F(FrameCoordTest, TypingSetsTheEditedFlagAndSetPositionClearsIt) {
   frame.SetPosition(1, 2);
   EXPECT_FALSE(frame.IsEdited());
   frame.Ey->setText("3");
@@ -110,8 +103,7 @@ TEST_F(FrameCoordTest, TypingSetsTheEditedFlagAndSetPositionClearsIt)
   EXPECT_TRUE(frame.IsEdited());
 }
 
-TEST_F(FrameCoordTest, MultipleGreysTheCaptionUntilTheFirstEdit)
-{
+TEST_F(FrameCoordTest, MultipleGreysTheCaptionUntilTheFirstEdit) {
   frame.SetPosition(1, 2);
   frame.SetMultiple(true);
   EXPECT_TRUE(frame.IsCaptionGreyed());
@@ -133,8 +125,7 @@ struct TDriftCase {
 
 class FrameCoordDrift : public FrameCoordTest, public ::testing::WithParamInterface<TDriftCase> {};
 
-TEST_P(FrameCoordDrift, UntouchedCoordinatesComeBackExactly)
-{
+TEST_P(FrameCoordDrift, UntouchedCoordinatesComeBackExactly) {
   frame.SetCoordType(GetParam().kind, "м");
   frame.SetPosition(GetParam().x, GetParam().y);
   for (int apply = 0; apply < 3; ++apply) {
@@ -148,10 +139,10 @@ TEST_P(FrameCoordDrift, UntouchedCoordinatesComeBackExactly)
 INSTANTIATE_TEST_SUITE_P(Kinds, FrameCoordDrift,
                          ::testing::Values(TDriftCase{TFmCoord::KindRelative, 1234567.891, -0.123456},
                                            TDriftCase{TFmCoord::KindRectangular, 98765432.123, 0.05},
-                                           TDriftCase{TFmCoord::KindGeographic, 83.51234567, -56.0000001}), CaseName());
+                                           TDriftCase{TFmCoord::KindGeographic, 83.51234567, -56.0000001}),
+                         CaseName());
 
-TEST_F(FrameCoordTest, EditingOneCoordinateKeepsTheOtherExact)
-{
+TEST_F(FrameCoordTest, EditingOneCoordinateKeepsTheOtherExact) {
   frame.SetPosition(1234567.891, 0.123456);
   frame.Ex->setText("10");
   frame.GetPosition(x, y);
@@ -159,4 +150,4 @@ TEST_F(FrameCoordTest, EditingOneCoordinateKeepsTheOtherExact)
   EXPECT_EQ(y, 0.123456);
 }
 
-}  // namespace
+} // namespace

@@ -19,21 +19,18 @@ namespace {
 
 class FrameMapTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     QImage white(2, 2, QImage::Format_RGB32);
     white.fill(Qt::white);
     // South-west corner (100, 200), 300 wide and 50 high.
-    map = Add(std::make_unique<TGMap>(&gis, 0.1, 0.25, 0.3, -0.05, TBitmap::FromImage(white)), "Подложка", 100,
-              250);
+    map = Add(std::make_unique<TGMap>(&gis, 0.1, 0.25, 0.3, -0.05, TBitmap::FromImage(white)), "Подложка", 100, 250);
     map->SetWorldFarCorner(400, 200);
     gis.SetModified(false);
     gis.OnChange = [this](void*) { ++changes; };
   }
   void TearDown() override { gis.OnChange = nullptr; }
 
-  void Corner(double& x, double& y) const
-  {
+  void Corner(double& x, double& y) const {
     double top = 0;
     map->GetWorldXY(x, top);
     double farX = 0;
@@ -44,8 +41,7 @@ protected:
   int changes = 0;
 };
 
-TEST_F(FrameMapTest, FillsTheSouthWestCornerAndTheExtent)
-{
+TEST_F(FrameMapTest, FillsTheSouthWestCornerAndTheExtent) {
   TFmMap frame(map, false, nullptr);
   EXPECT_EQ(frame.Ecaption->text(), "Подложка");
   EXPECT_EQ(frame.Ew->text(), "300.0");
@@ -63,8 +59,7 @@ struct TMapCase {
 class FrameMapMultipleTest : public FrameMapTest, public ::testing::WithParamInterface<TMapCase> {};
 
 // A moved corner keeps an untouched width; an edited one counts from the new corner.
-TEST_P(FrameMapMultipleTest, WidthFollowsTheCornerOnlyWhenUntouched)
-{
+TEST_P(FrameMapMultipleTest, WidthFollowsTheCornerOnlyWhenUntouched) {
   TFmMap frame(map, true, nullptr);
   frame.Coord->Exx->selectAll();
   QTest::keyClicks(frame.Coord->Exx, "150");
@@ -86,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, FrameMapMultipleTest,
                          ::testing::Values(TMapCase{"Untouched", false, 450}, TMapCase{"Edited", true, 250}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FrameMapTest, ANewPictureIsWrittenAtOnce)
-{
+TEST_F(FrameMapTest, ANewPictureIsWrittenAtOnce) {
   QTemporaryDir folder;
   QImage blue(3, 2, QImage::Format_RGB32);
   blue.fill(Qt::blue);

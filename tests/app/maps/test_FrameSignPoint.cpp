@@ -33,16 +33,14 @@ const QString kDiamond = QString(QChar(0x2666));
 
 class SignPointTest : public TMapsFixture {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     a = Add(std::make_unique<TGReper>(&gis), "A", 100, 200);
     b = Add(std::make_unique<TGReper>(&gis), "B", 300, 400);
     b->SetShowName(false);
   }
 
   // A 2 x 2 red picture saved as a BMP file.
-  QString PictureFile()
-  {
+  QString PictureFile() {
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
     const QString file = folder.filePath("sign.bmp");
@@ -55,8 +53,7 @@ protected:
   QTemporaryDir folder;
 };
 
-TEST_F(SignPointTest, ReperFillsFromItsObjectWithTheSymbolSign)
-{
+TEST_F(SignPointTest, ReperFillsFromItsObjectWithTheSymbolSign) {
   TFmReper frame(a, false, false, nullptr);
   EXPECT_EQ(frame.Ecaption->text(), "A");
   EXPECT_TRUE(frame.CBcaption->isChecked());
@@ -71,8 +68,7 @@ TEST_F(SignPointTest, ReperFillsFromItsObjectWithTheSymbolSign)
   EXPECT_EQ(a->GetSymbol(), sign);
 }
 
-TEST_F(SignPointTest, AnObjectWithoutIconNeverShowsTheIconOfThePreviousOne)
-{
+TEST_F(SignPointTest, AnObjectWithoutIconNeverShowsTheIconOfThePreviousOne) {
   QImage red(2, 2, QImage::Format_RGB32);
   red.fill(Qt::red);
   a->SetIcon(TBitmap::FromImage(red), TBitmap::FromImage(red));
@@ -84,8 +80,7 @@ TEST_F(SignPointTest, AnObjectWithoutIconNeverShowsTheIconOfThePreviousOne)
   EXPECT_EQ(b->GetIcon(), nullptr);
 }
 
-TEST_F(SignPointTest, SeveralRepersTakeALoadedIconAndKeepTheirOtherFields)
-{
+TEST_F(SignPointTest, SeveralRepersTakeALoadedIconAndKeepTheirOtherFields) {
   const QString picture = PictureFile();
   calls.fileAnswers = {picture};
   TFmReper frame(a, false, true, nullptr);
@@ -109,8 +104,7 @@ TEST_F(SignPointTest, SeveralRepersTakeALoadedIconAndKeepTheirOtherFields)
   EXPECT_EQ(a->GetIcon(), nullptr);
 }
 
-TEST_F(SignPointTest, FontFromTheDialogKeepsItsColourAndIsKeptForTheClass)
-{
+TEST_F(SignPointTest, FontFromTheDialogKeepsItsColourAndIsKeptForTheClass) {
   QFont chosen("DejaVu Sans");
   chosen.setPointSize(14);
   chosen.setBold(true);
@@ -135,8 +129,7 @@ TEST_F(SignPointTest, FontFromTheDialogKeepsItsColourAndIsKeptForTheClass)
 
 // Qt's font dialog has no colour: the colour chosen beside it goes into the
 // sign font and the sign is drawn in it.
-TEST_F(SignPointTest, AColourChosenBesideTheFontIsStoredAndDrawn)
-{
+TEST_F(SignPointTest, AColourChosenBesideTheFontIsStoredAndDrawn) {
   QFont chosen("DejaVu Sans");
   chosen.setPointSize(20);
   chosen.setBold(true);
@@ -169,8 +162,7 @@ TEST_F(SignPointTest, AColourChosenBesideTheFontIsStoredAndDrawn)
 
 // Marks are edited like repers: with several selected only the touched groups
 // are written, and "Показывать" carries the mark's show flag.
-TEST_F(SignPointTest, MarksTakeOnlyTheTouchedGroupsAndTheirShowFlag)
-{
+TEST_F(SignPointTest, MarksTakeOnlyTheTouchedGroupsAndTheirShowFlag) {
   TGMark* m1 = Add(std::make_unique<TGMark>(&gis), "M1", 10, 20);
   TGMark* m2 = Add(std::make_unique<TGMark>(&gis), "M2", 30, 40);
   m2->SetShowName(false);
@@ -193,8 +185,7 @@ protected:
   TModalCallsScope actingInstalled{acting};
 
   // Clicks the middle of a character's cell while the picker is shown.
-  void PickWhileShown(int code)
-  {
+  void PickWhileShown(int code) {
     acting.whileShown = [code](QDialog* dialog) {
       auto* picker = dynamic_cast<TFSelectChar*>(dialog);
       ASSERT_NE(picker, nullptr);
@@ -206,8 +197,7 @@ protected:
   }
 };
 
-TEST_F(CharPickerTest, APickedCharacterIsAppendedToTheSign)
-{
+TEST_F(CharPickerTest, APickedCharacterIsAppendedToTheSign) {
   TGMark* mark = Add(std::make_unique<TGMark>(&gis), "M", 10, 20);
   TFmMark frame(mark, false, false, nullptr);
   frame.FmIcon->Es->setText("Ё");
@@ -217,19 +207,18 @@ TEST_F(CharPickerTest, APickedCharacterIsAppendedToTheSign)
   EXPECT_TRUE(frame.FmIcon->SignEdited());
 }
 
-TEST_F(CharPickerTest, SymbolFontSignsShowTheSymbolGlyphs)
-{
+TEST_F(CharPickerTest, SymbolFontSignsShowTheSymbolGlyphs) {
   TFmReper frame(a, false, false, nullptr);
   PickWhileShown('a');
   frame.FmIcon->BselectcharClick();
   EXPECT_EQ(frame.FmIcon->Es->text(), kDiamond + QChar(0x03B1));
   frame.ApplyTo(*a);
   // Stored as the Symbol bytes 0xA8 and "a".
-  EXPECT_EQ(a->GetSymbol(), Cp1251ToUtf8("\xA8" "a"));
+  EXPECT_EQ(a->GetSymbol(), Cp1251ToUtf8("\xA8"
+                                         "a"));
 }
 
-TEST_F(CharPickerTest, OkWithoutAClickAppendsNothingEvenAfterAnEarlierPick)
-{
+TEST_F(CharPickerTest, OkWithoutAClickAppendsNothingEvenAfterAnEarlierPick) {
   TFmReper frame(b, false, false, nullptr);
   PickWhileShown('*');
   frame.FmIcon->BselectcharClick();
@@ -240,8 +229,7 @@ TEST_F(CharPickerTest, OkWithoutAClickAppendsNothingEvenAfterAnEarlierPick)
   EXPECT_EQ(frame.FmIcon->Es->text(), sign);
 }
 
-TEST(CharPicker, CellsFollowTheDigitOfTheFont)
-{
+TEST(CharPicker, CellsFollowTheDigitOfTheFont) {
   TFSelectChar picker;
   picker.SetDigitMeasure([](const QFont&) { return QSize(8, 13); });
   picker.Prepare(TFontRecord());
@@ -264,8 +252,7 @@ TEST(CharPicker, CellsFollowTheDigitOfTheFont)
 
 namespace {
 
-TEST(CharPicker, CodesASymbolFontLeavesEmptyGiveNothing)
-{
+TEST(CharPicker, CodesASymbolFontLeavesEmptyGiveNothing) {
   TFSelectChar picker;
   TFontRecord symbol;
   symbol.name = "Symbol";

@@ -19,8 +19,7 @@
 
 namespace {
 
-TEST(ReserveDialogs, OkAndCancelCloseWithTheirResults)
-{
+TEST(ReserveDialogs, OkAndCancelCloseWithTheirResults) {
   TFCoord coord;
   EXPECT_EQ(coord.windowTitle(), "Точка привязки");
   for (QComboBox* direction : {coord.Coords->CBvd, coord.Coords->CBSHNS})
@@ -48,8 +47,7 @@ TEST(ReserveDialogs, OkAndCancelCloseWithTheirResults)
   EXPECT_EQ(visibility.GisLayer->SGdata->rowCount(), 0);
 }
 
-TEST(SectionLocation, ClicksSetTheEndsAndTheLineIsDrawn)
-{
+TEST(SectionLocation, ClicksSetTheEndsAndTheLineIsDrawn) {
   TFSectionLoc section;
   int changes = 0;
   QObject* sender = nullptr;
@@ -76,8 +74,7 @@ TEST(SectionLocation, ClicksSetTheEndsAndTheLineIsDrawn)
 
 class GisLayerTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     for (const char* name : {"a", "b"}) {
       auto array = std::make_unique<TGArray>(&gis, 1, 1, 0);
       array->SetName(name);
@@ -92,8 +89,7 @@ protected:
                       {TGisLayerEntry::Object, ids[1], false}});
   }
 
-  std::vector<int> Codes() const
-  {
+  std::vector<int> Codes() const {
     std::vector<int> codes;
     for (const TGisLayerEntry& entry : frame.Entries())
       codes.push_back(entry.Code);
@@ -107,8 +103,7 @@ protected:
   TFmGisLayer frame;
 };
 
-TEST_F(GisLayerTest, ToggleFlagsOfTheSelectedEntries)
-{
+TEST_F(GisLayerTest, ToggleFlagsOfTheSelectedEntries) {
   Select(0);
   frame.ToggleSelectedShown();
   EXPECT_TRUE(frame.Entries()[3].Shown);
@@ -116,8 +111,7 @@ TEST_F(GisLayerTest, ToggleFlagsOfTheSelectedEntries)
   EXPECT_TRUE(frame.SGdata->item(1, 2)->text().endsWith(": a"));
 }
 
-TEST_F(GisLayerTest, TypeRunAndMovesStopAtTheEnds)
-{
+TEST_F(GisLayerTest, TypeRunAndMovesStopAtTheEnds) {
   frame.SelectTypeRun(0);
   // Both arrays share their type code; the type entries do not.
   ASSERT_EQ(frame.SGdata->selectionModel()->selectedRows().size(), 2);

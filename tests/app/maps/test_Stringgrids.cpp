@@ -18,8 +18,7 @@
 namespace {
 
 // A grid filled with "c<col>r<row>" texts.
-void Fill(QTableWidget& grid, int cols, int rows)
-{
+void Fill(QTableWidget& grid, int cols, int rows) {
   grid.setColumnCount(cols);
   grid.setRowCount(rows);
   for (int r = 0; r < rows; ++r)
@@ -27,16 +26,14 @@ void Fill(QTableWidget& grid, int cols, int rows)
       SetGridCell(grid, c, r, QStringLiteral("c%1r%2").arg(c).arg(r));
 }
 
-QStringList Column(const QTableWidget& grid, int col)
-{
+QStringList Column(const QTableWidget& grid, int col) {
   QStringList out;
   for (int r = 0; r < grid.rowCount(); ++r)
     out << GridCell(grid, col, r);
   return out;
 }
 
-void Select(QTableWidget& grid, int left, int top, int right, int bottom)
-{
+void Select(QTableWidget& grid, int left, int top, int right, int bottom) {
   grid.clearSelection();
   grid.setCurrentCell(top, left);
   grid.setRangeSelected(QTableWidgetSelectionRange(top, left, bottom, right), true);
@@ -49,8 +46,7 @@ protected:
   QTableWidget grid;
 };
 
-TEST_F(StringgridsTest, SelectionTextAndPasteBack)
-{
+TEST_F(StringgridsTest, SelectionTextAndPasteBack) {
   grid.setColumnCount(3);
   grid.setRowCount(3);
   SetGridCell(grid, 1, 1, "1");
@@ -69,8 +65,7 @@ TEST_F(StringgridsTest, SelectionTextAndPasteBack)
   EXPECT_EQ(GridCell(grid, 0, 0), "");
 }
 
-TEST_F(StringgridsTest, WholeGridWithAndWithoutFixedCells)
-{
+TEST_F(StringgridsTest, WholeGridWithAndWithoutFixedCells) {
   Fill(grid, 2, 2);
   SetGridFixed(grid, 1, 1);
   QString text;
@@ -82,8 +77,7 @@ TEST_F(StringgridsTest, WholeGridWithAndWithoutFixedCells)
   EXPECT_TRUE(grid.item(1, 1)->flags() & Qt::ItemIsEditable);
 }
 
-TEST_F(StringgridsTest, OneEmptyCellGivesALineFeed)
-{
+TEST_F(StringgridsTest, OneEmptyCellGivesALineFeed) {
   grid.setColumnCount(1);
   grid.setRowCount(1);
   QString text;
@@ -91,8 +85,7 @@ TEST_F(StringgridsTest, OneEmptyCellGivesALineFeed)
   EXPECT_EQ(text, "\n");
 }
 
-TEST_F(StringgridsTest, GetEditTextHookFormatsTheExport)
-{
+TEST_F(StringgridsTest, GetEditTextHookFormatsTheExport) {
   Fill(grid, 1, 1);
   TGridEditHooks hooks;
   hooks.OnGetEditText = [](QObject* sender, int, int, QString& t) {
@@ -105,8 +98,7 @@ TEST_F(StringgridsTest, GetEditTextHookFormatsTheExport)
   EXPECT_EQ(text, "[c0r0]\n");
 }
 
-TEST_F(StringgridsTest, PasteWiderThanTheGrid)
-{
+TEST_F(StringgridsTest, PasteWiderThanTheGrid) {
   grid.setColumnCount(2);
   grid.setRowCount(3);
   grid.setColumnWidth(1, 77);
@@ -123,8 +115,7 @@ TEST_F(StringgridsTest, PasteWiderThanTheGrid)
 
 // A wide text once grew the grid a column per cell, each growth costing the
 // whole table: it grows once now, to what the text needs.
-TEST_F(StringgridsTest, AWideTextGrowsTheGridOnce)
-{
+TEST_F(StringgridsTest, AWideTextGrowsTheGridOnce) {
   grid.setColumnCount(1);
   grid.setRowCount(1);
   grid.setColumnWidth(0, 55);
@@ -146,8 +137,7 @@ TEST_F(StringgridsTest, AWideTextGrowsTheGridOnce)
   EXPECT_EQ(grid.columnWidth(399), 55);
 }
 
-TEST_F(StringgridsTest, PasteLongerThanTheGridGrowsRowsOnlyWhenAllowed)
-{
+TEST_F(StringgridsTest, PasteLongerThanTheGridGrowsRowsOnlyWhenAllowed) {
   grid.setColumnCount(1);
   grid.setRowCount(1);
   Select(grid, 0, 0, 0, 0);
@@ -157,8 +147,7 @@ TEST_F(StringgridsTest, PasteLongerThanTheGridGrowsRowsOnlyWhenAllowed)
   EXPECT_EQ(Column(grid, 0), (QStringList{"1", "2", "3"}));
 }
 
-TEST_F(StringgridsTest, SetEditTextHookReceivesThePastedCells)
-{
+TEST_F(StringgridsTest, SetEditTextHookReceivesThePastedCells) {
   grid.setColumnCount(2);
   grid.setRowCount(1);
   Select(grid, 0, 0, 0, 0);
@@ -174,8 +163,7 @@ TEST_F(StringgridsTest, SetEditTextHookReceivesThePastedCells)
   EXPECT_EQ(GridCell(grid, 0, 0), "");
 }
 
-TEST_F(StringgridsTest, ClipboardRoundTrip)
-{
+TEST_F(StringgridsTest, ClipboardRoundTrip) {
   QClipboard& clipboard = *QApplication::clipboard();
   Fill(grid, 2, 2);
   GridCopyToClipboard(clipboard, grid, true, true);
@@ -199,8 +187,7 @@ struct TInsertCase {
 
 class GridInsertRowCases : public StringgridsTest, public ::testing::WithParamInterface<TInsertCase> {};
 
-TEST_P(GridInsertRowCases, Rows)
-{
+TEST_P(GridInsertRowCases, Rows) {
   Fill(grid, 2, 3);
   GridInsertRow(grid, GetParam().index, GetParam().blank);
   EXPECT_EQ(Column(grid, 0), GetParam().column) << GetParam().name;
@@ -213,18 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TInsertCase{"inner duplicates", 1, false, {"c0r0", "c0r1", "c0r1", "c0r2"}},
                       TInsertCase{"blank", 1, true, {"c0r0", "", "c0r1", "c0r2"}},
                       TInsertCase{"past the end does nothing", 4, false, {"c0r0", "c0r1", "c0r2"}},
-                      TInsertCase{"negative does nothing", -1, false, {"c0r0", "c0r1", "c0r2"}}), CaseName());
+                      TInsertCase{"negative does nothing", -1, false, {"c0r0", "c0r1", "c0r2"}}),
+    CaseName());
 
-TEST_F(StringgridsTest, InsertIntoAnEmptyGridAppendsABlankRow)
-{
+TEST_F(StringgridsTest, InsertIntoAnEmptyGridAppendsABlankRow) {
   grid.setColumnCount(1);
   grid.setRowCount(0);
   GridInsertRow(grid, 0, false);
   EXPECT_EQ(Column(grid, 0), (QStringList{""}));
 }
 
-TEST_F(StringgridsTest, ColumnsInsertAndDeleteLikeRows)
-{
+TEST_F(StringgridsTest, ColumnsInsertAndDeleteLikeRows) {
   Fill(grid, 2, 1);
   GridInsertColumn(grid, 2, false);
   EXPECT_EQ(GridCell(grid, 2, 0), "c1r0");
@@ -238,8 +224,7 @@ TEST_F(StringgridsTest, ColumnsInsertAndDeleteLikeRows)
   EXPECT_EQ(grid.columnCount(), 3);
 }
 
-TEST_F(StringgridsTest, DeleteRowMovesTheRestUp)
-{
+TEST_F(StringgridsTest, DeleteRowMovesTheRestUp) {
   Fill(grid, 1, 3);
   GridDeleteRow(grid, 0);
   EXPECT_EQ(Column(grid, 0), (QStringList{"c0r1", "c0r2"}));
@@ -251,8 +236,7 @@ TEST_F(StringgridsTest, DeleteRowMovesTheRestUp)
   EXPECT_EQ(Column(grid, 0), (QStringList{""}));
 }
 
-TEST_F(StringgridsTest, ClearCellsBelowTheFirstRowWhateverTheSize)
-{
+TEST_F(StringgridsTest, ClearCellsBelowTheFirstRowWhateverTheSize) {
   Fill(grid, 3, 4);
   GridClearCells(grid, 0, 1, -1, -1);
   EXPECT_EQ(GridCell(grid, 2, 0), "c2r0");
@@ -265,8 +249,7 @@ TEST_F(StringgridsTest, ClearCellsBelowTheFirstRowWhateverTheSize)
   EXPECT_EQ(GridCell(grid, 0, 1), "c0r1");
 }
 
-TEST_F(StringgridsTest, FileRoundTripKeepsTheCellsIncludingCyrillic)
-{
+TEST_F(StringgridsTest, FileRoundTripKeepsTheCellsIncludingCyrillic) {
   QTemporaryDir dir;
   const QString path = dir.filePath("grid.txt");
   Fill(grid, 2, 2);
@@ -288,8 +271,7 @@ TEST_F(StringgridsTest, FileRoundTripKeepsTheCellsIncludingCyrillic)
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(StringgridsTest, FilesThatCannotBeOpenedShowTheBox)
-{
+TEST_F(StringgridsTest, FilesThatCannotBeOpenedShowTheBox) {
   Fill(grid, 1, 1);
   EXPECT_FALSE(GridSaveToFile("/nonexistent-folder/x.txt", grid, true, true));
   EXPECT_FALSE(GridLoadFromFile("/nonexistent-folder/x.txt", grid, false, false));
@@ -304,16 +286,14 @@ TEST_F(StringgridsTest, FilesThatCannotBeOpenedShowTheBox)
 // ignored they fail with EFBIG), which is what a full disk does too.
 class TFileSizeLimit {
 public:
-  explicit TFileSizeLimit(rlim_t bytes)
-  {
+  explicit TFileSizeLimit(rlim_t bytes) {
     oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     getrlimit(RLIMIT_FSIZE, &old);
     rlimit limit = old;
     limit.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  ~TFileSizeLimit()
-  {
+  ~TFileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
   }
@@ -323,8 +303,7 @@ private:
   void (*oldHandler)(int) = nullptr;
 };
 
-TEST_F(StringgridsTest, WriteErrorsAfterOpeningAreReportedAndLeaveTheOldFile)
-{
+TEST_F(StringgridsTest, WriteErrorsAfterOpeningAreReportedAndLeaveTheOldFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("grid.txt");
   {
@@ -346,8 +325,7 @@ TEST_F(StringgridsTest, WriteErrorsAfterOpeningAreReportedAndLeaveTheOldFile)
   EXPECT_EQ(old.readAll(), QByteArray("old\n"));
 }
 
-TEST_F(StringgridsTest, ReadErrorsAfterOpeningAreReportedAndLeaveTheGrid)
-{
+TEST_F(StringgridsTest, ReadErrorsAfterOpeningAreReportedAndLeaveTheGrid) {
   QFile probe("/proc/self/mem");
   if (!probe.open(QIODevice::ReadOnly))
     GTEST_SKIP() << "no /proc/self/mem";
@@ -359,4 +337,4 @@ TEST_F(StringgridsTest, ReadErrorsAfterOpeningAreReportedAndLeaveTheGrid)
   EXPECT_EQ(GridCell(grid, 0, 0), "c0r0");
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ namespace modeltest {
 // A small lattice with deterministic growth and a needle rising from the
 // middle of the lower plate through half the gap: it breaks down in a few
 // hundred steps, the same way every time.
-inline void SetUpNeedle(THeap &h, int side = 7, int height = 10) {
+inline void SetUpNeedle(THeap& h, int side = 7, int height = 10) {
   THeapSetLatticeSize(&h, side, height, side);
   h.GrowthType = 1;
   const int c = side / 2;
@@ -43,7 +43,7 @@ public:
     model.reset();
     FlushDeferredDeletes();
   }
-  THeap &Engine() { return *model->GetEngine(); }
+  THeap& Engine() { return *model->GetEngine(); }
   // Starts and waits for the run's pause (its stop condition).
   bool RunToPause() {
     const int before = host.paused;

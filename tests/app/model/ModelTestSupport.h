@@ -28,9 +28,9 @@ class TGIS;
 namespace modeltest {
 
 // The model only asks whether a GIS is attached; it never looks inside.
-inline TGIS *GisStandIn() {
+inline TGIS* GisStandIn() {
   alignas(16) static char standIn[16];
-  return reinterpret_cast<TGIS *>(standIn);
+  return reinterpret_cast<TGIS*>(standIn);
 }
 
 class TFakeTickClock : public TTickClock {
@@ -162,18 +162,18 @@ private:
 // test act inside them.
 class TTestHost : public TModelHost {
 public:
-  void OnCalcPaused(TFModel *) override {
+  void OnCalcPaused(TFModel*) override {
     ++paused;
     if (onPaused)
       onPaused();
   }
-  void OnCalcStopped(TFModel *) override { ++stopped; }
-  void OnCalcError(TFModel *, const std::string &text) override {
+  void OnCalcStopped(TFModel*) override { ++stopped; }
+  void OnCalcError(TFModel*, const std::string& text) override {
     errors.push_back(text);
     if (onError)
       onError();
   }
-  void OnCalcStep(TFModel *) override {
+  void OnCalcStep(TFModel*) override {
     ++steps;
     if (onStep)
       onStep();
@@ -187,7 +187,7 @@ public:
 };
 
 // Runs the event loop until the worker waits in the latch.
-inline bool PumpUntilEntered(TLatch &latch) {
+inline bool PumpUntilEntered(TLatch& latch) {
   return WaitForEvents([&] { return latch.Entered(); });
 }
 

@@ -32,7 +32,7 @@ protected:
 
 struct TErrorCase {
   TFailAt failAt;
-  const char *error;
+  const char* error;
 };
 
 class WorkerError : public AbortTest, public testing::WithParamInterface<TErrorCase> {};
@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TErrorCase{TFailAt::Step, "неустранимая ошибка при расчете временного шага модели"},
                     TErrorCase{TFailAt::OutputDue, "неустранимая ошибка при обновлении даных модели"},
                     TErrorCase{TFailAt::PrepareRefresh, "неустранимая ошибка при обновлении интерфейса"},
-                    TErrorCase{TFailAt::StopTest, "неустранимая ошибка"}), CaseName());
+                    TErrorCase{TFailAt::StopTest, "неустранимая ошибка"}),
+    CaseName());
 
 TEST_F(AbortTest, IdleAbortReturnsAtOnceWithAFreshWorker) {
   const auto before = model->WorkerId();
@@ -202,7 +203,7 @@ TEST_F(AbortTest, DestroyingTheModelWhileAbortServesASend) {
     WaitFor([latched] { return latched->TerminateRequested(); }, Nap);
     latched->stepLatch.Open();
   });
-  TFakeModel *raw = model.get();
+  TFakeModel* raw = model.get();
   raw->Abort(true);
   opener.join();
   EXPECT_EQ(model, nullptr);

@@ -21,17 +21,17 @@ using namespace modeltest;
 
 namespace {
 
-TGArray3D *VolumeOf(TGIS &gis, int code) {
-  TGObj *o = gis.FindArrayByCode(code);
-  return o && o->GetTypeCode() == ObjectTypeArray3D ? static_cast<TGArray3D *>(o) : nullptr;
+TGArray3D* VolumeOf(TGIS& gis, int code) {
+  TGObj* o = gis.FindArrayByCode(code);
+  return o && o->GetTypeCode() == ObjectTypeArray3D ? static_cast<TGArray3D*>(o) : nullptr;
 }
 
-int CellOf(const THeap &h, int i1, int i2, int i3) { return i1 + h.N1 * (i3 + h.N3 * i2); }
+int CellOf(const THeap& h, int i1, int i2, int i3) { return i1 + h.N1 * (i3 + h.N3 * i2); }
 
 TEST(BitModel, ANewModelAndItsLayers) {
   TBitModelRig rig;
-  TFBitModel &m = *rig.model;
-  THeap &h = rig.Engine();
+  TFBitModel& m = *rig.model;
+  THeap& h = rig.Engine();
   EXPECT_EQ(m.GetState(), TFModel::StateSetup);
   EXPECT_EQ(m.StatusText(), "расчет не запущен");
   EXPECT_EQ(m.GetOutputInterval(), 1e-9);
@@ -47,16 +47,16 @@ TEST(BitModel, ANewModelAndItsLayers) {
   // 21 volume layers right after the model area, in the order of the arrays.
   ASSERT_EQ(rig.gis.GetObjectCount(), 22);
   for (int i = 0; i < 21; ++i) {
-    TGObj *o = rig.gis.GetObject(i + 1);
+    TGObj* o = rig.gis.GetObject(i + 1);
     ASSERT_EQ(o->GetTypeCode(), ObjectTypeArray3D) << i;
-    auto *layer = static_cast<TGArray3D *>(o);
+    auto* layer = static_cast<TGArray3D*>(o);
     EXPECT_EQ(layer->GetCode(), m.GetArrayId(i));
     EXPECT_EQ(layer->GetNX(), h.N1);
     EXPECT_EQ(layer->GetNY(), h.N3);
     EXPECT_EQ(layer->GetNZ(), h.N2);
     EXPECT_EQ(layer->GetUnitText(), m.GetAxes().Find(m.GetArrays().Item(i).quantityCode).unit);
   }
-  EXPECT_EQ(static_cast<TGArray *>(rig.gis.GetObject(8))->GetUnitText(), "В");
+  EXPECT_EQ(static_cast<TGArray*>(rig.gis.GetObject(8))->GetUnitText(), "В");
   // The needle went into the electrode layer.
   double code = 0;
   ASSERT_TRUE(VolumeOf(rig.gis, ArrayElectrodes)->GetCellValue(3, 3, 2, code));
@@ -65,12 +65,12 @@ TEST(BitModel, ANewModelAndItsLayers) {
 
 TEST(BitModel, OutputSeriesNamesUnitsAndCaptions) {
   TBitModelRig rig;
-  TFBitModel &m = *rig.model;
+  TFBitModel& m = *rig.model;
   ASSERT_EQ(m.ResetRun(), 0);
   m.SampleOutputs(0.0);
   ASSERT_EQ(m.GetSeriesCount(), 35);
   for (int i = 0; i < 35; ++i) {
-    const TTimeSerie *s = m.GetSeries(i);
+    const TTimeSerie* s = m.GetSeries(i);
     EXPECT_EQ(s->quantityId, m.GetOutputQuantities().Item(i).id);
     EXPECT_EQ(s->objectId, -1);
     EXPECT_EQ(s->groupTag, 1);
@@ -92,7 +92,7 @@ TEST(BitModel, OutputSeriesNamesUnitsAndCaptions) {
   EXPECT_EQ(m.GetQuantityUnit(213), "Ом");
   EXPECT_EQ(m.GetQuantityName(5), "Средний ток");
 
-  const TTimeSerie *current = m.FindSeries(105, -1);
+  const TTimeSerie* current = m.FindSeries(105, -1);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(m.GetSeriesMenuDepth(current), 3);
   EXPECT_EQ(m.GetSeriesMenuCaption(current, 0), "графики");
@@ -118,7 +118,7 @@ TEST(BitModel, OutputSeriesNamesUnitsAndCaptions) {
 
 TEST(BitModel, SeriesOfGoneObjectsAndUnknownQuantitiesAreDropped) {
   TBitModelRig rig;
-  TFBitModel &m = *rig.model;
+  TFBitModel& m = *rig.model;
   const int reper = rig.gis.AddObject(nullptr, std::make_unique<TGReper>(&rig.gis), true);
   const TSeriesObject reperObject{reper, 101, "репер"};
   m.GetSeriesList()->AddPoint(104, &reperObject, 0.0, 1.0);
@@ -136,19 +136,19 @@ TEST(BitModel, SeriesOfGoneObjectsAndUnknownQuantitiesAreDropped) {
 
 TEST(BitModel, PotentialLayerRelativeToTheReferenceElectrode) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   struct Case {
     double p0, p1, shift;
   } cases[] = {{0, 1e5, 0}, {-5e4, 1e5, 5e4}, {1e5, 2e5, -1e5}, {2e5, -3e5, -2e5}};
   std::fill(h.Potential, h.Potential + h.N1 * h.N2 * h.N3, 7.0);
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     ASSERT_EQ(h.ElectrodeCount, 2);
     h.CodePotentialBase[-2] = h.CodePotentialBase[-3] = c.p0;
     h.CodePotentialBase[-4] = h.CodePotentialBase[-5] = c.p1;
     rig.model->UpdateArrayLayers();
-    TGArray3D *layer = VolumeOf(rig.gis, ArrayPotential);
+    TGArray3D* layer = VolumeOf(rig.gis, ArrayPotential);
     ASSERT_NE(layer, nullptr);
-    const double *v = layer->GetVolumeData();
+    const double* v = layer->GetVolumeData();
     for (int cell = 0; cell < h.N1 * h.N2 * h.N3; ++cell)
       ASSERT_EQ(v[cell], 7.0 + c.shift) << c.p0 << " " << c.p1;
     EXPECT_EQ(layer->GetDataMax(), 7.0 + c.shift);
@@ -158,16 +158,16 @@ TEST(BitModel, PotentialLayerRelativeToTheReferenceElectrode) {
 
 TEST(BitModel, AStartWithInputsTheEngineCannotTakeIsRefused) {
   struct Case {
-    const char *what;
+    const char* what;
     int code;
     double value;
-    const char *reason;
+    const char* reason;
   } cases[] = {{"code of a third electrode", ArrayElectrodes, -7.0, "код электрода -7"},
                {"fractional code", ArrayElectrodes, -2.5, "код электрода -2.5"},
                {"deleted material", ArrayMaterial, 1.0, "Материал 1"}};
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     TBitModelRig rig;
-    TGArray3D *layer = VolumeOf(rig.gis, c.code);
+    TGArray3D* layer = VolumeOf(rig.gis, c.code);
     ASSERT_NE(layer, nullptr);
     std::vector<double> values(layer->GetVolumeData(), layer->GetVolumeData() + layer->GetCellCount());
     values[CellOf(rig.Engine(), 1, 6, 2)] = c.value;
@@ -186,7 +186,7 @@ TEST(BitModel, AStartWithInputsTheEngineCannotTakeIsRefused) {
 
 TEST(BitModel, InputsReachTheEngineOnlyOutsideARun) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   const int n = h.N1 * h.N2 * h.N3;
   std::vector<double> charges(static_cast<size_t>(n), 1e-6);
   rig.model->SetArrayData(ArrayChargeInit, charges.data());
@@ -226,14 +226,14 @@ TEST(BitModel, ANonFiniteTimeEndsTheRunWithAnError) {
 
 TEST(BitModel, ALatticeChangeKeepsElectrodeCodesWholeAndTheModelRuns) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   ASSERT_TRUE(THeapSetLatticeSize(&h, 9, 13, 9));
   h.GrowthType = 1;
   rig.gis.SetModified(false);
   rig.model->UpdateLatticeSize();
   EXPECT_TRUE(rig.gis.IsModified());
   for (int i = 0; i < rig.model->GetArrayCount(); ++i) {
-    auto *layer = VolumeOf(rig.gis, rig.model->GetArrayId(i));
+    auto* layer = VolumeOf(rig.gis, rig.model->GetArrayId(i));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->GetNX(), 9);
     EXPECT_EQ(layer->GetNY(), 9);
@@ -251,8 +251,8 @@ TEST(BitModel, ALatticeChangeKeepsElectrodeCodesWholeAndTheModelRuns) {
 
 TEST(BitModel, ChannelDataAndReportTimesOnAHandBuiltTree) {
   TBitModelRig rig;
-  TFBitModel &m = *rig.model;
-  THeap &h = rig.Engine();
+  TFBitModel& m = *rig.model;
+  THeap& h = rig.Engine();
   // A root on the needle's tip (3, 5, 3) and a chain rising to the top plate.
   std::vector<TNode> nodes;
   for (int g = 0; g <= 4; ++g) {
@@ -320,12 +320,12 @@ TEST(BitModel, ChannelDataAndReportTimesOnAHandBuiltTree) {
 
 TEST(BitModel, SurfaceHeightFromTheMaterialLayer) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   ASSERT_TRUE(THeapSetLatticeSize(&h, 5, 25, 5));
   h.CellSize2 = 0.001;
   rig.model->UpdateLatticeSize();
   rig.model->RefreshData();
-  TGArray3D *materials = VolumeOf(rig.gis, ArrayMaterial);
+  TGArray3D* materials = VolumeOf(rig.gis, ArrayMaterial);
   ASSERT_NE(materials, nullptr);
   std::vector<double> values(static_cast<size_t>(materials->GetCellCount()), 0.0);
   for (int k = 19; k < 25; ++k)
@@ -348,7 +348,7 @@ TEST(BitModel, StatusTextShowsTheModelTimeOnceItRuns) {
 
 TEST(BitModel, InputLayersAreRebuiltFromTheirReperValuesAndLoaded) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   auto reper = std::make_unique<TGReper>(&rig.gis);
   reper->SetReperValue(2e-6, ArrayChargeInit, 0.0);
   const int id = rig.gis.AddObjectAt(nullptr, std::move(reper), 0.5, 0.5, true);
@@ -357,7 +357,7 @@ TEST(BitModel, InputLayersAreRebuiltFromTheirReperValuesAndLoaded) {
   rig.model->SetModified(false);
   rig.model->BuildAllInputArrays();
   EXPECT_TRUE(rig.model->IsModified());
-  const TGArray3D *charge = VolumeOf(rig.gis, ArrayChargeInit);
+  const TGArray3D* charge = VolumeOf(rig.gis, ArrayChargeInit);
   for (int c = 0; c < h.N1 * h.N2 * h.N3; ++c) {
     ASSERT_NEAR(charge->GetVolumeData()[c], 2e-6, 1e-15) << c;
     ASSERT_EQ(h.ChargeInit[c], charge->GetVolumeData()[c]) << c;
@@ -421,7 +421,7 @@ TEST(BitModel, NoMemoryForTheEngineFailsTheCreation) {
     getrlimit(RLIMIT_AS, &limit);
     // What the process maps now plus far less than the 216 MiB record.
     long pages = 0;
-    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
       if (std::fscanf(f, "%ld", &pages) != 1)
         pages = 0;
       std::fclose(f);
@@ -432,7 +432,7 @@ TEST(BitModel, NoMemoryForTheEngineFailsTheCreation) {
     try {
       TFBitModel model;
       result = 1;
-    } catch (const EModelCreateError &e) {
+    } catch (const EModelCreateError& e) {
       result = std::string(e.what()).rfind("Непредвиденная ошибка", 0) == 0 ? 0 : 2;
     } catch (...) {
       result = 4;

@@ -20,21 +20,21 @@ struct Folder : storetest::TempFolder {
   std::string SideFile() const { return File("lab.hex"); }
 };
 
-std::vector<uint8_t> Saved(TFBitModel &model) {
+std::vector<uint8_t> Saved(TFBitModel& model) {
   TMemoryStream stream;
   model.SaveToStream(&stream);
   return stream.Bytes();
 }
 
-void Load(TFBitModel &model, const std::vector<uint8_t> &image) {
+void Load(TFBitModel& model, const std::vector<uint8_t>& image) {
   TMemoryStream stream(image);
   model.LoadFromStream(&stream);
 }
 
 // The model's image with its calculation state replaced.
-std::vector<uint8_t> WithState(const std::vector<uint8_t> &image, int state) {
+std::vector<uint8_t> WithState(const std::vector<uint8_t>& image, int state) {
   std::vector<TTagRecord> records = storetest::RecordsOf(image);
-  for (TTagRecord &r : records)
+  for (TTagRecord& r : records)
     if (r.group == 1300 && r.id == 6)
       PutInt32LE(r.data.data(), state);
   return storetest::ImageOf(records);
@@ -51,7 +51,7 @@ TElectrodeRecord Needle() {
 
 // A rig whose run continues exactly after a reload: sweeps that write their
 // results aside, growth without chance, a pause at a set model time.
-void PrepareForResume(TBitModelRig &rig, const Folder &folder) {
+void PrepareForResume(TBitModelRig& rig, const Folder& folder) {
   rig.Engine().BSep = 1;
   rig.model->SetProjectName(folder.Project());
   rig.model->SetStopMode(TFModel::StopAtTime);
@@ -125,7 +125,7 @@ TEST(BitModelPersistence, PausedModelContinuesFromItsSideFile) {
   // Both step on to the same later pause, a few spark steps on.
   const int savedSteps = rig.Engine().StepCount;
   const double later = rig.model->GetTime() + 5 * rig.Engine().DtSpark;
-  for (TBitModelRig *r : {&rig, &other}) {
+  for (TBitModelRig* r : {&rig, &other}) {
     r->model->SetStopMode(TFModel::StopAtTime);
     r->model->SetStopTime(later);
     ASSERT_TRUE(r->RunToPause());

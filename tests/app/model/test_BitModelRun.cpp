@@ -16,7 +16,7 @@ using namespace modeltest;
 
 namespace {
 
-double LastValue(const TTimeSerie &s) {
+double LastValue(const TTimeSerie& s) {
   double t = 0, v = 0;
   s.GetPoint(s.GetCount() - 1, t, v);
   return v;
@@ -26,8 +26,8 @@ TEST(BitModelRun, RunsToBreakdownOnTheWorkerAndShowsTheEngineStateAtThePause) {
   TBitModelRig rig;
   rig.model->SetStopMode(TFModel::StopOnEvent);
   ASSERT_TRUE(rig.RunToPause());
-  TFBitModel &m = *rig.model;
-  THeap &h = rig.Engine();
+  TFBitModel& m = *rig.model;
+  THeap& h = rig.Engine();
   EXPECT_EQ(m.GetState(), TFModel::StatePaused);
   EXPECT_TRUE(m.StopConditionReached());
   ASSERT_EQ(h.Flags, 1);
@@ -36,11 +36,11 @@ TEST(BitModelRun, RunsToBreakdownOnTheWorkerAndShowsTheEngineStateAtThePause) {
   EXPECT_NEAR(m.GetTime(), h.Time, 1e-18);
 
   // Every output series ends on its engine field.
-  const auto &outputs = m.GetOutputQuantities();
+  const auto& outputs = m.GetOutputQuantities();
   ASSERT_EQ(m.GetSeriesCount(), 35);
   for (int i = 0; i < outputs.Count(); ++i) {
-    const auto &record = outputs.Item(i);
-    const TTimeSerie *s = m.FindSeries(record.id, -1);
+    const auto& record = outputs.Item(i);
+    const TTimeSerie* s = m.FindSeries(record.id, -1);
     ASSERT_NE(s, nullptr) << record.id;
     EXPECT_EQ(s, m.GetSeries(i)) << "registration order";
     ASSERT_GT(s->GetCount(), 1) << record.id;
@@ -48,7 +48,7 @@ TEST(BitModelRun, RunsToBreakdownOnTheWorkerAndShowsTheEngineStateAtThePause) {
   }
 
   // The tree snapshot is the engine's node list.
-  m.GetSnapshot().Read([&](const TTree &tree, const TEngineStatistics &stats) {
+  m.GetSnapshot().Read([&](const TTree& tree, const TEngineStatistics& stats) {
     ASSERT_EQ(tree.count, h.Nodes.count);
     EXPECT_EQ(std::memcmp(tree.nodes, h.Nodes.nodes, sizeof(TNode) * static_cast<size_t>(tree.count)), 0);
     EXPECT_TRUE(stats.breakdown);
@@ -79,11 +79,11 @@ TEST(BitModelRun, RunsToBreakdownOnTheWorkerAndShowsTheEngineStateAtThePause) {
   const double reference = std::fabs(hi) >= std::fabs(lo) ? lo : hi;
   for (int i = 0; i < m.GetArrayCount(); ++i) {
     const int id = m.GetArrayId(i);
-    TGObj *layer = rig.gis.FindArrayByCode(id);
+    TGObj* layer = rig.gis.FindArrayByCode(id);
     ASSERT_NE(layer, nullptr) << id;
-    const double *v = VolumeLayer::Volume(layer);
+    const double* v = VolumeLayer::Volume(layer);
     ASSERT_NE(v, nullptr) << id;
-    double *engineValues = nullptr;
+    double* engineValues = nullptr;
     m.GetArrayData(id, &engineValues);
     ASSERT_NE(engineValues, nullptr);
     const double shift = id == ArrayPotential ? -reference : 0.0;
@@ -123,9 +123,9 @@ TEST(BitModelRun, RepeatedDischargesOutsideMaterialOneRunTheirLimit) {
 
 TEST(BitModelRun, ABreakdownThroughMaterialOneEndsTheRepeatsAtOnce) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   // A second material with the same properties fills the whole gap.
-  TMaterial *materials = TMaterialNew(2);
+  TMaterial* materials = TMaterialNew(2);
   ASSERT_NE(materials, nullptr);
   materials[0] = h.Materials[0];
   materials[1] = h.Materials[0];
@@ -144,7 +144,7 @@ TEST(BitModelRun, ABreakdownThroughMaterialOneEndsTheRepeatsAtOnce) {
 
 TEST(BitModelRun, ExtinctionEndsARunOnceEveryChannelSitsAtTheLowerBound) {
   TBitModelRig rig;
-  THeap &h = rig.Engine();
+  THeap& h = rig.Engine();
   h.Materials[0].Beta = 1e12; // every channel decays to LimbMinCond within a step
   rig.model->SetStopMode(TFModel::StopOnEvent);
   ASSERT_TRUE(rig.RunToPause());
@@ -161,7 +161,7 @@ TEST(BitModelRun, WindowsReadTheSnapshotWhileStepsRun) {
   std::atomic<int> inconsistent{0};
   std::thread reader([&] {
     while (!done) {
-      rig.model->GetSnapshot().Read([&](const TTree &tree, const TEngineStatistics &) {
+      rig.model->GetSnapshot().Read([&](const TTree& tree, const TEngineStatistics&) {
         for (int i = 0; i < tree.count; ++i)
           if (tree.nodes[i].parent >= tree.count)
             ++inconsistent;

@@ -48,11 +48,14 @@ TEST_F(FormModelTest, NewModelDefaults) {
 }
 
 TEST_F(FormModelTest, StateNames) {
-  const std::vector<std::pair<int, std::string>> names = {
-      {0, "установка начальных данных"}, {1, "производится расчет"}, {2, "расчет приостановлен"},
-      {3, "расчет завершен"},            {4, "расчет прерван"},      {5, ""},
-      {-1, ""}};
-  for (const auto &[state, name] : names)
+  const std::vector<std::pair<int, std::string>> names = {{0, "установка начальных данных"},
+                                                          {1, "производится расчет"},
+                                                          {2, "расчет приостановлен"},
+                                                          {3, "расчет завершен"},
+                                                          {4, "расчет прерван"},
+                                                          {5, ""},
+                                                          {-1, ""}};
+  for (const auto& [state, name] : names)
     EXPECT_EQ(TFModel::StateName(state), name) << state;
   model->SetState(3);
   EXPECT_EQ(model->StateName(), "расчет завершен");
@@ -62,10 +65,10 @@ TEST_F(FormModelTest, StateNames) {
 TEST_F(FormModelTest, FillsTheTimePlotUnitsWhenCreated) {
   TimePlotTimeUnits() = {{"старое", 1}};
   TFakeModel another(clock);
-  const auto &units = TimePlotTimeUnits();
+  const auto& units = TimePlotTimeUnits();
   const std::vector<std::pair<std::string, int>> expected = {
-      {"даты", 0},     {"сутки", 100},        {"месяцы", 110},       {"годы", 120},        {"часы", 200},
-      {"минуты", 210}, {"секунды", 220},      {"миллисекунды", 230}, {"микросекунды", 240}, {"наносекунды", 250}};
+      {"даты", 0},     {"сутки", 100},   {"месяцы", 110},       {"годы", 120},         {"часы", 200},
+      {"минуты", 210}, {"секунды", 220}, {"миллисекунды", 230}, {"микросекунды", 240}, {"наносекунды", 250}};
   ASSERT_EQ(units.size(), expected.size());
   for (size_t i = 0; i < units.size(); ++i) {
     EXPECT_EQ(units[i].text, expected[i].first);
@@ -181,11 +184,10 @@ TEST_F(FormModelTest, AutosaveAtStartEveryIntervalAndEveryTenElements) {
     bool due;
   };
   // Steps of 5e-8 s; elements grow by 3 per step from step 6 on.
-  const std::vector<TPoint> points = {
-      {0.0, 0, true},       {5e-8, 0, false},  {1e-7, 0, false},  {1.5e-7, 0, false},
-      {2e-7, 0, true},      {2.5e-7, 3, false}, {3e-7, 6, false}, {3.5e-7, 9, false},
-      {4e-7, 12, true},     {4.5e-7, 15, false}, {5e-7, 18, false}, {5.5e-7, 21, false},
-      {6e-7, 24, true}};
+  const std::vector<TPoint> points = {{0.0, 0, true},   {5e-8, 0, false},    {1e-7, 0, false},  {1.5e-7, 0, false},
+                                      {2e-7, 0, true},  {2.5e-7, 3, false},  {3e-7, 6, false},  {3.5e-7, 9, false},
+                                      {4e-7, 12, true}, {4.5e-7, 15, false}, {5e-7, 18, false}, {5.5e-7, 21, false},
+                                      {6e-7, 24, true}};
   double t = 0.0;
   for (size_t i = 0; i < points.size(); ++i) {
     if (i > 0)
@@ -230,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, StopTest,
                          testing::Values(TStopCase{0, 1.0, 100, false}, TStopCase{1, 0.0, 0, false},
                                          TStopCase{1, 0.0, 1, true}, TStopCase{2, 2.9999999e-6, 0, false},
                                          TStopCase{2, 2.99999999999e-6, 0, true}, TStopCase{3, 2.9e-6, 0, false},
-                                         TStopCase{3, 3e-6, 0, true}, TStopCase{4, 1.0, 100, false}), CaseName());
+                                         TStopCase{3, 3e-6, 0, true}, TStopCase{4, 1.0, 100, false}),
+                         CaseName());
 
 TEST(TempFileName, CreatesAnEmptyGfmFile) {
   const std::string name = MakeTempFileName();

@@ -39,8 +39,8 @@ protected:
   }
 };
 
-std::vector<double> DataOf(TFModel3D &m, int id) {
-  double *p = nullptr;
+std::vector<double> DataOf(TFModel3D& m, int id) {
+  double* p = nullptr;
   m.GetArrayData(id, &p);
   std::vector<double> v;
   if (p)
@@ -56,14 +56,14 @@ protected:
     area->SetDX(1);
     area->SetDY(1);
     gis.AddObject(nullptr, std::move(area), false);
-    gis.OnObjectAdded = [this](void *, std::int32_t) { ++added; };
-    gis.OnObjectDeleted = [this](void *, std::int32_t) { ++deleted; };
+    gis.OnObjectAdded = [this](void*, std::int32_t) { ++added; };
+    gis.OnObjectDeleted = [this](void*, std::int32_t) { ++deleted; };
   }
   void TearDown() override {
     gis.OnObjectAdded = nullptr;
     gis.OnObjectDeleted = nullptr;
   }
-  TGArray *Layer(int index) { return static_cast<TGArray *>(gis.GetObject(index)); }
+  TGArray* Layer(int index) { return static_cast<TGArray*>(gis.GetObject(index)); }
   std::vector<int> Ids() {
     std::vector<int> ids;
     for (int i = 0; i < gis.GetObjectCount(); ++i)
@@ -82,8 +82,8 @@ TEST_F(ModelArrayLayers, OneLayerPerArrayInRegistrationOrderAfterTheModelArea) {
   EXPECT_EQ(gis.GetObject(0)->GetTypeCode(), ObjectTypeModelRect);
   struct Case {
     int code;
-    const char *name;
-    const char *unit;
+    const char* name;
+    const char* unit;
     int kind;
     bool readOnly;
     int columns, rows;
@@ -91,8 +91,8 @@ TEST_F(ModelArrayLayers, OneLayerPerArrayInRegistrationOrderAfterTheModelArea) {
                {502, "выход", "В/м", ArrayKindOutput, true, 4, 2},
                {503, "номер", "", ArrayKindInputOnRequest, false, 3, 2}};
   for (int i = 0; i < 3; ++i) {
-    TGArray *layer = Layer(i + 1);
-    const auto &c = cases[i];
+    TGArray* layer = Layer(i + 1);
+    const auto& c = cases[i];
     EXPECT_EQ(layer->GetTypeCode(), ObjectTypeArray);
     EXPECT_EQ(layer->GetCode(), c.code);
     EXPECT_EQ(layer->GetName(), c.name);
@@ -149,7 +149,7 @@ TEST_F(ModelArrayLayers, ATriangulatedLayerKeepsItsValuesWhileItsSourceStays) {
   const int source = gis.AddObject(nullptr, std::make_unique<meshtest::TTestMeshSource>(&gis), true);
   TMeshModel mesh(source);
   mesh.SetGIS(&gis);
-  auto *layer = static_cast<TGArrayI *>(gis.FindArrayByCode(601));
+  auto* layer = static_cast<TGArrayI*>(gis.FindArrayByCode(601));
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->GetMeshSourceId(), source);
   ASSERT_GT(layer->GetValueCount(), 0);
@@ -185,7 +185,7 @@ TEST_F(ModelArrayLayers, ALatticeChangeResizesEveryLayerAndCodesStayCodes) {
   EXPECT_EQ(Layer(2)->GetNY(), 5);
   ASSERT_EQ(Layer(3)->GetNX(), 4);
   ASSERT_EQ(Layer(3)->GetNY(), 5);
-  const double *v = Layer(3)->GetData();
+  const double* v = Layer(3)->GetData();
   const std::set<double> seen(v, v + 20);
   for (double x : seen)
     EXPECT_NE(std::find(codes.begin(), codes.end(), x), codes.end()) << x;
@@ -195,7 +195,7 @@ TEST_F(ModelArrayLayers, ALatticeChangeResizesEveryLayerAndCodesStayCodes) {
 
 TEST_F(ModelArrayLayers, LayersTakeTheirDescriptionBack) {
   model.SetGIS(&gis);
-  TGArray *layer = Layer(2);
+  TGArray* layer = Layer(2);
   layer->SetName("чужое");
   layer->SetUnitText("кг");
   layer->SetReadOnly(false);
@@ -228,7 +228,7 @@ TEST_F(ModelArrayLayers, DataCopiesTruncateIntegersAndIgnoreUnknownIds) {
   const std::vector<double> values = {2.9, -1.5, -2.9, 0.4, 7, -7};
   model.SetArrayData(503, values.data());
   EXPECT_EQ(DataOf(model, 503), (std::vector<double>{2, -1, -2, 0, 7, -7}));
-  double *none = reinterpret_cast<double *>(&model);
+  double* none = reinterpret_cast<double*>(&model);
   model.GetArrayData(999, &none);
   EXPECT_EQ(none, nullptr);
   model.SetArrayData(999, values.data());

@@ -11,18 +11,15 @@
 
 #include <gtest/gtest.h>
 
-template <int StopMode, int StopTimeNs = 0>
-class TModelRunSuite : public ::testing::Test {
+template <int StopMode, int StopTimeNs = 0> class TModelRunSuite : public ::testing::Test {
 protected:
-  static void SetUpTestSuite()
-  {
+  static void SetUpTestSuite() {
     rig = new modeltest::TBitModelRig;
     rig->model->SetStopMode(StopMode);
     rig->model->SetStopTime(StopTimeNs * 1e-9);
     ASSERT_TRUE(rig->RunToPause());
   }
-  static void TearDownTestSuite()
-  {
+  static void TearDownTestSuite() {
     delete rig;
     rig = nullptr;
   }
@@ -31,8 +28,7 @@ protected:
 };
 
 // A chart window's project record, and loading one into a window.
-inline std::vector<uint8_t> SavedRecord(TFSimplePlot& plot)
-{
+inline std::vector<uint8_t> SavedRecord(TFSimplePlot& plot) {
   TMemoryStream memory;
   {
     TTagStream stream(&memory, TagStreamWrite);
@@ -42,8 +38,7 @@ inline std::vector<uint8_t> SavedRecord(TFSimplePlot& plot)
   return memory.Bytes();
 }
 
-inline void LoadRecord(TFSimplePlot& plot, std::vector<uint8_t> bytes)
-{
+inline void LoadRecord(TFSimplePlot& plot, std::vector<uint8_t> bytes) {
   TMemoryStream memory(std::move(bytes));
   TTagStream stream(&memory, TagStreamRead);
   plot.LoadFromStream(&stream);

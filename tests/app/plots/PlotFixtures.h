@@ -6,8 +6,7 @@
 #include <vector>
 
 inline TPlotSeries MakeSeries(std::vector<double> x, std::vector<double> y, const char* name = "U (V)",
-                              int32_t code = SeriesStyle::Line, int32_t step = 0)
-{
+                              int32_t code = SeriesStyle::Line, int32_t step = 0) {
   TPlotSeries s;
   s.x = std::move(x);
   s.y = std::move(y);
@@ -17,8 +16,7 @@ inline TPlotSeries MakeSeries(std::vector<double> x, std::vector<double> y, cons
 }
 
 // A ready plot kind with data, the left axis "U, V" and the right axis "I, A".
-inline TPlotInput MakeInput(std::vector<TPlotSeries> left, std::vector<TPlotSeries> right = {})
-{
+inline TPlotInput MakeInput(std::vector<TPlotSeries> left, std::vector<TPlotSeries> right = {}) {
   TPlotInput input;
   input.ready = true;
   input.hasData = true;
@@ -33,8 +31,7 @@ inline TPlotInput MakeInput(std::vector<TPlotSeries> left, std::vector<TPlotSeri
 }
 
 // The n-th chart series of the given tag.
-inline const TChartSeries* NthSeries(const TChartDescription& d, int32_t tag, int n, TChartSeriesKind kind)
-{
+inline const TChartSeries* NthSeries(const TChartDescription& d, int32_t tag, int n, TChartSeriesKind kind) {
   for (const TChartSeries& s : d.series)
     if (s.tag == tag && s.kind == kind && n-- == 0)
       return &s;

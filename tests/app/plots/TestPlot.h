@@ -9,8 +9,8 @@
 
 class TTestPlot : public TFSimplePlot {
 public:
-  explicit TTestPlot(TPlotSeriesData series, bool ready = true) : TFSimplePlot(nullptr, nullptr), Data(std::move(series))
-  {
+  explicit TTestPlot(TPlotSeriesData series, bool ready = true)
+      : TFSimplePlot(nullptr, nullptr), Data(std::move(series)) {
     if (ready)
       MarkReady();
   }
@@ -21,8 +21,7 @@ public:
 
   TPlotXAxis GetXAxis() override { return {"t, s", 0, 1}; }
   bool HasData() override { return WithData; }
-  TPlotAxisTitles GetAxisTitles() override
-  {
+  TPlotAxisTitles GetAxisTitles() override {
     TPlotAxisTitles titles;
     titles.names = {"U", "I"};
     titles.units = {"V", "A"};
@@ -30,13 +29,11 @@ public:
     return titles;
   }
   TPlotSeriesData GetSeriesData() override { return Data; }
-  void BuildDataMenu(QMenu* menu) override
-  {
+  void BuildDataMenu(QMenu* menu) override {
     ChoiceItem = new QAction("choice", menu);
     menu->insertAction(menu->actions().value(0), ChoiceItem);
   }
-  void ClearDataMenu(QMenu*) override
-  {
+  void ClearDataMenu(QMenu*) override {
     delete ChoiceItem;
     ChoiceItem = nullptr;
   }

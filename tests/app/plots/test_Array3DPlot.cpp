@@ -28,8 +28,7 @@ namespace {
 constexpr int CodePotential = 20001;
 
 // The leaf of a data menu that stands for the object, at any depth.
-QAction* LeafOf(QMenu* menu, int32_t id)
-{
+QAction* LeafOf(QMenu* menu, int32_t id) {
   for (QAction* item : menu->actions()) {
     if (item->menu()) {
       if (QAction* found = LeafOf(item->menu(), id))
@@ -41,15 +40,11 @@ QAction* LeafOf(QMenu* menu, int32_t id)
   return nullptr;
 }
 
-QString Number(double value)
-{
-  return QString::fromStdString(FloatToStrGeneral(value));
-}
+QString Number(double value) { return QString::fromStdString(FloatToStrGeneral(value)); }
 
 class Array3DPlot : public TModelRunSuite<TFModel::StopOnEvent> {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     potential = dynamic_cast<TGArray3D*>(rig->gis.FindArrayByCode(CodePotential));
     ASSERT_NE(potential, nullptr);
     plot = std::make_unique<TFArray3DPlot>(nullptr, nullptr, &rig->gis);
@@ -57,16 +52,14 @@ protected:
     TFArray3DPlot::LastStartLevel = 0;
     TFArray3DPlot::LastEndLevel = TFArray3DPlot::NotAsked;
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     plot.reset();
     for (int32_t id : points)
       rig->gis.DeleteObjectById(nullptr, id, true);
   }
 
   // A point at the centre of the potential's cell column (i, j).
-  int32_t PointOverCell(const char* name, int i, int j)
-  {
+  int32_t PointOverCell(const char* name, int i, int j) {
     auto point = std::make_unique<TGPoint>(&rig->gis);
     point->SetName(name);
     point->SetX(potential->GetX() + (i + 0.5) * potential->GetDX() / potential->GetNX());
@@ -76,8 +69,7 @@ protected:
   }
 
   // Opens the popup and clicks the object's item in one of its data menus.
-  void Choose(QMenu* TFArrayPlot::*menu, int32_t id)
-  {
+  void Choose(QMenu* TFArrayPlot::*menu, int32_t id) {
     emit plot->PMGraphic->aboutToShow();
     QAction* item = LeafOf(plot.get()->*menu, id);
     ASSERT_NE(item, nullptr) << id;
@@ -85,8 +77,7 @@ protected:
   }
 
   // The typed levels of a path through the whole depth of the potential.
-  void ChooseThroughTheDepth(int32_t point)
-  {
+  void ChooseThroughTheDepth(int32_t point) {
     const double top = potential->GetWorldZ(), depth = potential->GetWorldDepth();
     calls.inputAnswers = {Number(top + depth * 1e-6).replace('.', ','), Number(top + depth * (1 - 1e-6))};
     Choose(&TFArrayPlot::PMISections, point);
@@ -95,8 +86,7 @@ protected:
   // The values of the window's first series, in data units, and the number of
   // points the chart drew for it.
   std::vector<double> ProfileValues() { return plot->GetSeriesData()[0].at(0).y; }
-  size_t DrawnPoints()
-  {
+  size_t DrawnPoints() {
     const TChartSeries* s = NthSeries(plot->LastBuild(), SeriesTagData, 0, TChartSeriesKind::Line);
     return s ? s->points.size() : 0;
   }
@@ -108,8 +98,7 @@ protected:
   std::unique_ptr<TFArray3DPlot> plot;
 };
 
-TEST_F(Array3DPlot, AVerticalProfileReadsEveryLayerOfTheColumnUnderThePoint)
-{
+TEST_F(Array3DPlot, AVerticalProfileReadsEveryLayerOfTheColumnUnderThePoint) {
   EXPECT_EQ(plot->Tag(), WindowKindArray3DPlot);
   EXPECT_EQ(plot->PMISections->title(), QString::fromUtf8("Объекты"));
   const int i = potential->GetNX() / 2 + 1, j = potential->GetNY() / 2 - 1;
@@ -154,12 +143,11 @@ TEST_F(Array3DPlot, AVerticalProfileReadsEveryLayerOfTheColumnUnderThePoint)
   plot->Refresh();
   EXPECT_EQ(ProfileValues().size(), static_cast<size_t>(plot->ProfileSteps() + 1));
   EXPECT_EQ(DrawnPoints(), ProfileValues().size());
-  EXPECT_EQ(plot->LastBuild().bottom.title, QString::fromUtf8("Расстояние, ") +
-                                                 QString::fromStdString(rig->gis.GetUnits()));
+  EXPECT_EQ(plot->LastBuild().bottom.title,
+            QString::fromUtf8("Расстояние, ") + QString::fromStdString(rig->gis.GetUnits()));
 }
 
-TEST_F(Array3DPlot, ArraysAreListedAlongTheirValueNamesAndPlaneArraysHaveNoVerticalPath)
-{
+TEST_F(Array3DPlot, ArraysAreListedAlongTheirValueNamesAndPlaneArraysHaveNoVerticalPath) {
   // A plane array over the model's plan, filed under a category of its own.
   auto owned = std::make_unique<TGArray>(&rig->gis, 4, 4, 0);
   owned->SetRelativeRect(potential->GetX(), potential->GetY(), potential->GetX() + potential->GetDX(),
@@ -197,8 +185,7 @@ TEST_F(Array3DPlot, ArraysAreListedAlongTheirValueNamesAndPlaneArraysHaveNoVerti
   EXPECT_EQ(std::count(counts.begin(), counts.end(), 0u), 2) << "the plane array along two point diagonals";
 }
 
-TEST_F(Array3DPlot, TheLevelsTypedLastAreProposedForTheNextPathAndTheNextWindow)
-{
+TEST_F(Array3DPlot, TheLevelsTypedLastAreProposedForTheNextPathAndTheNextWindow) {
   const int32_t first = PointOverCell("первая", 1, 1);
   const int32_t second = PointOverCell("вторая", 2, 2);
   calls.inputAnswers = {QString("3"), QString("7,5")};
@@ -240,8 +227,7 @@ TEST_F(Array3DPlot, TheLevelsTypedLastAreProposedForTheNextPathAndTheNextWindow)
   EXPECT_EQ(calls.inputs[7].text, "2");
 }
 
-TEST_F(Array3DPlot, ThePromptNamesDepthOrHeightAndTheVolumesRange)
-{
+TEST_F(Array3DPlot, ThePromptNamesDepthOrHeightAndTheVolumesRange) {
   const struct {
     double z0, z1;
     const char* word;
@@ -262,8 +248,7 @@ TEST_F(Array3DPlot, ThePromptNamesDepthOrHeightAndTheVolumesRange)
   }
 }
 
-TEST_F(Array3DPlot, TheRecordKeepsEachPathWithItsLevels)
-{
+TEST_F(Array3DPlot, TheRecordKeepsEachPathWithItsLevels) {
   const int32_t first = PointOverCell("первая", 1, 1);
   const int32_t second = PointOverCell("вторая", 2, 2);
   Choose(&TFArrayPlot::PMIArrays, potential->GetId());

@@ -25,8 +25,7 @@ public:
 
 class ArrayPlot : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     for (const char* name : {"a", "b"})
       arrays.push_back(AddArray(name));
     for (const char* name : {"s1", "s2", "s3"})
@@ -35,8 +34,7 @@ protected:
     plot->resize(200, 150);
   }
 
-  int32_t AddArray(const char* name)
-  {
+  int32_t AddArray(const char* name) {
     auto array = std::make_unique<TGArray>(&gis, 10, 1, 0);
     array->SetFarCorner(1, 1);
     std::vector<double> data(10);
@@ -48,16 +46,14 @@ protected:
     return gis.AddObject(nullptr, std::move(array), true);
   }
 
-  int32_t AddSection(const char* name, double x, double y, double width, double height)
-  {
+  int32_t AddSection(const char* name, double x, double y, double width, double height) {
     auto section = std::make_unique<TSectionObject>(&gis);
     section->SetName(name);
     section->SetWorldRect(x, y, x + width, y + height);
     return gis.AddObject(nullptr, std::move(section), true);
   }
 
-  void ChooseAll()
-  {
+  void ChooseAll() {
     for (int32_t id : arrays)
       plot->ArrayItemClick(id);
     for (int32_t id : sections)
@@ -69,8 +65,7 @@ protected:
   std::unique_ptr<TFArrayPlot> plot;
 };
 
-TEST_F(ArrayPlot, EveryArrayIsProfiledAlongEveryPathPathByPathWithinEachArray)
-{
+TEST_F(ArrayPlot, EveryArrayIsProfiledAlongEveryPathPathByPathWithinEachArray) {
   ChooseAll();
   ASSERT_TRUE(plot->HasData());
   const TPlotSeriesData data = plot->GetSeriesData();
@@ -84,8 +79,7 @@ TEST_F(ArrayPlot, EveryArrayIsProfiledAlongEveryPathPathByPathWithinEachArray)
   }
 }
 
-TEST_F(ArrayPlot, PathsOfNoLengthGiveEmptySeriesAndAWindowWithoutWidthStillSamples)
-{
+TEST_F(ArrayPlot, PathsOfNoLengthGiveEmptySeriesAndAWindowWithoutWidthStillSamples) {
   const int32_t point = AddSection("p", 0.3, 0.5, 0, 0);
   plot->ArrayItemClick(arrays[0]);
   plot->SectionItemClick(sections[0]);
@@ -96,11 +90,10 @@ TEST_F(ArrayPlot, PathsOfNoLengthGiveEmptySeriesAndAWindowWithoutWidthStillSampl
   const TPlotSeriesData data = plot->GetSeriesData();
   ASSERT_EQ(data[0].size(), 2u);
   EXPECT_GE(data[0][0].y.size(), 1u); // the real path, sampled in one step
-  EXPECT_TRUE(data[0][1].y.empty()); // the point
+  EXPECT_TRUE(data[0][1].y.empty());  // the point
 }
 
-TEST_F(ArrayPlot, ChoicesOfSectionsAndArrays)
-{
+TEST_F(ArrayPlot, ChoicesOfSectionsAndArrays) {
   struct TCase {
     const char* what;
     std::vector<int> sectionClicks; // indexes into sections
@@ -127,8 +120,7 @@ TEST_F(ArrayPlot, ChoicesOfSectionsAndArrays)
   EXPECT_FALSE(plot->HasData()) << "array unchosen again";
 }
 
-TEST_F(ArrayPlot, GoneObjectsAreDroppedAtTheNextBuild)
-{
+TEST_F(ArrayPlot, GoneObjectsAreDroppedAtTheNextBuild) {
   ChooseAll();
   gis.DeleteObjectById(nullptr, arrays[1], true);
   gis.DeleteObjectById(nullptr, sections[2], true);
@@ -138,8 +130,7 @@ TEST_F(ArrayPlot, GoneObjectsAreDroppedAtTheNextBuild)
   EXPECT_EQ(plot->GetSeriesData()[0].size(), 2u);
 }
 
-TEST_F(ArrayPlot, TheProjectRecordRestoresPathsArraysAndSmoothing)
-{
+TEST_F(ArrayPlot, TheProjectRecordRestoresPathsArraysAndSmoothing) {
   ChooseAll();
   plot->Smoothing = TFArrayPlot::SmoothPoint;
   TMemoryStream memory;

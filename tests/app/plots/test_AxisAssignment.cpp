@@ -10,8 +10,7 @@ constexpr int32_t Current = 1;
 constexpr int32_t Voltage = 2;
 constexpr int32_t Energy = 3;
 
-TEST(AxisAssignment, ANewUnitTakesTheLeftAxisAndPushesTheOldOneRight)
-{
+TEST(AxisAssignment, ANewUnitTakesTheLeftAxisAndPushesTheOldOneRight) {
   TAxisLists<std::string> lists;
   TPlotSettings s;
   s.YMin = {-1, -2};
@@ -36,8 +35,7 @@ TEST(AxisAssignment, ANewUnitTakesTheLeftAxisAndPushesTheOldOneRight)
   EXPECT_EQ(s.AxisQuantity, (std::array<int32_t, 2>{Energy, Voltage}));
 }
 
-TEST(AxisAssignment, AnEmptiedLeftAxisTakesTheRightOnesCurvesAndLimits)
-{
+TEST(AxisAssignment, AnEmptiedLeftAxisTakesTheRightOnesCurvesAndLimits) {
   TAxisLists<std::string> lists;
   TPlotSettings s;
   SelectByUnit(lists, s, Current, std::string("I"));

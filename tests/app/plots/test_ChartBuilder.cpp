@@ -11,13 +11,11 @@ namespace {
 
 constexpr TClientSize Client{400, 250};
 
-TChartDescription Build(const TPlotInput& input, const TPlotSettings& settings = {}, TClientSize client = Client)
-{
+TChartDescription Build(const TPlotInput& input, const TPlotSettings& settings = {}, TClientSize client = Client) {
   return BuildChart(settings, input, client);
 }
 
-TEST(ChartBuilder, NothingIsDrawnBeforeTheKindIsReadyOrWithoutData)
-{
+TEST(ChartBuilder, NothingIsDrawnBeforeTheKindIsReadyOrWithoutData) {
   for (bool ready : {false, true}) {
     TPlotInput input = MakeInput({MakeSeries({0, 1}, {1, 2})});
     input.ready = ready;
@@ -30,8 +28,7 @@ TEST(ChartBuilder, NothingIsDrawnBeforeTheKindIsReadyOrWithoutData)
   }
 }
 
-TEST(ChartBuilder, SeriesKeepTheirAxisAndGetALegendEntry)
-{
+TEST(ChartBuilder, SeriesKeepTheirAxisAndGetALegendEntry) {
   TChartDescription d = Build(MakeInput({MakeSeries({0, 1}, {1, 2}, "U (V)")}, {MakeSeries({0, 1}, {3, 4}, "I (A)")}));
   ASSERT_TRUE(d.built);
   const TChartSeries* u = NthSeries(d, SeriesTagData, 0, TChartSeriesKind::Line);
@@ -52,8 +49,7 @@ TEST(ChartBuilder, SeriesKeepTheirAxisAndGetALegendEntry)
   EXPECT_EQ(d.y[1].title, "I, A");
 }
 
-TEST(ChartBuilder, StyleCodesGiveTheirSeries)
-{
+TEST(ChartBuilder, StyleCodesGiveTheirSeries) {
   struct Expected {
     TChartSeriesKind kind;
     int32_t tag;
@@ -62,12 +58,13 @@ TEST(ChartBuilder, StyleCodesGiveTheirSeries)
   };
   using K = TChartSeriesKind;
   const std::vector<std::pair<int32_t, std::vector<Expected>>> cases = {
-    {SeriesStyle::Points, {{K::Points, SeriesTagLegend, true, true}, {K::Points, SeriesTagData, false, true}}},
-    {SeriesStyle::Line, {{K::Line, SeriesTagData, false, false}, {K::Line, SeriesTagLegend, true, false}}},
-    {SeriesStyle::LineAndPoints,
-     {{K::Line, SeriesTagData, false, false}, {K::Line, SeriesTagLegend, true, true},
-      {K::Points, SeriesTagLegend, false, true}}},
-    {SeriesStyle::Bars, {{K::Points, SeriesTagLegend, true, false}, {K::Bars, SeriesTagData, false, false}}},
+      {SeriesStyle::Points, {{K::Points, SeriesTagLegend, true, true}, {K::Points, SeriesTagData, false, true}}},
+      {SeriesStyle::Line, {{K::Line, SeriesTagData, false, false}, {K::Line, SeriesTagLegend, true, false}}},
+      {SeriesStyle::LineAndPoints,
+       {{K::Line, SeriesTagData, false, false},
+        {K::Line, SeriesTagLegend, true, true},
+        {K::Points, SeriesTagLegend, false, true}}},
+      {SeriesStyle::Bars, {{K::Points, SeriesTagLegend, true, false}, {K::Bars, SeriesTagData, false, false}}},
   };
   for (const auto& [code, expected] : cases) {
     SCOPED_TRACE(code);
@@ -83,16 +80,18 @@ TEST(ChartBuilder, StyleCodesGiveTheirSeries)
   }
 }
 
-TEST(ChartBuilder, LinearAxisDividesByItsDecadeAndPrefixesTheUnit)
-{
+TEST(ChartBuilder, LinearAxisDividesByItsDecadeAndPrefixesTheUnit) {
   struct Case {
     double low, high;
     double multiplier;
     const char* title;
   };
   const Case cases[] = {
-    {0, 25000, 1e4, "U, 1E+4 V"}, {0, 2500, 1000, "U, 1000 V"},  {-0.025, 0.01, 0.01, "U, 0.01 V"},
-    {0, 2.5e-5, 1e-5, "U, 1E-5 V"}, {1, 5, 1, "U, V"},
+      {0, 25000, 1e4, "U, 1E+4 V"},
+      {0, 2500, 1000, "U, 1000 V"},
+      {-0.025, 0.01, 0.01, "U, 0.01 V"},
+      {0, 2.5e-5, 1e-5, "U, 1E-5 V"},
+      {1, 5, 1, "U, V"},
   };
   for (const Case& c : cases) {
     TChartDescription d = Build(MakeInput({MakeSeries({0, 1}, {c.low, c.high})}));
@@ -107,8 +106,7 @@ TEST(ChartBuilder, LinearAxisDividesByItsDecadeAndPrefixesTheUnit)
   }
 }
 
-TEST(ChartBuilder, ManualLinearLimitsTakeTheirOwnMultiplierUnwidened)
-{
+TEST(ChartBuilder, ManualLinearLimitsTakeTheirOwnMultiplierUnwidened) {
   TPlotSettings settings;
   settings.AutoY[0] = false;
   settings.YMin[0] = -3000;
@@ -119,8 +117,7 @@ TEST(ChartBuilder, ManualLinearLimitsTakeTheirOwnMultiplierUnwidened)
   EXPECT_DOUBLE_EQ(d.y[0].max, 2);
 }
 
-TEST(ChartBuilder, LogarithmicAxes)
-{
+TEST(ChartBuilder, LogarithmicAxes) {
   struct Case {
     const char* what;
     std::vector<double> y;
@@ -130,10 +127,10 @@ TEST(ChartBuilder, LogarithmicAxes)
     double low, high;          // range before widening, in log units
   };
   const Case cases[] = {
-    {"positive", {1, 10, 1000}, false, "U, Lg(V)", {0, 1, 3}, 0, 3},
-    {"negative only", {-1, -100}, true, "U, Lg(-V)", {0, 2}, 0, 2},
-    {"mixed drops negatives and zeros", {-5, 0, 10, 100}, false, "U, Lg(V)", {1, 2}, 1, 2},
-    {"zeros only", {0, 0}, false, "U, Lg(V)", {}, 0, 0},
+      {"positive", {1, 10, 1000}, false, "U, Lg(V)", {0, 1, 3}, 0, 3},
+      {"negative only", {-1, -100}, true, "U, Lg(-V)", {0, 2}, 0, 2},
+      {"mixed drops negatives and zeros", {-5, 0, 10, 100}, false, "U, Lg(V)", {1, 2}, 1, 2},
+      {"zeros only", {0, 0}, false, "U, Lg(V)", {}, 0, 0},
   };
   TPlotSettings settings;
   settings.LogY[0] = true;
@@ -156,8 +153,7 @@ TEST(ChartBuilder, LogarithmicAxes)
   }
 }
 
-TEST(ChartBuilder, ManualLogarithmicLimitsNeverGiveAnInfiniteRange)
-{
+TEST(ChartBuilder, ManualLogarithmicLimitsNeverGiveAnInfiniteRange) {
   struct Case {
     double min, max;
     std::vector<double> y;
@@ -186,8 +182,7 @@ TEST(ChartBuilder, ManualLogarithmicLimitsNeverGiveAnInfiniteRange)
   EXPECT_DOUBLE_EQ(d.y[0].max, 3);
 }
 
-TEST(ChartBuilder, AnAxisWithoutSeriesSpansMinusOneToOneAndIsHiddenWhenUnused)
-{
+TEST(ChartBuilder, AnAxisWithoutSeriesSpansMinusOneToOneAndIsHiddenWhenUnused) {
   TChartDescription d = Build(MakeInput({MakeSeries({0, 1}, {1, 2})}));
   EXPECT_FALSE(d.y[1].visible);
   EXPECT_DOUBLE_EQ(d.y[1].min, -1.1);
@@ -195,8 +190,7 @@ TEST(ChartBuilder, AnAxisWithoutSeriesSpansMinusOneToOneAndIsHiddenWhenUnused)
   EXPECT_TRUE(d.y[0].visible);
 }
 
-TEST(ChartBuilder, MissingValuesAreSkippedWithoutBreakingTheMarkerPhase)
-{
+TEST(ChartBuilder, MissingValuesAreSkippedWithoutBreakingTheMarkerPhase) {
   std::vector<double> x, y1, y2;
   for (int i = 0; i < 16; ++i) {
     x.push_back(i);
@@ -206,8 +200,8 @@ TEST(ChartBuilder, MissingValuesAreSkippedWithoutBreakingTheMarkerPhase)
   x.insert(x.begin() + 2, NoValue);
   y2.insert(y2.begin() + 2, 5);
   y1.insert(y1.begin() + 2, 5);
-  TPlotInput input = MakeInput({MakeSeries(x, y1, "a", SeriesStyle::LineAndPoints, 5),
-                                MakeSeries(x, y2, "b", SeriesStyle::LineAndPoints, 5)});
+  TPlotInput input = MakeInput(
+      {MakeSeries(x, y1, "a", SeriesStyle::LineAndPoints, 5), MakeSeries(x, y2, "b", SeriesStyle::LineAndPoints, 5)});
   TChartDescription d = Build(input);
   const TChartSeries* line = NthSeries(d, SeriesTagData, 0, TChartSeriesKind::Line);
   ASSERT_EQ(line->points.size(), 15u); // 17 values, one missing X, one missing Y
@@ -222,8 +216,7 @@ TEST(ChartBuilder, MissingValuesAreSkippedWithoutBreakingTheMarkerPhase)
   EXPECT_EQ(markerXs(1), (std::vector<double>{4, 9, 14}));
 }
 
-TEST(ChartBuilder, MarkerStepFollowsTheWidthAndSurvivesAZeroWidth)
-{
+TEST(ChartBuilder, MarkerStepFollowsTheWidthAndSurvivesAZeroWidth) {
   std::vector<double> x(1000), y(1000);
   for (int i = 0; i < 1000; ++i)
     x[i] = y[i] = i;
@@ -243,8 +236,7 @@ TEST(ChartBuilder, MarkerStepFollowsTheWidthAndSurvivesAZeroWidth)
   }
 }
 
-TEST(ChartBuilder, AutomaticXLimitsOfEqualValuesSpanOneUnit)
-{
+TEST(ChartBuilder, AutomaticXLimitsOfEqualValuesSpanOneUnit) {
   TChartDescription d = Build(MakeInput({MakeSeries({2, 2}, {1, 2})}));
   EXPECT_DOUBLE_EQ(d.bottom.min, 1.5);
   EXPECT_DOUBLE_EQ(d.bottom.max, 2.5);
@@ -259,18 +251,13 @@ TEST(ChartBuilder, AutomaticXLimitsOfEqualValuesSpanOneUnit)
   EXPECT_DOUBLE_EQ(d.bottom.max, 30);
 }
 
-
 // Automatic limits keep 6 significant digits, but never at the cost of a point:
 // a needle run's logged sizes end in digits that nearest rounding moves inward.
-TEST(ChartBuilder, RoundedAutomaticLimitsKeepEveryPointInside)
-{
+TEST(ChartBuilder, RoundedAutomaticLimitsKeepEveryPointInside) {
   const std::vector<std::vector<double>> runs = {
-    {-1.2345649, 0.5, 2.7182849},
-    {2.302585093, 2.995732274, 3.401197382, 3.688879454},
-    {-3.9999996, -2.0000004},
-    {0.99999996, 1.00000004},
-    {123456.44, 987654.46},
-    {-4.5e-7, 9.9999951e-3},
+      {-1.2345649, 0.5, 2.7182849}, {2.302585093, 2.995732274, 3.401197382, 3.688879454},
+      {-3.9999996, -2.0000004},     {0.99999996, 1.00000004},
+      {123456.44, 987654.46},       {-4.5e-7, 9.9999951e-3},
   };
   for (const std::vector<double>& x : runs) {
     SCOPED_TRACE(x.front());
@@ -293,8 +280,7 @@ TEST(ChartBuilder, RoundedAutomaticLimitsKeepEveryPointInside)
     }
   }
 }
-TEST(ChartBuilder, XTransformationAndShiftApplyToPointsAndLimits)
-{
+TEST(ChartBuilder, XTransformationAndShiftApplyToPointsAndLimits) {
   TPlotInput input = MakeInput({MakeSeries({10, 20}, {1, 2}), MakeSeries({30, 40}, {1, 2})});
   input.xAxis = {"t, ms", 5, 1000};
   TChartDescription plain = Build(input);
@@ -317,8 +303,7 @@ TEST(ChartBuilder, XTransformationAndShiftApplyToPointsAndLimits)
   EXPECT_DOUBLE_EQ(NthSeries(d, SeriesTagData, 1, TChartSeriesKind::Line)->points[1].x(), 25000);
 }
 
-TEST(ChartBuilder, DateAxisIncrementsAndLabels)
-{
+TEST(ChartBuilder, DateAxisIncrementsAndLabels) {
   struct Case {
     double from, to;
     double increment;
@@ -326,9 +311,9 @@ TEST(ChartBuilder, DateAxisIncrementsAndLabels)
   };
   const double jan2000 = 36526; // 1 January 2000
   const Case cases[] = {
-    {jan2000, jan2000 + 1500, 360, "2000"},
-    {jan2000, jan2000 + 6, 1, "01.01.2000"},
-    {jan2000 + 0.25, jan2000 + 0.5, 1.0 / 1440, "06:00"},
+      {jan2000, jan2000 + 1500, 360, "2000"},
+      {jan2000, jan2000 + 6, 1, "01.01.2000"},
+      {jan2000 + 0.25, jan2000 + 0.5, 1.0 / 1440, "06:00"},
   };
   TPlotSettings settings;
   settings.XDates = true;
@@ -345,8 +330,7 @@ TEST(ChartBuilder, DateAxisIncrementsAndLabels)
   }
 }
 
-TEST(ChartBuilder, ColoursCycleWithoutWhiteOrAreBlackInMonochrome)
-{
+TEST(ChartBuilder, ColoursCycleWithoutWhiteOrAreBlackInMonochrome) {
   std::vector<TPlotSeries> many;
   for (int i = 0; i < 17; ++i)
     many.push_back(MakeSeries({0, 1}, {1, 2}));
@@ -364,18 +348,15 @@ TEST(ChartBuilder, ColoursCycleWithoutWhiteOrAreBlackInMonochrome)
   EXPECT_EQ(d.gridColour, 0u);
 }
 
-TEST(ChartBuilder, EmptySeriesTakeNoColourIndex)
-{
-  TChartDescription d =
-    Build(MakeInput({MakeSeries({}, {}), MakeSeries({0, 1}, {1, 2}, "b", SeriesStyle::Points)}));
+TEST(ChartBuilder, EmptySeriesTakeNoColourIndex) {
+  TChartDescription d = Build(MakeInput({MakeSeries({}, {}), MakeSeries({0, 1}, {1, 2}, "b", SeriesStyle::Points)}));
   const TChartSeries* b = NthSeries(d, SeriesTagData, 0, TChartSeriesKind::Points);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->colour, SeriesColour(0));
   EXPECT_EQ(b->pointerStyle, 0);
 }
 
-TEST(ChartBuilder, TitlesLegendAndCaption)
-{
+TEST(ChartBuilder, TitlesLegendAndCaption) {
   TPlotInput input = MakeInput({MakeSeries({0, 1}, {1, 2})});
   TChartDescription d = Build(input);
   EXPECT_EQ(d.title.text, "default title");
@@ -409,26 +390,24 @@ TEST(ChartBuilder, TitlesLegendAndCaption)
   EXPECT_FALSE(Build(input, settings).title.visible);
 }
 
-TEST(ChartBuilder, AxisLabelTexts)
-{
+TEST(ChartBuilder, AxisLabelTexts) {
   struct Case {
     double v, min, max;
     int digits;
     const char* text;
   };
   const Case cases[] = {
-    {0.5, 0, 1, 4, "0.5"},
-    {0.30000000000000004, 0, 1, 4, "0.3"},
-    {1.23456789012, 0, 2, 4, "1.235"},
-    {1.234567e-17, -1, 1, 4, "0"},
-    {2500, 0, 5000, 4, "2500"},
+      {0.5, 0, 1, 4, "0.5"},
+      {0.30000000000000004, 0, 1, 4, "0.3"},
+      {1.23456789012, 0, 2, 4, "1.235"},
+      {1.234567e-17, -1, 1, 4, "0"},
+      {2500, 0, 5000, 4, "2500"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(AxisLabelText(c.v, c.min, c.max, c.digits), c.text) << c.v;
 }
 
-TEST(ChartBuilder, TicksFitTheClientAndCarryTheirLabels)
-{
+TEST(ChartBuilder, TicksFitTheClientAndCarryTheirLabels) {
   TChartDescription d = Build(MakeInput({MakeSeries({0, 100}, {0, 1})}), {}, {320, 250});
   ASSERT_GE(d.bottom.ticks.size(), 2u);
   EXPECT_LE(d.bottom.ticks.size(), 5u);
@@ -444,8 +423,7 @@ TEST(ChartBuilder, TicksFitTheClientAndCarryTheirLabels)
 namespace {
 
 // The bars series of a build in their order.
-std::vector<const TChartSeries*> BarSeries(const TChartDescription& d)
-{
+std::vector<const TChartSeries*> BarSeries(const TChartDescription& d) {
   std::vector<const TChartSeries*> bars;
   for (const TChartSeries& s : d.series)
     if (s.kind == TChartSeriesKind::Bars)
@@ -453,8 +431,7 @@ std::vector<const TChartSeries*> BarSeries(const TChartDescription& d)
   return bars;
 }
 
-TEST(ChartBuilder, BarsShareTheirPlaceAsTheMultiBarSays)
-{
+TEST(ChartBuilder, BarsShareTheirPlaceAsTheMultiBarSays) {
   struct Case {
     int32_t multiBar;
     std::vector<double> firstBase, firstTop, secondBase, secondTop;
@@ -462,10 +439,10 @@ TEST(ChartBuilder, BarsShareTheirPlaceAsTheMultiBarSays)
   };
   // Two bar series at x 0 and 1: {1, 3} and {2, 1}.
   const Case cases[] = {
-    {mbNone, {0, 0}, {1, 3}, {0, 0}, {2, 1}, 3},
-    {mbSide, {0, 0}, {1, 3}, {0, 0}, {2, 1}, 3},
-    {mbStacked, {0, 0}, {1, 3}, {1, 3}, {3, 4}, 4},
-    {mbStacked100, {0, 0}, {100.0 / 3, 75}, {100.0 / 3, 75}, {100, 100}, 100},
+      {mbNone, {0, 0}, {1, 3}, {0, 0}, {2, 1}, 3},
+      {mbSide, {0, 0}, {1, 3}, {0, 0}, {2, 1}, 3},
+      {mbStacked, {0, 0}, {1, 3}, {1, 3}, {3, 4}, 4},
+      {mbStacked100, {0, 0}, {100.0 / 3, 75}, {100.0 / 3, 75}, {100, 100}, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.multiBar);
@@ -489,8 +466,7 @@ TEST(ChartBuilder, BarsShareTheirPlaceAsTheMultiBarSays)
   }
 }
 
-TEST(ChartBuilder, StacksKeepToTheirAxisAndToEqualX)
-{
+TEST(ChartBuilder, StacksKeepToTheirAxisAndToEqualX) {
   TPlotSettings settings;
   settings.MultiBar = mbStacked;
   TChartDescription d = Build(MakeInput({MakeSeries({0, 1}, {1, 3}, "a", SeriesStyle::Bars),
@@ -504,8 +480,7 @@ TEST(ChartBuilder, StacksKeepToTheirAxisAndToEqualX)
   EXPECT_EQ(bars[2]->barBase, std::vector<double>{0}); // the right axis stacks alone
 }
 
-TEST(ChartBuilder, PanningMovesTheAxesAndRelabelsThem)
-{
+TEST(ChartBuilder, PanningMovesTheAxesAndRelabelsThem) {
   TPlotSettings settings;
   settings.AutoXMin = settings.AutoXMax = settings.AutoY[0] = false;
   settings.XMin = 0;

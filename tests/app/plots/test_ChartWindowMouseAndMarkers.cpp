@@ -27,8 +27,7 @@ namespace {
 
 class ChartHandling : public ::testing::Test {
 protected:
-  std::unique_ptr<TTestPlot> Show(TPlotSeriesData data, const TPlotSettings& settings = {})
-  {
+  std::unique_ptr<TTestPlot> Show(TPlotSeriesData data, const TPlotSettings& settings = {}) {
     auto plot = std::make_unique<TTestPlot>(std::move(data));
     plot->Settings = settings;
     plot->resize(480, 320);
@@ -39,14 +38,12 @@ protected:
   }
 
   // A build, with the chart laid out for what it shows.
-  static void Rebuild(TFSimplePlot& plot)
-  {
+  static void Rebuild(TFSimplePlot& plot) {
     plot.Refresh();
     QCoreApplication::processEvents();
   }
 
-  static TPlotSeriesData TwoAxes()
-  {
+  static TPlotSeriesData TwoAxes() {
     TPlotSeriesData data;
     data[0].push_back(MakeSeries({0, 10}, {0, 100}, "U (V)"));
     data[1].push_back(MakeSeries({0, 10}, {5, 1}, "I (A)"));
@@ -54,29 +51,25 @@ protected:
   }
 
   // Where a value of axis k shows in the chart view, in view pixels.
-  static QPointF ViewPos(TFSimplePlot& plot, QPointF value, int k = 0)
-  {
+  static QPointF ViewPos(TFSimplePlot& plot, QPointF value, int k = 0) {
     QChart* chart = plot.Chart();
     QPointF inChart = chart->mapToPosition(value, plot.Adapter().Probe(k));
     return plot.ChartPanel()->View()->mapFromScene(chart->mapToScene(inChart));
   }
 
-  static void Move(QWidget* viewport, QPoint pos, Qt::MouseButtons buttons)
-  {
+  static void Move(QWidget* viewport, QPoint pos, Qt::MouseButtons buttons) {
     QMouseEvent move(QEvent::MouseMove, pos, viewport->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
   }
 
   // The popup request that the window system sends with a right press.
-  static void AskForPopup(QWidget* viewport, QPoint pos)
-  {
+  static void AskForPopup(QWidget* viewport, QPoint pos) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
   }
 
   // A right-button drag in steps from one view position to another.
-  static void RightDrag(QWidget* viewport, QPoint from, QPoint to)
-  {
+  static void RightDrag(QWidget* viewport, QPoint from, QPoint to) {
     QTest::mousePress(viewport, Qt::RightButton, {}, from);
     AskForPopup(viewport, from);
     Move(viewport, from + (to - from) / 2, Qt::RightButton);
@@ -85,8 +78,7 @@ protected:
   }
 };
 
-TEST_F(ChartHandling, ARightDragPansEveryAxisByTheDraggedDistance)
-{
+TEST_F(ChartHandling, ARightDragPansEveryAxisByTheDraggedDistance) {
   auto plot = Show(TwoAxes());
   QWidget* viewport = plot->ChartPanel()->View()->viewport();
   const QPointF left(4, 40);
@@ -115,8 +107,7 @@ TEST_F(ChartHandling, ARightDragPansEveryAxisByTheDraggedDistance)
   EXPECT_NEAR(ViewPos(*plot, left, 0).x(), leftBefore.x(), 0.5);
 }
 
-TEST_F(ChartHandling, ARightClickWithoutDragOpensThePopupAtTheRelease)
-{
+TEST_F(ChartHandling, ARightClickWithoutDragOpensThePopupAtTheRelease) {
   auto plot = Show(TwoAxes());
   QWidget* viewport = plot->ChartPanel()->View()->viewport();
   const double min = plot->Adapter().BottomAxis()->min();
@@ -130,8 +121,7 @@ TEST_F(ChartHandling, ARightClickWithoutDragOpensThePopupAtTheRelease)
   plot->PMGraphic->hide();
 }
 
-TEST_F(ChartHandling, TheInspectorKeepsTheChartStill)
-{
+TEST_F(ChartHandling, TheInspectorKeepsTheChartStill) {
   auto plot = Show(TwoAxes());
   QWidget* viewport = plot->ChartPanel()->View()->viewport();
   plot->PMIlook->trigger();
@@ -144,8 +134,7 @@ TEST_F(ChartHandling, TheInspectorKeepsTheChartStill)
   EXPECT_LT(plot->Adapter().BottomAxis()->min(), min);
 }
 
-TEST_F(ChartHandling, TheLabelWidthOfEachYAxisMovesThePlotArea)
-{
+TEST_F(ChartHandling, TheLabelWidthOfEachYAxisMovesThePlotArea) {
   // Widths above any label's own, within the share of the chart that Qt
   // Charts leaves to the axes.
   auto plot = Show(TwoAxes());
@@ -161,8 +150,7 @@ TEST_F(ChartHandling, TheLabelWidthOfEachYAxisMovesThePlotArea)
 }
 
 // Dark pixels of a picture within a square around a point.
-int DarkPixels(const QImage& image, QPoint centre, int half)
-{
+int DarkPixels(const QImage& image, QPoint centre, int half) {
   int count = 0;
   for (int y = centre.y() - half; y <= centre.y() + half; ++y)
     for (int x = centre.x() - half; x <= centre.x() + half; ++x)
@@ -171,8 +159,7 @@ int DarkPixels(const QImage& image, QPoint centre, int half)
   return count;
 }
 
-TEST_F(ChartHandling, NinePointerStylesDrawNineShapes)
-{
+TEST_F(ChartHandling, NinePointerStylesDrawNineShapes) {
   TPlotSettings settings;
   settings.Monochrome = true;
   settings.ShowLegend = false;
@@ -207,8 +194,7 @@ TEST_F(ChartHandling, NinePointerStylesDrawNineShapes)
   }
 }
 
-TEST_F(ChartHandling, StackedBarsStandOnEachOtherAndLeaveTheGapsEmpty)
-{
+TEST_F(ChartHandling, StackedBarsStandOnEachOtherAndLeaveTheGapsEmpty) {
   TPlotSettings settings;
   settings.MultiBar = mbStacked;
   settings.XGrid = false;
@@ -234,8 +220,7 @@ TEST_F(ChartHandling, StackedBarsStandOnEachOtherAndLeaveTheGapsEmpty)
     EXPECT_EQ(shown.pixelColor(gap, y), QColor(Qt::white)) << y;
 }
 
-TEST_F(ChartHandling, AFontColourChosenInTheOptionsIsDrawn)
-{
+TEST_F(ChartHandling, AFontColourChosenInTheOptionsIsDrawn) {
   auto plot = Show(TwoAxes());
   TActingModalCalls calls;
   TModalCallsScope scope(calls);

@@ -27,19 +27,16 @@ const double LnMm = std::log(1000.0);
 
 class DimPlot : public TModelRunSuite<TFModel::StopOnEvent> {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     plot = std::make_unique<TFDimPlot>(nullptr, nullptr, &rig->gis, rig->model.get());
     plot->resize(500, 350);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     // Cases that replace the tree put the run's tree back.
     rig->model->GetSnapshot().Publish(*rig->model->GetEngine(), rig->model->GetOutputQuantities());
   }
 
-  const TChartSeries* Data(int n)
-  {
+  const TChartSeries* Data(int n) {
     for (const TChartSeries& s : plot->LastBuild().series)
       if (s.tag == SeriesTagData && n-- == 0)
         return &s;
@@ -47,8 +44,7 @@ protected:
   }
 
   // Replaces the model's tree by nodes with these logged (ln R, ln L) pairs.
-  void SetLogged(const std::vector<std::pair<double, double>>& pairs)
-  {
+  void SetLogged(const std::vector<std::pair<double, double>>& pairs) {
     std::vector<TNode> nodes(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
       nodes[i].lnR = pairs[i].first;
@@ -61,8 +57,7 @@ protected:
   std::unique_ptr<TFDimPlot> plot;
 };
 
-TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit)
-{
+TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit) {
   plot->Refresh();
   EXPECT_EQ(plot->Tag(), WindowKindDimPlot);
   ASSERT_TRUE(plot->LastBuild().built);
@@ -89,8 +84,7 @@ TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit)
   EXPECT_EQ(line->points.size(), 2u);
 }
 
-TEST_F(DimPlot, UnloggedAndRepeatedPairs)
-{
+TEST_F(DimPlot, UnloggedAndRepeatedPairs) {
   const double none = NoValue;
   struct {
     std::vector<std::pair<double, double>> logged;
@@ -113,8 +107,7 @@ TEST_F(DimPlot, UnloggedAndRepeatedPairs)
   }
 }
 
-TEST_F(DimPlot, TheUsersLineFromTheOptionsDialog)
-{
+TEST_F(DimPlot, TheUsersLineFromTheOptionsDialog) {
   SetLogged({{-6, -5}, {-5, -3}, {-4, -1}});
   TActingModalCalls calls;
   TModalCallsScope scope(calls);
@@ -155,8 +148,7 @@ TEST_F(DimPlot, TheUsersLineFromTheOptionsDialog)
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(DimPlot, TheLineComesBackFromTheProjectRecord)
-{
+TEST_F(DimPlot, TheLineComesBackFromTheProjectRecord) {
   plot->CustomLine = true;
   plot->LineSlope = 1.5;
   plot->LineIntercept = -0.25;

@@ -32,8 +32,7 @@
 
 namespace {
 
-TPlotSeriesData LineData(int count = 1)
-{
+TPlotSeriesData LineData(int count = 1) {
   TPlotSeriesData data;
   for (int i = 0; i < count; ++i)
     data[i % 2].push_back(MakeSeries({0, 10}, {0, 100.0 * (i + 1)}, i == 0 ? "U (V)" : "I (A)"));
@@ -42,8 +41,7 @@ TPlotSeriesData LineData(int count = 1)
 
 class ChartWindow : public ::testing::Test {
 protected:
-  std::unique_ptr<TTestPlot> Show(TPlotSeriesData data)
-  {
+  std::unique_ptr<TTestPlot> Show(TPlotSeriesData data) {
     auto plot = std::make_unique<TTestPlot>(std::move(data));
     plot->resize(480, 320);
     plot->show();
@@ -52,8 +50,7 @@ protected:
     return plot;
   }
 
-  static QStringList Texts(QMenu* menu)
-  {
+  static QStringList Texts(QMenu* menu) {
     QStringList texts;
     for (QAction* a : menu->actions())
       texts << a->text();
@@ -61,15 +58,13 @@ protected:
   }
 
   // The view position of a value on the left axis.
-  static QPoint ViewPos(TFSimplePlot& plot, QPointF value)
-  {
+  static QPoint ViewPos(TFSimplePlot& plot, QPointF value) {
     QChart* chart = plot.Chart();
     QPointF inChart = chart->mapToPosition(value, plot.Adapter().Probe(0));
     return plot.ChartPanel()->View()->mapFromScene(chart->mapToScene(inChart));
   }
 
-  static bool HasColour(const QImage& image, QColor colour)
-  {
+  static bool HasColour(const QImage& image, QColor colour) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         if (image.pixelColor(x, y) == colour)
@@ -77,22 +72,20 @@ protected:
     return false;
   }
 
-  static QString Cell(TFSimplePlot& plot, int col, int row)
-  {
+  static QString Cell(TFSimplePlot& plot, int col, int row) {
     QTableWidgetItem* item = plot.Look->SGdata->item(row, col);
     return item ? item->text() : QString();
   }
 };
 
-TEST_F(ChartWindow, PopupMenuRebuildsTheDataItemsOnEveryOpening)
-{
+TEST_F(ChartWindow, PopupMenuRebuildsTheDataItemsOnEveryOpening) {
   auto plot = Show(LineData(1));
   TPlotChartView* view = plot->ChartPanel()->View();
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(50, 50), view->mapToGlobal(QPoint(50, 50)));
   QApplication::sendEvent(view->viewport(), &event);
   ASSERT_TRUE(plot->PMGraphic->isVisible());
-  EXPECT_EQ(Texts(plot->PMGraphic), (QStringList{"choice", "Просмотр данных", "Инспектор", "Настройки",
-                                                  "Заголовок окна", "Обновить"}));
+  EXPECT_EQ(Texts(plot->PMGraphic),
+            (QStringList{"choice", "Просмотр данных", "Инспектор", "Настройки", "Заголовок окна", "Обновить"}));
   EXPECT_EQ(Texts(plot->PMIdata), QStringList{"U (V)"});
   EXPECT_FALSE(plot->PMIdata->actions()[0]->isEnabled()); // no series table to show them in
   plot->PMGraphic->hide();
@@ -105,8 +98,7 @@ TEST_F(ChartWindow, PopupMenuRebuildsTheDataItemsOnEveryOpening)
   plot->PMGraphic->hide();
 }
 
-TEST_F(ChartWindow, TheRightButtonLeavesTheZoomAlone)
-{
+TEST_F(ChartWindow, TheRightButtonLeavesTheZoomAlone) {
   auto plot = Show(LineData(1));
   QWidget* viewport = plot->ChartPanel()->View()->viewport();
   const double max = plot->Adapter().BottomAxis()->max();
@@ -116,8 +108,7 @@ TEST_F(ChartWindow, TheRightButtonLeavesTheZoomAlone)
   plot->PMGraphic->hide();
 }
 
-TEST_F(ChartWindow, WithoutDataOrBeforeTheKindIsReadyTheChartStaysEmpty)
-{
+TEST_F(ChartWindow, WithoutDataOrBeforeTheKindIsReadyTheChartStaysEmpty) {
   auto plot = Show(LineData(2));
   plot->WithData = false;
   plot->Refresh();
@@ -132,8 +123,7 @@ TEST_F(ChartWindow, WithoutDataOrBeforeTheKindIsReadyTheChartStaysEmpty)
   EXPECT_TRUE(unready.windowTitle().isEmpty());
 }
 
-TEST_F(ChartWindow, DataViewHandsTheChosenSeriesToTheSeriesTable)
-{
+TEST_F(ChartWindow, DataViewHandsTheChosenSeriesToTheSeriesTable) {
   auto plot = Show(LineData(2));
   std::vector<int> counts;
   QString caption;
@@ -152,8 +142,7 @@ TEST_F(ChartWindow, DataViewHandsTheChosenSeriesToTheSeriesTable)
   EXPECT_EQ(caption, "Данные серий");
 }
 
-TEST_F(ChartWindow, InspectorReadsInterpolatedValuesAtTheMouse)
-{
+TEST_F(ChartWindow, InspectorReadsInterpolatedValuesAtTheMouse) {
   auto plot = Show(LineData(1));
   plot->PMIlook->trigger();
   ASSERT_TRUE(plot->LookOn);
@@ -180,8 +169,7 @@ TEST_F(ChartWindow, InspectorReadsInterpolatedValuesAtTheMouse)
   EXPECT_FALSE(plot->Adapter().CursorLine(1)->isVisible());
 }
 
-TEST_F(ChartWindow, ShiftGivesATemporaryInspectorThatKeepsTheReadOut)
-{
+TEST_F(ChartWindow, ShiftGivesATemporaryInspectorThatKeepsTheReadOut) {
   auto plot = Show(LineData(1));
   QTest::keyPress(plot.get(), Qt::Key_Shift, Qt::ShiftModifier);
   EXPECT_TRUE(plot->LookOn);
@@ -193,8 +181,7 @@ TEST_F(ChartWindow, ShiftGivesATemporaryInspectorThatKeepsTheReadOut)
   EXPECT_TRUE(plot->Look->isVisible());
 }
 
-TEST_F(ChartWindow, ReadOutCopiesTheSelectedCells)
-{
+TEST_F(ChartWindow, ReadOutCopiesTheSelectedCells) {
   auto plot = Show(LineData(1));
   plot->PMIlook->trigger();
   QTest::mousePress(plot->ChartPanel()->View()->viewport(), Qt::LeftButton, {}, ViewPos(*plot, {5, 0.5}));
@@ -204,8 +191,7 @@ TEST_F(ChartWindow, ReadOutCopiesTheSelectedCells)
   EXPECT_EQ(QApplication::clipboard()->text().trimmed(), "t, s\nU, 100 V");
 }
 
-TEST_F(ChartWindow, ReadOutWindowOpensBesideItsChartAndForgetsAChangedChart)
-{
+TEST_F(ChartWindow, ReadOutWindowOpensBesideItsChartAndForgetsAChangedChart) {
   auto plot = Show(LineData(1));
   plot->Settings.ShowLegend = true;
   plot->Refresh();
@@ -244,8 +230,7 @@ TEST_F(ChartWindow, ReadOutWindowOpensBesideItsChartAndForgetsAChangedChart)
   EXPECT_TRUE(Cell(*plot, 1, 3).isEmpty());
 }
 
-TEST_F(ChartWindow, CopyAndBitmapHoldTheDrawnChart)
-{
+TEST_F(ChartWindow, CopyAndBitmapHoldTheDrawnChart) {
   auto plot = Show(LineData(1));
   const QColor firstSeries(0, 0, 255); // the first series colour, blue
   TScriptedModalCalls calls;
@@ -271,8 +256,7 @@ TEST_F(ChartWindow, CopyAndBitmapHoldTheDrawnChart)
   EXPECT_NEAR(top.blue(), 0xFF, 3);
 }
 
-TEST_F(ChartWindow, OptionsDialogShowsTheSettingsAndOkStoresTheEdits)
-{
+TEST_F(ChartWindow, OptionsDialogShowsTheSettingsAndOkStoresTheEdits) {
   auto plot = Show(LineData(2));
   plot->Settings.LogY[1] = true;
   plot->Settings.AutoY[0] = true;
@@ -342,14 +326,15 @@ TEST_F(ChartWindow, OptionsDialogShowsTheSettingsAndOkStoresTheEdits)
   EXPECT_EQ(plot->Settings.LegendFont, TPlotSettings::DefaultChartFont());
 
   calls.dialogAnswers = {QDialog::Accepted};
-  calls.whileShown = [](QDialog* shown) { static_cast<TFSimplePlotOptions*>(shown)->CBtitleUpDown->setCurrentIndex(0); };
+  calls.whileShown = [](QDialog* shown) {
+    static_cast<TFSimplePlotOptions*>(shown)->CBtitleUpDown->setCurrentIndex(0);
+  };
   plot->PMIOptions->trigger();
   EXPECT_FALSE(plot->Settings.ShowTitle);
   EXPECT_EQ(plot->Settings.TitlePosition, -1);
 }
 
-TEST_F(ChartWindow, DialogTransferGivesBackWhatItShows)
-{
+TEST_F(ChartWindow, DialogTransferGivesBackWhatItShows) {
   TPlotSettings s;
   s.LegendAlignment = laTop;
   s.Monochrome = true;
@@ -403,8 +388,7 @@ TEST_F(ChartWindow, DialogTransferGivesBackWhatItShows)
   EXPECT_EQ(back.TitleFont, s.TitleFont);
 }
 
-TEST_F(ChartWindow, TheWindowRecordRestoresTheSettings)
-{
+TEST_F(ChartWindow, TheWindowRecordRestoresTheSettings) {
   auto plot = Show(LineData(1));
   plot->Settings.ChartTitle = "сохранён";
   plot->Settings.LogY[0] = true;

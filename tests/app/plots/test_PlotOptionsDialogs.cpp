@@ -11,16 +11,14 @@
 
 namespace {
 
-QStringList Items(const QComboBox* combo)
-{
+QStringList Items(const QComboBox* combo) {
   QStringList items;
   for (int i = 0; i < combo->count(); ++i)
     items << combo->itemText(i);
   return items;
 }
 
-TEST(PlotKindOptions, EachKindAddsItsListsAndTheyTakeNoTypedText)
-{
+TEST(PlotKindOptions, EachKindAddsItsListsAndTheyTakeNoTypedText) {
   TFTimePlotOptions* time = FTimePlotOptions();
   EXPECT_EQ(time, FTimePlotOptions());
   EXPECT_EQ(time->CBxstyle->count(), 10);
@@ -31,13 +29,12 @@ TEST(PlotKindOptions, EachKindAddsItsListsAndTheyTakeNoTypedText)
 
   EXPECT_EQ(Items(FTreePlotOptions()->CBxstyle).size(), 7);
   EXPECT_EQ(Items(FArrayPlotOptions()->CBsmooth), (QStringList{"нет", "точечное", "билинейное"}));
-  for (const QComboBox* combo : std::initializer_list<const QComboBox*>{FArrayPlotOptions()->CBsmooth, FTreePlotOptions()->CBxstyle,
- time->CBtitleAlign})
+  for (const QComboBox* combo : std::initializer_list<const QComboBox*>{
+           FArrayPlotOptions()->CBsmooth, FTreePlotOptions()->CBxstyle, time->CBtitleAlign})
     EXPECT_FALSE(combo->isEditable());
 }
 
-TEST(PlotKindOptions, TheOwnDependenceEditsFollowTheirBox)
-{
+TEST(PlotKindOptions, TheOwnDependenceEditsFollowTheirBox) {
   TFDimPlotOptions dialog;
   EXPECT_FALSE(dialog.Ea->isEnabled());
   dialog.CBcustom->setChecked(true);

@@ -6,8 +6,7 @@
 
 namespace {
 
-TPlotSettings Changed()
-{
+TPlotSettings Changed() {
   TPlotSettings s;
   s.AxisQuantity = {7, 9};
   s.LegendAlignment = laRight;
@@ -49,8 +48,7 @@ TPlotSettings Changed()
   return s;
 }
 
-std::vector<uint8_t> Image(const TPlotSettings& s, const QString& caption)
-{
+std::vector<uint8_t> Image(const TPlotSettings& s, const QString& caption) {
   TMemoryStream memory;
   {
     TTagStream stream(&memory, TagStreamWrite);
@@ -60,8 +58,7 @@ std::vector<uint8_t> Image(const TPlotSettings& s, const QString& caption)
   return memory.Bytes();
 }
 
-bool SameSettings(const TPlotSettings& a, const TPlotSettings& b)
-{
+bool SameSettings(const TPlotSettings& a, const TPlotSettings& b) {
   return a.AxisQuantity == b.AxisQuantity && a.LegendAlignment == b.LegendAlignment && a.ShowTitle == b.ShowTitle &&
          a.ShowLegend == b.ShowLegend && a.Monochrome == b.Monochrome && a.YGrid == b.YGrid && a.XGrid == b.XGrid &&
          a.XUnit == b.XUnit && a.XDates == b.XDates && a.AutoXMin == b.AutoXMin && a.AutoXMax == b.AutoXMax &&
@@ -75,8 +72,7 @@ bool SameSettings(const TPlotSettings& a, const TPlotSettings& b)
          a.AxisTitleFont == b.AxisTitleFont && a.AxisLabelFont == b.AxisLabelFont;
 }
 
-TEST(PlotSettingsRecord, EverySettingComesBack)
-{
+TEST(PlotSettingsRecord, EverySettingComesBack) {
   const TPlotSettings written = Changed();
   TMemoryStream memory(Image(written, "мой график"));
   TTagStream stream(&memory, TagStreamRead);
@@ -87,8 +83,7 @@ TEST(PlotSettingsRecord, EverySettingComesBack)
   EXPECT_EQ(caption, "мой график");
 }
 
-TEST(PlotSettingsRecord, RecordsSitAtTheirIdsWithAutoXMaxBeforeAutoXMin)
-{
+TEST(PlotSettingsRecord, RecordsSitAtTheirIdsWithAutoXMaxBeforeAutoXMin) {
   TPlotSettings s;
   s.AutoXMax = false; // id 5 of the X block
   s.AutoXMin = true;  // id 10
@@ -111,8 +106,7 @@ TEST(PlotSettingsRecord, RecordsSitAtTheirIdsWithAutoXMaxBeforeAutoXMin)
   stream.CloseChild();
 }
 
-TEST(PlotSettingsRecord, MissingRecordsKeepTheDefaults)
-{
+TEST(PlotSettingsRecord, MissingRecordsKeepTheDefaults) {
   TMemoryStream empty;
   TTagStream stream(&empty, TagStreamRead);
   TPlotSettings read = Changed();

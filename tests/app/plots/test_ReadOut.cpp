@@ -8,8 +8,7 @@
 
 namespace {
 
-TChartSeries DataSeries(const char* title, int axis, std::vector<QPointF> points, uint32_t colour = 0xFF0000)
-{
+TChartSeries DataSeries(const char* title, int axis, std::vector<QPointF> points, uint32_t colour = 0xFF0000) {
   TChartSeries s;
   s.title = QString::fromUtf8(title);
   s.axis = axis;
@@ -18,16 +17,14 @@ TChartSeries DataSeries(const char* title, int axis, std::vector<QPointF> points
   return s;
 }
 
-std::vector<QString> Column(const std::vector<TReadOutRow>& rows, bool labels)
-{
+std::vector<QString> Column(const std::vector<TReadOutRow>& rows, bool labels) {
   std::vector<QString> out;
   for (const TReadOutRow& r : rows)
     out.push_back(labels ? r.label : r.value);
   return out;
 }
 
-TEST(ReadOut, RowsFollowTheSeriesWithAnAxisRowBeforeEachAxis)
-{
+TEST(ReadOut, RowsFollowTheSeriesWithAnAxisRowBeforeEachAxis) {
   TChartSeries legend = DataSeries("legend only", 0, {});
   legend.tag = SeriesTagLegend;
   std::vector<TChartSeries> series = {DataSeries("U (kV)", 0, {{0, 1}, {2, 3}}), legend,
@@ -40,8 +37,7 @@ TEST(ReadOut, RowsFollowTheSeriesWithAnAxisRowBeforeEachAxis)
   EXPECT_EQ(rows[2].colour, MixColor(0xFF0000, 0xFFFFFF, 0xE000, 0) & 0xFFFFFF);
 }
 
-TEST(ReadOut, SeriesValuesAreInterpolatedAtTheMouseX)
-{
+TEST(ReadOut, SeriesValuesAreInterpolatedAtTheMouseX) {
   std::vector<TChartSeries> series = {DataSeries("a", 0, {{1, 10}, {3, 20}, {5, 40}})};
   struct Case {
     double x;
@@ -54,8 +50,7 @@ TEST(ReadOut, SeriesValuesAreInterpolatedAtTheMouseX)
   }
 }
 
-TEST(ReadOut, ValuesReturnToDataUnits)
-{
+TEST(ReadOut, ValuesReturnToDataUnits) {
   std::vector<TChartSeries> series = {DataSeries("a", 0, {{0, 1}, {1, 2}}), DataSeries("b", 1, {{0, 1}, {1, 2}})};
   TPlotAxisState state;
   state.LogActive = {true, false};
@@ -68,21 +63,19 @@ TEST(ReadOut, ValuesReturnToDataUnits)
   EXPECT_EQ(rows[2].value, "-10");
 }
 
-TEST(ReadOut, ASeriesWithoutPointsShowsNoValue)
-{
+TEST(ReadOut, ASeriesWithoutPointsShowsNoValue) {
   auto rows = ReadOutRows({DataSeries("a", 0, {})}, {0, {0, 0}}, "x", {"y", ""}, {});
   EXPECT_EQ(rows.back().value, "");
 }
 
-TEST(ReadOut, TitlesSplitIntoNameAndUnit)
-{
+TEST(ReadOut, TitlesSplitIntoNameAndUnit) {
   struct Case {
     const char* title;
     const char* name;
     const char* unit;
   };
   const Case series[] = {
-    {"Ток генератора (А)", "Ток генератора", "А"}, {"Длина", "Длина", ""}, {" a ) b (c", "a ) b (c", ""}};
+      {"Ток генератора (А)", "Ток генератора", "А"}, {"Длина", "Длина", ""}, {" a ) b (c", "a ) b (c", ""}};
   for (const Case& c : series) {
     TNameUnit parts = SplitSeriesTitle(QString::fromUtf8(c.title));
     EXPECT_EQ(parts.name, QString::fromUtf8(c.name));

@@ -4,8 +4,7 @@
 
 namespace {
 
-TChartDescription TwoSeries()
-{
+TChartDescription TwoSeries() {
   TChartDescription d;
   TChartSeries a;
   a.title = "Напряжение (В)";
@@ -23,8 +22,7 @@ TChartDescription TwoSeries()
   return d;
 }
 
-TEST(SeriesDataView, OneSeriesKeepsItsUnitAndNamesTheWindow)
-{
+TEST(SeriesDataView, OneSeriesKeepsItsUnitAndNamesTheWindow) {
   TSeriesDataRequest r = MakeSeriesDataRequest(TwoSeries(), {0}, "Время, с");
   ASSERT_EQ(r.series.size(), 1u);
   EXPECT_EQ(r.caption, "Напряжение");
@@ -36,8 +34,7 @@ TEST(SeriesDataView, OneSeriesKeepsItsUnitAndNamesTheWindow)
   EXPECT_EQ(s.secondCaption, "В");
 }
 
-TEST(SeriesDataView, SeveralSeriesAreNamedAndValuesReturnToDataUnits)
-{
+TEST(SeriesDataView, SeveralSeriesAreNamedAndValuesReturnToDataUnits) {
   TChartDescription d = TwoSeries();
   d.settings.XDates = true;
   TSeriesDataRequest r = MakeSeriesDataRequest(d, {0, 2}, "Время");

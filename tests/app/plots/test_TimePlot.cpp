@@ -33,8 +33,7 @@ namespace {
 
 class TimePlot : public TModelRunSuite<TFModel::StopAtTime, 40> {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     plot = std::make_unique<TFTimePlot>(nullptr, nullptr, &rig->gis, rig->model.get());
     plot->resize(500, 350);
   }
@@ -42,8 +41,7 @@ protected:
   TFModel& Model() { return *rig->model; }
 
   // The first series of each unit, in catalogue order.
-  std::vector<TSeriesKey> SeriesOfDistinctUnits()
-  {
+  std::vector<TSeriesKey> SeriesOfDistinctUnits() {
     std::vector<TSeriesKey> keys;
     std::map<int, bool> seen;
     for (int i = 0; i < Model().GetSeriesCount(); ++i) {
@@ -60,8 +58,7 @@ protected:
   int Unit(const TSeriesKey& key) { return Model().GetQuantityUnitCode(key.quantityId); }
 
   // The popup's series item of a key, found along its menu path.
-  QAction* MenuItem(const TSeriesKey& key)
-  {
+  QAction* MenuItem(const TSeriesKey& key) {
     plot->PMGraphicPopup();
     const TTimeSerie* s = Model().FindSeries(key.quantityId, key.objectId);
     QMenu* menu = plot->PMGraphic;
@@ -83,8 +80,7 @@ protected:
     return nullptr;
   }
 
-  void ClickMenu(const TSeriesKey& key)
-  {
+  void ClickMenu(const TSeriesKey& key) {
     QAction* item = MenuItem(key);
     ASSERT_NE(item, nullptr);
     item->trigger();
@@ -93,8 +89,7 @@ protected:
   std::unique_ptr<TFTimePlot> plot;
 };
 
-TEST_F(TimePlot, EmptyUntilChosenAndTheNewUnitTakesTheLeftAxis)
-{
+TEST_F(TimePlot, EmptyUntilChosenAndTheNewUnitTakesTheLeftAxis) {
   plot->Refresh();
   EXPECT_FALSE(plot->LastBuild().built);
   EXPECT_EQ(plot->Tag(), WindowKindTimePlot);
@@ -134,8 +129,7 @@ TEST_F(TimePlot, EmptyUntilChosenAndTheNewUnitTakesTheLeftAxis)
 // A new plot is no blank box: until a series is shown it says how to choose
 // one, and says it again when the last one is taken off. The chart's picture
 // does not carry the hint.
-TEST_F(TimePlot, AnEmptyPlotSaysHowToChooseItsSeries)
-{
+TEST_F(TimePlot, AnEmptyPlotSaysHowToChooseItsSeries) {
   QLabel* hint = plot->ChartPanel()->HintLabel();
   plot->setAttribute(Qt::WA_DontShowOnScreen); // laid out as on the screen
   plot->show();
@@ -155,8 +149,7 @@ TEST_F(TimePlot, AnEmptyPlotSaysHowToChooseItsSeries)
   EXPECT_FALSE(hint->isHidden());
 }
 
-TEST_F(TimePlot, TheMenuKeepsItsFixedItemsAfterTheSeriesAndRebuildsWithoutDuplicates)
-{
+TEST_F(TimePlot, TheMenuKeepsItsFixedItemsAfterTheSeriesAndRebuildsWithoutDuplicates) {
   plot->PMGraphicPopup();
   const qsizetype withSeries = plot->PMGraphic->actions().size();
   EXPECT_EQ(plot->PMGraphic->actions().last(), plot->PMIRedraw);
@@ -167,8 +160,7 @@ TEST_F(TimePlot, TheMenuKeepsItsFixedItemsAfterTheSeriesAndRebuildsWithoutDuplic
   EXPECT_EQ(plot->PMGraphic->actions().first(), plot->PMIdataselect);
 }
 
-TEST_F(TimePlot, CheckListAndMenuAgree)
-{
+TEST_F(TimePlot, CheckListAndMenuAgree) {
   const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
   ASSERT_GE(keys.size(), 2u);
   ClickMenu(keys[0]);
@@ -213,8 +205,7 @@ TEST_F(TimePlot, CheckListAndMenuAgree)
 
 // The list is in catalogue order and its ticks are applied in that order: of
 // two new units ticked at once, the later one in the catalogue takes the left axis.
-TEST_F(TimePlot, TicksApplyInCatalogueOrder)
-{
+TEST_F(TimePlot, TicksApplyInCatalogueOrder) {
   const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
   ASSERT_GE(keys.size(), 2u);
   TActingModalCalls calls;
@@ -234,8 +225,7 @@ TEST_F(TimePlot, TicksApplyInCatalogueOrder)
   EXPECT_EQ(plot->SelectedSeries[1], std::vector<TSeriesKey>{keys[0]});
 }
 
-TEST_F(TimePlot, ChoicesTheModelNoLongerHasAreDroppedAtTheNextBuild)
-{
+TEST_F(TimePlot, ChoicesTheModelNoLongerHasAreDroppedAtTheNextBuild) {
   const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
   ASSERT_GE(keys.size(), 2u);
   ClickMenu(keys[0]);
@@ -258,8 +248,7 @@ struct TUnitCase {
   double factor;
 };
 
-TEST_F(TimePlot, TheTimeAxisInEachUnitChosenInTheOptionsDialog)
-{
+TEST_F(TimePlot, TheTimeAxisInEachUnitChosenInTheOptionsDialog) {
   const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
   ClickMenu(keys[0]);
   const TTimeSerie* s = Model().FindSeries(keys[0].quantityId, keys[0].objectId);
@@ -268,9 +257,14 @@ TEST_F(TimePlot, TheTimeAxisInEachUnitChosenInTheOptionsDialog)
   const double start = Model().GetStartTime();
 
   const TUnitCase cases[] = {
-      {250, "Время, нс", 1e9},          {240, "Время, мкс", 1e6},     {230, "Время, мс", 1e3},
-      {220, "Время, c", 1},             {210, "Время, мин.", 1.0 / 60}, {200, "Время, ч.", 1.0 / 3600},
-      {100, "Время, дни", 1.0 / 86400}, {110, "Время, месяцы", 1.0 / 2629800},
+      {250, "Время, нс", 1e9},
+      {240, "Время, мкс", 1e6},
+      {230, "Время, мс", 1e3},
+      {220, "Время, c", 1},
+      {210, "Время, мин.", 1.0 / 60},
+      {200, "Время, ч.", 1.0 / 3600},
+      {100, "Время, дни", 1.0 / 86400},
+      {110, "Время, месяцы", 1.0 / 2629800},
       {120, "Время, лет", 1.0 / 31557600},
   };
   TActingModalCalls calls;
@@ -317,8 +311,7 @@ TEST_F(TimePlot, TheTimeAxisInEachUnitChosenInTheOptionsDialog)
   EXPECT_EQ(shownCode, 230);
 }
 
-TEST_F(TimePlot, MissingAndTinyValues)
-{
+TEST_F(TimePlot, MissingAndTinyValues) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
     double in, out;
@@ -341,8 +334,7 @@ TEST_F(TimePlot, MissingAndTinyValues)
   EXPECT_LT(left.max, 1e200);
 }
 
-TEST_F(TimePlot, TheChoiceAndTimeUnitComeBackFromTheProjectRecord)
-{
+TEST_F(TimePlot, TheChoiceAndTimeUnitComeBackFromTheProjectRecord) {
   const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
   ClickMenu(keys[0]);
   ClickMenu(keys[1]);

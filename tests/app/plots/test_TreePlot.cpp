@@ -27,8 +27,7 @@ namespace {
 
 class TreePlot : public TModelRunSuite<TFModel::StopOnEvent> {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     plot = std::make_unique<TFTreePlot>(nullptr, nullptr, &rig->gis, rig->model.get());
     plot->resize(500, 350);
   }
@@ -37,8 +36,7 @@ protected:
   int LastIndex() { return Model().GetSnapshot().NodeCount() - 1; }
 
   // The popup's item of a channel quantity, along its caption path.
-  QAction* MenuItem(int id)
-  {
+  QAction* MenuItem(int id) {
     emit plot->PMGraphic->aboutToShow();
     QMenu* menu = plot->PMGraphic;
     for (int level = 0; level < Model().GetChannelDataLevels(); ++level) {
@@ -54,8 +52,7 @@ protected:
     return nullptr;
   }
 
-  std::vector<double> ChannelX(int id, int end)
-  {
+  std::vector<double> ChannelX(int id, int end) {
     int count = 0;
     double* x = nullptr;
     double* y = nullptr;
@@ -66,13 +63,9 @@ protected:
     return result;
   }
 
-  std::vector<double> PlottedX()
-  {
-    return plot->GetSeriesData()[0].at(0).x;
-  }
+  std::vector<double> PlottedX() { return plot->GetSeriesData()[0].at(0).x; }
 
-  std::vector<QAction*> Checked()
-  {
+  std::vector<QAction*> Checked() {
     std::vector<QAction*> checked;
     for (QAction* item : plot->PMIChannel->actions())
       if (item->isChecked())
@@ -83,8 +76,7 @@ protected:
   std::unique_ptr<TFTreePlot> plot;
 };
 
-TEST_F(TreePlot, ANewWindowShowsTheLongestChannelInMetres)
-{
+TEST_F(TreePlot, ANewWindowShowsTheLongestChannelInMetres) {
   EXPECT_EQ(plot->Tag(), WindowKindTreePlot);
   EXPECT_EQ(plot->ChannelMode, TFTreePlot::Longest);
   ASSERT_GT(Model().GetChannelDataCount(), 1);
@@ -114,8 +106,7 @@ TEST_F(TreePlot, ANewWindowShowsTheLongestChannelInMetres)
 }
 
 // Until a quantity is shown the empty chart says how to choose one.
-TEST_F(TreePlot, AnEmptyPlotSaysHowToChooseItsQuantities)
-{
+TEST_F(TreePlot, AnEmptyPlotSaysHowToChooseItsQuantities) {
   QLabel* hint = plot->ChartPanel()->HintLabel();
   plot->Refresh();
   EXPECT_FALSE(hint->isHidden());
@@ -128,8 +119,7 @@ TEST_F(TreePlot, AnEmptyPlotSaysHowToChooseItsQuantities)
   EXPECT_FALSE(hint->isHidden());
 }
 
-TEST_F(TreePlot, ChannelModesAndThePickOfThe3DView)
-{
+TEST_F(TreePlot, ChannelModesAndThePickOfThe3DView) {
   const int id = Model().GetChannelDataId(0);
   plot->SeriesItemClick({id, 0});
   const int last = LastIndex();
@@ -162,13 +152,12 @@ TEST_F(TreePlot, ChannelModesAndThePickOfThe3DView)
   EXPECT_EQ(PlottedX(), ChannelX(id, 2));
 }
 
-TEST_F(TreePlot, TheFixedElementIsAnIntegerInRange)
-{
+TEST_F(TreePlot, TheFixedElementIsAnIntegerInRange) {
   const int last = LastIndex();
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
-  calls.inputAnswers = {QString("abc"), QString("-1"), QString::number(last + 1), QString("2.5"), std::nullopt,
-                        QString(" 3 ")};
+  calls.inputAnswers = {QString("abc"), QString("-1"), QString::number(last + 1),
+                        QString("2.5"), std::nullopt,  QString(" 3 ")};
   for (int refused = 0; refused < 4; ++refused) {
     plot->PMIFixChannel->trigger();
     EXPECT_EQ(plot->ChannelMode, TFTreePlot::Longest);
@@ -188,8 +177,7 @@ TEST_F(TreePlot, TheFixedElementIsAnIntegerInRange)
   EXPECT_EQ(calls.messages.size(), 4u);
 }
 
-TEST_F(TreePlot, TheChoiceAndChannelComeBackFromTheProjectRecord)
-{
+TEST_F(TreePlot, TheChoiceAndChannelComeBackFromTheProjectRecord) {
   const int first = Model().GetChannelDataId(0);
   const int second = Model().GetChannelDataId(1);
   plot->SeriesItemClick({first, 0});

@@ -28,8 +28,7 @@ namespace {
 const QString Question = QString::fromUtf8("Прервать процесс ?");
 const QString Caption = QString::fromUtf8("Генерация массива");
 
-TEST(ArrayBuildProgressWindow, BarsFollowStepsSubStepsAndPercent)
-{
+TEST(ArrayBuildProgressWindow, BarsFollowStepsSubStepsAndPercent) {
   TFArrayBuildProgress window;
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Генерация массивов"));
   struct Case {
@@ -50,8 +49,7 @@ TEST(ArrayBuildProgressWindow, BarsFollowStepsSubStepsAndPercent)
   }
 }
 
-TEST(ArrayBuildProgressWindow, CancelAsksAndOnlyYesStopsTheBuild)
-{
+TEST(ArrayBuildProgressWindow, CancelAsksAndOnlyYesStopsTheBuild) {
   TScriptedModalCalls calls;
   TModalCallsScope scope{calls};
   TFArrayBuildProgress window;
@@ -70,8 +68,7 @@ TEST(ArrayBuildProgressWindow, CancelAsksAndOnlyYesStopsTheBuild)
   EXPECT_FALSE(window.Cancelled());
 }
 
-TEST(ArrayBuildProgressWindow, TheCloseButtonClosesOnlyAfterACancel)
-{
+TEST(ArrayBuildProgressWindow, TheCloseButtonClosesOnlyAfterACancel) {
   TScriptedModalCalls calls;
   TModalCallsScope scope{calls};
   TFArrayBuildProgress window;
@@ -96,8 +93,7 @@ public:
   int cancelAtPause = -1;
 
 protected:
-  void ProcessEvents() override
-  {
+  void ProcessEvents() override {
     TFArrayBuildProgress::ProcessEvents();
     if (!isVisible())
       return;
@@ -111,8 +107,7 @@ protected:
 
 class InputRebuild : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     main.SetModelWindowMaker(&maker);
     main.MINewClick();
     ASSERT_NE(Model(), nullptr);
@@ -120,8 +115,7 @@ protected:
     AddCharge(0.05, 0.05, 1e-6);
     AddCharge(0.95, 0.95, 9e-6);
   }
-  void AddCharge(double u, double v, double value)
-  {
+  void AddCharge(double u, double v, double value) {
     auto point = std::make_unique<TGPoint>(main.Gis());
     point->SetXY(u, v);
     point->SetReperValue(value, ChargeCode, 0.0);
@@ -131,8 +125,7 @@ protected:
 
   TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(main.Model()); }
   TGArray3D* Charge() const { return dynamic_cast<TGArray3D*>(main.Gis()->FindArrayByCode(ChargeCode)); }
-  std::vector<double> ChargeValues() const
-  {
+  std::vector<double> ChargeValues() const {
     const TGArray3D* layer = Charge();
     return std::vector<double>(layer->GetVolumeData(), layer->GetVolumeData() + layer->GetCellCount());
   }
@@ -145,8 +138,7 @@ protected:
   TWatchedProgress window;
 };
 
-TEST_F(InputRebuild, ALaplaceBuildShowsTheWindowAndReachesTheEngine)
-{
+TEST_F(InputRebuild, ALaplaceBuildShowsTheWindowAndReachesTheEngine) {
   SetArrayBuildProgress(&window);
   main.MIBuildArrays->trigger();
   ASSERT_GT(window.pauses, 0);
@@ -165,8 +157,7 @@ TEST_F(InputRebuild, ALaplaceBuildShowsTheWindowAndReachesTheEngine)
 
 // The layer keeps the cells computed before the cancel, and the model gets
 // them as the layer holds them.
-TEST_F(InputRebuild, ACancelStopsTheBuildAndKeepsWhatWasComputed)
-{
+TEST_F(InputRebuild, ACancelStopsTheBuildAndKeepsWhatWasComputed) {
   const std::vector<double> before = ChargeValues();
   SetArrayBuildProgress(&window);
   window.cancelAtPause = 1;
@@ -183,8 +174,7 @@ TEST_F(InputRebuild, ACancelStopsTheBuildAndKeepsWhatWasComputed)
   EXPECT_TRUE(std::equal(kept.begin(), kept.end(), Model()->GetEngine()->ChargeInit));
 }
 
-TEST_F(InputRebuild, AGaussFailureShowsItsTextUnderError)
-{
+TEST_F(InputRebuild, AGaussFailureShowsItsTextUnderError) {
   Charge()->BuildParams().fillMethod = FillGauss;
   Charge()->BuildParams().gaussA = 1e-6;
   // With a kernel that hardly falls off, every sweep overshoots more.

@@ -22,16 +22,14 @@ namespace {
 
 class BitModelWindowMakerTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     FParam = new TFParam();
     FParamStud = new TFParamStud();
     FCalcStatus = new TFCalcStatus();
     main = std::make_unique<TFMain>(QStringList());
     main->SetModelWindowMaker(&maker);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     delete FParam;
     FParam = nullptr;
@@ -47,8 +45,7 @@ protected:
   std::unique_ptr<TFMain> main;
 };
 
-TEST_F(BitModelWindowMakerTest, NewProjectGetsTheBreakdownModelAndItsLayers)
-{
+TEST_F(BitModelWindowMakerTest, NewProjectGetsTheBreakdownModelAndItsLayers) {
   main->MINewClick();
   auto* model = dynamic_cast<TFBitModel*>(main->Model());
   ASSERT_NE(model, nullptr);
@@ -79,8 +76,7 @@ TEST_F(BitModelWindowMakerTest, NewProjectGetsTheBreakdownModelAndItsLayers)
   EXPECT_EQ(main->CalcState(), CalcNotStarted);
 }
 
-TEST_F(BitModelWindowMakerTest, ParameterDialogsEditOnlyBeforeOrAfterARun)
-{
+TEST_F(BitModelWindowMakerTest, ParameterDialogsEditOnlyBeforeOrAfterARun) {
   main->MINewClick();
   calls.dialogs.clear();
   main->MIModelParamsStudClick();

@@ -31,23 +31,21 @@ struct TNameCase {
 
 class BmpExportNameTest : public ::testing::TestWithParam<TNameCase> {};
 
-TEST_P(BmpExportNameTest, IdAndIndexPadded)
-{
+TEST_P(BmpExportNameTest, IdAndIndexPadded) {
   EXPECT_EQ(BmpExportFileName("out", GetParam().id, GetParam().index), QString("out/") + GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BmpExportNameTest,
                          ::testing::Values(TNameCase{7, 12, "f007_0012.bmp"}, TNameCase{1234, 12345, "f1234_12345.bmp"},
-                                           TNameCase{1, -1, "f001_00-1.bmp"}, TNameCase{0, 0, "f000_0000.bmp"}), CaseName());
+                                           TNameCase{1, -1, "f001_00-1.bmp"}, TNameCase{0, 0, "f000_0000.bmp"}),
+                         CaseName());
 
-void Touch(const QString& path)
-{
+void Touch(const QString& path) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
 }
 
-TEST(StepFilesOfAProject, NamedLikeStepsAndSortedByNumber)
-{
+TEST(StepFilesOfAProject, NamedLikeStepsAndSortedByNumber) {
   QTemporaryDir dir;
   for (const char* name : {"run.vzt", "run_0002.vzt", "run_0001.vzt", "run_10000.vzt", "run_9999.vzt", "run_0003.txt",
                            "run_x1.vzt", "Run_0004.vzt", "run_0007", "other_0001.vzt"})
@@ -62,10 +60,9 @@ TEST(StepFilesOfAProject, NamedLikeStepsAndSortedByNumber)
 
 // Picked files go in the order the calculation wrote them: each project's
 // steps by number, then the project file, projects apart.
-TEST(StepFilesPickedByHand, TakeTheOrderOfTheCalculation)
-{
-  const QStringList picked = {"d/b_0002.vzt", "d/a.vzt", "d/a_0010.vzt", "d/b.vzt", "d/a_0009.vzt", "d/a_10000.vzt",
-                              "d.v1/a_0001.vzt"};
+TEST(StepFilesPickedByHand, TakeTheOrderOfTheCalculation) {
+  const QStringList picked = {"d/b_0002.vzt", "d/a.vzt",       "d/a_0010.vzt",   "d/b.vzt",
+                              "d/a_0009.vzt", "d/a_10000.vzt", "d.v1/a_0001.vzt"};
   EXPECT_EQ(InStepOrder(picked), (QStringList{"d.v1/a_0001.vzt", "d/a_0009.vzt", "d/a_0010.vzt", "d/a_10000.vzt",
                                               "d/a.vzt", "d/b_0002.vzt", "d/b.vzt"}));
 }
@@ -75,8 +72,7 @@ class TPictureView : public TFSimpleView {
 public:
   TPictureView(TFMain* main, QStringList& log) : TFSimpleView(main, nullptr), log(log) {}
   void CopyToClipboard() override {}
-  void SaveBitmap(const QString& fileName) override
-  {
+  void SaveBitmap(const QString& fileName) override {
     log << QFileInfo(fileName).fileName();
     folders << QFileInfo(fileName).absolutePath();
     if (onSave)
@@ -89,8 +85,7 @@ public:
 
 class BmpExportTest : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ProjectWindowTest::SetUp();
     main->MINewClick();
     main->UpdateCaption(dir.filePath("run.vzt"));
@@ -100,26 +95,22 @@ protected:
     out = dir.filePath("out");
   }
 
-  void AddSteps(int count)
-  {
+  void AddSteps(int count) {
     for (int k = 0; k < count; ++k)
       ASSERT_TRUE(main->SaveStep());
   }
 
-  TPictureView* AddPictureView()
-  {
+  TPictureView* AddPictureView() {
     auto* view = new TPictureView(main.get(), log);
     main->AddView(view);
     return view;
   }
 
-  QString Name(const TPictureView* view, int index) const
-  {
+  QString Name(const TPictureView* view, int index) const {
     return QFileInfo(BmpExportFileName(out, view->WindowId(), index)).fileName();
   }
 
-  void Export(const std::optional<QString>& startIndex)
-  {
+  void Export(const std::optional<QString>& startIndex) {
     calls.fileAnswers.push_back(out);
     calls.inputAnswers.push_back(startIndex);
     ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPProjectExport));
@@ -129,8 +120,7 @@ protected:
   QStringList log;
 };
 
-TEST_F(BmpExportTest, EveryStepFileGivesOneSetOfPicturesFromTheLastWindowDown)
-{
+TEST_F(BmpExportTest, EveryStepFileGivesOneSetOfPicturesFromTheLastWindowDown) {
   AddSteps(3);
   TPictureView* low = AddPictureView();
   TPictureView* high = AddPictureView();
@@ -147,8 +137,7 @@ TEST_F(BmpExportTest, EveryStepFileGivesOneSetOfPicturesFromTheLastWindowDown)
   EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
 }
 
-TEST_F(BmpExportTest, CancelEndsTheExportAfterTheCurrentFile)
-{
+TEST_F(BmpExportTest, CancelEndsTheExportAfterTheCurrentFile) {
   AddSteps(4);
   TPictureView* view = AddPictureView();
   view->onSave = [&] {
@@ -160,8 +149,7 @@ TEST_F(BmpExportTest, CancelEndsTheExportAfterTheCurrentFile)
   EXPECT_EQ(main->ImageIndex(), 12);
 }
 
-TEST_F(BmpExportTest, StartIndexFolderAndCancelledQuestions)
-{
+TEST_F(BmpExportTest, StartIndexFolderAndCancelledQuestions) {
   AddSteps(1);
   AddPictureView();
   main->SetImageIndex(5);
@@ -180,8 +168,7 @@ TEST_F(BmpExportTest, StartIndexFolderAndCancelledQuestions)
   EXPECT_EQ(calls.fileFolders.back(), QString());
 }
 
-TEST_F(BmpExportTest, WithoutStepFilesNothingIsWrittenAndTheIndexStays)
-{
+TEST_F(BmpExportTest, WithoutStepFilesNothingIsWrittenAndTheIndexStays) {
   AddPictureView();
   Export(QString("4"));
   EXPECT_TRUE(log.isEmpty());
@@ -190,8 +177,7 @@ TEST_F(BmpExportTest, WithoutStepFilesNothingIsWrittenAndTheIndexStays)
 
 // Every step is loaded without one question, also when the project has
 // changes; afterwards the project holds its own data and changes again.
-TEST_F(BmpExportTest, NoQuestionBetweenTheStepsAndTheProjectAsItWas)
-{
+TEST_F(BmpExportTest, NoQuestionBetweenTheStepsAndTheProjectAsItWas) {
   AddSteps(3);
   AddPictureView();
   THeap* heap = static_cast<TFBitModel*>(main->Model())->GetEngine();
@@ -218,8 +204,7 @@ TEST_F(BmpExportTest, NoQuestionBetweenTheStepsAndTheProjectAsItWas)
 }
 
 // A step file read as result data is what the file holds: the next load asks nothing.
-TEST_F(BmpExportTest, LoadingAStepMarksNothing)
-{
+TEST_F(BmpExportTest, LoadingAStepMarksNothing) {
   // Steps of a paused run carry the lattice, which the load hands to the layers.
   main->Model()->SetStopMode(TFModel::StopOnEvent);
   main->BStartClick();
@@ -237,8 +222,7 @@ TEST_F(BmpExportTest, LoadingAStepMarksNothing)
 
 // A step file that cannot be read says so above the progress window, which
 // keeps above the main window only, and the export goes on.
-TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn)
-{
+TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn) {
   AddSteps(2);
   TPictureView* view = AddPictureView();
   {
@@ -254,8 +238,7 @@ TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn)
   EXPECT_EQ(progress->parentWidget(), main.get());
 }
 
-TEST_F(BmpExportTest, NeitherCommandDuringARun)
-{
+TEST_F(BmpExportTest, NeitherCommandDuringARun) {
   for (QAction* item : {main->MIBMPProjectExport, main->MIBMPSelectExport}) {
     main->SetCalcState(CalcNotStarted);
     main->UpdateMenuItems();
@@ -271,8 +254,7 @@ TEST_F(BmpExportTest, NeitherCommandDuringARun)
 // The student picks steps of the project (and the project file) in the
 // project's folder; they are exported in step order, with no question between
 // them, and the project stays as it was, changes and all.
-TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder)
-{
+TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder) {
   AddSteps(4);
   ASSERT_TRUE(main->WriteProject(dir.filePath("run.vzt")));
   TPictureView* view = AddPictureView();
@@ -286,8 +268,7 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder)
   const QString lastOpened = main->LastOpenedPath();
   calls.messages.clear();
 
-  calls.fileListAnswers.push_back(
-      {main->StepFileName(3), dir.filePath("run.vzt"), main->StepFileName(1)});
+  calls.fileListAnswers.push_back({main->StepFileName(3), dir.filePath("run.vzt"), main->StepFileName(1)});
   calls.fileAnswers.push_back(out);
   calls.inputAnswers.push_back(QString("7"));
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPSelectExport));
@@ -309,8 +290,7 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder)
 }
 
 // Cancelling the file dialog ends the command before any other question.
-TEST_F(BmpExportTest, ACancelledFileChoiceExportsNothing)
-{
+TEST_F(BmpExportTest, ACancelledFileChoiceExportsNothing) {
   AddSteps(2);
   AddPictureView();
   main->SetImageIndex(3);

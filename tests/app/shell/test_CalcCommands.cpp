@@ -21,19 +21,19 @@ namespace {
 
 class CalcCommandsTest : public ProjectWindowTest {
 protected:
-  void TearDown() override
-  {
+  void TearDown() override {
     if (main && main->Model() && main->CalcState() == CalcRunning)
       main->BAbortClick();
     ProjectWindowTest::TearDown();
   }
 
   TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(main->Model()); }
-  bool WaitForState(int32_t state) { return WaitForEvents([&] { return main->CalcState() == state; }); }
+  bool WaitForState(int32_t state) {
+    return WaitForEvents([&] { return main->CalcState() == state; });
+  }
   // A new project named inside a plain file, which stops at breakdown and
   // autosaves every so many new elements.
-  void NewProjectWhoseStepFilesCannotBeWritten(int stageCount)
-  {
+  void NewProjectWhoseStepFilesCannotBeWritten(int stageCount) {
     const QString blocker = dir.filePath("not-a-folder");
     WriteBytes(blocker, {1});
     main->MINewClick();
@@ -52,14 +52,13 @@ struct TButtons {
 };
 
 const TButtons ButtonTable[] = {
-  {CalcNotStarted, true, false, false, false, true, "Запуск"},
-  {CalcRunning, false, true, true, true, false, "Приостановка"},
-  {CalcPaused, true, false, true, false, false, "Продолжить"},
-  {CalcStopped, true, false, false, false, true, "Запуск"},
+    {CalcNotStarted, true, false, false, false, true, "Запуск"},
+    {CalcRunning, false, true, true, true, false, "Приостановка"},
+    {CalcPaused, true, false, true, false, false, "Продолжить"},
+    {CalcStopped, true, false, false, false, true, "Запуск"},
 };
 
-void ExpectButtons(const TFMain& main, int32_t state)
-{
+void ExpectButtons(const TFMain& main, int32_t state) {
   SCOPED_TRACE(state);
   ASSERT_EQ(main.CalcState(), state);
   if (state == CalcCreating || state == CalcNoProject) {
@@ -78,8 +77,7 @@ void ExpectButtons(const TFMain& main, int32_t state)
   EXPECT_EQ(main.MIrun->text(), QString::fromUtf8(b.runCaption));
 }
 
-TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel)
-{
+TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel) {
   ExpectButtons(*main, CalcNoProject);
   main->MINewClick();
   ExpectButtons(*main, CalcNotStarted);
@@ -129,8 +127,7 @@ TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel)
   EXPECT_EQ(main->CalcState(), CalcStopped);
 }
 
-TEST_F(CalcCommandsTest, PotentialOnlyRunGivesItsSettingsBackHoweverItEnds)
-{
+TEST_F(CalcCommandsTest, PotentialOnlyRunGivesItsSettingsBackHoweverItEnds) {
   main->MINewClick();
   Model()->SetStopMode(TFModel::StopOnEvent);
   Model()->SetStopTime(1e-3);
@@ -176,8 +173,7 @@ TEST_F(CalcCommandsTest, PotentialOnlyRunGivesItsSettingsBackHoweverItEnds)
   main->BAbortClick();
 }
 
-TEST_F(CalcCommandsTest, RefreshesAreThrottledWhileTheModelRuns)
-{
+TEST_F(CalcCommandsTest, RefreshesAreThrottledWhileTheModelRuns) {
   uint32_t now = 50000;
   main->SetTickSource([&] { return now; });
   main->MINewClick();
@@ -213,8 +209,7 @@ TEST_F(CalcCommandsTest, RefreshesAreThrottledWhileTheModelRuns)
   EXPECT_EQ(main->Model(), nullptr);
 }
 
-TEST_F(CalcCommandsTest, RunWritesNumberedStepFilesInAFolderWithDots)
-{
+TEST_F(CalcCommandsTest, RunWritesNumberedStepFilesInAFolderWithDots) {
   ASSERT_TRUE(QDir(dir.path()).mkpath("runs.v2"));
   const QString project = dir.filePath("runs.v2/model.vzt");
   main->MINewClick();
@@ -239,8 +234,7 @@ TEST_F(CalcCommandsTest, RunWritesNumberedStepFilesInAFolderWithDots)
   EXPECT_EQ(main->ProjectFileName(), project);
 }
 
-TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber)
-{
+TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber) {
   ASSERT_TRUE(QDir(dir.path()).mkpath("runs.v2"));
   const QString project = dir.filePath("runs.v2/model.vzt");
   auto step = [&](int n) { return dir.filePath(QString("runs.v2/model_%1.vzt").arg(n, 4, 10, QChar('0'))); };
@@ -262,9 +256,9 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber)
   EXPECT_EQ(main->StepCounter(), 13);
   EXPECT_EQ(main->ProjectFileName(), project);
   int at = 12;
-  for (const TMove& move : {TMove{main->Bloaddatanext, 13}, TMove{main->Bloaddataprev10, 3},
-                            TMove{main->Bloaddatanext10, 13}, TMove{main->Bloaddataprev, 12},
-                            TMove{main->MILoadDataNext, 13}, TMove{main->MILoadDataPrev, 12}}) {
+  for (const TMove& move :
+       {TMove{main->Bloaddatanext, 13}, TMove{main->Bloaddataprev10, 3}, TMove{main->Bloaddatanext10, 13},
+        TMove{main->Bloaddataprev, 12}, TMove{main->MILoadDataNext, 13}, TMove{main->MILoadDataPrev, 12}}) {
     SCOPED_TRACE(move.action->objectName().toStdString());
     ASSERT_TRUE(move.action->isEnabled());
     move.action->trigger();
@@ -305,8 +299,7 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber)
 }
 
 // Step files that cannot be written are reported once a run, and the run goes on.
-TEST_F(CalcCommandsTest, StepFilesThatCannotBeWrittenAreReportedOnceARun)
-{
+TEST_F(CalcCommandsTest, StepFilesThatCannotBeWrittenAreReportedOnceARun) {
   NewProjectWhoseStepFilesCannotBeWritten(1);
   for (int run = 1; run <= 2; ++run) {
     main->BStartClick();
@@ -326,8 +319,7 @@ TEST_F(CalcCommandsTest, StepFilesThatCannotBeWrittenAreReportedOnceARun)
 
 // A close after the run that cannot write its last step file keeps the program
 // open with the project marked modified, after saying why.
-TEST_F(CalcCommandsTest, CloseAfterTheRunStaysOpenWhenTheLastStepFileCannotBeWritten)
-{
+TEST_F(CalcCommandsTest, CloseAfterTheRunStaysOpenWhenTheLastStepFileCannotBeWritten) {
   NewProjectWhoseStepFilesCannotBeWritten(100000);
   main->SetCloseWhenStopped(1);
   main->BStartClick();
@@ -342,8 +334,7 @@ TEST_F(CalcCommandsTest, CloseAfterTheRunStaysOpenWhenTheLastStepFileCannotBeWri
 
 // The program itself: "-r" opens the project, runs it to its stop condition
 // and, with the close option and autosave on, writes its last step file and exits.
-TEST_F(CalcCommandsTest, CommandLineRunEndsTheProgramWithItsStepFile)
-{
+TEST_F(CalcCommandsTest, CommandLineRunEndsTheProgramWithItsStepFile) {
   const QString project = dir.filePath("batch.vzt");
   main->MINewClick();
   Model()->SetStopMode(TFModel::StopOnEvent);

@@ -22,8 +22,7 @@ struct TSplashCase {
 
 class SplashSuppressionTest : public ::testing::TestWithParam<TSplashCase> {};
 
-TEST_P(SplashSuppressionTest, ShowsOnlyWithoutProjectAndRun)
-{
+TEST_P(SplashSuppressionTest, ShowsOnlyWithoutProjectAndRun) {
   const TSplashCase& c = GetParam();
   QWidget main;
   TFFlash flash(&main);
@@ -45,10 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplashSuppressionTest,
                                            TSplashCase{"existingProject", true, false, false},
                                            TSplashCase{"runRequested", false, true, false},
                                            TSplashCase{"runExistingProject", true, true, false}),
-                         [](const ::testing::TestParamInfo<TSplashCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TSplashCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST(SplashFade, EndsAtTheHundredAndTenthStep)
-{
+TEST(SplashFade, EndsAtTheHundredAndTenthStep) {
   TSplashFade fade;
   fade.Reset();
   int steps = 0;
@@ -57,8 +57,7 @@ TEST(SplashFade, EndsAtTheHundredAndTenthStep)
   EXPECT_EQ(steps + 1, 110);
 }
 
-TEST(SplashFade, SecondPictureFirstThenCrossFade)
-{
+TEST(SplashFade, SecondPictureFirstThenCrossFade) {
   TSplashFade fade;
   fade.Reset();
   for (int i = 0; i < 25; ++i) {
@@ -74,8 +73,7 @@ TEST(SplashFade, SecondPictureFirstThenCrossFade)
   EXPECT_EQ(fade.Weight(), 1.0);
 }
 
-TEST(SplashFade, BlendRoundsEveryByte)
-{
+TEST(SplashFade, BlendRoundsEveryByte) {
   QImage destination(2, 1, QImage::Format_RGB888);
   QImage source(2, 1, QImage::Format_RGB888);
   destination.fill(QColor(0, 100, 255));
@@ -90,8 +88,7 @@ protected:
   TFFlash flash{&main};
 };
 
-TEST_F(FlashTest, WithoutAnimationFileTheFadeRunsAndEndsOnTime)
-{
+TEST_F(FlashTest, WithoutAnimationFileTheFadeRunsAndEndsOnTime) {
   ASSERT_FALSE(QFileInfo(TFFlash::AnimationFile()).exists());
   flash.FormCreate(false, false);
   ASSERT_TRUE(WaitForEvents([&] { return flash.SplashMode() == TFFlash::SplashFadeMode; }));
@@ -114,8 +111,7 @@ TEST_F(FlashTest, WithoutAnimationFileTheFadeRunsAndEndsOnTime)
   EXPECT_FALSE(flash.isVisible());
 }
 
-TEST_F(FlashTest, EarlyStepsShowTheSecondPicture)
-{
+TEST_F(FlashTest, EarlyStepsShowTheSecondPicture) {
   flash.FormCreate(false, false);
   ASSERT_TRUE(WaitForEvents([&] { return flash.SplashMode() == TFFlash::SplashFadeMode; }));
   flash.Timer1->stop();
@@ -123,8 +119,7 @@ TEST_F(FlashTest, EarlyStepsShowTheSecondPicture)
   flash.Finish();
 }
 
-TEST_F(FlashTest, KeyEndsTheSplash)
-{
+TEST_F(FlashTest, KeyEndsTheSplash) {
   flash.FormCreate(false, false);
   QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
   QCoreApplication::sendEvent(&flash, &key);
@@ -134,8 +129,7 @@ TEST_F(FlashTest, KeyEndsTheSplash)
   EXPECT_FALSE(flash.Timer1->isActive());
 }
 
-TEST_F(FlashTest, ClickEndsTheSplash)
-{
+TEST_F(FlashTest, ClickEndsTheSplash) {
   flash.FormCreate(false, false);
   QMouseEvent click(QEvent::MouseButtonPress, QPointF(10, 10), flash.mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);

@@ -15,8 +15,7 @@
 
 namespace {
 
-TEST(FormInfo, LineEndsTenPixelsFromTheRightEdge)
-{
+TEST(FormInfo, LineEndsTenPixelsFromTheRightEdge) {
   TFInfo info;
   for (const char* line : {"запись", "копирование: 0000001234 и ещё очень длинная строка текста"}) {
     info.ShowText(QString::fromUtf8(line), QString::fromUtf8("Сохранение данных"), nullptr);
@@ -30,8 +29,7 @@ TEST(FormInfo, LineEndsTenPixelsFromTheRightEdge)
   info.hide();
 }
 
-TEST(FormInfo, GivesWayToAnyBox)
-{
+TEST(FormInfo, GivesWayToAnyBox) {
   TFInfo info;
   info.ShowText("x", "y", nullptr);
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8("Ошибка"), "text");
@@ -44,8 +42,7 @@ TEST(FormInfo, GivesWayToAnyBox)
   info.hide();
 }
 
-TEST(FormInfo, CentredOnTheFormOrTheScreen)
-{
+TEST(FormInfo, CentredOnTheFormOrTheScreen) {
   TFInfo info;
   QWidget form;
   form.setGeometry(100, 50, 601, 400);
@@ -60,8 +57,7 @@ TEST(FormInfo, CentredOnTheFormOrTheScreen)
   EXPECT_FALSE(info.ProgressBar->isVisibleTo(&info));
 }
 
-TEST(FormAbout, LinksOpenMailAndWeb)
-{
+TEST(FormAbout, LinksOpenMailAndWeb) {
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
   TFAbout about;
@@ -74,8 +70,7 @@ TEST(FormAbout, LinksOpenMailAndWeb)
   EXPECT_EQ(calls.urls[1], QUrl("http://" + about.Lurl->text()));
 }
 
-TEST(FormAbout, AnyKeyCloses)
-{
+TEST(FormAbout, AnyKeyCloses) {
   TFAbout about;
   about.show();
   QKeyEvent key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
@@ -84,11 +79,10 @@ TEST(FormAbout, AnyKeyCloses)
   EXPECT_FALSE(about.isVisible());
 }
 
-TEST(FormAbout, LinkLightsUpUnderTheMouse)
-{
+TEST(FormAbout, LinkLightsUpUnderTheMouse) {
   TFAbout about;
-  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), about.Lurl->mapToGlobal(QPointF(2, 2)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), about.Lurl->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   QCoreApplication::sendEvent(about.Lurl, &move);
   EXPECT_EQ(about.Lurl->palette().color(QPalette::WindowText), QColor(0, 0, 255));
   QMouseEvent away(QEvent::MouseMove, QPointF(2, 2), about.mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton,

@@ -23,8 +23,7 @@ namespace {
 
 class FormMainCommandsTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     file = MakeFile("a.vzt");
     main = std::make_unique<TFMain>(QStringList());
@@ -35,8 +34,7 @@ protected:
     ProcessPostedEvents();
   }
 
-  QString MakeFile(const QString& name)
-  {
+  QString MakeFile(const QString& name) {
     QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -56,8 +54,7 @@ protected:
   std::unique_ptr<TFMain> main;
 };
 
-TEST_F(FormMainCommandsTest, AnUntouchedNewProjectIsLeftWithoutTheSaveQuestion)
-{
+TEST_F(FormMainCommandsTest, AnUntouchedNewProjectIsLeftWithoutTheSaveQuestion) {
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
   calls.fileAnswers = {file};
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
@@ -74,16 +71,14 @@ TEST_F(FormMainCommandsTest, AnUntouchedNewProjectIsLeftWithoutTheSaveQuestion)
   EXPECT_EQ(files.loaded.size(), 1);
 }
 
-TEST_F(FormMainCommandsTest, UnmodifiedProjectIsNotQuestioned)
-{
+TEST_F(FormMainCommandsTest, UnmodifiedProjectIsNotQuestioned) {
   main->MINewClick();
   main->Gis()->SetModified(false);
   EXPECT_TRUE(main->ConfirmSaveChanges());
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(FormMainCommandsTest, SaveQuestionNamesTheProject)
-{
+TEST_F(FormMainCommandsTest, SaveQuestionNamesTheProject) {
   main->MINewClick();
   main->SetModified(true);
   calls.messageAnswers = {QMessageBox::No};
@@ -94,16 +89,14 @@ TEST_F(FormMainCommandsTest, SaveQuestionNamesTheProject)
   EXPECT_TRUE(files.written.isEmpty());
 }
 
-TEST_F(FormMainCommandsTest, CancelKeepsTheProject)
-{
+TEST_F(FormMainCommandsTest, CancelKeepsTheProject) {
   main->MINewClick();
   main->SetModified(true);
   calls.messageAnswers = {QMessageBox::Cancel};
   EXPECT_FALSE(main->ConfirmSaveChanges());
 }
 
-TEST_F(FormMainCommandsTest, ModifiedModelOrGisAlsoAsks)
-{
+TEST_F(FormMainCommandsTest, ModifiedModelOrGisAlsoAsks) {
   main->MINewClick();
   main->Model()->SetModified(true);
   calls.messageAnswers = {QMessageBox::Cancel};
@@ -115,8 +108,7 @@ TEST_F(FormMainCommandsTest, ModifiedModelOrGisAlsoAsks)
   EXPECT_EQ(calls.messages.size(), 2u);
 }
 
-TEST_F(FormMainCommandsTest, YesOnNewProjectWithCancelledSaveAsKeepsTheProject)
-{
+TEST_F(FormMainCommandsTest, YesOnNewProjectWithCancelledSaveAsKeepsTheProject) {
   main->MINewClick();
   main->SetModified(true);
   calls.messageAnswers = {QMessageBox::Yes};
@@ -132,8 +124,7 @@ TEST_F(FormMainCommandsTest, YesOnNewProjectWithCancelledSaveAsKeepsTheProject)
   EXPECT_EQ(main->Model(), model);
 }
 
-TEST_F(FormMainCommandsTest, YesWithFailedWriteKeepsTheProject)
-{
+TEST_F(FormMainCommandsTest, YesWithFailedWriteKeepsTheProject) {
   main->MINewClick();
   main->UpdateCaption(file);
   main->SetModified(true);
@@ -144,8 +135,7 @@ TEST_F(FormMainCommandsTest, YesWithFailedWriteKeepsTheProject)
   EXPECT_TRUE(main->Modified());
 }
 
-TEST_F(FormMainCommandsTest, YesSavesUnderTheChosenNameWithoutTouchingTheRecentList)
-{
+TEST_F(FormMainCommandsTest, YesSavesUnderTheChosenNameWithoutTouchingTheRecentList) {
   main->MINewClick();
   main->SetModified(true);
   QString chosen = dir.filePath("b.vzt");
@@ -159,8 +149,7 @@ TEST_F(FormMainCommandsTest, YesSavesUnderTheChosenNameWithoutTouchingTheRecentL
   EXPECT_TRUE(main->RecentProjects().contains(chosen));
 }
 
-TEST_F(FormMainCommandsTest, FailedSaveAsKeepsTheOldName)
-{
+TEST_F(FormMainCommandsTest, FailedSaveAsKeepsTheOldName) {
   main->MINewClick();
   main->UpdateCaption(file);
   main->SetModified(true);
@@ -174,8 +163,7 @@ TEST_F(FormMainCommandsTest, FailedSaveAsKeepsTheOldName)
   EXPECT_FALSE(main->RecentProjects().contains(dir.filePath("locked.vzt")));
 }
 
-TEST_F(FormMainCommandsTest, SaveButtonLeavesTheRecentListAlone)
-{
+TEST_F(FormMainCommandsTest, SaveButtonLeavesTheRecentListAlone) {
   main->MINewClick();
   main->UpdateCaption(file);
   QStringList before = main->RecentProjects();
@@ -188,19 +176,18 @@ TEST_F(FormMainCommandsTest, SaveButtonLeavesTheRecentListAlone)
 
 struct TDropCase {
   const char* name;
-  int files;        // number of dropped paths
-  bool folder;      // the one path is a folder
-  bool project;     // a project is open
-  int32_t state;    // calculation state when a project is open
+  int files;     // number of dropped paths
+  bool folder;   // the one path is a folder
+  bool project;  // a project is open
+  int32_t state; // calculation state when a project is open
   bool onNavigator;
-  int loads;        // opened as project
-  int results;      // loaded as result data
+  int loads;   // opened as project
+  int results; // loaded as result data
 };
 
 class DropTest : public FormMainCommandsTest, public ::testing::WithParamInterface<TDropCase> {};
 
-TEST_P(DropTest, RoutesDroppedFiles)
-{
+TEST_P(DropTest, RoutesDroppedFiles) {
   const TDropCase& c = GetParam();
   if (c.project) {
     main->MINewClick();
@@ -217,19 +204,18 @@ TEST_P(DropTest, RoutesDroppedFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, DropTest,
-  ::testing::Values(TDropCase{"twoFilesIgnored", 2, false, true, CalcNotStarted, false, 0, 0},
-                    TDropCase{"folderIgnored", 1, true, true, CalcNotStarted, false, 0, 0},
-                    TDropCase{"oneOnWindowOpens", 1, false, true, CalcNotStarted, false, 1, 0},
-                    TDropCase{"oneOnNavigatorLoadsResults", 1, false, true, CalcStopped, true, 0, 1},
-                    TDropCase{"onNavigatorWithoutProjectOpens", 1, false, false, CalcNoProject, true, 1, 0},
-                    TDropCase{"ignoredWhileRunning", 1, false, true, CalcRunning, true, 0, 0},
-                    TDropCase{"ignoredWhileCreating", 1, false, true, CalcCreating, false, 0, 0},
-                    TDropCase{"pausedOnWindowOpens", 1, false, true, CalcPaused, false, 1, 0}),
-  [](const ::testing::TestParamInfo<TDropCase>& info) { return std::string(info.param.name); });
+    Cases, DropTest,
+    ::testing::Values(TDropCase{"twoFilesIgnored", 2, false, true, CalcNotStarted, false, 0, 0},
+                      TDropCase{"folderIgnored", 1, true, true, CalcNotStarted, false, 0, 0},
+                      TDropCase{"oneOnWindowOpens", 1, false, true, CalcNotStarted, false, 1, 0},
+                      TDropCase{"oneOnNavigatorLoadsResults", 1, false, true, CalcStopped, true, 0, 1},
+                      TDropCase{"onNavigatorWithoutProjectOpens", 1, false, false, CalcNoProject, true, 1, 0},
+                      TDropCase{"ignoredWhileRunning", 1, false, true, CalcRunning, true, 0, 0},
+                      TDropCase{"ignoredWhileCreating", 1, false, true, CalcCreating, false, 0, 0},
+                      TDropCase{"pausedOnWindowOpens", 1, false, true, CalcPaused, false, 1, 0}),
+    [](const ::testing::TestParamInfo<TDropCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FormMainCommandsTest, OwnMessagesRunInTheOrderPosted)
-{
+TEST_F(FormMainCommandsTest, OwnMessagesRunInTheOrderPosted) {
   main->SetTickSource([] { return 0u; });
   main->MINewClick();
   main->SetToolMode(3);
@@ -242,8 +228,7 @@ TEST_F(FormMainCommandsTest, OwnMessagesRunInTheOrderPosted)
   EXPECT_EQ(main->ToolMode(), 1);
 }
 
-TEST_F(FormMainCommandsTest, RefreshIsThrottledOnlyWhileRunning)
-{
+TEST_F(FormMainCommandsTest, RefreshIsThrottledOnlyWhileRunning) {
   uint32_t now = 10000;
   main->SetTickSource([&] { return now; });
   main->MINewClick();
@@ -262,8 +247,7 @@ TEST_F(FormMainCommandsTest, RefreshIsThrottledOnlyWhileRunning)
   main->BAbortClick();
 }
 
-TEST_F(FormMainCommandsTest, StepFileNames)
-{
+TEST_F(FormMainCommandsTest, StepFileNames) {
   main->UpdateCaption("work.1/model.vzt");
   EXPECT_EQ(main->StepFileName(12), "work.1/model_0012.vzt");
   EXPECT_EQ(main->StepFileName(12345), "work.1/model_12345.vzt");
@@ -278,8 +262,7 @@ TEST_F(FormMainCommandsTest, StepFileNames)
   EXPECT_EQ(name, "my_data.vzt");
 }
 
-TEST_F(FormMainCommandsTest, StepFilesOfANeverSavedProjectGoToTheLastProjectFolder)
-{
+TEST_F(FormMainCommandsTest, StepFilesOfANeverSavedProjectGoToTheLastProjectFolder) {
   main->MINewClick();
   WriteLastProjectFolder(file);
   ASSERT_TRUE(main->SaveStep());
@@ -290,8 +273,7 @@ TEST_F(FormMainCommandsTest, StepFilesOfANeverSavedProjectGoToTheLastProjectFold
   EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
 }
 
-TEST_F(FormMainCommandsTest, StatusPanelsShowTheirWholeText)
-{
+TEST_F(FormMainCommandsTest, StatusPanelsShowTheirWholeText) {
   main->MINewClick();
   main->UpdateStatus();
   for (int panel = 1; panel <= 3; ++panel) {
@@ -302,16 +284,14 @@ TEST_F(FormMainCommandsTest, StatusPanelsShowTheirWholeText)
   }
 }
 
-TEST_F(FormMainCommandsTest, CaptionShowsTheLastStepNumber)
-{
+TEST_F(FormMainCommandsTest, CaptionShowsTheLastStepNumber) {
   main->SetStepCounter(6);
   main->UpdateCaption("model.vzt");
   EXPECT_EQ(main->windowTitle(), "Kestovar - model.vzt (5)");
   EXPECT_EQ(main->ProjectFileName(), "model.vzt");
 }
 
-TEST_F(FormMainCommandsTest, OpenedProjectJoinsTheRecentListOnce)
-{
+TEST_F(FormMainCommandsTest, OpenedProjectJoinsTheRecentListOnce) {
   main->OpenProject(file);
   main->OpenProject(file);
   EXPECT_EQ(files.loaded, QStringList({file, file}));
@@ -324,8 +304,7 @@ TEST_F(FormMainCommandsTest, OpenedProjectJoinsTheRecentListOnce)
   EXPECT_EQ(main->PMopen->actions().first()->text(), file);
 }
 
-TEST_F(FormMainCommandsTest, WithoutProjectFileLayerOpeningAndSavingSaySo)
-{
+TEST_F(FormMainCommandsTest, WithoutProjectFileLayerOpeningAndSavingSaySo) {
   main->SetProjectFiles(nullptr);
   main->OpenProject(file);
   ASSERT_EQ(calls.messages.size(), 1u);
@@ -340,8 +319,7 @@ TEST_F(FormMainCommandsTest, WithoutProjectFileLayerOpeningAndSavingSaySo)
   EXPECT_EQ(calls.messages.size(), 2u);
 }
 
-TEST_F(FormMainCommandsTest, WorkerErrorStopsTheRunWithItsText)
-{
+TEST_F(FormMainCommandsTest, WorkerErrorStopsTheRunWithItsText) {
   main->MINewClick();
   main->BStartClick();
   main->OnCalcError(main->Model(), "");

@@ -25,8 +25,7 @@ const QString MainCaption = QString::fromUtf8("Лабораторная: диэ�
 
 class FormMainStartTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     project = dir.filePath("x.vzt");
     QFile file(project);
@@ -34,8 +33,7 @@ protected:
     file.write("data");
   }
 
-  std::unique_ptr<TFMain> MakeMain(const QStringList& arguments)
-  {
+  std::unique_ptr<TFMain> MakeMain(const QStringList& arguments) {
     auto main = std::make_unique<TFMain>(arguments);
     main->SetProjectFiles(&files);
     main->SetModelWindowMaker(&maker);
@@ -50,8 +48,7 @@ protected:
   TTestModelMaker maker;
 };
 
-TEST_F(FormMainStartTest, StartsWithoutProjectInStudentMode)
-{
+TEST_F(FormMainStartTest, StartsWithoutProjectInStudentMode) {
   auto main = MakeMain({});
   EXPECT_EQ(main->CalcState(), CalcNoProject);
   EXPECT_FALSE(main->Extended());
@@ -72,8 +69,7 @@ TEST_F(FormMainStartTest, StartsWithoutProjectInStudentMode)
     EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
 }
 
-TEST_F(FormMainStartTest, ExtendedModelSwapsTheMenuSets)
-{
+TEST_F(FormMainStartTest, ExtendedModelSwapsTheMenuSets) {
   auto main = MakeMain({});
   main->MIextended->trigger();
   EXPECT_TRUE(main->Extended());
@@ -89,15 +85,13 @@ TEST_F(FormMainStartTest, ExtendedModelSwapsTheMenuSets)
   EXPECT_FALSE(main->MIModelParams->isVisible());
 }
 
-TEST_F(FormMainStartTest, MenusAndToolBarsCarryTheirCaptions)
-{
+TEST_F(FormMainStartTest, MenusAndToolBarsCarryTheirCaptions) {
   auto main = MakeMain({});
   QStringList menus;
   for (QAction* a : main->menuBar()->actions())
     menus.append(a->text());
-  EXPECT_EQ(menus, QStringList({QString::fromUtf8("&Файл"), QString::fromUtf8("Модель"),
-                                QString::fromUtf8("Расчет"), QString::fromUtf8("Инструменты"),
-                                QString::fromUtf8("&Окна"), "&?"}));
+  EXPECT_EQ(menus, QStringList({QString::fromUtf8("&Файл"), QString::fromUtf8("Модель"), QString::fromUtf8("Расчет"),
+                                QString::fromUtf8("Инструменты"), QString::fromUtf8("&Окна"), "&?"}));
   EXPECT_EQ(main->MISaveAs->text(), QString::fromUtf8("Сохранить  &как ..."));
   EXPECT_EQ(main->MIextended->text(), QString::fromUtf8("Расширенная модель"));
   EXPECT_EQ(main->Bstart->statusTip(), QString::fromUtf8("Запуск расчета"));
@@ -108,8 +102,7 @@ TEST_F(FormMainStartTest, MenusAndToolBarsCarryTheirCaptions)
   EXPECT_FALSE(main->TBstatus->isVisibleTo(main.get()));
 }
 
-TEST_F(FormMainStartTest, FourStatusPanelsKeepTheirWidthsAndHintsGoToTheFirst)
-{
+TEST_F(FormMainStartTest, FourStatusPanelsKeepTheirWidthsAndHintsGoToTheFirst) {
   auto main = MakeMain({});
   main->resize(1000, 700);
   main->show();
@@ -130,11 +123,9 @@ TEST_F(FormMainStartTest, FourStatusPanelsKeepTheirWidthsAndHintsGoToTheFirst)
   main->resize(800, 600);
   ProcessPostedEvents();
   EXPECT_EQ(main->StatusPanelWidth(0), first - 200);
-
 }
 
-TEST_F(FormMainStartTest, CaptionIsTheLaboratoryAfterTheFirstStatusUpdate)
-{
+TEST_F(FormMainStartTest, CaptionIsTheLaboratoryAfterTheFirstStatusUpdate) {
   auto main = MakeMain({});
   EXPECT_EQ(main->windowTitle(), "Kestovar");
   main->UpdateStatus();
@@ -143,8 +134,7 @@ TEST_F(FormMainStartTest, CaptionIsTheLaboratoryAfterTheFirstStatusUpdate)
   EXPECT_TRUE(WaitForEvents([&] { return main->StatusText(3) != "00:00"; }));
 }
 
-TEST_F(FormMainStartTest, NewProjectHasItsGisAndModelWindow)
-{
+TEST_F(FormMainStartTest, NewProjectHasItsGisAndModelWindow) {
   auto main = MakeMain({});
   main->MINewClick();
   ASSERT_NE(main->Gis(), nullptr);
@@ -166,8 +156,7 @@ TEST_F(FormMainStartTest, NewProjectHasItsGisAndModelWindow)
   EXPECT_FALSE(main->MIAutoSave->isEnabled());
 }
 
-TEST_F(FormMainStartTest, NewProjectWithoutModelMakerHasNoModelWindowAndCannotStart)
-{
+TEST_F(FormMainStartTest, NewProjectWithoutModelMakerHasNoModelWindowAndCannotStart) {
   auto main = std::make_unique<TFMain>(QStringList());
   main->MINewClick();
   ASSERT_NE(main->Gis(), nullptr);
@@ -176,8 +165,7 @@ TEST_F(FormMainStartTest, NewProjectWithoutModelMakerHasNoModelWindowAndCannotSt
   EXPECT_EQ(main->CalcState(), CalcNotStarted);
 }
 
-TEST_F(FormMainStartTest, NewProjectAfterStepFileShowsNoStepNumber)
-{
+TEST_F(FormMainStartTest, NewProjectAfterStepFileShowsNoStepNumber) {
   auto main = MakeMain({});
   main->MINewClick();
   main->SetStepCounter(6);
@@ -199,8 +187,7 @@ struct TCommandCase {
 
 class CommandLineTest : public FormMainStartTest, public ::testing::WithParamInterface<TCommandCase> {};
 
-TEST_P(CommandLineTest, CarriesOutTheCommandLineAtFirstShow)
-{
+TEST_P(CommandLineTest, CarriesOutTheCommandLineAtFirstShow) {
   const TCommandCase& c = GetParam();
   QString path = c.exists ? project : dir.filePath("missing.vzt");
   QStringList arguments = c.run ? QStringList{"-r", path} : QStringList{path};
@@ -233,10 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLineTest,
                                            TCommandCase{"openAndRun", true, true, true, true, false},
                                            TCommandCase{"missingIgnored", false, false, false, false, false},
                                            TCommandCase{"missingWithRunCloses", true, false, false, false, true}),
-                         [](const ::testing::TestParamInfo<TCommandCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TCommandCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST_F(FormMainStartTest, RunFromTheCommandLineGoesThroughTheModel)
-{
+TEST_F(FormMainStartTest, RunFromTheCommandLineGoesThroughTheModel) {
   auto main = MakeMain({"-r", project});
   main->show();
   ASSERT_TRUE(WaitForEvents([&] { return main->Model() && main->CalcState() != CalcNotStarted; }));
@@ -249,8 +237,7 @@ TEST_F(FormMainStartTest, RunFromTheCommandLineGoesThroughTheModel)
   EXPECT_EQ(main->CalcState(), CalcStopped);
 }
 
-TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringNoKeepsTheCalculation)
-{
+TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringNoKeepsTheCalculation) {
   auto main = MakeMain({"-r", project});
   main->show();
   ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcRunning; }));
@@ -267,8 +254,7 @@ TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringNoKeepsTheCalculation)
   main->BAbortClick();
 }
 
-TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringYesClosesWithoutSaving)
-{
+TEST_F(FormMainStartTest, ClosingDuringARunAndAnsweringYesClosesWithoutSaving) {
   auto main = MakeMain({"-r", project});
   main->show();
   ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcRunning; }));
@@ -291,8 +277,7 @@ struct TAutoCloseCase {
 
 class AutoCloseTest : public FormMainStartTest, public ::testing::WithParamInterface<TAutoCloseCase> {};
 
-TEST_P(AutoCloseTest, RunEndedByItsStopConditionClosesTheProgram)
-{
+TEST_P(AutoCloseTest, RunEndedByItsStopConditionClosesTheProgram) {
   const TAutoCloseCase& c = GetParam();
   auto main = MakeMain({});
   main->show();
@@ -317,10 +302,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoCloseTest,
                          ::testing::Values(TAutoCloseCase{"noAutosave", 0, true, false},
                                            TAutoCloseCase{"autosaveUnchangedModel", TFModel::SaveOnTime, false, false},
                                            TAutoCloseCase{"autosaveChangedModel", TFModel::SaveOnGrowth, true, true}),
-                         [](const ::testing::TestParamInfo<TAutoCloseCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TAutoCloseCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST_F(FormMainStartTest, WithoutCloseSettingTheStopConditionOnlyPauses)
-{
+TEST_F(FormMainStartTest, WithoutCloseSettingTheStopConditionOnlyPauses) {
   auto main = MakeMain({});
   main->show();
   main->MINewClick();
@@ -336,8 +322,7 @@ TEST_F(FormMainStartTest, WithoutCloseSettingTheStopConditionOnlyPauses)
   EXPECT_FALSE(main->Bpause->isEnabled());
 }
 
-TEST_F(FormMainStartTest, PotentialOnlyRunEndsStoppedWithTheSettingsItHad)
-{
+TEST_F(FormMainStartTest, PotentialOnlyRunEndsStoppedWithTheSettingsItHad) {
   auto main = MakeMain({});
   main->MINewClick();
   main->Model()->SetStopMode(TFModel::StopNever);

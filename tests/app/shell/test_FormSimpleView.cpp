@@ -26,26 +26,20 @@ std::vector<std::string> Journal;
 
 class TTestView : public TFGisView, public TModelView {
 public:
-  TTestView(TFMain* main, int kind, const char* name) : TFGisView(main, nullptr), name(name)
-  {
-    SetTag(kind);
-  }
-  void Refresh() override
-  {
+  TTestView(TFMain* main, int kind, const char* name) : TFGisView(main, nullptr), name(name) { SetTag(kind); }
+  void Refresh() override {
     Journal.push_back(name + ".Refresh");
     TFGisView::Refresh();
   }
   void CopyToClipboard() override {}
   void SaveBitmap(const QString&) override {}
-  void SetGIS(TGIS* gis) override
-  {
+  void SetGIS(TGIS* gis) override {
     Journal.push_back(name + ".SetGIS");
     TFGisView::SetGIS(gis);
   }
   void ObjectAdded(void*, int32_t id) override { Journal.push_back(name + ".Added" + std::to_string(id)); }
   void ObjectDeleted(void*, int32_t id) override { Journal.push_back(name + ".Deleted" + std::to_string(id)); }
-  void SetModel(TFModel* m) override
-  {
+  void SetModel(TFModel* m) override {
     if (onSetModel)
       onSetModel();
     model = m;
@@ -60,8 +54,7 @@ public:
 
 class FormSimpleViewTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     Journal.clear();
     main = std::make_unique<TFMain>(QStringList());
     main->SetModelWindowMaker(&maker);
@@ -69,15 +62,13 @@ protected:
     main->show();
   }
 
-  TTestView* AddView(int kind, const char* name)
-  {
+  TTestView* AddView(int kind, const char* name) {
     auto* view = new TTestView(main.get(), kind, name);
     main->AddView(view);
     return view;
   }
 
-  std::vector<uint8_t> Save(TFSimpleView* view)
-  {
+  std::vector<uint8_t> Save(TFSimpleView* view) {
     TMemoryStream stream;
     {
       TTagStream tags(&stream, TagStreamWrite);
@@ -87,8 +78,7 @@ protected:
     return stream.Bytes();
   }
 
-  void Load(TFSimpleView* view, const std::vector<uint8_t>& image)
-  {
+  void Load(TFSimpleView* view, const std::vector<uint8_t>& image) {
     TMemoryStream stream(image);
     TTagStream tags(&stream, TagStreamRead);
     view->LoadFromStream(&tags);
@@ -100,8 +90,7 @@ protected:
   std::unique_ptr<TFMain> main;
 };
 
-TEST_F(FormSimpleViewTest, WindowIdsAreUniqueAndLoadingLiftsTheCounter)
-{
+TEST_F(FormSimpleViewTest, WindowIdsAreUniqueAndLoadingLiftsTheCounter) {
   TTestView* a = AddView(9, "a");
   TTestView* b = AddView(9, "b");
   EXPECT_EQ(b->WindowId(), a->WindowId() + 1);
@@ -126,8 +115,7 @@ TEST_F(FormSimpleViewTest, WindowIdsAreUniqueAndLoadingLiftsTheCounter)
   EXPECT_EQ(TFSimpleView::NextWindowId(), high + 2);
 }
 
-TEST_F(FormSimpleViewTest, CaptionRule)
-{
+TEST_F(FormSimpleViewTest, CaptionRule) {
   TTestView* view = AddView(104, "v");
   view->setWindowTitle("start");
   view->Refresh();
@@ -162,8 +150,7 @@ TEST_F(FormSimpleViewTest, CaptionRule)
   EXPECT_EQ(view->windowTitle(), QString::fromUtf8("Объем: E"));
 }
 
-TEST_F(FormSimpleViewTest, CancelledCaptionDialogChangesNothing)
-{
+TEST_F(FormSimpleViewTest, CancelledCaptionDialogChangesNothing) {
   TTestView* view = AddView(104, "v");
   view->ShowAutoCaption(QString::fromUtf8("Объем: E"));
   view->Refresh();
@@ -173,8 +160,7 @@ TEST_F(FormSimpleViewTest, CancelledCaptionDialogChangesNothing)
   EXPECT_EQ(view->windowTitle(), QString::fromUtf8("Объем: E"));
 }
 
-TEST_F(FormSimpleViewTest, WindowRecordIsWrittenAndReadBack)
-{
+TEST_F(FormSimpleViewTest, WindowRecordIsWrittenAndReadBack) {
   TTestView* view = AddView(110, "v");
   view->setWindowTitle(QString::fromUtf8("Размерность"));
   view->SetReportTitle(QString::fromUtf8("Рисунок"));
@@ -212,8 +198,7 @@ TEST_F(FormSimpleViewTest, WindowRecordIsWrittenAndReadBack)
   EXPECT_FALSE(copy->ViewModified());
 }
 
-TEST_F(FormSimpleViewTest, MaximisedWindowKeepsItsNormalRectangle)
-{
+TEST_F(FormSimpleViewTest, MaximisedWindowKeepsItsNormalRectangle) {
   TTestView* view = AddView(104, "v");
   PlacedWidget(view)->setGeometry(25, 35, 260, 180);
   PlacedWidget(view)->showMaximized();
@@ -228,8 +213,7 @@ TEST_F(FormSimpleViewTest, MaximisedWindowKeepsItsNormalRectangle)
   EXPECT_EQ(PlacedWidget(copy)->geometry(), QRect(25, 35, 260, 180));
 }
 
-TEST_F(FormSimpleViewTest, ShortRecordLeavesTheFields)
-{
+TEST_F(FormSimpleViewTest, ShortRecordLeavesTheFields) {
   TTestView* view = AddView(9, "v");
   PlacedWidget(view)->setGeometry(40, 50, 250, 150);
   view->SetReportTitle("keep");
@@ -250,8 +234,7 @@ TEST_F(FormSimpleViewTest, ShortRecordLeavesTheFields)
   EXPECT_TRUE(view->InReport());
 }
 
-TEST_F(FormSimpleViewTest, KindComesFromTheClassNotFromTheFile)
-{
+TEST_F(FormSimpleViewTest, KindComesFromTheClassNotFromTheFile) {
   TTestView* view = AddView(104, "v");
   TMemoryStream stream;
   {
@@ -263,8 +246,7 @@ TEST_F(FormSimpleViewTest, KindComesFromTheClassNotFromTheFile)
   EXPECT_EQ(view->Tag(), 104);
 }
 
-TEST_F(FormSimpleViewTest, GisViewSelectsItsGroupAfterTheWindowRecord)
-{
+TEST_F(FormSimpleViewTest, GisViewSelectsItsGroupAfterTheWindowRecord) {
   TTestView* view = AddView(14, "v");
   TMemoryStream stream;
   TTagStream tags(&stream, TagStreamWrite);
@@ -275,8 +257,7 @@ TEST_F(FormSimpleViewTest, GisViewSelectsItsGroupAfterTheWindowRecord)
   EXPECT_EQ(reader.GetGroup(), TagGroup::GisView);
 }
 
-TEST_F(FormSimpleViewTest, BroadcastsGoFromTheLastChildToTheFirstSkippingKindZero)
-{
+TEST_F(FormSimpleViewTest, BroadcastsGoFromTheLastChildToTheFirstSkippingKindZero) {
   AddView(9, "a");
   AddView(0, "zero");
   AddView(110, "b");
@@ -289,8 +270,7 @@ TEST_F(FormSimpleViewTest, BroadcastsGoFromTheLastChildToTheFirstSkippingKindZer
   EXPECT_EQ(Journal, (std::vector<std::string>{"b.Added7", "a.Added7", "b.Deleted8", "a.Deleted8"}));
 }
 
-TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast)
-{
+TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast) {
   TTestView* a = AddView(9, "a");
   AddView(0, "zero");
   TTestView* plain = AddView(5, "s");
@@ -319,8 +299,7 @@ TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast)
   EXPECT_EQ(main->Model(), nullptr);
 }
 
-TEST_F(FormSimpleViewTest, OldModelLivesUntilEveryViewHasTheNewOne)
-{
+TEST_F(FormSimpleViewTest, OldModelLivesUntilEveryViewHasTheNewOne) {
   bool firstDestroyed = false;
   auto* first = new TTestModel();
   first->destroyed = &firstDestroyed;
@@ -336,8 +315,7 @@ TEST_F(FormSimpleViewTest, OldModelLivesUntilEveryViewHasTheNewOne)
   EXPECT_TRUE(firstDestroyed);
 }
 
-TEST_F(FormSimpleViewTest, ObjectEventsOfTheGisReachTheViews)
-{
+TEST_F(FormSimpleViewTest, ObjectEventsOfTheGisReachTheViews) {
   main->MINewClick();
   AddView(9, "a");
   Journal.clear();
@@ -345,8 +323,7 @@ TEST_F(FormSimpleViewTest, ObjectEventsOfTheGisReachTheViews)
   EXPECT_EQ(Journal, (std::vector<std::string>{"a.Added" + std::to_string(id)}));
 }
 
-TEST_F(FormSimpleViewTest, CloseProjectRemovesTheWindows)
-{
+TEST_F(FormSimpleViewTest, CloseProjectRemovesTheWindows) {
   main->MINewClick();
   AddView(9, "a");
   AddView(104, "b");
@@ -356,8 +333,7 @@ TEST_F(FormSimpleViewTest, CloseProjectRemovesTheWindows)
   EXPECT_EQ(main->Model(), nullptr);
 }
 
-TEST_F(FormSimpleViewTest, KeyHookReceivesTheKeys)
-{
+TEST_F(FormSimpleViewTest, KeyHookReceivesTheKeys) {
   TTestView* view = AddView(9, "v");
   int seen = 0;
   view->SetKeyHook([&](int key, Qt::KeyboardModifiers) { seen = key; });

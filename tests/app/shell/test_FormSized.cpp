@@ -9,8 +9,7 @@
 
 namespace {
 
-TSizedDesign Design(bool sizeable = true, bool visible = false)
-{
+TSizedDesign Design(bool sizeable = true, bool visible = false) {
   TSizedDesign design;
   design.geometry = QRect(100, 80, 411, 392);
   design.sizeable = sizeable;
@@ -31,8 +30,7 @@ struct TPlacementCase {
 
 class SizedPlacementTest : public ::testing::TestWithParam<TPlacementCase> {};
 
-TEST_P(SizedPlacementTest, CombinesStoredDefaultAndDesignValues)
-{
+TEST_P(SizedPlacementTest, CombinesStoredDefaultAndDesignValues) {
   const TPlacementCase& c = GetParam();
   TSizedPlacement p = ComputeSizedPlacement(c.stored, c.defaults, Design(c.sizeable, c.visible));
   EXPECT_EQ(p.placement.NormalRect(), c.rect);
@@ -40,32 +38,43 @@ TEST_P(SizedPlacementTest, CombinesStoredDefaultAndDesignValues)
   EXPECT_EQ(p.placement.showCmd, c.showCmd);
 }
 
-TSizedDefaults Args(int left, int top, int width, int height, int show)
-{
+TSizedDefaults Args(int left, int top, int width, int height, int show) {
   return TSizedDefaults{left, top, width, height, show};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, SizedPlacementTest,
-  ::testing::Values(
-    TPlacementCase{"nothingStored", "", {}, true, false, QRect(100, 80, 411, 392), false, ShowNormal},
-    TPlacementCase{"designVisible", "", {}, true, true, QRect(100, 80, 411, 392), true, ShowNormal},
-    TPlacementCase{"allStored", "10,20,310,220,1,3,-1,-1,5,6,2", {}, true, false, QRect(10, 20, 300, 200), true,
-                   ShowMaximized},
-    TPlacementCase{"positionOnly", "10,20", {}, true, false, QRect(10, 20, 411, 392), false, ShowNormal},
-    TPlacementCase{"fixedBorderKeepsDesignSize", "10,20,310,220,1,1", {}, false, false, QRect(10, 20, 411, 392),
-                   true, ShowNormal},
-    TPlacementCase{"hiddenStaysHidden", "10,20,310,220,0,1", {}, true, true, QRect(10, 20, 300, 200), false,
-                   ShowNormal},
-    TPlacementCase{"notANumber", "abc", {}, true, false, QRect(100, 80, 411, 392), false, ShowNormal},
-    TPlacementCase{"stopsAtBadField", "10,x,30", {}, true, false, QRect(10, 80, 411, 392), false, ShowNormal},
-    TPlacementCase{"defaultsWhenMissing", "", Args(5, 6, 50, 60, 2), true, true, QRect(5, 6, 50, 60), true, 2},
-    TPlacementCase{"showZeroHides", "", Args(TSizedDefaults::DesignPosition, TSizedDefaults::DesignPosition, -1, -1, 0),
-                   true, true, QRect(100, 80, 411, 392), false, 0}),
-  [](const ::testing::TestParamInfo<TPlacementCase>& info) { return std::string(info.param.name); });
+    Cases, SizedPlacementTest,
+    ::testing::Values(
+        TPlacementCase{"nothingStored", "", {}, true, false, QRect(100, 80, 411, 392), false, ShowNormal},
+        TPlacementCase{"designVisible", "", {}, true, true, QRect(100, 80, 411, 392), true, ShowNormal},
+        TPlacementCase{"allStored",
+                       "10,20,310,220,1,3,-1,-1,5,6,2",
+                       {},
+                       true,
+                       false,
+                       QRect(10, 20, 300, 200),
+                       true,
+                       ShowMaximized},
+        TPlacementCase{"positionOnly", "10,20", {}, true, false, QRect(10, 20, 411, 392), false, ShowNormal},
+        TPlacementCase{"fixedBorderKeepsDesignSize",
+                       "10,20,310,220,1,1",
+                       {},
+                       false,
+                       false,
+                       QRect(10, 20, 411, 392),
+                       true,
+                       ShowNormal},
+        TPlacementCase{
+            "hiddenStaysHidden", "10,20,310,220,0,1", {}, true, true, QRect(10, 20, 300, 200), false, ShowNormal},
+        TPlacementCase{"notANumber", "abc", {}, true, false, QRect(100, 80, 411, 392), false, ShowNormal},
+        TPlacementCase{"stopsAtBadField", "10,x,30", {}, true, false, QRect(10, 80, 411, 392), false, ShowNormal},
+        TPlacementCase{"defaultsWhenMissing", "", Args(5, 6, 50, 60, 2), true, true, QRect(5, 6, 50, 60), true, 2},
+        TPlacementCase{"showZeroHides", "",
+                       Args(TSizedDefaults::DesignPosition, TSizedDefaults::DesignPosition, -1, -1, 0), true, true,
+                       QRect(100, 80, 411, 392), false, 0}),
+    [](const ::testing::TestParamInfo<TPlacementCase>& info) { return std::string(info.param.name); });
 
-TEST(SizedPlacementText, ElevenNumbersInStoredOrder)
-{
+TEST(SizedPlacementText, ElevenNumbersInStoredOrder) {
   TWindowPlacement p;
   p.SetNormalRect(QRect(1, 2, 30, 40));
   p.showCmd = 3;
@@ -82,16 +91,14 @@ TEST(SizedPlacementText, ElevenNumbersInStoredOrder)
 
 class TTestSized : public TFSized {
 public:
-  TTestSized(const QString& name, bool fixed) : TFSized(nullptr, name)
-  {
+  TTestSized(const QString& name, bool fixed) : TFSized(nullptr, name) {
     if (fixed)
       setFixedSize(200, 150);
     RestorePlacement();
   }
 };
 
-TEST(FormSized, PlacementIsStoredAndRestored)
-{
+TEST(FormSized, PlacementIsStoredAndRestored) {
   RegWriteSetting("FTestSized", "", "Windows");
   {
     TTestSized dialog("FTestSized", false);
@@ -114,8 +121,7 @@ TEST(FormSized, PlacementIsStoredAndRestored)
   EXPECT_EQ(dialog.geometry(), QRect(30, 40, 320, 240));
 }
 
-TEST(FormSized, FixedBorderKeepsItsDesignSizeAtTheStoredPosition)
-{
+TEST(FormSized, FixedBorderKeepsItsDesignSizeAtTheStoredPosition) {
   RegWriteSetting("FTestFixed", "15,25,515,425,0,1,-1,-1,-1,-1,0", "Windows");
   TTestSized dialog("FTestFixed", true);
   EXPECT_EQ(dialog.geometry(), QRect(15, 25, 200, 150));

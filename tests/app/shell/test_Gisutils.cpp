@@ -14,8 +14,7 @@
 
 namespace {
 
-QStringList Captions(const QMenu* menu)
-{
+QStringList Captions(const QMenu* menu) {
   QStringList captions;
   for (const QAction* item : menu->actions())
     captions.append(item->text());
@@ -26,16 +25,14 @@ QStringList Captions(const QMenu* menu)
 // plural type name and its name, an array's its type, then its value names.
 class GisutilsMenus : public ::testing::Test {
 protected:
-  const TGObj& Point(const char* name)
-  {
+  const TGObj& Point(const char* name) {
     auto point = std::make_unique<TGPoint>(&gis);
     point->SetName(name);
     TGObj& added = *point;
     gis.AddObject(nullptr, std::move(point), true);
     return added;
   }
-  const TGObj& Array(std::vector<std::string> valueNames)
-  {
+  const TGObj& Array(std::vector<std::string> valueNames) {
     auto array = std::make_unique<TGArray>(&gis, 2, 2, 0);
     array->SetName("массив");
     array->SetLevelNames(&valueNames);
@@ -48,8 +45,7 @@ protected:
   QMenu root;
 };
 
-TEST_F(GisutilsMenus, PathsSharingALevelMeetInOneSubmenuFromTheFirstLevelAsked)
-{
+TEST_F(GisutilsMenus, PathsSharingALevelMeetInOneSubmenuFromTheFirstLevelAsked) {
   const TGObj& field = Array({"Электрические", "Поле"});
   const TGObj& charge = Array({"Электрические", "Заряд"});
   QAction* first = AddMenuItemsFromList(&root, field, 1);
@@ -70,8 +66,7 @@ TEST_F(GisutilsMenus, PathsSharingALevelMeetInOneSubmenuFromTheFirstLevelAsked)
   EXPECT_EQ(Captions(fromTop.actions().first()->menu()), QStringList{QString::fromUtf8("Электрические")});
 }
 
-TEST_F(GisutilsMenus, SubmenusFirstThenLeavesEachInCodePageOrder)
-{
+TEST_F(GisutilsMenus, SubmenusFirstThenLeavesEachInCodePageOrder) {
   for (const char* name : {"Яма", "Ель", "Ёж", "ёлка"})
     AddMenuItemsFromList(&root, Point(name), 1);
   AddMenuItemsFromList(&root, Array({"Б", "лист"}), 1);
@@ -84,8 +79,7 @@ TEST_F(GisutilsMenus, SubmenusFirstThenLeavesEachInCodePageOrder)
   EXPECT_EQ(root.actions()[2]->menu(), nullptr);
 }
 
-TEST_F(GisutilsMenus, LastLevelAlwaysMakesANewLeaf)
-{
+TEST_F(GisutilsMenus, LastLevelAlwaysMakesANewLeaf) {
   AddMenuItemsFromList(&root, Point("Поле"), 1);
   const TGObj& twin = Point("Поле");
   QAction* again = AddMenuItemsFromList(&root, twin, 1);

@@ -16,19 +16,16 @@ using namespace projecttest;
 
 class InspectorFollowsProjectTest : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     FInspector = &inspector;
     ProjectWindowTest::SetUp();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ProjectWindowTest::TearDown();
     FInspector = nullptr;
   }
 
-  TGArray* AddArray(double value)
-  {
+  TGArray* AddArray(double value) {
     auto array = std::make_unique<TGArray>(main->Gis(), 1, 1, 0);
     array->SetRelativeRect(0, 0, 1, 1);
     array->Fill(value);
@@ -41,8 +38,7 @@ protected:
   TFInspector inspector;
 };
 
-TEST_F(InspectorFollowsProjectTest, GisOfEachProjectAndRefreshWithViews)
-{
+TEST_F(InspectorFollowsProjectTest, GisOfEachProjectAndRefreshWithViews) {
   main->MINewClick();
   ASSERT_NE(main->Gis(), nullptr);
   EXPECT_EQ(inspector.Gis(), main->Gis());

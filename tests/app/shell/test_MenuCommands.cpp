@@ -38,8 +38,7 @@ public:
 
 class MenuCommandsTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     // Only the tree plot and the model information window have makers.
     for (int kind : {WindowKindTreePlot, WindowKindModelInfo})
       factory.Register(kind, [kind](TFMain& m, TFModel* model) { return new TFakeView(&m, kind, model); });
@@ -51,15 +50,13 @@ protected:
     main->show();
     ProcessPostedEvents();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     ProcessPostedEvents();
   }
 
   // A menu item, a submenu (its menu action) or a tool button by name.
-  QAction* Item(const char* name) const
-  {
+  QAction* Item(const char* name) const {
     if (auto* menu = main->findChild<QMenu*>(name))
       return menu->menuAction();
     QAction* action = main->findChild<QAction*>(name);
@@ -67,8 +64,7 @@ protected:
     return action;
   }
   // What the enable table set: Qt reports every hidden item disabled.
-  bool EnabledByTable(const char* name) const
-  {
+  bool EnabledByTable(const char* name) const {
     QAction* item = Item(name);
     if (item->isVisible())
       return item->isEnabled();
@@ -77,8 +73,7 @@ protected:
     item->setVisible(false);
     return enabled;
   }
-  QList<TFSimpleView*> ViewsOfKind(int kind) const
-  {
+  QList<TFSimpleView*> ViewsOfKind(int kind) const {
     QList<TFSimpleView*> found;
     for (TFSimpleView* view : main->Views())
       if (view->Tag() == kind)
@@ -102,25 +97,54 @@ struct TEnableRow {
 };
 
 const TEnableRow EnableTable[] = {
-  {"MFile", "YYYYNY"},        {"MINew", "YNYYNY"},         {"MIOpen", "YNYYNY"},
-  {"Bopen", "YNYYNY"},        {"MISave", "YNYYNN"},        {"MISaveAs", "YNYYNN"},
-  {"MISaveClones", "YNYYNN"}, {"Bsave", "YNYYNN"},         {"MIAutoSave", "NNYYNN"},
-  {"Mmodel", "YYYYNN"},       {"MCalc", "YYYYNN"},         {"MOptions", "YYYYNN"},
-  {"MWindows", "YYYYNN"},     {"MINewWin", "YYYYNN"},      {"MICloseWin", "YYYYNN"},
-  {"Bcopy", "YYYYNN"},        {"MIData", "YNYYNN"},        {"MILoadData", "YNYYNN"},
-  {"MILoadDataNext", "YNYYNN"}, {"Bloaddataprev10", "YNYYNN"}, {"Bloaddatanext", "YNYYNN"},
-  {"Binspect", "YNYYNN"},     {"Binsert", "YNYYNN"},       {"Bedit", "YNYYNN"},
-  {"MICalcArrayModel", "YNYYNN"}, {"MIDefaultArray", "YNNY--"}, {"MIBuildInfo", "YNNY--"},
-  {"MIBuildArrays", "YNNY--"},  {"SBInspect", "YNYYNN"},     {"SBInsert", "YNYYNN"},
-  {"SBEditObj", "YNYYNN"},    {"SBZoomIn", "NNNNNN"},      {"SBZoomOut", "NNNNNN"},
-  {"MIInfo", "YYYYNN"},       {"MINewTreePlot", "YYYYNN"}, {"MINewPlot", "NNNNNN"},
-  {"MINewCubuiqe", "NNNNNN"}, {"MIDimension", "NNNNNN"},   {"MIReport", "YYYY--"},
-  {"MIBMPExport", "YYYY--"},  {"MIHelp", "NNNNNN"},        {"Bstart", "YNYYNN"},
-  {"Bpause", "NYNNNN"},       {"Babort", "NYNNNN"},        {"Bzoomin", "NNNNNN"},
+    {"MFile", "YYYYNY"},
+    {"MINew", "YNYYNY"},
+    {"MIOpen", "YNYYNY"},
+    {"Bopen", "YNYYNY"},
+    {"MISave", "YNYYNN"},
+    {"MISaveAs", "YNYYNN"},
+    {"MISaveClones", "YNYYNN"},
+    {"Bsave", "YNYYNN"},
+    {"MIAutoSave", "NNYYNN"},
+    {"Mmodel", "YYYYNN"},
+    {"MCalc", "YYYYNN"},
+    {"MOptions", "YYYYNN"},
+    {"MWindows", "YYYYNN"},
+    {"MINewWin", "YYYYNN"},
+    {"MICloseWin", "YYYYNN"},
+    {"Bcopy", "YYYYNN"},
+    {"MIData", "YNYYNN"},
+    {"MILoadData", "YNYYNN"},
+    {"MILoadDataNext", "YNYYNN"},
+    {"Bloaddataprev10", "YNYYNN"},
+    {"Bloaddatanext", "YNYYNN"},
+    {"Binspect", "YNYYNN"},
+    {"Binsert", "YNYYNN"},
+    {"Bedit", "YNYYNN"},
+    {"MICalcArrayModel", "YNYYNN"},
+    {"MIDefaultArray", "YNNY--"},
+    {"MIBuildInfo", "YNNY--"},
+    {"MIBuildArrays", "YNNY--"},
+    {"SBInspect", "YNYYNN"},
+    {"SBInsert", "YNYYNN"},
+    {"SBEditObj", "YNYYNN"},
+    {"SBZoomIn", "NNNNNN"},
+    {"SBZoomOut", "NNNNNN"},
+    {"MIInfo", "YYYYNN"},
+    {"MINewTreePlot", "YYYYNN"},
+    {"MINewPlot", "NNNNNN"},
+    {"MINewCubuiqe", "NNNNNN"},
+    {"MIDimension", "NNNNNN"},
+    {"MIReport", "YYYY--"},
+    {"MIBMPExport", "YYYY--"},
+    {"MIHelp", "NNNNNN"},
+    {"Bstart", "YNYYNN"},
+    {"Bpause", "NYNNNN"},
+    {"Babort", "NYNNNN"},
+    {"Bzoomin", "NNNNNN"},
 };
 
-TEST_F(MenuCommandsTest, EnableTableOverEveryStateInBothMenuSets)
-{
+TEST_F(MenuCommandsTest, EnableTableOverEveryStateInBothMenuSets) {
   for (bool extended : {false, true}) {
     if (main->Extended() != extended)
       Item("MIextended")->trigger();
@@ -135,7 +159,7 @@ TEST_F(MenuCommandsTest, EnableTableOverEveryStateInBothMenuSets)
         if (expected == '-')
           continue;
         EXPECT_EQ(EnabledByTable(row.name), expected == 'Y')
-          << row.name << " in state " << state << (extended ? " (extended)" : " (student)");
+            << row.name << " in state " << state << (extended ? " (extended)" : " (student)");
       }
     }
   }
@@ -143,15 +167,14 @@ TEST_F(MenuCommandsTest, EnableTableOverEveryStateInBothMenuSets)
 
 // Commands that have a handler but stay out of reach in every state.
 const std::set<QString> NeverReachable = {
-  "MISaveClones", // the clone command is hidden in both menu sets, as designed
-  "MIgis",        // the editing bar it would show has no tool that works yet
+    "MISaveClones", // the clone command is hidden in both menu sets, as designed
+    "MIgis",        // the editing bar it would show has no tool that works yet
 };
 
 // Over both menu sets and every calculation state: what the student can reach
 // through the menus. A command is reachable only when every menu above it is
 // enabled and visible; every command with a handler is reachable somewhere.
-TEST_F(MenuCommandsTest, MenuTreeInvariantOverEveryStateInBothMenuSets)
-{
+TEST_F(MenuCommandsTest, MenuTreeInvariantOverEveryStateInBothMenuSets) {
   for (int kind : {WindowKindBit3DView, WindowKindTimePlot, WindowKindDimPlot})
     factory.Register(kind, [kind](TFMain& m, TFModel* model) { return new TFakeView(&m, kind, model); });
   std::map<QString, int> reached; // command -> number of states it was reachable in
@@ -202,8 +225,7 @@ TEST_F(MenuCommandsTest, MenuTreeInvariantOverEveryStateInBothMenuSets)
   EXPECT_EQ(reached.count("MIHelp"), 0u);
 }
 
-TEST_F(MenuCommandsTest, MenuSetsShowTheirOwnItems)
-{
+TEST_F(MenuCommandsTest, MenuSetsShowTheirOwnItems) {
   ASSERT_FALSE(main->Extended());
   const char* extendedOnly[] = {"MIModelParams", "MIElectrodes", "MIObjects", "MIInfo", "MIBMPExport"};
   for (bool extended : {false, true}) {
@@ -222,8 +244,7 @@ TEST_F(MenuCommandsTest, MenuSetsShowTheirOwnItems)
   }
 }
 
-TEST_F(MenuCommandsTest, ToolBarsHaveNoMenuOfTheirOwn)
-{
+TEST_F(MenuCommandsTest, ToolBarsHaveNoMenuOfTheirOwn) {
   // Qt's menu would let the user show the hidden "ГИС" and "статус" bars.
   EXPECT_EQ(main->createPopupMenu(), nullptr);
   Item("MPanels")->menu()->aboutToShow();
@@ -243,8 +264,7 @@ struct TToolCase {
 
 class ToolModeTest : public MenuCommandsTest, public ::testing::WithParamInterface<TToolCase> {};
 
-TEST_P(ToolModeTest, ClicksSetTheModeAndTheButtons)
-{
+TEST_P(ToolModeTest, ClicksSetTheModeAndTheButtons) {
   main->MINewClick();
   for (const char* click : GetParam().clicks)
     Item(click)->trigger();
@@ -257,29 +277,26 @@ TEST_P(ToolModeTest, ClicksSetTheModeAndTheButtons)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Cases, ToolModeTest,
-  ::testing::Values(TToolCase{"inspectAtPoint", {"Binspect"}, 1},
-                    TToolCase{"inspectTwiceIsOff", {"Binspect", "Binspect"}, 0},
-                    TToolCase{"structureChosenFirst", {"MPIInspectStruct", "Binspect", "Binspect"}, 4},
-                    TToolCase{"pointChosenAgain", {"MPIInspectStruct", "MPIInspectPoint"}, 1},
-                    TToolCase{"insertToggles", {"Binsert", "Binsert"}, 0},
-                    TToolCase{"insertAfterInspect", {"Binspect", "Binsert"}, 3},
-                    TToolCase{"editWithNothingChecked", {"Bedit"}, 0},
-                    TToolCase{"editProperties", {"PMIEditProp", "Bedit"}, 6},
-                    TToolCase{"editTwiceIsOff", {"PMIEditMoveAll", "Bedit", "Bedit"}, 0},
-                    // The speed buttons share the tool buttons' commands and mode.
-                    TToolCase{"speedInspect", {"SBInspect"}, 1},
-                    TToolCase{"speedInspectOffByToolButton", {"SBInspect", "Binspect"}, 0},
-                    TToolCase{"speedInspectStructure", {"MPIInspectStruct", "Binspect", "SBInspect"}, 4},
-                    TToolCase{"speedInsert", {"SBInsert"}, 3},
-                    TToolCase{"speedInsertTwiceIsOff", {"SBInsert", "SBInsert"}, 0},
-                    TToolCase{"speedEditWithNothingChecked", {"SBEditObj"}, 0},
-                    TToolCase{"speedEditMoveNode", {"PMIEditMoveNode", "SBEditObj"}, 8},
-                    TToolCase{"speedEditOffByToolButton", {"PMIEditMoveNode", "SBEditObj", "Bedit"}, 0}),
-  [](const ::testing::TestParamInfo<TToolCase>& info) { return std::string(info.param.name); });
+    Cases, ToolModeTest,
+    ::testing::Values(
+        TToolCase{"inspectAtPoint", {"Binspect"}, 1}, TToolCase{"inspectTwiceIsOff", {"Binspect", "Binspect"}, 0},
+        TToolCase{"structureChosenFirst", {"MPIInspectStruct", "Binspect", "Binspect"}, 4},
+        TToolCase{"pointChosenAgain", {"MPIInspectStruct", "MPIInspectPoint"}, 1},
+        TToolCase{"insertToggles", {"Binsert", "Binsert"}, 0},
+        TToolCase{"insertAfterInspect", {"Binspect", "Binsert"}, 3}, TToolCase{"editWithNothingChecked", {"Bedit"}, 0},
+        TToolCase{"editProperties", {"PMIEditProp", "Bedit"}, 6},
+        TToolCase{"editTwiceIsOff", {"PMIEditMoveAll", "Bedit", "Bedit"}, 0},
+        // The speed buttons share the tool buttons' commands and mode.
+        TToolCase{"speedInspect", {"SBInspect"}, 1},
+        TToolCase{"speedInspectOffByToolButton", {"SBInspect", "Binspect"}, 0},
+        TToolCase{"speedInspectStructure", {"MPIInspectStruct", "Binspect", "SBInspect"}, 4},
+        TToolCase{"speedInsert", {"SBInsert"}, 3}, TToolCase{"speedInsertTwiceIsOff", {"SBInsert", "SBInsert"}, 0},
+        TToolCase{"speedEditWithNothingChecked", {"SBEditObj"}, 0},
+        TToolCase{"speedEditMoveNode", {"PMIEditMoveNode", "SBEditObj"}, 8},
+        TToolCase{"speedEditOffByToolButton", {"PMIEditMoveNode", "SBEditObj", "Bedit"}, 0}),
+    [](const ::testing::TestParamInfo<TToolCase>& info) { return std::string(info.param.name); });
 
-TEST_F(MenuCommandsTest, NewProjectAndEndOfRunClearTheToolMode)
-{
+TEST_F(MenuCommandsTest, NewProjectAndEndOfRunClearTheToolMode) {
   main->MINewClick();
   Item("Binsert")->trigger();
   main->Gis()->SetModified(false);
@@ -296,15 +313,17 @@ TEST_F(MenuCommandsTest, NewProjectAndEndOfRunClearTheToolMode)
 
 // The five flat buttons sit beside the menu bar, show their hints and work
 // with the mouse.
-TEST_F(MenuCommandsTest, SpeedButtonsAreOnTheWindowAndClickable)
-{
+TEST_F(MenuCommandsTest, SpeedButtonsAreOnTheWindowAndClickable) {
   main->MINewClick();
   ProcessPostedEvents();
   const struct {
     const char* name;
     const char* hint;
-  } buttons[] = {{"SBInspect", "Инспектор"}, {"SBInsert", "Новый объект"}, {"SBEditObj", "Редактор"},
-                 {"SBZoomIn", "Увеличить"}, {"SBZoomOut", "Уменьшить"}};
+  } buttons[] = {{"SBInspect", "Инспектор"},
+                 {"SBInsert", "Новый объект"},
+                 {"SBEditObj", "Редактор"},
+                 {"SBZoomIn", "Увеличить"},
+                 {"SBZoomOut", "Уменьшить"}};
   for (const auto& b : buttons) {
     auto* button = main->findChild<QToolButton*>(QString(b.name) + "Button");
     ASSERT_NE(button, nullptr) << b.name;
@@ -339,8 +358,7 @@ public:
 
 // Zoom reaches the active window when it is a 3D view or a section window,
 // from the tool bar and from the speed buttons alike.
-TEST_F(MenuCommandsTest, ZoomReachesTheActive3DOrSectionWindow)
-{
+TEST_F(MenuCommandsTest, ZoomReachesTheActive3DOrSectionWindow) {
   main->MINewClick();
   for (int kind : {WindowKind3DView, WindowKindBit3DView, WindowKindSectionView, WindowKindTimePlot}) {
     auto* view = new TZoomCountingView(main.get(), kind, main->Model());
@@ -365,8 +383,7 @@ TEST_F(MenuCommandsTest, ZoomReachesTheActive3DOrSectionWindow)
   EXPECT_FALSE(Item("SBZoomIn")->isEnabled());
 }
 
-bool Overlap(const QList<QMdiSubWindow*>& subs)
-{
+bool Overlap(const QList<QMdiSubWindow*>& subs) {
   for (int i = 0; i < subs.size(); ++i)
     for (int j = i + 1; j < subs.size(); ++j)
       if (subs[i]->geometry().intersects(subs[j]->geometry()))
@@ -374,8 +391,7 @@ bool Overlap(const QList<QMdiSubWindow*>& subs)
   return false;
 }
 
-TEST_F(MenuCommandsTest, WindowMenuArrangesTheChildren)
-{
+TEST_F(MenuCommandsTest, WindowMenuArrangesTheChildren) {
   main->MINewClick();
   for (int kind : {9, 104, 209})
     AddView(kind);
@@ -409,8 +425,7 @@ TEST_F(MenuCommandsTest, WindowMenuArrangesTheChildren)
   EXPECT_EQ(main->Views().size(), 2);
 }
 
-TEST_F(MenuCommandsTest, WindowItemsFollowTheChildren)
-{
+TEST_F(MenuCommandsTest, WindowItemsFollowTheChildren) {
   main->MINewClick();
   for (const char* name : {"WindowTileItem", "WindowCascadeItem", "WindowMinimizeItem", "WindowArrangeItem"})
     EXPECT_FALSE(Item(name)->isEnabled()) << name;
@@ -424,8 +439,7 @@ TEST_F(MenuCommandsTest, WindowItemsFollowTheChildren)
   EXPECT_TRUE(main->Views().isEmpty());
 }
 
-TEST_F(MenuCommandsTest, InformationWindowIsMadeOnceAndBroughtToTheFront)
-{
+TEST_F(MenuCommandsTest, InformationWindowIsMadeOnceAndBroughtToTheFront) {
   main->MINewClick();
   main->SetModified(false);
   Item("MIInfo")->trigger();
@@ -447,8 +461,7 @@ TEST_F(MenuCommandsTest, InformationWindowIsMadeOnceAndBroughtToTheFront)
   EXPECT_FALSE(main->Modified());
 }
 
-TEST_F(MenuCommandsTest, NewWindowItemMakesItsKindWithTheProject)
-{
+TEST_F(MenuCommandsTest, NewWindowItemMakesItsKindWithTheProject) {
   main->MINewClick();
   main->SetModified(false);
   Item("MINewTreePlot")->trigger();
@@ -464,8 +477,7 @@ TEST_F(MenuCommandsTest, NewWindowItemMakesItsKindWithTheProject)
   EXPECT_EQ(main->Views().size(), 1);
 }
 
-TEST_F(MenuCommandsTest, ArrayCommandsReachTheModelInTheirStates)
-{
+TEST_F(MenuCommandsTest, ArrayCommandsReachTheModelInTheirStates) {
   main->MINewClick();
   auto* model = static_cast<TCountingModel*>(main->Model());
   Item("MIDefaultArray")->trigger();

@@ -53,8 +53,7 @@ namespace {
 
 class ModelMenuTest : public ModelDialogsTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ModelDialogsTest::SetUp();
     main->SetModified(false);
   }
@@ -62,8 +61,7 @@ protected:
   TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(main->Model()); }
 
   // Cells of a model layer that hold the value.
-  int CountInLayer(int code, double value) const
-  {
+  int CountInLayer(int code, double value) const {
     auto* layer = dynamic_cast<TGArray3D*>(main->Gis()->FindArrayByCode(code));
     if (!layer || !layer->GetVolumeData())
       return -1;
@@ -76,8 +74,7 @@ protected:
 
   // One electrode with code -5 in the middle of the lattice, standing a quarter
   // of the gap high on the plate of the last level, across from the needle.
-  void TypeElectrode() const
-  {
+  void TypeElectrode() const {
     const THeap& h = *Model()->GetEngine();
     const QString x = QString::number(h.N1 * h.CellSize1 / 2, 'g', 17);
     const QString y = QString::number(h.N3 * h.CellSize3 / 2, 'g', 17);
@@ -89,8 +86,7 @@ protected:
   }
 
   // One box of permittivity 3 about the middle of the lattice.
-  void TypeInhomogeneity() const
-  {
+  void TypeInhomogeneity() const {
     const THeap& h = *Model()->GetEngine();
     const QString x = QString::number(h.N1 * h.CellSize1 / 2, 'g', 17);
     const QString y = QString::number(h.N3 * h.CellSize3 / 2, 'g', 17);
@@ -102,8 +98,7 @@ protected:
   }
 };
 
-TEST_F(ModelMenuTest, ElectrodeItemStampsTheElectrodeLayerAndMarksTheProjectModified)
-{
+TEST_F(ModelMenuTest, ElectrodeItemStampsTheElectrodeLayerAndMarksTheProjectModified) {
   ASSERT_EQ(CountInLayer(10005, -5), 0);
   calls.whileShown = [&](QDialog*) {
     EXPECT_EQ(FElectrodes->Gis(), main->Gis());
@@ -124,8 +119,7 @@ TEST_F(ModelMenuTest, ElectrodeItemStampsTheElectrodeLayerAndMarksTheProjectModi
 }
 
 // What the table stamped is what the engine takes at the next run.
-TEST_F(ModelMenuTest, StampedElectrodesReachTheEngineAtTheNextRun)
-{
+TEST_F(ModelMenuTest, StampedElectrodesReachTheEngineAtTheNextRun) {
   calls.whileShown = [&](QDialog*) { TypeElectrode(); };
   calls.dialogAnswers = {QDialog::Accepted};
   main->MIElectrodes->trigger();
@@ -142,8 +136,7 @@ TEST_F(ModelMenuTest, StampedElectrodesReachTheEngineAtTheNextRun)
   EXPECT_EQ(inEngine, stamped);
 }
 
-TEST_F(ModelMenuTest, InhomogeneityItemStampsTheMaterialLayerAndRebuildsTheMaterials)
-{
+TEST_F(ModelMenuTest, InhomogeneityItemStampsTheMaterialLayerAndRebuildsTheMaterials) {
   ASSERT_EQ(CountInLayer(10007, 1), 0);
   calls.whileShown = [&](QDialog*) { TypeInhomogeneity(); };
   calls.dialogAnswers = {QDialog::Accepted};
@@ -159,8 +152,7 @@ TEST_F(ModelMenuTest, InhomogeneityItemStampsTheMaterialLayerAndRebuildsTheMater
 
 // The model's current list is what the table shows, and a cancelled table
 // changes neither the list, the layer nor the modified flag.
-TEST_F(ModelMenuTest, CancelledTableChangesNothing)
-{
+TEST_F(ModelMenuTest, CancelledTableChangesNothing) {
   TElectrodeRecord kept{};
   kept.code = -3;
   kept.shape = 2;
@@ -188,8 +180,7 @@ class ModelMenuStates : public ModelMenuTest, public ::testing::WithParamInterfa
 
 // While a run is on or paused the engine's tables belong to the worker: the
 // tables only show the lists, whatever button closes them.
-TEST_P(ModelMenuStates, TablesApplyOnlyOutsideARun)
-{
+TEST_P(ModelMenuStates, TablesApplyOnlyOutsideARun) {
   const TStateCase& c = GetParam();
   const int materials = Model()->GetEngine()->MaterialCount;
   main->SetCalcState(c.state);
@@ -218,8 +209,7 @@ TEST_P(ModelMenuStates, TablesApplyOnlyOutsideARun)
 }
 
 // The editors of a parameter dialog that only shows the values.
-std::vector<QWidget*> EditorsOf(QDialog& dialog)
-{
+std::vector<QWidget*> EditorsOf(QDialog& dialog) {
   std::vector<QWidget*> editors;
   for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
     editors.push_back(edit);
@@ -234,8 +224,7 @@ std::vector<QWidget*> EditorsOf(QDialog& dialog)
 
 // Opened during a run, both parameter dialogs only show the values: their
 // editors show disabled, while the buttons that close them stay usable.
-TEST_P(ModelMenuStates, ParameterDialogsShowDisabledEditorsDuringARun)
-{
+TEST_P(ModelMenuStates, ParameterDialogsShowDisabledEditorsDuringARun) {
   const TStateCase& c = GetParam();
   Model()->GetEngine()->GenIdle = 0; // the growth groups enabled
   main->SetCalcState(c.state);
@@ -265,12 +254,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelMenuStates,
                          ::testing::Values(TStateCase{"not started", CalcNotStarted, true},
                                            TStateCase{"running", CalcRunning, false},
                                            TStateCase{"paused", CalcPaused, false},
-                                           TStateCase{"stopped", CalcStopped, true}), CaseName());
+                                           TStateCase{"stopped", CalcStopped, true}),
+                         CaseName());
 
 // The electrode list of the open model is the table's before another project
 // opens, so a project without electrode records takes the electrodes shown last.
-TEST_F(ModelMenuTest, TheTableHoldsTheOpenModelsElectrodesBeforeAnotherProjectOpens)
-{
+TEST_F(ModelMenuTest, TheTableHoldsTheOpenModelsElectrodesBeforeAnotherProjectOpens) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   calls.whileShown = [&](QDialog*) { TypeElectrode(); };
@@ -287,8 +276,7 @@ TEST_F(ModelMenuTest, TheTableHoldsTheOpenModelsElectrodesBeforeAnotherProjectOp
 
 class ModelAreaTest : public ModelMenuTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ModelMenuTest::SetUp();
     auto area = std::make_unique<TGModelRect>(main->Gis());
     TGIS* gis = main->Gis();
@@ -305,8 +293,7 @@ protected:
   TEditorFramesScope framesInstalled{frames};
 };
 
-TEST_F(ModelAreaTest, TheFactoryMakesTheModelAreaFrame)
-{
+TEST_F(ModelAreaTest, TheFactoryMakesTheModelAreaFrame) {
   QWidget owner;
   // The owner widget owns the frame.
   auto* areaFrame = dynamic_cast<TFmModelRect*>(Area()->CreateEditorFrame(false, false, &owner));
@@ -316,8 +303,7 @@ TEST_F(ModelAreaTest, TheFactoryMakesTheModelAreaFrame)
 }
 
 // The object browser of "Редактировать ...", shown, with the model area selected.
-TFmModelRect* ShowAreaInBrowser(QDialog* dialog, const TGObj* area)
-{
+TFmModelRect* ShowAreaInBrowser(QDialog* dialog, const TGObj* area) {
   auto* browser = dynamic_cast<TFOBrowser*>(dialog);
   if (!browser)
     return nullptr;
@@ -329,8 +315,7 @@ TFmModelRect* ShowAreaInBrowser(QDialog* dialog, const TGObj* area)
   return dynamic_cast<TFmModelRect*>(browser->Frame());
 }
 
-TEST_F(ModelAreaTest, ObjectsItemAppliesTheEditedCornersOutsideARun)
-{
+TEST_F(ModelAreaTest, ObjectsItemAppliesTheEditedCornersOutsideARun) {
   const double width = Area()->GetWorldWidth();
   calls.whileShown = [&](QDialog* dialog) {
     TFmModelRect* frame = ShowAreaInBrowser(dialog, Area());
@@ -347,8 +332,7 @@ TEST_F(ModelAreaTest, ObjectsItemAppliesTheEditedCornersOutsideARun)
   EXPECT_TRUE(main->Gis()->IsModified());
 }
 
-TEST_F(ModelAreaTest, ObjectsItemOnlyShowsTheAreaDuringARun)
-{
+TEST_F(ModelAreaTest, ObjectsItemOnlyShowsTheAreaDuringARun) {
   const double width = Area()->GetWorldWidth();
   main->SetCalcState(CalcPaused);
   bool enabled = true;
@@ -370,8 +354,7 @@ TEST_F(ModelAreaTest, ObjectsItemOnlyShowsTheAreaDuringARun)
 }
 
 // The values of level k of a model volume layer.
-std::set<double> LevelValues(TGIS* gis, int code, int k)
-{
+std::set<double> LevelValues(TGIS* gis, int code, int k) {
   auto* layer = dynamic_cast<TGArray3D*>(gis->FindArrayByCode(code));
   if (!layer || !layer->GetVolumeData() || k < 0 || k >= layer->GetNZ())
     return {};
@@ -390,8 +373,7 @@ class LatticeChange : public ModelMenuTest, public ::testing::WithParamInterface
 // The needle model (7 x 10 x 7) with a box of material 1 gets a new lattice
 // through the parameter dialog: the plates stay on the first and last level,
 // one level thick, and every cell of both code layers holds a whole code.
-TEST_P(LatticeChange, TheParameterDialogKeepsPlatesAndWholeCodes)
-{
+TEST_P(LatticeChange, TheParameterDialogKeepsPlatesAndWholeCodes) {
   const TLatticeCase& c = GetParam();
   calls.whileShown = [&](QDialog* dialog) {
     if (dialog == FInhomogeneities) {
@@ -430,19 +412,16 @@ TEST_P(LatticeChange, TheParameterDialogKeepsPlatesAndWholeCodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LatticeChange,
-                         ::testing::Values(TLatticeCase{"fewer levels", 7, 4, 7},
-                                           TLatticeCase{"more levels", 7, 19, 7},
-                                           TLatticeCase{"two levels", 7, 2, 7},
-                                           TLatticeCase{"narrower", 4, 10, 7},
-                                           TLatticeCase{"wider", 11, 10, 7},
-                                           TLatticeCase{"shallower", 7, 10, 3},
-                                           TLatticeCase{"deeper", 7, 10, 12}), CaseName());
+                         ::testing::Values(TLatticeCase{"fewer levels", 7, 4, 7}, TLatticeCase{"more levels", 7, 19, 7},
+                                           TLatticeCase{"two levels", 7, 2, 7}, TLatticeCase{"narrower", 4, 10, 7},
+                                           TLatticeCase{"wider", 11, 10, 7}, TLatticeCase{"shallower", 7, 10, 3},
+                                           TLatticeCase{"deeper", 7, 10, 12}),
+                         CaseName());
 
 // Moving the area by a cell and a quarter through the frame moves every layer
 // with it: the code layers take the old cell under each new cell, so they keep
 // whole codes and, away from the border, as many cells of each.
-TEST_F(ModelAreaTest, ObjectsItemMovesTheCodeLayersWithoutBlendingCodes)
-{
+TEST_F(ModelAreaTest, ObjectsItemMovesTheCodeLayersWithoutBlendingCodes) {
   calls.whileShown = [&](QDialog* dialog) {
     if (dialog == FInhomogeneities)
       TypeInhomogeneity();
@@ -479,8 +458,7 @@ TEST_F(ModelAreaTest, ObjectsItemMovesTheCodeLayersWithoutBlendingCodes)
   }
 }
 
-TEST(ModelAreaWithoutFactory, ObjectsItemShowsTheAreaWithoutAFrame)
-{
+TEST(ModelAreaWithoutFactory, ObjectsItemShowsTheAreaWithoutAFrame) {
   TActingModalCalls calls;
   TModalCallsScope scope{calls};
   TNeedleModelMaker maker;
@@ -490,17 +468,14 @@ TEST(ModelAreaWithoutFactory, ObjectsItemShowsTheAreaWithoutAFrame)
   TGIS* gis = main.Gis();
   const int32_t id = gis->AddObjectAt(nullptr, std::make_unique<TGModelRect>(gis), gis->GetX0(), gis->GetY0(), false);
   bool framed = true;
-  calls.whileShown = [&](QDialog* dialog) {
-    framed = ShowAreaInBrowser(dialog, gis->FindObjectById(id)) != nullptr;
-  };
+  calls.whileShown = [&](QDialog* dialog) { framed = ShowAreaInBrowser(dialog, gis->FindObjectById(id)) != nullptr; };
   main.MIObjects->trigger();
   ASSERT_EQ(calls.dialogs.size(), 1u);
   EXPECT_FALSE(framed);
 }
 
 // A closed project takes the browser's frame and tree with it.
-TEST_F(ModelAreaTest, ANewProjectEmptiesTheBrowser)
-{
+TEST_F(ModelAreaTest, ANewProjectEmptiesTheBrowser) {
   TFOBrowser* browser = nullptr;
   calls.whileShown = [&](QDialog* dialog) {
     ASSERT_NE(ShowAreaInBrowser(dialog, Area()), nullptr);
@@ -520,8 +495,7 @@ TEST_F(ModelAreaTest, ANewProjectEmptiesTheBrowser)
 // A paused run saved where its lattice side file cannot be written: nothing is
 // written (a project without its lattice could not continue the run), the
 // reason is shown under "Ошибка" and the project stays modified.
-TEST_F(ModelMenuTest, UnwritableSideFileKeepsTheProjectUnsavedAndSaysWhy)
-{
+TEST_F(ModelMenuTest, UnwritableSideFileKeepsTheProjectUnsavedAndSaysWhy) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   main->Model()->SetStopMode(TFModel::StopOnEvent);
@@ -538,9 +512,9 @@ TEST_F(ModelMenuTest, UnwritableSideFileKeepsTheProjectUnsavedAndSaysWhy)
   EXPECT_FALSE(QFileInfo::exists(project));
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
-  EXPECT_TRUE(calls.messages[0].text.startsWith(QString::fromUtf8("Ошибка записи в файл.\n") + dir.filePath("run.hex") +
-                                                ": "))
-    << calls.messages[0].text.toStdString();
+  EXPECT_TRUE(
+      calls.messages[0].text.startsWith(QString::fromUtf8("Ошибка записи в файл.\n") + dir.filePath("run.hex") + ": "))
+      << calls.messages[0].text.toStdString();
 }
 
 } // namespace

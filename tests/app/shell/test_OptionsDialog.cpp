@@ -23,8 +23,7 @@ namespace {
 // The dialog "shown": the test acts on it, and its own buttons and keys decide the result.
 class TUserAtDialog : public TScriptedModalCalls {
 public:
-  int ExecDialog(QDialog* dialog) override
-  {
+  int ExecDialog(QDialog* dialog) override {
     dialog->setResult(QDialog::Rejected);
     if (act)
       act(static_cast<TFOptions*>(dialog));
@@ -33,16 +32,14 @@ public:
   std::function<void(TFOptions*)> act;
 };
 
-void PressKey(QWidget* dialog, int key)
-{
+void PressKey(QWidget* dialog, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
   QCoreApplication::sendEvent(dialog, &press);
 }
 
 class OptionsDialogTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     FOptions = new TFOptions();
     main = std::make_unique<TFMain>(QStringList());
     main->SetModelWindowMaker(&maker);
@@ -59,16 +56,14 @@ protected:
     main->SetCloseWhenStopped(1);
     main->SetModified(false);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     delete FOptions;
     FOptions = nullptr;
   }
 
   // Opens the dialog from the menu; the user edits and closes it with OK.
-  void EditAndOk(const std::function<void(TFOptions*)>& edit)
-  {
+  void EditAndOk(const std::function<void(TFOptions*)>& edit) {
     calls.act = [edit](TFOptions* dialog) {
       edit(dialog);
       dialog->Bok->click();
@@ -83,8 +78,7 @@ protected:
   TFModel* model = nullptr;
 };
 
-TEST_F(OptionsDialogTest, ShowsTheModelsSettingsInNanoseconds)
-{
+TEST_F(OptionsDialogTest, ShowsTheModelsSettingsInNanoseconds) {
   calls.act = [](TFOptions* d) {
     EXPECT_EQ(d->Eupdatetime->text(), "2");
     EXPECT_EQ(d->Eredrawtime->text(), "123.457");
@@ -100,8 +94,7 @@ TEST_F(OptionsDialogTest, ShowsTheModelsSettingsInNanoseconds)
   main->MIOptions->trigger();
 }
 
-TEST_F(OptionsDialogTest, OkWithoutEditsKeepsEveryValueExactly)
-{
+TEST_F(OptionsDialogTest, OkWithoutEditsKeepsEveryValueExactly) {
   EditAndOk([](TFOptions*) {});
   EXPECT_EQ(model->GetRefreshInterval(), 1.23456789e-7);
   EXPECT_EQ(model->GetOutputInterval(), 2e-9);
@@ -109,8 +102,7 @@ TEST_F(OptionsDialogTest, OkWithoutEditsKeepsEveryValueExactly)
   EXPECT_FALSE(main->Modified());
 }
 
-TEST_F(OptionsDialogTest, EnterAppliesEveryField)
-{
+TEST_F(OptionsDialogTest, EnterAppliesEveryField) {
   calls.act = [](TFOptions* d) {
     d->Eupdatetime->setText("2,5");
     d->Eredrawtime->setText("40");
@@ -138,8 +130,7 @@ TEST_F(OptionsDialogTest, EnterAppliesEveryField)
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(OptionsDialogTest, EscapeChangesNothing)
-{
+TEST_F(OptionsDialogTest, EscapeChangesNothing) {
   calls.act = [](TFOptions* d) {
     d->Eupdatetime->setText("9");
     d->RBautopausenone->setChecked(true);
@@ -153,8 +144,7 @@ TEST_F(OptionsDialogTest, EscapeChangesNothing)
 
 class RejectedTimeTest : public OptionsDialogTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(RejectedTimeTest, KeepsTheOldValueAndSaysSo)
-{
+TEST_P(RejectedTimeTest, KeepsTheOldValueAndSaysSo) {
   const QString typed = QString::fromUtf8(GetParam());
   EditAndOk([typed](TFOptions* d) {
     d->Eredrawtime->setText(typed);
@@ -170,7 +160,8 @@ TEST_P(RejectedTimeTest, KeepsTheOldValueAndSaysSo)
   EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Остановка расчета: время")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RejectedTimeTest, ::testing::Values("abc", "0", "-5", "", "12abc", "1,2,3", "inf"), CaseName());
+INSTANTIATE_TEST_SUITE_P(Texts, RejectedTimeTest, ::testing::Values("abc", "0", "-5", "", "12abc", "1,2,3", "inf"),
+                         CaseName());
 
 struct TPointCase {
   const char* typed;
@@ -180,8 +171,7 @@ struct TPointCase {
 
 class PointCountTest : public OptionsDialogTest, public ::testing::WithParamInterface<TPointCase> {};
 
-TEST_P(PointCountTest, StoresTheCount)
-{
+TEST_P(PointCountTest, StoresTheCount) {
   const TPointCase c = GetParam();
   EditAndOk([&c](TFOptions* d) { d->Etspointcount->setText(c.typed); });
   EXPECT_EQ(model->GetSeriesCapacity(), c.stored);
@@ -191,10 +181,10 @@ TEST_P(PointCountTest, StoresTheCount)
 INSTANTIATE_TEST_SUITE_P(Texts, PointCountTest,
                          ::testing::Values(TPointCase{"800", 800, false}, TPointCase{"abc", 500, false},
                                            TPointCase{"2.5", 500, false}, TPointCase{"0", 700, true},
-                                           TPointCase{"-3", 700, true}), CaseName());
+                                           TPointCase{"-3", 700, true}),
+                         CaseName());
 
-TEST_F(OptionsDialogTest, ControlsFollowTheirChecks)
-{
+TEST_F(OptionsDialogTest, ControlsFollowTheirChecks) {
   calls.act = [](TFOptions* d) {
     d->RBautopausenone->setChecked(true);
     EXPECT_FALSE(d->CBautoclose->isEnabled());
@@ -212,8 +202,7 @@ TEST_F(OptionsDialogTest, ControlsFollowTheirChecks)
   main->MIOptions->trigger();
 }
 
-TEST_F(OptionsDialogTest, StopModeWithoutAButtonIsKept)
-{
+TEST_F(OptionsDialogTest, StopModeWithoutAButtonIsKept) {
   model->SetStopMode(TFModel::StopRepeated);
   EditAndOk([](TFOptions* d) {
     EXPECT_FALSE(d->RBautopausenone->isChecked() || d->RBautopausestage->isChecked() ||

@@ -17,8 +17,7 @@ const QSize Look(230, 77);
 
 class PlaceBesideCases : public ::testing::TestWithParam<TPlaceCase> {};
 
-TEST_P(PlaceBesideCases, StaysBesideAndOnTheScreen)
-{
+TEST_P(PlaceBesideCases, StaysBesideAndOnTheScreen) {
   const TPlaceCase& c = GetParam();
   const QPoint at = PlaceBeside(c.owner, Look, Screen);
   EXPECT_EQ(at, c.expected) << c.what;
@@ -32,10 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TPlaceCase{"as wide as the screen: over its top right corner", QRect(0, 0, 1280, 900),
                                  QPoint(1050, 0)},
                       TPlaceCase{"above the screen's top: brought down", QRect(100, -50, 400, 250), QPoint(500, 0)},
-                      TPlaceCase{"near the bottom: lifted", QRect(100, 1000, 400, 250), QPoint(500, 947)}), CaseName());
+                      TPlaceCase{"near the bottom: lifted", QRect(100, 1000, 400, 250), QPoint(500, 947)}),
+    CaseName());
 
-TEST(PlaceBeside, AWindowLargerThanTheScreenKeepsItsCornerOnIt)
-{
+TEST(PlaceBeside, AWindowLargerThanTheScreenKeepsItsCornerOnIt) {
   EXPECT_EQ(PlaceBeside(QRect(10, 10, 100, 100), QSize(2000, 2000), Screen), QPoint(0, 0));
 }
 

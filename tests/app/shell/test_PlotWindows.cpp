@@ -44,24 +44,20 @@ namespace {
 
 class PlotWindowTest : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ProjectWindowTest::SetUp();
     RegisterPlotWindows(store.Views());
     main->SetViewFactory(&store.Views());
   }
 
-  void NewModelPausedAtItsFirstEvent()
-  {
+  void NewModelPausedAtItsFirstEvent() {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->BStartClick();
     ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
   }
 
-  template <class TPlot>
-  TPlot* Only()
-  {
+  template <class TPlot> TPlot* Only() {
     TPlot* found = nullptr;
     for (TFSimpleView* view : main->Views())
       if (auto* plot = dynamic_cast<TPlot*>(view)) {
@@ -72,8 +68,7 @@ protected:
   }
 };
 
-TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices)
-{
+TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices) {
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
 
   main->MINewPlot->trigger();
@@ -128,8 +123,7 @@ TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices)
 }
 
 // The leaf of a data menu that stands for the object, at any depth.
-QAction* LeafOf(QMenu* menu, int32_t id)
-{
+QAction* LeafOf(QMenu* menu, int32_t id) {
   for (QAction* item : menu->actions()) {
     QAction* found = item->menu() ? LeafOf(item->menu(), id) : item->data().toInt() == id ? item : nullptr;
     if (found)
@@ -142,8 +136,7 @@ QAction* LeafOf(QMenu* menu, int32_t id)
 // makes it again from its record. Point objects do not come back with a
 // project (only volumes do), so the restored window has its arrays but must
 // be given its paths again.
-TEST_F(PlotWindowTest, TheVolumeProfileComesBackWithTheProjectAndClosesWithItsPath)
-{
+TEST_F(PlotWindowTest, TheVolumeProfileComesBackWithTheProjectAndClosesWithItsPath) {
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
   const auto addPoint = [&] {
     auto point = std::make_unique<TGPoint>(main->Gis());
@@ -196,15 +189,13 @@ struct TInstalledTable {
   TFSeriesDataViewEx table;
   TInstalledTable() { InstallSeriesDataViewer(&table); }
   ~TInstalledTable() { InstallSeriesDataViewer(nullptr); }
-  QString Cell(int col, int row) const
-  {
+  QString Cell(int col, int row) const {
     const QTableWidgetItem* item = table.Viewer->SGdata->item(row, col);
     return item ? item->text() : QString();
   }
 };
 
-TEST_F(PlotWindowTest, DataViewItemsOfATimePlotShowItsSeriesInTheTable)
-{
+TEST_F(PlotWindowTest, DataViewItemsOfATimePlotShowItsSeriesInTheTable) {
   auto installed = std::make_unique<TInstalledTable>();
   TFSeriesDataViewEx& table = installed->table;
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
@@ -261,8 +252,7 @@ struct TShownText {
   bool yLabel = false; // a number beside the plot area
 };
 
-std::vector<TShownText> ShownTexts(TFSimplePlot& plot)
-{
+std::vector<TShownText> ShownTexts(TFSimplePlot& plot) {
   // Qt Charts lays the axes out on a request it posts to itself.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   std::vector<TShownText> shown;
@@ -285,8 +275,7 @@ std::vector<TShownText> ShownTexts(TFSimplePlot& plot)
 
 // Every label on one line, however long it is; true when one of them was
 // wider than the width kept for the labels (the case that used to wrap).
-bool LabelsKeepToOneLine(TFSimplePlot& plot)
-{
+bool LabelsKeepToOneLine(TFSimplePlot& plot) {
   bool wide = false;
   for (const TShownText& each : ShownTexts(plot)) {
     EXPECT_EQ(each.widestLine, 1) << each.text.toStdString();
@@ -295,8 +284,7 @@ bool LabelsKeepToOneLine(TFSimplePlot& plot)
   return wide;
 }
 
-TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine)
-{
+TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine) {
   // A new dimension window: labels such as 0.004 are wider than the room
   // kept for them, and its Y title is shown whole.
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
@@ -338,8 +326,7 @@ TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine)
   EXPECT_TRUE(wide);
 }
 
-TEST_F(PlotWindowTest, ViewWindowsShowTheProgramsIcon)
-{
+TEST_F(PlotWindowTest, ViewWindowsShowTheProgramsIcon) {
   main->MINewClick();
   main->MINewPlot->trigger();
   ASSERT_FALSE(main->MdiArea()->subWindowList().isEmpty());
@@ -359,8 +346,7 @@ TEST_F(PlotWindowTest, ViewWindowsShowTheProgramsIcon)
   EXPECT_EQ(main->windowIcon().pixmap(16).toImage(), program);
 }
 
-TEST_F(PlotWindowTest, TheReadOutWindowOpensBesideItsChartNotOverTheMenu)
-{
+TEST_F(PlotWindowTest, TheReadOutWindowOpensBesideItsChartNotOverTheMenu) {
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
   main->MINewPlot->trigger();
   TFTimePlot* plot = nullptr;

@@ -26,21 +26,18 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
+QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteText(const QString& path, const QByteArray& bytes)
-{
+void WriteText(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
 }
 
-QString SideFileOf(const QString& project)
-{
+QString SideFileOf(const QString& project) {
   return QString::fromStdString(LatticeSideFileName(ProjectFileBase(project.toStdString())));
 }
 
@@ -48,8 +45,7 @@ QString SideFileOf(const QString& project)
 // so that the clone command has something to copy.
 class TWritingProjectFiles : public TRecordingProjectFiles {
 public:
-  bool WriteProject(TFMain& main, const QString& path) override
-  {
+  bool WriteProject(TFMain& main, const QString& path) override {
     TRecordingProjectFiles::WriteProject(main, path);
     WriteText(path, "project " + path.toUtf8());
     if (withSideFile)
@@ -64,8 +60,7 @@ public:
 
 class ProjectCommandsTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     FCloneProject = new TFCloneProject();
     main = std::make_unique<TFMain>(QStringList());
@@ -73,29 +68,25 @@ protected:
     main->SetModelWindowMaker(&maker);
     ProcessPostedEvents();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     delete FCloneProject;
     FCloneProject = nullptr;
   }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
-  QString MakeProjectFile(const QString& name) const
-  {
+  QString MakeProjectFile(const QString& name) const {
     WriteText(Path(name), "x");
     return Path(name);
   }
   // A saved, unmodified project named own.vzt.
-  void OpenOwnProject()
-  {
+  void OpenOwnProject() {
     main->MINewClick();
     main->UpdateCaption(Path("own.vzt"));
     main->Gis()->SetModified(false);
     main->SetModified(false);
   }
-  void AnswerCloneDialog(int first, int last, int digits, bool script, bool shortNames, const QString& chosen)
-  {
+  void AnswerCloneDialog(int first, int last, int digits, bool script, bool shortNames, const QString& chosen) {
     FCloneProject->En1->setValue(first);
     FCloneProject->En2->setValue(last);
     FCloneProject->Enn->setValue(digits);
@@ -113,8 +104,7 @@ protected:
   std::unique_ptr<TFMain> main;
 };
 
-TEST_F(ProjectCommandsTest, RecentListKeepsTenDistinctPathsNewestFirst)
-{
+TEST_F(ProjectCommandsTest, RecentListKeepsTenDistinctPathsNewestFirst) {
   QStringList opened;
   for (int i = 0; i < 11; ++i) {
     opened.prepend(MakeProjectFile(QString("p%1.vzt").arg(i)));
@@ -131,8 +121,7 @@ TEST_F(ProjectCommandsTest, RecentListKeepsTenDistinctPathsNewestFirst)
   EXPECT_EQ(inMenu, expected);
 }
 
-TEST_F(ProjectCommandsTest, RecentItemOpensItsPathWhateverTheCaption)
-{
+TEST_F(ProjectCommandsTest, RecentItemOpensItsPathWhateverTheCaption) {
   QDir(dir.path()).mkpath("R&D");
   const QString path = MakeProjectFile("R&D/a&b.vzt");
   main->OpenProject(path);
@@ -144,8 +133,7 @@ TEST_F(ProjectCommandsTest, RecentItemOpensItsPathWhateverTheCaption)
   EXPECT_EQ(files.loaded, QStringList({path}));
 }
 
-TEST_F(ProjectCommandsTest, RecentEntriesAreAbsoluteAndAMissingOneIsReported)
-{
+TEST_F(ProjectCommandsTest, RecentEntriesAreAbsoluteAndAMissingOneIsReported) {
   const QString path = MakeProjectFile("rel.vzt");
   const QString before = QDir::currentPath();
   QDir::setCurrent(dir.path());
@@ -163,8 +151,7 @@ TEST_F(ProjectCommandsTest, RecentEntriesAreAbsoluteAndAMissingOneIsReported)
   EXPECT_TRUE(calls.messages[0].text.contains(canonical));
 }
 
-TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript)
-{
+TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript) {
   OpenOwnProject();
   files.withSideFile = true;
   AnswerCloneDialog(1, 3, 3, true, true, Path("set.vzt"));
@@ -178,9 +165,8 @@ TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript)
     EXPECT_EQ(ReadAll(SideFileOf(Path(clone))), ReadAll(SideFileOf(Path("set001.vzt")))) << clone;
   }
   const QString program = ShellQuote(QCoreApplication::applicationFilePath());
-  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))),
-            "#!/bin/sh\n" + program + " -r 'set001.vzt'\n" + program + " -r 'set002.vzt'\n" + program +
-              " -r 'set003.vzt'\n");
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), "#!/bin/sh\n" + program + " -r 'set001.vzt'\n" + program +
+                                                            " -r 'set002.vzt'\n" + program + " -r 'set003.vzt'\n");
   EXPECT_TRUE(QFile::permissions(Path("run.sh")) & QFile::ExeOwner);
   // The project keeps its own name and, not having been written, its state.
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
@@ -188,8 +174,7 @@ TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript)
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript)
-{
+TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript) {
   OpenOwnProject();
   AnswerCloneDialog(9, 10, 1, false, false, Path("run.v1/set"));
   QDir(dir.path()).mkpath("run.v1");
@@ -204,8 +189,7 @@ TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript)
             ShellQuote(QCoreApplication::applicationFilePath()) + " -r " + ShellQuote(Path("run.v1/set9")));
 }
 
-TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript)
-{
+TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript) {
   OpenOwnProject();
   AnswerCloneDialog(5, 4, 3, true, true, Path("set.vzt"));
   main->MISaveClones->trigger();
@@ -213,10 +197,9 @@ TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript)
   EXPECT_EQ(ReadAll(Path("run.sh")), "#!/bin/sh\n");
 }
 
-TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing)
-{
+TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing) {
   OpenOwnProject();
-  main->MISaveClones->trigger(); // the clone dialog cancelled
+  main->MISaveClones->trigger();                     // the clone dialog cancelled
   AnswerCloneDialog(1, 2, 3, true, true, QString()); // the save dialog cancelled
   main->MISaveClones->trigger();
   EXPECT_TRUE(files.written.isEmpty());
@@ -224,8 +207,7 @@ TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing)
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
 }
 
-TEST_F(ProjectCommandsTest, CopyErrorIsReportedAndTheProjectStaysModified)
-{
+TEST_F(ProjectCommandsTest, CopyErrorIsReportedAndTheProjectStaysModified) {
   OpenOwnProject();
   main->SetModified(true);
   // A folder where the second clone should go.
@@ -242,8 +224,7 @@ TEST_F(ProjectCommandsTest, CopyErrorIsReportedAndTheProjectStaysModified)
 }
 
 // A FIFO where the side file should be would hold the copy in open() for good.
-TEST_F(ProjectCommandsTest, ASideFileThatIsNoRegularFileIsRefusedAtOnce)
-{
+TEST_F(ProjectCommandsTest, ASideFileThatIsNoRegularFileIsRefusedAtOnce) {
   OpenOwnProject();
   files.withFifoSideFile = true;
   AnswerCloneDialog(1, 2, 3, true, true, Path("set.vzt"));
@@ -253,8 +234,7 @@ TEST_F(ProjectCommandsTest, ASideFileThatIsNoRegularFileIsRefusedAtOnce)
   EXPECT_FALSE(QFile::exists(SideFileOf(Path("set002.vzt"))));
 }
 
-TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged)
-{
+TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged) {
   // A stand-in program that prints its arguments one per line.
   QDir(dir.path()).mkpath("my 'bin' $HOME");
   const QString program = Path("my 'bin' $HOME/args `x`.sh");
@@ -275,8 +255,7 @@ TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged)
   EXPECT_FALSE(QFile::exists(Path("pwned")));
 }
 
-TEST_F(ProjectCommandsTest, ResultDataAskTheSaveQuestionFirst)
-{
+TEST_F(ProjectCommandsTest, ResultDataAskTheSaveQuestionFirst) {
   OpenOwnProject();
   const QString step = MakeProjectFile("own_0002.vzt");
   main->SetModified(true);

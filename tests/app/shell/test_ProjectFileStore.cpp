@@ -58,15 +58,13 @@ const QString NotSaved = QString::fromUtf8("Проект не сохранен, 
 // writes just fail).
 class TSmallFileLimit {
 public:
-  TSmallFileLimit() : oldHandler(std::signal(SIGXFSZ, SIG_IGN))
-  {
+  TSmallFileLimit() : oldHandler(std::signal(SIGXFSZ, SIG_IGN)) {
     getrlimit(RLIMIT_FSIZE, &saved);
     rlimit small = saved;
     small.rlim_cur = 256;
     active = setrlimit(RLIMIT_FSIZE, &small) == 0;
   }
-  ~TSmallFileLimit()
-  {
+  ~TSmallFileLimit() {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
   }
@@ -81,9 +79,7 @@ private:
 };
 
 // Runs the call on a disk that takes no more than 256 bytes per file.
-template <class Call>
-auto OnASmallDisk(Call call)
-{
+template <class Call> auto OnASmallDisk(Call call) {
   TSmallFileLimit limit;
   EXPECT_TRUE(limit.Active());
   return call();
@@ -94,8 +90,7 @@ protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
 
   // A new project whose model has run to its breakdown (paused there).
-  void NewRunProject()
-  {
+  void NewRunProject() {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->BStartClick();
@@ -103,15 +98,13 @@ protected:
     ASSERT_TRUE(main->Model()->StopConditionReached());
   }
 
-  bool SaveAs(const QString& path)
-  {
+  bool SaveAs(const QString& path) {
     main->UpdateCaption(path);
     return main->MISaveClick(TSaveSender::Button);
   }
 
   // The program ends (its locks go with it) and starts again.
-  void Restart()
-  {
+  void Restart() {
     main.reset();
     ProcessPostedEvents();
     StartMain();
@@ -119,8 +112,7 @@ protected:
 
   // Saves the project, starts the program again and opens the file, which
   // must open without a word.
-  void ReopenAfterRestart(const QString& path)
-  {
+  void ReopenAfterRestart(const QString& path) {
     ASSERT_TRUE(SaveAs(path));
     Restart();
     calls.messages.clear();
@@ -131,8 +123,7 @@ protected:
 
   QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
-  QList<int> Kinds() const
-  {
+  QList<int> Kinds() const {
     QList<int> kinds;
     for (TFSimpleView* view : main->Views())
       kinds.append(view->Tag());
@@ -140,8 +131,7 @@ protected:
   }
 };
 
-TEST_F(ProjectFileTest, RunProjectWithViewsOpensEqualAndSavesTheSameImageAgain)
-{
+TEST_F(ProjectFileTest, RunProjectWithViewsOpensEqualAndSavesTheSameImageAgain) {
   // A main window that fits the screen opens as it was saved.
   const QRect screen = main->screen()->availableGeometry();
   main->setGeometry(screen.left() + 10, screen.top() + 40, screen.width() - 60, screen.height() - 100);
@@ -198,8 +188,7 @@ TEST_F(ProjectFileTest, RunProjectWithViewsOpensEqualAndSavesTheSameImageAgain)
   EXPECT_EQ(UnpackedImage(second), image);
 }
 
-TEST_F(ProjectFileTest, PlainAndCompressedFilesOfAnotherWriterLoadLikePackedOnes)
-{
+TEST_F(ProjectFileTest, PlainAndCompressedFilesOfAnotherWriterLoadLikePackedOnes) {
   NewRunProject();
   AddFakeView(*main, 209, "каналы", 1);
   const QString packed = Path("p.vzt");
@@ -233,8 +222,7 @@ TEST_F(ProjectFileTest, PlainAndCompressedFilesOfAnotherWriterLoadLikePackedOnes
   }
 }
 
-TEST_F(ProjectFileTest, StorageModesWriteFilesTheReaderTakes)
-{
+TEST_F(ProjectFileTest, StorageModesWriteFilesTheReaderTakes) {
   main->MINewClick();
   AddFakeView(*main, 110, "размерность", 3);
   std::vector<uint8_t> plainBody;
@@ -269,8 +257,7 @@ TEST_F(ProjectFileTest, StorageModesWriteFilesTheReaderTakes)
     qunsetenv("TMPDIR");
 }
 
-TEST_F(ProjectFileTest, WindowsOfKindsNotRecreatedAreSkippedAndTheRestLoad)
-{
+TEST_F(ProjectFileTest, WindowsOfKindsNotRecreatedAreSkippedAndTheRestLoad) {
   main->MINewClick();
   AddFakeView(*main, 9, "a", 1);
   AddFakeView(*main, 12, "b", 2);
@@ -286,8 +273,7 @@ TEST_F(ProjectFileTest, WindowsOfKindsNotRecreatedAreSkippedAndTheRestLoad)
   EXPECT_EQ(static_cast<TFakeView*>(main->Views()[1])->number, 5);
 }
 
-TEST_F(ProjectFileTest, ProjectWithoutWindowsStoresTheCountZero)
-{
+TEST_F(ProjectFileTest, ProjectWithoutWindowsStoresTheCountZero) {
   main->MINewClick();
   const QString path = Path("bare.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -304,19 +290,14 @@ TEST_F(ProjectFileTest, ProjectWithoutWindowsStoresTheCountZero)
 
 // --- damaged and hostile files ---------------------------------------------------
 
-TGArray3D* FirstVolume(TFMain& main)
-{
+TGArray3D* FirstVolume(TFMain& main) {
   return dynamic_cast<TGArray3D*>(main.Gis()->GetObjectOfType(0, ObjectTypeArray3D));
 }
 
-THeap& Engine(TFMain& main)
-{
-  return *dynamic_cast<TFBitModel*>(main.Model())->GetEngine();
-}
+THeap& Engine(TFMain& main) { return *dynamic_cast<TFBitModel*>(main.Model())->GetEngine(); }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
-
 
 struct TDamage {
   const char* name;
@@ -324,13 +305,11 @@ struct TDamage {
   QString message;
 };
 
-std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size)
-{
+std::vector<uint8_t> Cut(const std::vector<uint8_t>& bytes, size_t size) {
   return std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min(size, bytes.size()));
 }
 
-std::vector<uint8_t> Header(const char* signature, int32_t value, int32_t extra, size_t junk)
-{
+std::vector<uint8_t> Header(const char* signature, int32_t value, int32_t extra, size_t junk) {
   std::vector<uint8_t> bytes(signature, signature + std::strlen(signature));
   uint8_t field[4];
   PutInt32LE(field, value);
@@ -344,20 +323,18 @@ std::vector<uint8_t> Header(const char* signature, int32_t value, int32_t extra,
 }
 
 // The value of record id in the main-window record of a plain image.
-std::vector<uint8_t> WithMainRecord(std::vector<uint8_t> plain, int id, int32_t value)
-{
+std::vector<uint8_t> WithMainRecord(std::vector<uint8_t> plain, int id, int32_t value) {
   PutInt32LE(plain.data() + 8 + 4 + id * 20 + 16, value);
   return plain;
 }
 
 // A tag-stream image of the records, appended to bytes.
-void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecord>& records)
-{
+void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecord>& records) {
   TMemoryStream image;
   StreamWriteInt(image, static_cast<int32_t>(records.size()));
   for (const TTagRecord& record : records) {
-    for (int32_t field : {record.id, record.group, static_cast<int32_t>(record.data.size()),
-                          static_cast<int32_t>(record.data.size())})
+    for (int32_t field :
+         {record.id, record.group, static_cast<int32_t>(record.data.size()), static_cast<int32_t>(record.data.size())})
       StreamWriteInt(image, field);
     image.WriteExact(record.data.data(), record.data.size());
   }
@@ -366,8 +343,7 @@ void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecord>& rec
 
 // The plain image with the model window's own block (record 0) replaced by a
 // packed record that claims the given size with the code of 64 KB of zeros.
-std::vector<uint8_t> WithPackedModelBlock(const std::vector<uint8_t>& plain, int32_t claimed)
-{
+std::vector<uint8_t> WithPackedModelBlock(const std::vector<uint8_t>& plain, int32_t claimed) {
   TMemoryStream body(plain);
   body.SetPosition(8);
   TProjectBodyLayout layout;
@@ -394,8 +370,7 @@ std::vector<uint8_t> WithPackedModelBlock(const std::vector<uint8_t>& plain, int
 
 // The plain image with the double of record (group, id) of the first GIS
 // object replaced.
-std::vector<uint8_t> WithFirstObjectDouble(const std::vector<uint8_t>& plain, int32_t group, int32_t id, double value)
-{
+std::vector<uint8_t> WithFirstObjectDouble(const std::vector<uint8_t>& plain, int32_t group, int32_t id, double value) {
   TMemoryStream body(plain);
   body.SetPosition(8);
   TProjectBodyLayout layout;
@@ -416,71 +391,67 @@ std::vector<uint8_t> WithFirstObjectDouble(const std::vector<uint8_t>& plain, in
 }
 
 const TDamage Damages[] = {
-  {"foreign", [](auto&, auto&) { return std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r'}; },
-   FormatError},
-  {"empty", [](auto&, auto&) { return std::vector<uint8_t>{}; }, FormatError},
-  {"versionNine", [](auto&, auto&) { return Header("%GMF", 9, -1, 40); }, VersionError},
-  {"packedCutInSignature", [](auto& p, auto&) { return Cut(p, 5); }, FormatError},
-  {"packedCutInLength", [](auto& p, auto&) { return Cut(p, 8); }, FormatError},
-  {"packedCutEarly", [](auto& p, auto&) { return Cut(p, 30); }, FormatError},
-  {"packedCutHalf", [](auto& p, auto&) { return Cut(p, p.size() / 2); }, FormatError},
-  {"packedCutLastByte", [](auto& p, auto&) { return Cut(p, p.size() - 1); }, FormatError},
-  {"packedClaimsTwoGigabytes", [](auto&, auto&) { return Header("%GMFPK", 0x7FFFFFFF, -1, 10); }, FormatError},
-  {"packedClaimsOneGigabyte", [](auto&, auto&) { return Header("%GMFPK", 1 << 30, -1, 10); }, FormatError},
-  {"packedNegativeLength", [](auto&, auto&) { return Header("%GMFPK", -5, -1, 10); }, FormatError},
-  {"compressedClaimsOneGigabyte", [](auto&, auto&) { return Header("%GMZ", 10, 1 << 30, 8); }, FormatError},
-  {"compressedClaimsTooMuch", [](auto&, auto&) { return Header("%GMZ", 10, 0x7FFFFFFF, 8); }, FormatError},
-  {"packedForeignInside",
-   [](auto&, auto&) {
-     std::vector<uint8_t> inner(100, 'x');
-     std::vector<uint8_t> coded;
-     LzhEncodeBytes(inner.data(), inner.size(), coded);
-     std::vector<uint8_t> bytes = Header("%GMFPK", 100, -1, 0);
-     bytes.insert(bytes.end(), coded.begin(), coded.end());
-     return bytes;
-   },
-   FormatError},
-  {"plainCutInBody", [](auto&, auto& plain) { return Cut(plain, plain.size() * 3 / 4); }, FormatError},
-  {"plainCutAtHeader", [](auto&, auto& plain) { return Cut(plain, 8); }, FormatError},
-  {"plainWithTrailingBytes",
-   [](auto&, auto& plain) {
-     std::vector<uint8_t> bytes = plain;
-     bytes.push_back(0);
-     bytes.push_back(0);
-     return bytes;
-   },
-   FormatError},
-  {"compressedZeroBomb", [](auto&, auto&) { return lzhbomb::CompressedProjectBomb(); }, FormatError},
-  {"packedZeroBomb",
-   [](auto&, auto&) {
-     std::vector<uint8_t> bytes{'%', 'G', 'M', 'F', 'P', 'K'};
-     const std::vector<uint8_t> image = lzhbomb::PackedZeros(1 << 30);
-     bytes.insert(bytes.end(), image.begin(), image.end());
-     return bytes;
-   },
-   FormatError},
-  {"packedModelRecordClaimsOneGigabyte", [](auto&, auto& plain) { return WithPackedModelBlock(plain, 1 << 30); },
-   FormatError},
-  {"windowCountTooHigh", [](auto&, auto& plain) { return WithMainRecord(plain, 11, 1000000); }, FormatError},
-  {"windowCountNegative", [](auto&, auto& plain) { return WithMainRecord(plain, 11, -3); }, FormatError},
-  {"recordCountTooHigh",
-   [](auto&, auto& plain) {
-     std::vector<uint8_t> bytes = plain;
-     PutInt32LE(bytes.data() + 8, 0x7FFFFFF0);
-     return bytes;
-   },
-   FormatError},
+    {"foreign", [](auto&, auto&) { return std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r'}; },
+     FormatError},
+    {"empty", [](auto&, auto&) { return std::vector<uint8_t>{}; }, FormatError},
+    {"versionNine", [](auto&, auto&) { return Header("%GMF", 9, -1, 40); }, VersionError},
+    {"packedCutInSignature", [](auto& p, auto&) { return Cut(p, 5); }, FormatError},
+    {"packedCutInLength", [](auto& p, auto&) { return Cut(p, 8); }, FormatError},
+    {"packedCutEarly", [](auto& p, auto&) { return Cut(p, 30); }, FormatError},
+    {"packedCutHalf", [](auto& p, auto&) { return Cut(p, p.size() / 2); }, FormatError},
+    {"packedCutLastByte", [](auto& p, auto&) { return Cut(p, p.size() - 1); }, FormatError},
+    {"packedClaimsTwoGigabytes", [](auto&, auto&) { return Header("%GMFPK", 0x7FFFFFFF, -1, 10); }, FormatError},
+    {"packedClaimsOneGigabyte", [](auto&, auto&) { return Header("%GMFPK", 1 << 30, -1, 10); }, FormatError},
+    {"packedNegativeLength", [](auto&, auto&) { return Header("%GMFPK", -5, -1, 10); }, FormatError},
+    {"compressedClaimsOneGigabyte", [](auto&, auto&) { return Header("%GMZ", 10, 1 << 30, 8); }, FormatError},
+    {"compressedClaimsTooMuch", [](auto&, auto&) { return Header("%GMZ", 10, 0x7FFFFFFF, 8); }, FormatError},
+    {"packedForeignInside",
+     [](auto&, auto&) {
+       std::vector<uint8_t> inner(100, 'x');
+       std::vector<uint8_t> coded;
+       LzhEncodeBytes(inner.data(), inner.size(), coded);
+       std::vector<uint8_t> bytes = Header("%GMFPK", 100, -1, 0);
+       bytes.insert(bytes.end(), coded.begin(), coded.end());
+       return bytes;
+     },
+     FormatError},
+    {"plainCutInBody", [](auto&, auto& plain) { return Cut(plain, plain.size() * 3 / 4); }, FormatError},
+    {"plainCutAtHeader", [](auto&, auto& plain) { return Cut(plain, 8); }, FormatError},
+    {"plainWithTrailingBytes",
+     [](auto&, auto& plain) {
+       std::vector<uint8_t> bytes = plain;
+       bytes.push_back(0);
+       bytes.push_back(0);
+       return bytes;
+     },
+     FormatError},
+    {"compressedZeroBomb", [](auto&, auto&) { return lzhbomb::CompressedProjectBomb(); }, FormatError},
+    {"packedZeroBomb",
+     [](auto&, auto&) {
+       std::vector<uint8_t> bytes{'%', 'G', 'M', 'F', 'P', 'K'};
+       const std::vector<uint8_t> image = lzhbomb::PackedZeros(1 << 30);
+       bytes.insert(bytes.end(), image.begin(), image.end());
+       return bytes;
+     },
+     FormatError},
+    {"packedModelRecordClaimsOneGigabyte", [](auto&, auto& plain) { return WithPackedModelBlock(plain, 1 << 30); },
+     FormatError},
+    {"windowCountTooHigh", [](auto&, auto& plain) { return WithMainRecord(plain, 11, 1000000); }, FormatError},
+    {"windowCountNegative", [](auto&, auto& plain) { return WithMainRecord(plain, 11, -3); }, FormatError},
+    {"recordCountTooHigh",
+     [](auto&, auto& plain) {
+       std::vector<uint8_t> bytes = plain;
+       PutInt32LE(bytes.data() + 8, 0x7FFFFFF0);
+       return bytes;
+     },
+     FormatError},
 };
 
-void PrintTo(const TDamage& damage, std::ostream* out)
-{
-  *out << damage.name;
-}
+void PrintTo(const TDamage& damage, std::ostream* out) { *out << damage.name; }
 
 class DamagedFileTest : public ProjectFileTest, public ::testing::WithParamInterface<TDamage> {};
 
-TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheOpenProjectStays)
-{
+TEST_P(DamagedFileTest, IsRefusedWithAMessageAndTheOpenProjectStays) {
   main->MINewClick();
   TFakeView* view = AddFakeView(*main, 9, "x", 1);
   const QString good = Path("good.vzt");
@@ -531,15 +502,11 @@ struct TPiece {
 
 enum class TEnvelope { Plain, Compressed, Packed };
 
-int64_t Bytes(int32_t mebibytes)
-{
-  return int64_t{mebibytes} << 20;
-}
+int64_t Bytes(int32_t mebibytes) { return int64_t{mebibytes} << 20; }
 
 // The plain file with one more view window whose image holds records of the
 // given sizes.
-std::vector<TPiece> WithLargeWindow(std::vector<uint8_t> plain, const std::vector<int64_t>& sizes)
-{
+std::vector<TPiece> WithLargeWindow(std::vector<uint8_t> plain, const std::vector<int64_t>& sizes) {
   const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
   PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + 1);
   std::vector<TPiece> pieces{{std::move(plain), 0}};
@@ -559,8 +526,7 @@ std::vector<TPiece> WithLargeWindow(std::vector<uint8_t> plain, const std::vecto
 }
 
 // The pieces of a plain file as a coded image, from byte `from` of the first.
-std::vector<uint8_t> Coded(const std::vector<TPiece>& pieces, size_t from)
-{
+std::vector<uint8_t> Coded(const std::vector<TPiece>& pieces, size_t from) {
   lzhbomb::TCodedImage image;
   for (size_t k = 0; k < pieces.size(); ++k) {
     image.Literals(std::vector<uint8_t>(pieces[k].bytes.begin() + (k == 0 ? from : 0), pieces[k].bytes.end()));
@@ -569,8 +535,7 @@ std::vector<uint8_t> Coded(const std::vector<TPiece>& pieces, size_t from)
   return image.Image();
 }
 
-void WriteEnvelope(const QString& path, TEnvelope envelope, const std::vector<TPiece>& pieces)
-{
+void WriteEnvelope(const QString& path, TEnvelope envelope, const std::vector<TPiece>& pieces) {
   std::vector<uint8_t> bytes;
   if (envelope == TEnvelope::Packed) {
     bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
@@ -605,23 +570,19 @@ struct TLargeWindow {
 };
 
 const TLargeWindow LargeWindows[] = {
-  {"packedWindowOf900MB", TEnvelope::Packed, {Bytes(900)}},
-  {"compressedWindowOf900MB", TEnvelope::Compressed, {Bytes(900)}},
-  {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain, {Bytes(300), Bytes(300), Bytes(300)}},
+    {"packedWindowOf900MB", TEnvelope::Packed, {Bytes(900)}},
+    {"compressedWindowOf900MB", TEnvelope::Compressed, {Bytes(900)}},
+    {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain, {Bytes(300), Bytes(300), Bytes(300)}},
 };
 
-void PrintTo(const TLargeWindow& c, std::ostream* out)
-{
-  *out << c.name;
-}
+void PrintTo(const TLargeWindow& c, std::ostream* out) { *out << c.name; }
 
 class LargeWindowTest : public ProjectFileTest, public ::testing::WithParamInterface<TLargeWindow> {};
 
 // A window image holds a window's settings: one that holds hundreds of
 // megabytes is refused, naming the window, before its bytes are decoded into
 // the temporary folder or read into memory.
-TEST_P(LargeWindowTest, IsRefusedNamingTheWindowBeforeItIsStoredOrRead)
-{
+TEST_P(LargeWindowTest, IsRefusedNamingTheWindowBeforeItIsStoredOrRead) {
   main->MINewClick();
   const QString good = Path("good.vzt");
   ASSERT_TRUE(SaveAs(good));
@@ -648,12 +609,13 @@ TEST_P(LargeWindowTest, IsRefusedNamingTheWindowBeforeItIsStoredOrRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LargeWindowTest, ::testing::ValuesIn(LargeWindows),
-                         [](const ::testing::TestParamInfo<TLargeWindow>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TLargeWindow>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A compressed body inside a packed file is watched as the outer decoder gives
 // it: a gigabyte of content behind a bomb is neither stored nor decoded.
-TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes)
-{
+TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes) {
   std::vector<uint8_t> content = lzhbomb::CompressedProjectBomb();
   const auto padding = Bytes(1024) - static_cast<int64_t>(content.size());
   const std::vector<uint8_t> file = [&] {
@@ -683,8 +645,7 @@ TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes)
 }
 
 // The largest lattice with every one of its layers opens as it was saved.
-TEST_F(ProjectFileTest, AProjectOfTheLargestLatticeStillOpens)
-{
+TEST_F(ProjectFileTest, AProjectOfTheLargestLatticeStillOpens) {
   main->MINewClick();
   auto* model = dynamic_cast<TFBitModel*>(main->Model());
   ASSERT_TRUE(THeapSetLatticeSize(model->GetEngine(), 101, 101, 101));
@@ -704,8 +665,7 @@ TEST_F(ProjectFileTest, AProjectOfTheLargestLatticeStillOpens)
 // Random damage to a packed and a plain project: every file either loads or is
 // refused, never more. KESTOVAR_FUZZ_ITERATIONS runs it longer (under the
 // sanitizers, for instance) and KESTOVAR_FUZZ_SEED draws other damage.
-TEST_F(ProjectFileTest, RandomDamageIsLoadedOrRefusedButNeverMore)
-{
+TEST_F(ProjectFileTest, RandomDamageIsLoadedOrRefusedButNeverMore) {
   NewRunProject();
   AddFakeView(*main, 9, "время", 9);
   AddFakeView(*main, 104, "дерево", 104);
@@ -765,7 +725,7 @@ TEST_F(ProjectFileTest, RandomDamageIsLoadedOrRefusedButNeverMore)
       ASSERT_FALSE(calls.messages.empty()) << "iteration " << i;
       const QString caption = calls.messages[0].caption;
       EXPECT_TRUE(caption == QString::fromUtf8("Ошибка") || caption == QString::fromUtf8("Критическая ошибка"))
-        << "iteration " << i;
+          << "iteration " << i;
       EXPECT_EQ(main->Views().size(), views) << "iteration " << i;
     } else if (main->Model()) {
       EXPECT_GE(main->CalcState(), CalcNotStarted);
@@ -779,8 +739,7 @@ TEST_F(ProjectFileTest, RandomDamageIsLoadedOrRefusedButNeverMore)
 
 // --- failed writes -------------------------------------------------------------
 
-TEST_F(ProjectFileTest, SaveUnderAFileThatIsNoFolderFailsAndKeepsTheFlags)
-{
+TEST_F(ProjectFileTest, SaveUnderAFileThatIsNoFolderFailsAndKeepsTheFlags) {
   main->MINewClick();
   const QString blocker = Path("plain-file");
   WriteBytes(blocker, {1, 2, 3});
@@ -791,15 +750,14 @@ TEST_F(ProjectFileTest, SaveUnderAFileThatIsNoFolderFailsAndKeepsTheFlags)
   ASSERT_EQ(calls.messages.size(), 1u);
   // The file and the system's reason on the line below the text.
   EXPECT_EQ(calls.messages[0].text, WriteError + "\n" + blocker + "/project.vzt: " +
-                                       QString::fromLocal8Bit(std::strerror(ENOTDIR)) + "\n" + NotSaved);
+                                        QString::fromLocal8Bit(std::strerror(ENOTDIR)) + "\n" + NotSaved);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
   EXPECT_TRUE(main->Modified());
   EXPECT_TRUE(main->Model()->IsModified());
   EXPECT_TRUE(main->Gis()->IsModified());
 }
 
-TEST_F(ProjectFileTest, SaveThatRunsOutOfSpaceKeepsTheOldFileAndTheFlags)
-{
+TEST_F(ProjectFileTest, SaveThatRunsOutOfSpaceKeepsTheOldFileAndTheFlags) {
   NewRunProject();
   TFakeView* view = AddFakeView(*main, 9, "время", 9);
   const QString path = Path("full.vzt");
@@ -840,8 +798,7 @@ TEST_F(ProjectFileTest, SaveThatRunsOutOfSpaceKeepsTheOldFileAndTheFlags)
 // The side file is written before the view windows: a project write that
 // fails after it once left the new side file beside the old project, and the
 // run could no longer be continued from either.
-TEST_F(ProjectFileTest, AProjectWriteThatFailsAfterTheSideFileKeepsTheOldPair)
-{
+TEST_F(ProjectFileTest, AProjectWriteThatFailsAfterTheSideFileKeepsTheOldPair) {
   NewRunProject();
   TFakeView* view = AddFakeView(*main, 9, "время", 9);
   const QString path = Path("pair.vzt");
@@ -875,8 +832,7 @@ TEST_F(ProjectFileTest, AProjectWriteThatFailsAfterTheSideFileKeepsTheOldPair)
 // file nor the side file changes, the message names the file that failed and
 // says the project was not saved, and the project stays modified. Step files,
 // which autosave writes the same way, likewise.
-TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjectModified)
-{
+TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjectModified) {
   if (!QFileInfo::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full to stand for a full temporary folder";
   NewRunProject();
@@ -906,17 +862,17 @@ TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjec
     QString reason; // what it says of it
   };
   const TWrite writes[] = {
-    {"save", [&] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.hex"), full},
-    {"step", [&] { return main->SaveStep(); }, Path("pair_0001.hex"), full},
-    {"folder in the step's side file's place",
-     [&] {
-       main->SetTempFileMaker({});
-       EXPECT_TRUE(QDir().mkdir(Path("pair_0001.hex")));
-       const bool written = main->SaveStep();
-       EXPECT_TRUE(QDir().rmdir(Path("pair_0001.hex")));
-       return written;
-     },
-     Path("pair_0001.hex"), QString::fromUtf8("папка")},
+      {"save", [&] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.hex"), full},
+      {"step", [&] { return main->SaveStep(); }, Path("pair_0001.hex"), full},
+      {"folder in the step's side file's place",
+       [&] {
+         main->SetTempFileMaker({});
+         EXPECT_TRUE(QDir().mkdir(Path("pair_0001.hex")));
+         const bool written = main->SaveStep();
+         EXPECT_TRUE(QDir().rmdir(Path("pair_0001.hex")));
+         return written;
+       },
+       Path("pair_0001.hex"), QString::fromUtf8("папка")},
   };
   main->SetTempFileMaker(fullTemporaryFolder);
   for (const TWrite& w : writes) {
@@ -954,14 +910,14 @@ TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjec
 
 // The side file is the project's base name + ".hex": a project under such a
 // name would be overwritten by its own side file, its step files likewise.
-TEST_F(ProjectFileTest, ANameThatIsItsOwnSideFileIsRefused)
-{
+TEST_F(ProjectFileTest, ANameThatIsItsOwnSideFileIsRefused) {
   NewRunProject();
   calls.fileAnswers = {Path("x.hex")};
   EXPECT_FALSE(main->MISaveAsClick());
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_TRUE(calls.messages[0].text.contains(Path("x.hex"))) << calls.messages[0].text.toStdString();
-  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Проект не сохранен"))) << calls.messages[0].text.toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Проект не сохранен")))
+      << calls.messages[0].text.toStdString();
   EXPECT_FALSE(QFileInfo::exists(Path("x.hex")));
   EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
   EXPECT_TRUE(main->Model()->IsModified());
@@ -983,8 +939,7 @@ TEST_F(ProjectFileTest, ANameThatIsItsOwnSideFileIsRefused)
 
 // "run.vzt" and "run.bak" share the side file "run.hex": a program that has one
 // of them open keeps the other out as well.
-TEST_F(ProjectFileTest, ProjectsOfOneBaseNameShareTheLockOfTheirSideFile)
-{
+TEST_F(ProjectFileTest, ProjectsOfOneBaseNameShareTheLockOfTheirSideFile) {
   NewRunProject();
   const QString vzt = Path("run.vzt");
   const QString bak = Path("run.bak");
@@ -1010,8 +965,7 @@ TEST_F(ProjectFileTest, ProjectsOfOneBaseNameShareTheLockOfTheirSideFile)
 // Only a lock actually held guards a project. Where none can be held (a
 // symlink or a folder in place of the lock file), the project still opens, but
 // a save over it is refused with the reason and the old file stays.
-TEST_F(ProjectFileTest, ASaveWithoutAHeldLockIsRefused)
-{
+TEST_F(ProjectFileTest, ASaveWithoutAHeldLockIsRefused) {
   main->MINewClick();
   const QString path = Path("guarded.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1024,8 +978,8 @@ TEST_F(ProjectFileTest, ASaveWithoutAHeldLockIsRefused)
     std::function<bool()> place;
   };
   const TBlocker blockers[] = {
-    {"symlink", [&] { return QFile::link(elsewhere, lockFile); }},
-    {"folder", [&] { return QDir().mkdir(lockFile); }},
+      {"symlink", [&] { return QFile::link(elsewhere, lockFile); }},
+      {"folder", [&] { return QDir().mkdir(lockFile); }},
   };
   for (const TBlocker& b : blockers) {
     SCOPED_TRACE(b.what);
@@ -1052,8 +1006,7 @@ TEST_F(ProjectFileTest, ASaveWithoutAHeldLockIsRefused)
 
 // Takes the lock of the project as another user would: in a child process
 // that drops root to "nobody", or here on a lock file this user may not write.
-TProjectLock::TResult TakeAsAnotherUser(const QString& folder, const QString& path)
-{
+TProjectLock::TResult TakeAsAnotherUser(const QString& folder, const QString& path) {
   const std::string project = path.toStdString();
   if (geteuid() != 0) {
     chmod(TProjectLock::LockFileName(project).c_str(), 0444);
@@ -1079,8 +1032,7 @@ TProjectLock::TResult TakeAsAnotherUser(const QString& folder, const QString& pa
 // In a shared folder the lock file of another user's program cannot be opened
 // for writing: that user's program holds it all the same, and nobody else may
 // have the project.
-TEST_F(ProjectFileTest, ALockFileOfAnotherUsersProgramKeepsTheProjectOut)
-{
+TEST_F(ProjectFileTest, ALockFileOfAnotherUsersProgramKeepsTheProjectOut) {
   main->MINewClick();
   const QString path = Path("shared.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1089,8 +1041,7 @@ TEST_F(ProjectFileTest, ALockFileOfAnotherUsersProgramKeepsTheProjectOut)
 
 // A packed project unpacks into a temporary file: a full temporary folder is
 // the machine's fault, and the message says so instead of blaming the file.
-TEST_F(ProjectFileTest, AFullTemporaryFolderIsNoDamagedFile)
-{
+TEST_F(ProjectFileTest, AFullTemporaryFolderIsNoDamagedFile) {
   main->MINewClick();
   const QString path = Path("valid.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1106,8 +1057,7 @@ TEST_F(ProjectFileTest, AFullTemporaryFolderIsNoDamagedFile)
 
 // A save killed in the middle leaves its temporaries in the project folder;
 // the next save there removes them (those of a save under way are locked).
-TEST_F(ProjectFileTest, ASaveRemovesWhatAKilledSaveLeftInTheFolder)
-{
+TEST_F(ProjectFileTest, ASaveRemovesWhatAKilledSaveLeftInTheFolder) {
   NewRunProject();
   const QString path = Path("killed.vzt");
   const QString leftover = Path(QString(TSiblingTempFile::Prefix) + "killed.vzt.Ab12Cd");
@@ -1125,21 +1075,18 @@ TEST_F(ProjectFileTest, ASaveRemovesWhatAKilledSaveLeftInTheFolder)
   aged.close();
 
   ASSERT_TRUE(SaveAs(path));
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList({".killed.hex.lock", ".killed.vzt.lock", "killed.hex", "killed.vzt", QFileInfo(aged).fileName()}));
+  EXPECT_EQ(
+      QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+      QStringList({".killed.hex.lock", ".killed.vzt.lock", "killed.hex", "killed.vzt", QFileInfo(aged).fileName()}));
 }
 
-void SetAge(const QString& path, int seconds)
-{
+void SetAge(const QString& path, int seconds) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
   file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
-QStringList PairHalves(const QStringList& files)
-{
-  return files.filter(QString(TSiblingTempFile::PairPrefix));
-}
+QStringList PairHalves(const QStringList& files) { return files.filter(QString(TSiblingTempFile::PairPrefix)); }
 
 // A save is killed after its project file went in place and before its side
 // file did. The only whole lattice is then beside the project; a save of
@@ -1147,8 +1094,7 @@ QStringList PairHalves(const QStringList& files)
 // in place and continues the run from it.
 class KilledBetweenCommitsTest : public ProjectFileTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(KilledBetweenCommitsTest, LeavesAPairTheNextOpenRecoversAndContinues)
-{
+TEST_P(KilledBetweenCommitsTest, LeavesAPairTheNextOpenRecoversAndContinues) {
   const bool overAnOldPair = GetParam();
   NewRunProject();
   const QString path = Path("run.vzt");
@@ -1204,8 +1150,7 @@ INSTANTIATE_TEST_SUITE_P(Saves, KilledBetweenCommitsTest, ::testing::Bool(),
 
 // Another program that has the project open holds it: this one is told so and
 // opens or writes nothing; a lock file whose program died blocks nobody.
-TEST_F(ProjectFileTest, ASecondProgramIsToldTheProjectIsOpenElsewhere)
-{
+TEST_F(ProjectFileTest, ASecondProgramIsToldTheProjectIsOpenElsewhere) {
   main->MINewClick();
   const QString path = Path("shared.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1245,8 +1190,7 @@ TEST_F(ProjectFileTest, ASecondProgramIsToldTheProjectIsOpenElsewhere)
 // A step file of a run opens as its project and is saved under the project's
 // name, so to the lock both are one project: opened from either, the other is
 // refused elsewhere. A file merely named like a step (no run yet) is its own.
-TEST_F(ProjectFileTest, AStepFileAndItsProjectAreOneProjectToTheLock)
-{
+TEST_F(ProjectFileTest, AStepFileAndItsProjectAreOneProjectToTheLock) {
   main->MINewClick();
   const QString project = Path("model.vzt");
   ASSERT_TRUE(SaveAs(project));
@@ -1292,8 +1236,7 @@ TEST_F(ProjectFileTest, AStepFileAndItsProjectAreOneProjectToTheLock)
 // A save killed at any point leaves temporary files beside the project: the
 // next open of that project removes them, also when they are younger than the
 // program; those of other files and of saves under way stay.
-TEST_F(ProjectFileTest, OpeningAProjectRemovesWhatKilledSavesOfItLeft)
-{
+TEST_F(ProjectFileTest, OpeningAProjectRemovesWhatKilledSavesOfItLeft) {
   NewRunProject();
   const QString path = Path("left.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1320,8 +1263,7 @@ TEST_F(ProjectFileTest, OpeningAProjectRemovesWhatKilledSavesOfItLeft)
 // The next open of the project or of any of its step files removes it; the
 // temporary of a step file that exists (its side file may be recovered from
 // it) and those of other projects stay.
-TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten)
-{
+TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten) {
   NewRunProject();
   const QString path = Path("steps.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1335,9 +1277,9 @@ TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten)
     std::function<void()> open;
   };
   const TOpen opens[] = {
-    {"project", [&] { main->OpenProject(path); }},
-    {"step file", [&] { main->OpenProject(Path("steps_0000.vzt")); }},
-    {"step file as result data", [&] { main->LoadResultFile(Path("steps_0000.vzt")); }},
+      {"project", [&] { main->OpenProject(path); }},
+      {"step file", [&] { main->OpenProject(Path("steps_0000.vzt")); }},
+      {"step file as result data", [&] { main->LoadResultFile(Path("steps_0000.vzt")); }},
   };
   for (const TOpen& o : opens) {
     SCOPED_TRACE(o.what);
@@ -1359,8 +1301,7 @@ TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten)
 // A step file is not the project: after a run that wrote step files, or after
 // "Сохранить расчет", the project file still lacks the run and "Выход" offers
 // to save it.
-TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject)
-{
+TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject) {
   const QString path = Path("asked.vzt");
   const QString question = QString::fromUtf8("Сохранить изменения в проекте \"") + path + "\".";
   for (bool run : {true, false}) {
@@ -1393,8 +1334,7 @@ TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject)
 }
 
 // A FIFO where a file is expected would hold open() for good: it is refused at once.
-TEST_F(ProjectFileTest, AFifoInPlaceOfASideFileOrAProjectIsRefusedAtOnce)
-{
+TEST_F(ProjectFileTest, AFifoInPlaceOfASideFileOrAProjectIsRefusedAtOnce) {
   NewRunProject();
   const QString path = Path("fifo.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1420,42 +1360,61 @@ struct TNonFinite {
 };
 
 const TNonFinite NonFinites[] = {
-  {"engineVoltage", [](TFMain& m) { Engine(m).GenU = NaN; return std::string("GenU"); }},
-  {"engineTimeStep", [](TFMain& m) { Engine(m).DtGrowth = -Inf; return std::string("DtGrowth"); }},
-  {"materialPermittivity", [](TFMain& m) { Engine(m).Materials[0].Eps = Inf; return std::string("Eps"); }},
-  {"electrodePotential", [](TFMain& m) { Engine(m).ElectrodePots[1] = NaN; return std::string("ElectrodePots"); }},
-  {"electrodeDiameter",
-   [](TFMain& m) {
-     auto& electrodes = dynamic_cast<TFBitModel*>(m.Model())->Electrodes();
-     electrodes.emplace_back();
-     electrodes.back().endDiameter = Inf;
-     return "электрод " + std::to_string(electrodes.size());
-   }},
-  {"inhomogeneityCharge",
-   [](TFMain& m) {
-     auto& inhomogeneities = dynamic_cast<TFBitModel*>(m.Model())->Inhomogeneities();
-     inhomogeneities.emplace_back();
-     inhomogeneities.back().upper[0] = 1e-3;
-     inhomogeneities.back().charge = NaN;
-     return std::string("неоднородность 1");
-   }},
-  {"modelStopTime", [](TFMain& m) { m.Model()->SetStopTime(Inf); return std::string("время остановки"); }},
-  {"arrayCell",
-   [](TFMain& m) {
-     FirstVolume(m)->GetVolumeData()[3] = -Inf;
-     return FirstVolume(m)->TGObj::GetName();
-   }},
-  {"objectPosition",
-   [](TFMain& m) {
-     FirstVolume(m)->SetXY(NaN, 0.0);
-     return FirstVolume(m)->TGObj::GetName();
-   }},
+    {"engineVoltage",
+     [](TFMain& m) {
+       Engine(m).GenU = NaN;
+       return std::string("GenU");
+     }},
+    {"engineTimeStep",
+     [](TFMain& m) {
+       Engine(m).DtGrowth = -Inf;
+       return std::string("DtGrowth");
+     }},
+    {"materialPermittivity",
+     [](TFMain& m) {
+       Engine(m).Materials[0].Eps = Inf;
+       return std::string("Eps");
+     }},
+    {"electrodePotential",
+     [](TFMain& m) {
+       Engine(m).ElectrodePots[1] = NaN;
+       return std::string("ElectrodePots");
+     }},
+    {"electrodeDiameter",
+     [](TFMain& m) {
+       auto& electrodes = dynamic_cast<TFBitModel*>(m.Model())->Electrodes();
+       electrodes.emplace_back();
+       electrodes.back().endDiameter = Inf;
+       return "электрод " + std::to_string(electrodes.size());
+     }},
+    {"inhomogeneityCharge",
+     [](TFMain& m) {
+       auto& inhomogeneities = dynamic_cast<TFBitModel*>(m.Model())->Inhomogeneities();
+       inhomogeneities.emplace_back();
+       inhomogeneities.back().upper[0] = 1e-3;
+       inhomogeneities.back().charge = NaN;
+       return std::string("неоднородность 1");
+     }},
+    {"modelStopTime",
+     [](TFMain& m) {
+       m.Model()->SetStopTime(Inf);
+       return std::string("время остановки");
+     }},
+    {"arrayCell",
+     [](TFMain& m) {
+       FirstVolume(m)->GetVolumeData()[3] = -Inf;
+       return FirstVolume(m)->TGObj::GetName();
+     }},
+    {"objectPosition",
+     [](TFMain& m) {
+       FirstVolume(m)->SetXY(NaN, 0.0);
+       return FirstVolume(m)->TGObj::GetName();
+     }},
 };
 
 class NonFiniteFieldTest : public ProjectFileTest, public ::testing::WithParamInterface<TNonFinite> {};
 
-TEST_P(NonFiniteFieldTest, IsRefusedAsADamagedFileNamingTheField)
-{
+TEST_P(NonFiniteFieldTest, IsRefusedAsADamagedFileNamingTheField) {
   main->MINewClick();
   ASSERT_NE(FirstVolume(*main), nullptr);
   const std::string field = GetParam().spoil(*main);
@@ -1466,8 +1425,7 @@ TEST_P(NonFiniteFieldTest, IsRefusedAsADamagedFileNamingTheField)
   main->OpenProject(path);
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_TRUE(calls.messages[0].text.startsWith(FormatError + "\n")) << calls.messages[0].text.toStdString();
-  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromStdString(field)))
-      << calls.messages[0].text.toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromStdString(field))) << calls.messages[0].text.toStdString();
   EXPECT_EQ(main->Model(), nullptr);
 }
 
@@ -1475,8 +1433,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, NonFiniteFieldTest, ::testing::ValuesIn(NonFini
                          [](const ::testing::TestParamInfo<TNonFinite>& info) { return std::string(info.param.name); });
 
 // The "no value" mark is a number like any other: cells without a value load.
-TEST_F(ProjectFileTest, CellsWithoutAValueStillLoad)
-{
+TEST_F(ProjectFileTest, CellsWithoutAValueStillLoad) {
   main->MINewClick();
   FirstVolume(*main)->GetVolumeData()[0] = 1e300;
   FirstVolume(*main)->GetVolumeData()[1] = -1e300;
@@ -1495,15 +1452,12 @@ struct TExtremes {
 };
 
 const TExtremes Extremes[] = {
-  {"nanMaximum", NaN, 0.0, "максимум"},
-  {"infiniteMaximum", Inf, 0.0, "максимум"},
-  {"nanMinimum", 1.0, NaN, "минимум"},
-  {"negativeInfiniteMinimum", 1.0, -Inf, "минимум"},
-  {"largestFinite", 1e308, -1e308, nullptr},
+    {"nanMaximum", NaN, 0.0, "максимум"},      {"infiniteMaximum", Inf, 0.0, "максимум"},
+    {"nanMinimum", 1.0, NaN, "минимум"},       {"negativeInfiniteMinimum", 1.0, -Inf, "минимум"},
+    {"largestFinite", 1e308, -1e308, nullptr},
 };
 
-TEST_F(ProjectFileTest, ArrayExtremesThatAreNoNumberAreRefusedByName)
-{
+TEST_F(ProjectFileTest, ArrayExtremesThatAreNoNumberAreRefusedByName) {
   main->MINewClick();
   const QString good = Path("good.vzt");
   ASSERT_TRUE(SaveAs(good));
@@ -1511,8 +1465,8 @@ TEST_F(ProjectFileTest, ArrayExtremesThatAreNoNumberAreRefusedByName)
   for (const TExtremes& c : Extremes) {
     SCOPED_TRACE(c.name);
     const QString path = Path(QString::fromUtf8(c.name) + ".vzt");
-    WriteBytes(path, WithFirstObjectDouble(WithFirstObjectDouble(plain, TagGroup::Array, 3, c.maximum),
-                                           TagGroup::Array, 4, c.minimum));
+    WriteBytes(path, WithFirstObjectDouble(WithFirstObjectDouble(plain, TagGroup::Array, 3, c.maximum), TagGroup::Array,
+                                           4, c.minimum));
     TFModel* model = main->Model();
     calls.messages.clear();
     main->OpenProject(path);
@@ -1531,20 +1485,21 @@ TEST_F(ProjectFileTest, ArrayExtremesThatAreNoNumberAreRefusedByName)
 }
 
 // What "Открыть" is given that is no file it can read is told why, not passed over.
-TEST_F(ProjectFileTest, OpeningWhatIsNoReadableFileSaysWhy)
-{
+TEST_F(ProjectFileTest, OpeningWhatIsNoReadableFileSaysWhy) {
   struct TCase {
     const char* name;
     std::function<bool(const QString&)> make;
     const char* reason;
   };
   const TCase cases[] = {
-    {"folder.vzt", [](const QString& p) { return QDir().mkpath(p); }, "это папка, а не файл"},
-    {"fifo.vzt", [](const QString& p) { return mkfifo(p.toLocal8Bit().constData(), 0600) == 0; },
-     "это не обычный файл, а канал или устройство"},
-    {"link.vzt",
-     [this](const QString& p) { return symlink(Path("gone.vzt").toLocal8Bit().constData(), p.toLocal8Bit().constData()) == 0; },
-     "ссылка указывает на файл, которого нет"},
+      {"folder.vzt", [](const QString& p) { return QDir().mkpath(p); }, "это папка, а не файл"},
+      {"fifo.vzt", [](const QString& p) { return mkfifo(p.toLocal8Bit().constData(), 0600) == 0; },
+       "это не обычный файл, а канал или устройство"},
+      {"link.vzt",
+       [this](const QString& p) {
+         return symlink(Path("gone.vzt").toLocal8Bit().constData(), p.toLocal8Bit().constData()) == 0;
+       },
+       "ссылка указывает на файл, которого нет"},
   };
   main->MINewClick();
   ASSERT_TRUE(SaveAs(Path("good.vzt")));
@@ -1563,8 +1518,7 @@ TEST_F(ProjectFileTest, OpeningWhatIsNoReadableFileSaysWhy)
   }
 }
 
-TEST_F(ProjectFileTest, SaveIntoAReadOnlyFolderKeepsTheOldFile)
-{
+TEST_F(ProjectFileTest, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
   if (geteuid() == 0)
     GTEST_SKIP() << "root writes into read-only folders; the other write failures cover this";
   main->MINewClick();
@@ -1584,8 +1538,7 @@ TEST_F(ProjectFileTest, SaveIntoAReadOnlyFolderKeepsTheOldFile)
 
 // --- result data -----------------------------------------------------------------
 
-TEST_F(ProjectFileTest, ResultDataKeepTheWindowsAndHandThemTheNewModel)
-{
+TEST_F(ProjectFileTest, ResultDataKeepTheWindowsAndHandThemTheNewModel) {
   NewRunProject();
   const QString path = Path("res.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1625,8 +1578,7 @@ TEST_F(ProjectFileTest, ResultDataKeepTheWindowsAndHandThemTheNewModel)
   EXPECT_FALSE(main->Modified());
 }
 
-TEST_F(ProjectFileTest, NothingIsLoadedOrOpenedWhileTheModelRuns)
-{
+TEST_F(ProjectFileTest, NothingIsLoadedOrOpenedWhileTheModelRuns) {
   main->MINewClick();
   const QString path = Path("busy.vzt");
   ASSERT_TRUE(SaveAs(path));
@@ -1649,8 +1601,7 @@ namespace {
 
 // A few hundred coded bytes that claim a gigabyte are refused after the first
 // few kilobytes the decoder gives, in either envelope.
-TEST(ProjectFileBombTest, IsRefusedAfterTheFirstBytesItExpandsTo)
-{
+TEST(ProjectFileBombTest, IsRefusedAfterTheFirstBytesItExpandsTo) {
   QTemporaryDir dir;
   std::vector<uint8_t> packed{'%', 'G', 'M', 'F', 'P', 'K'};
   const std::vector<uint8_t> image = lzhbomb::PackedZeros(1 << 30);

@@ -19,8 +19,7 @@ struct TStartCase {
 
 class StartOptionsTest : public ::testing::TestWithParam<TStartCase> {};
 
-TEST_P(StartOptionsTest, ReadsTheCommandLine)
-{
+TEST_P(StartOptionsTest, ReadsTheCommandLine) {
   QTemporaryDir dir;
   QString existing = dir.filePath("x.vzt");
   QFile file(existing);
@@ -38,18 +37,17 @@ TEST_P(StartOptionsTest, ReadsTheCommandLine)
   EXPECT_EQ(options.project, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Cases, StartOptionsTest,
-  ::testing::Values(TStartCase{"none", {}, false, false, false, ""},
-                    TStartCase{"existing", {"@"}, true, false, false, "@"},
-                    TStartCase{"missing", {"@missing"}, false, false, false, "@missing"},
-                    TStartCase{"runExisting", {"-r", "@"}, true, true, false, "@"},
-                    TStartCase{"runMissing", {"-r", "@missing"}, false, true, true, "@missing"},
-                    // A lone "-r" is a file name that does not exist.
-                    TStartCase{"loneRun", {"-r"}, false, false, false, "-r"},
-                    // Only exactly "-r" asks for a run.
-                    TStartCase{"upperR", {"-R", "@"}, false, false, false, "-R"},
-                    TStartCase{"folder", {"."}, false, false, false, "."}),
-  [](const ::testing::TestParamInfo<TStartCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StartOptionsTest,
+                         ::testing::Values(TStartCase{"none", {}, false, false, false, ""},
+                                           TStartCase{"existing", {"@"}, true, false, false, "@"},
+                                           TStartCase{"missing", {"@missing"}, false, false, false, "@missing"},
+                                           TStartCase{"runExisting", {"-r", "@"}, true, true, false, "@"},
+                                           TStartCase{"runMissing", {"-r", "@missing"}, false, true, true, "@missing"},
+                                           // A lone "-r" is a file name that does not exist.
+                                           TStartCase{"loneRun", {"-r"}, false, false, false, "-r"},
+                                           // Only exactly "-r" asks for a run.
+                                           TStartCase{"upperR", {"-R", "@"}, false, false, false, "-R"},
+                                           TStartCase{"folder", {"."}, false, false, false, "."}),
+                         [](const ::testing::TestParamInfo<TStartCase>& info) { return std::string(info.param.name); });
 
 } // namespace

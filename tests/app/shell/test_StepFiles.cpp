@@ -15,8 +15,7 @@ struct TNameCase {
 
 class StepFileNameTest : public ::testing::TestWithParam<TNameCase> {};
 
-TEST_P(StepFileNameTest, PutsTheNumberBeforeTheExtensionOfTheFileName)
-{
+TEST_P(StepFileNameTest, PutsTheNumberBeforeTheExtensionOfTheFileName) {
   EXPECT_EQ(StepFileName(QString::fromUtf8(GetParam().project), GetParam().step),
             QString::fromUtf8(GetParam().expected));
 }
@@ -28,7 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepFileNameTest,
                                            TNameCase{"a.b/c.d/model.v.vzt", 7, "a.b/c.d/model.v_0007.vzt"},
                                            TNameCase{"model.vzt", 9999, "model_9999.vzt"},
                                            TNameCase{"model.vzt", 12345, "model_12345.vzt"},
-                                           TNameCase{"/tmp/проект.vzt", 1, "/tmp/проект_0001.vzt"}), CaseName());
+                                           TNameCase{"/tmp/проект.vzt", 1, "/tmp/проект_0001.vzt"}),
+                         CaseName());
 
 struct TStripCase {
   const char* name;
@@ -37,27 +37,23 @@ struct TStripCase {
 
 class StripStepNumberTest : public ::testing::TestWithParam<TStripCase> {};
 
-TEST_P(StripStepNumberTest, TakesOnlyASuffixOfTheFileName)
-{
+TEST_P(StripStepNumberTest, TakesOnlyASuffixOfTheFileName) {
   QString name = QString::fromUtf8(GetParam().name);
   const bool stripped = StripStepNumber(name);
   EXPECT_EQ(name, QString::fromUtf8(GetParam().expected));
   EXPECT_EQ(stripped, std::string(GetParam().name) != GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StripStepNumberTest,
-                         ::testing::Values(TStripCase{"work/model_0012.vzt", "work/model.vzt"},
-                                           TStripCase{"data_7.vzt", "data.vzt"},
-                                           TStripCase{"model_12345.vzt", "model.vzt"},
-                                           TStripCase{"my_data.vzt", "my_data.vzt"},
-                                           TStripCase{"a_1.b/model", "a_1.b/model"},
-                                           TStripCase{"run_5/model.vzt", "run_5/model.vzt"},
-                                           TStripCase{"dir.v2/model_0003", "dir.v2/model_0003"},
-                                           TStripCase{"model_.vzt", "model_.vzt"},
-                                           TStripCase{"x.y/m_2.z_3.vzt", "x.y/m_2.z.vzt"}), CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StripStepNumberTest,
+    ::testing::Values(TStripCase{"work/model_0012.vzt", "work/model.vzt"}, TStripCase{"data_7.vzt", "data.vzt"},
+                      TStripCase{"model_12345.vzt", "model.vzt"}, TStripCase{"my_data.vzt", "my_data.vzt"},
+                      TStripCase{"a_1.b/model", "a_1.b/model"}, TStripCase{"run_5/model.vzt", "run_5/model.vzt"},
+                      TStripCase{"dir.v2/model_0003", "dir.v2/model_0003"}, TStripCase{"model_.vzt", "model_.vzt"},
+                      TStripCase{"x.y/m_2.z_3.vzt", "x.y/m_2.z.vzt"}),
+    CaseName());
 
-TEST(StepFileExtension, IsAddedOnlyWhenTheFileNameHasNone)
-{
+TEST(StepFileExtension, IsAddedOnlyWhenTheFileNameHasNone) {
   EXPECT_EQ(WithExtension("runs.v2/model", "vzt"), "runs.v2/model.vzt");
   EXPECT_EQ(WithExtension("runs/model.vzt", "vzt"), "runs/model.vzt");
   EXPECT_EQ(WithExtension("runs/model.dat", "vzt"), "runs/model.dat");

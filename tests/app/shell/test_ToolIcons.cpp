@@ -7,13 +7,9 @@
 
 namespace {
 
-QImage Picture(const QIcon& icon)
-{
-  return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-}
+QImage Picture(const QIcon& icon) { return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); }
 
-TEST(ToolIcons, ZoomInHasTheUprightBarOfItsPlusAndZoomOutNot)
-{
+TEST(ToolIcons, ZoomInHasTheUprightBarOfItsPlusAndZoomOutNot) {
   if (QIcon::hasThemeIcon("zoom-in"))
     GTEST_SKIP() << "the desktop theme draws these icons";
   const QImage in = Picture(ZoomToolIcon(true));
@@ -27,8 +23,7 @@ TEST(ToolIcons, ZoomInHasTheUprightBarOfItsPlusAndZoomOutNot)
 }
 
 // The mean opacity of a state's picture.
-double Opacity(const QIcon& icon, QIcon::Mode mode)
-{
+double Opacity(const QIcon& icon, QIcon::Mode mode) {
   const QImage image = icon.pixmap(QSize(16, 16), mode).toImage().convertToFormat(QImage::Format_ARGB32);
   double sum = 0;
   for (int y = 0; y < image.height(); ++y)
@@ -37,8 +32,7 @@ double Opacity(const QIcon& icon, QIcon::Mode mode)
   return sum / (image.width() * image.height());
 }
 
-TEST(ToolIcons, DisabledButtonsArePlainlyFainter)
-{
+TEST(ToolIcons, DisabledButtonsArePlainlyFainter) {
   QPixmap solid(16, 16);
   solid.fill(QColor(0x00, 0x80, 0x00));
   const QIcon icon = WithFaintDisabledState(QIcon(solid));

@@ -23,8 +23,7 @@ struct TShownWidth {
 
 class CaptionTest : public ModelDialogsTest {
 protected:
-  std::vector<TShownWidth> ShownWhile(const std::function<void()>& command)
-  {
+  std::vector<TShownWidth> ShownWhile(const std::function<void()>& command) {
     std::vector<TShownWidth> shown;
     calls.whileShown = [&](QDialog* dialog) {
       dialog->show();
@@ -37,8 +36,7 @@ protected:
   }
 };
 
-TEST_F(CaptionTest, DialogsOfTheMenusAreWideEnoughForTheirCaptions)
-{
+TEST_F(CaptionTest, DialogsOfTheMenusAreWideEnoughForTheirCaptions) {
   std::vector<TShownWidth> shown;
   for (QAction* item : {main->MIModelParamsStud, main->MIModelParams, main->MIReportWord}) {
     std::vector<TShownWidth> more = ShownWhile([item] { item->trigger(); });
@@ -51,8 +49,7 @@ TEST_F(CaptionTest, DialogsOfTheMenusAreWideEnoughForTheirCaptions)
   }
 }
 
-TEST(InputBoxCaption, TheInputBoxIsWideEnoughForItsCaption)
-{
+TEST(InputBoxCaption, TheInputBoxIsWideEnoughForItsCaption) {
   TQtModalCalls qt;
   int width = 0, needed = 0;
   QTimer::singleShot(0, [&] {
@@ -62,8 +59,8 @@ TEST(InputBoxCaption, TheInputBoxIsWideEnoughForItsCaption)
       qobject_cast<QDialog*>(box)->reject();
     }
   });
-  EXPECT_FALSE(qt.InputBox(nullptr, QString::fromUtf8("Индекс изображений"), QString::fromUtf8("начальное значение"),
-                           "0"));
+  EXPECT_FALSE(
+      qt.InputBox(nullptr, QString::fromUtf8("Индекс изображений"), QString::fromUtf8("начальное значение"), "0"));
   EXPECT_GT(needed, 0);
   EXPECT_GE(width, needed);
 }

@@ -21,25 +21,15 @@ using namespace projecttest;
 
 namespace {
 
-QRect Available(const QWidget& window)
-{
-  return window.screen()->availableGeometry();
-}
+QRect Available(const QWidget& window) { return window.screen()->availableGeometry(); }
 
-QRect ViewArea(TFMain& main)
-{
-  return main.MdiArea()->viewport()->rect();
-}
+QRect ViewArea(TFMain& main) { return main.MdiArea()->viewport()->rect(); }
 
-QMdiSubWindow* SubOf(TFSimpleView* view)
-{
-  return qobject_cast<QMdiSubWindow*>(view->parentWidget());
-}
+QMdiSubWindow* SubOf(TFSimpleView* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); }
 
 class WindowsOnScreen : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ProjectWindowTest::SetUp();
     RegisterPlotWindows(store.Views());
     main->SetViewFactory(&store.Views());
@@ -47,8 +37,7 @@ protected:
 
   // Saved through "Сохранить как", then opened through "Открыть" in a main
   // window of another size.
-  void SaveAndOpenAgain(const QString& name)
-  {
+  void SaveAndOpenAgain(const QString& name) {
     const QString path = dir.filePath(name);
     calls.fileAnswers.push_back(path);
     ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MISaveAs));
@@ -69,8 +58,7 @@ struct TStoredMain {
 
 class StoredMainWindow : public WindowsOnScreen, public ::testing::WithParamInterface<TStoredMain> {};
 
-TEST_P(StoredMainWindow, OpensWhollyOnTheScreenKeepingTheSizeThatFits)
-{
+TEST_P(StoredMainWindow, OpensWhollyOnTheScreenKeepingTheSizeThatFits) {
   const TStoredMain& c = GetParam();
   main->MINewClick();
   TFakeView* view = AddFakeView(*main, 9, "plot", 1);
@@ -87,7 +75,8 @@ TEST_P(StoredMainWindow, OpensWhollyOnTheScreenKeepingTheSizeThatFits)
 
   ASSERT_NO_FATAL_FAILURE(SaveAndOpenAgain(QString(c.name) + ".vzt"));
 
-  EXPECT_TRUE(available.contains(main->frameGeometry())) << main->frameGeometry().x() << "," << main->frameGeometry().width();
+  EXPECT_TRUE(available.contains(main->frameGeometry()))
+      << main->frameGeometry().x() << "," << main->frameGeometry().width();
   EXPECT_EQ(main->size(), stored.boundedTo(available.size() - (before.size() - stored)));
   if (available.contains(before)) {
     EXPECT_EQ(main->frameGeometry(), before);
@@ -98,15 +87,15 @@ TEST_P(StoredMainWindow, OpensWhollyOnTheScreenKeepingTheSizeThatFits)
   EXPECT_EQ(loaded->size(), viewSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Cases, StoredMainWindow,
-  ::testing::Values(TStoredMain{"largerThanTheScreen", {0, 0}, {320, 40}},
-                    TStoredMain{"pastTheRightAndLowerEdge", {300, 200}, {-200, -100}},
-                    TStoredMain{"fitsAsItIs", {20, 20}, {-300, -200}}),
-  [](const ::testing::TestParamInfo<TStoredMain>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StoredMainWindow,
+                         ::testing::Values(TStoredMain{"largerThanTheScreen", {0, 0}, {320, 40}},
+                                           TStoredMain{"pastTheRightAndLowerEdge", {300, 200}, {-200, -100}},
+                                           TStoredMain{"fitsAsItIs", {20, 20}, {-300, -200}}),
+                         [](const ::testing::TestParamInfo<TStoredMain>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere)
-{
+TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere) {
   main->MINewClick();
   // Extended menus: "Информационное" has a fixed width that a tile may not give it.
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIextended));
@@ -119,7 +108,7 @@ TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere)
     ProcessPostedEvents();
     QMdiSubWindow* sub = SubOf(main->Views().back());
     EXPECT_TRUE(ViewArea(*main).contains(sub->geometry()))
-      << item->text().toStdString() << " at " << sub->geometry().y() << " + " << sub->height();
+        << item->text().toStdString() << " at " << sub->geometry().y() << " + " << sub->height();
   }
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->WindowTileItem));
   ProcessPostedEvents();
@@ -127,8 +116,7 @@ TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere)
     EXPECT_TRUE(ViewArea(*main).contains(SubOf(view)->geometry())) << view->metaObject()->className();
 }
 
-TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize)
-{
+TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize) {
   main->MINewClick();
   for (int width : {1000, 640, 1280}) {
     SCOPED_TRACE(width);

@@ -9,8 +9,7 @@
 class TEditingModalCalls : public TScriptedModalCalls {
 public:
   std::function<void(QDialog*)> edit;
-  int ExecDialog(QDialog* dialog) override
-  {
+  int ExecDialog(QDialog* dialog) override {
     if (edit)
       edit(dialog);
     return TScriptedModalCalls::ExecDialog(dialog);

@@ -3,8 +3,7 @@
 // centres of an n^3 grid (x fastest): the level r^2 is the sphere of radius r.
 #include <vector>
 
-inline std::vector<double> SphereField(int n)
-{
+inline std::vector<double> SphereField(int n) {
   std::vector<double> values(static_cast<size_t>(n) * n * n);
   auto centre = [&](int i) { return -1 + (2.0 * i + 1) / n; };
   for (int k = 0; k < n; ++k)

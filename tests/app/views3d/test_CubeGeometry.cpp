@@ -10,8 +10,7 @@ namespace {
 
 constexpr double Eps = 1e-12;
 
-TEST(CubeBoxEdges, HidesTheEdgesOfTheDeepestCorner)
-{
+TEST(CubeBoxEdges, HidesTheEdgesOfTheDeepestCorner) {
   double corners[8][3];
   double rotation[9], rz[9], rx[9];
   CubeRotationZ(0.3, rz);
@@ -40,8 +39,7 @@ struct OutlineCase {
   int vertices;
 };
 
-TEST(CubeSectionOutline, CutsThePlaneThroughTheScaledBox)
-{
+TEST(CubeSectionOutline, CutsThePlaneThroughTheScaledBox) {
   const double scales[3] = {0.5, 1, 1};
   double corners[8][3];
   for (int c = 0; c < 8; ++c)
@@ -61,8 +59,8 @@ TEST(CubeSectionOutline, CutsThePlaneThroughTheScaledBox)
     const int n = CubeSectionOutline(c.plane, corners, scales, outline);
     EXPECT_EQ(n, c.vertices) << c.name;
     for (int i = 0; i < n; ++i) {
-      EXPECT_NEAR(c.plane[0] * outline[i][0] + c.plane[1] * outline[i][1] + c.plane[2] * outline[i][2],
-                  c.plane[3], 1e-9)
+      EXPECT_NEAR(c.plane[0] * outline[i][0] + c.plane[1] * outline[i][1] + c.plane[2] * outline[i][2], c.plane[3],
+                  1e-9)
           << c.name;
       // Neighbours share a box face, so the outline is a convex loop.
       const double* a = outline[i];
@@ -75,8 +73,7 @@ TEST(CubeSectionOutline, CutsThePlaneThroughTheScaledBox)
   }
 }
 
-TEST(CubeSectionTextureLayout, MapsTheOutlineIntoTheTexture)
-{
+TEST(CubeSectionTextureLayout, MapsTheOutlineIntoTheTexture) {
   const double outline[4][3] = {{-1, -0.5, 0}, {1, -0.5, 0}, {1, 0.5, 0}, {-1, 0.5, 0}};
   double fixed[12][3] = {};
   for (int i = 0; i < 4; ++i)
@@ -84,8 +81,8 @@ TEST(CubeSectionTextureLayout, MapsTheOutlineIntoTheTexture)
   double id[9];
   CubeIdentity(id);
   const TCubeSectionTexture t = CubeSectionTextureLayout(fixed, 4, id, 100);
-  EXPECT_EQ(t.width, 128);  // 200 pixels wide on screen
-  EXPECT_EQ(t.height, 64);  // 100 pixels high
+  EXPECT_EQ(t.width, 128); // 200 pixels wide on screen
+  EXPECT_EQ(t.height, 64); // 100 pixels high
   EXPECT_DOUBLE_EQ(t.k, 64);
   for (int i = 0; i < 4; ++i) {
     EXPECT_GE(t.st[i][0], 0);
@@ -98,8 +95,7 @@ TEST(CubeSectionTextureLayout, MapsTheOutlineIntoTheTexture)
   EXPECT_EQ(CubeSectionTextureLayout(fixed, 4, id, 1e300).width, 1024);
 }
 
-TEST(CubeCamera, KeepsTheDistanceAndTheViewAngleInRange)
-{
+TEST(CubeCamera, KeepsTheDistanceAndTheViewAngleInRange) {
   const TCubeCamera near = CubeCamera(1, 1);
   EXPECT_DOUBLE_EQ(near.distance, 1.9);
   EXPECT_NEAR(near.nearPlane, 0.1, Eps);
@@ -113,9 +109,8 @@ TEST(CubeCamera, KeepsTheDistanceAndTheViewAngleInRange)
 }
 
 // The cone's own +z axis, turned by its angles, must point from the base to the other end.
-TEST(CubeConeBody, PointsAlongItsSegmentInEveryDirection)
-{
-  const double directions[][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0},
+TEST(CubeConeBody, PointsAlongItsSegmentInEveryDirection) {
+  const double directions[][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0},       {0, -1, 0},
                                   {0, 0, 1}, {0, 0, -1}, {0.3, -0.4, 0.5}};
   const double half[3] = {1, 1, 1};
   const CubeBodyStyle style{CubeBodyCone, 0.2, 0.05, 0x10000, 0};
@@ -136,8 +131,7 @@ TEST(CubeConeBody, PointsAlongItsSegmentInEveryDirection)
   }
 }
 
-TEST(CubeConeBody, ChoosesItsShapeFromTheRadiiAndTheLength)
-{
+TEST(CubeConeBody, ChoosesItsShapeFromTheRadiiAndTheLength) {
   const double half[3] = {2, 1, 0.5};
   const double a[3] = {0, 0, 0};
   const double b[3] = {0.5, 0, 0}; // one world unit along x
@@ -169,18 +163,16 @@ TEST(CubeConeBody, ChoosesItsShapeFromTheRadiiAndTheLength)
   EXPECT_NEAR(body.coneShift + body.coneHeight, body.bigRadius * body.length / (0.3 - 0.1), 1e-12);
 }
 
-TEST(CubePickSegment, FindsTheSegmentEndNearestTheLine)
-{
-  const std::vector<double> segments = {0, 0, 0, 0.5, 0, 0.5,   // ends off the line
-                                        0, 0, 0, 0.1, 3, 0.0,   // ends near the line
+TEST(CubePickSegment, FindsTheSegmentEndNearestTheLine) {
+  const std::vector<double> segments = {0, 0, 0, 0.5, 0,  0.5,  // ends off the line
+                                        0, 0, 0, 0.1, 3,  0.0,  // ends near the line
                                         0, 0, 0, 0.1, -3, 0.0}; // as near: the first wins
   const double origin[3] = {0, -5, 0}, direction[3] = {0, 1, 0};
   EXPECT_EQ(CubePickSegment(origin, direction, segments), 1);
   EXPECT_EQ(CubePickSegment(origin, direction, {}), -1);
 }
 
-TEST(CubePickSectionPoints, OrdersTheCrossingsInsideTheBoxFromTheViewer)
-{
+TEST(CubePickSectionPoints, OrdersTheCrossingsInsideTheBoxFromTheViewer) {
   double rotation[9];
   CubeIdentity(rotation);
   const double scales[3] = {1, 0.5, 1};

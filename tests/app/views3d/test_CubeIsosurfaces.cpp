@@ -18,8 +18,7 @@ namespace {
 // is shared by two triangles in opposite directions, each outer one lies on a
 // face of the cell, so the surface closes across cells.
 void CheckRow(const char* table, int c, const int8_t* row, const int8_t (*edges)[2], int cornerCount,
-              const std::vector<std::vector<int>>& faces)
-{
+              const std::vector<std::vector<int>>& faces) {
   SCOPED_TRACE(std::string(table) + " case " + std::to_string(c));
   std::set<int> crossed;
   for (int e = 0; e < (cornerCount == 8 ? 12 : 9); ++e)
@@ -50,8 +49,7 @@ void CheckRow(const char* table, int c, const int8_t* row, const int8_t (*edges)
   }
 }
 
-TEST(IsosurfaceTables, EveryCaseClosesAndComplementsCutTheSameEdges)
-{
+TEST(IsosurfaceTables, EveryCaseClosesAndComplementsCutTheSameEdges) {
   const std::vector<std::vector<int>> cubeFaces = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
                                                    {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 3, 7, 4}};
   for (int c = 0; c < 256; ++c) {
@@ -64,15 +62,13 @@ TEST(IsosurfaceTables, EveryCaseClosesAndComplementsCutTheSameEdges)
   // Entries of the published tables.
   EXPECT_EQ(MarchingCubesEdgeMask(1), 0x109);
   EXPECT_EQ((std::vector<int>(MarchingCubesRow(1), MarchingCubesRow(1) + 4)), (std::vector<int>{0, 8, 3, -1}));
-  EXPECT_EQ((std::vector<int>(MarchingCubesRow(3), MarchingCubesRow(3) + 7)),
-            (std::vector<int>{1, 8, 3, 9, 8, 1, -1}));
+  EXPECT_EQ((std::vector<int>(MarchingCubesRow(3), MarchingCubesRow(3) + 7)), (std::vector<int>{1, 8, 3, 9, 8, 1, -1}));
   EXPECT_EQ((std::vector<int>(MarchingCubesRow(254), MarchingCubesRow(254) + 4)), (std::vector<int>{0, 3, 8, -1}));
 }
 
 struct Level {
   std::vector<CubeIsoLevel> levels;
-  explicit Level(std::initializer_list<double> values)
-  {
+  explicit Level(std::initializer_list<double> values) {
     for (double v : values)
       levels.push_back({v, 0xFF, 0xFF00});
   }
@@ -85,9 +81,7 @@ struct SurfaceStats {
 };
 
 // higher: the direction of higher values at a point.
-template <class Higher>
-SurfaceStats Measure(const TTriangleBuffer& buffer, Higher higher)
-{
+template <class Higher> SurfaceStats Measure(const TTriangleBuffer& buffer, Higher higher) {
   SurfaceStats stats;
   std::map<std::vector<long>, int> edges;
   auto key = [](const double* p) {
@@ -113,8 +107,7 @@ SurfaceStats Measure(const TTriangleBuffer& buffer, Higher higher)
   return stats;
 }
 
-TEST(CubeIsosurfaces, SphereFieldGivesAClosedOutwardSphere)
-{
+TEST(CubeIsosurfaces, SphereFieldGivesAClosedOutwardSphere) {
   // Squared distance from the centre on a 24^3 grid; the level 0.36 is the sphere of radius 0.6.
   const int n = 24;
   std::vector<double> values = SphereField(n);
@@ -135,8 +128,7 @@ TEST(CubeIsosurfaces, SphereFieldGivesAClosedOutwardSphere)
   }
 }
 
-TEST(CubeIsosurfaces, RegularEdgeCases)
-{
+TEST(CubeIsosurfaces, RegularEdgeCases) {
   constexpr double X = 1e300;
   struct Case {
     const char* name;
@@ -168,8 +160,7 @@ TEST(CubeIsosurfaces, RegularEdgeCases)
   EXPECT_EQ(IsoParameter(0, 4, 1), 0.25);
 }
 
-TEST(CubeIsosurfaces, RebuildsOnlyWhenDataOrLevelsChange)
-{
+TEST(CubeIsosurfaces, RebuildsOnlyWhenDataOrLevelsChange) {
   std::vector<double> values = {0, 2, 2, 2, 2, 2, 2, 2};
   TCubeView view;
   double min = 0, max = 0;
@@ -193,8 +184,7 @@ TEST(CubeIsosurfaces, RebuildsOnlyWhenDataOrLevelsChange)
 // one clockwise, each with one prism: roof nodes (z = 1) first, sole (z = 0).
 class TwoPrismMesh : public TCubeMeshSource {
 public:
-  TwoPrismMesh()
-  {
+  TwoPrismMesh() {
     mesh_.triangleCount = 2;
     mesh_.nodeXY = xy_.data();
     mesh_.triangles = triangles_.data();
@@ -218,8 +208,7 @@ private:
   mutable TIrregularMesh mesh_{};
 };
 
-TEST(CubeIsosurfaces, PrismSurfacesFaceTheHigherValuesWhateverTheWinding)
-{
+TEST(CubeIsosurfaces, PrismSurfacesFaceTheHigherValuesWhateverTheWinding) {
   TwoPrismMesh source;
   // Values grow with height; the box's z runs from the mesh's top (-1) to its bottom (+1).
   std::vector<double> values = {10, 10, 10, 10, 0, 0, 0, 0};

@@ -7,8 +7,7 @@
 
 namespace {
 
-TArrayDrawSettings RedToBlue()
-{
+TArrayDrawSettings RedToBlue() {
   TArrayDrawSettings s{};
   s.fillType = 3;
   s.fillColor1 = 0x0000FF; // red
@@ -29,22 +28,19 @@ struct Pixel {
 struct Texture {
   TCubeSectionTexture layout;
   std::vector<uint8_t> pixels;
-  Texture()
-  {
+  Texture() {
     layout.width = layout.height = 16;
     layout.k = 4;
     layout.ox = layout.oy = 8;
     pixels.assign(16 * 16 * 4, 0);
   }
-  Pixel At(int x, int y) const
-  {
+  Pixel At(int x, int y) const {
     const uint8_t* p = pixels.data() + (y * 16 + x) * 4;
     return {p[0], p[1], p[2], p[3]};
   }
 };
 
-TEST(CubeMeliscoPainter, PaintsTheArrayOfARegularView)
-{
+TEST(CubeMeliscoPainter, PaintsTheArrayOfARegularView) {
   std::vector<double> values = {0, 10}; // two cells along x
   TArrayDrawSettings settings = RedToBlue();
   TCubeView view;

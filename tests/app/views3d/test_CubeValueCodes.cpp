@@ -16,8 +16,7 @@ struct CodeCase {
   int32_t code;
 };
 
-TEST(CubeValueCode, CodesValuesBetweenTheRangeEnds)
-{
+TEST(CubeValueCode, CodesValuesBetweenTheRangeEnds) {
   const CodeCase cases[] = {
       {"minimum", 1, 1, 3, 0},
       {"below the minimum", -5, 1, 3, 0},
@@ -40,15 +39,13 @@ TEST(CubeValueCode, CodesValuesBetweenTheRangeEnds)
   }
 }
 
-TEST(CubeValueCode, FactorIsZeroForRangesTinyAgainstTheirMagnitudes)
-{
+TEST(CubeValueCode, FactorIsZeroForRangesTinyAgainstTheirMagnitudes) {
   EXPECT_EQ(CubeCodeFactor(1e6, 1e6 + 1e-3), 0);
   EXPECT_EQ(CubeCodeFactor(1e-21, 2e-21), 0);
   EXPECT_DOUBLE_EQ(CubeCodeFactor(0, 2), 32767);
 }
 
-TEST(CubeAutoRange, LeavesOutMissingHugeAndNaNValues)
-{
+TEST(CubeAutoRange, LeavesOutMissingHugeAndNaNValues) {
   const double values[] = {3, 1, 2};
   TCubeValueRange r = CubeAutoRange(values, 3);
   EXPECT_EQ(r.min, 1);
@@ -70,8 +67,7 @@ TEST(CubeAutoRange, LeavesOutMissingHugeAndNaNValues)
   EXPECT_EQ(r.max, -1e300);
 }
 
-TEST(CubeValueCodes, BackwardsAxesAreFilledFromTheirLastIndex)
-{
+TEST(CubeValueCodes, BackwardsAxesAreFilledFromTheirLastIndex) {
   // 2 x 2 x 2, values 0..7 in storage order; y and z stored backwards.
   double values[8];
   for (int i = 0; i < 8; ++i)
@@ -84,8 +80,7 @@ TEST(CubeValueCodes, BackwardsAxesAreFilledFromTheirLastIndex)
   EXPECT_EQ(at(1, 1, 1), CubeValueCode(1, 0, 7, CubeCodeFactor(0, 7)));
 }
 
-TEST(CubeResampleTable, SpreadsSamplesOverTheCells)
-{
+TEST(CubeResampleTable, SpreadsSamplesOverTheCells) {
   for (const TCubeResample& e : CubeResampleTable(1, 600, 1)) {
     EXPECT_EQ(e.i0, 0);
     EXPECT_EQ(e.i1, 0);

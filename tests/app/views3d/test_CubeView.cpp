@@ -22,14 +22,12 @@ public:
   void SetMotionTimer(bool running) override { timer = running; }
 };
 
-void SetArray(TCubeView& view, std::vector<double>& values, int nx, int ny, int nz, double ex, double ey,
-              double ez, double* min, double* max, bool autoRange = true)
-{
+void SetArray(TCubeView& view, std::vector<double>& values, int nx, int ny, int nz, double ex, double ey, double ez,
+              double* min, double* max, bool autoRange = true) {
   view.SetData(values.data(), 0, nx, ny, nz, ex, ey, ez, autoRange, min, max, nullptr, nullptr);
 }
 
-TEST(CubeViewData, TakesTheRangeAndCodesOfAnArray)
-{
+TEST(CubeViewData, TakesTheRangeAndCodesOfAnArray) {
   TCubeView view;
   double min = 0, max = 0;
   std::vector<double> values = {3, 1, 2};
@@ -50,8 +48,7 @@ TEST(CubeViewData, TakesTheRangeAndCodesOfAnArray)
   EXPECT_EQ(view.ValueCodes, std::vector<int32_t>(3, 0));
 }
 
-TEST(CubeViewData, BackwardsAxesAndProportions)
-{
+TEST(CubeViewData, BackwardsAxesAndProportions) {
   TCubeView view;
   double min = 0, max = 0;
   std::vector<double> values(2 * 3 * 4);
@@ -78,8 +75,7 @@ TEST(CubeViewData, BackwardsAxesAndProportions)
   EXPECT_NEAR(view.AxisScaleX, std::sqrt(1.0 / 3), 1e-12);
 }
 
-TEST(CubeViewData, SegmentsFollowTheScalesAndTheRotation)
-{
+TEST(CubeViewData, SegmentsFollowTheScalesAndTheRotation) {
   TCubeView view;
   CubeViewSegment segment;
   segment.width = 2;
@@ -99,8 +95,7 @@ TEST(CubeViewData, SegmentsFollowTheScalesAndTheRotation)
   EXPECT_TRUE(view.SegmentsView.empty());
 }
 
-TEST(CubeViewSections, CountCurrentAndSlotsThatComeBack)
-{
+TEST(CubeViewSections, CountCurrentAndSlotsThatComeBack) {
   TCountingView view;
   view.SetSectionCount(3);
   view.SetSectionAngles(2, M_PI / 2, 0);
@@ -123,8 +118,7 @@ TEST(CubeViewSections, CountCurrentAndSlotsThatComeBack)
   EXPECT_EQ(view.CurrentSection, -1);
 }
 
-TEST(CubeViewSections, AnglesOrientationsAndPositions)
-{
+TEST(CubeViewSections, AnglesOrientationsAndPositions) {
   TCubeView view;
   view.SetSectionOrientation(0, M_PI / 2, M_PI / 2, 0.3);
   double theta, phi, shift;
@@ -151,8 +145,7 @@ TEST(CubeViewSections, AnglesOrientationsAndPositions)
   EXPECT_EQ(view.SectionPlanes[0][3], 0);
 }
 
-TEST(CubeViewSettings, OpacitiesAreClampedFromPercentsAndFractions)
-{
+TEST(CubeViewSettings, OpacitiesAreClampedFromPercentsAndFractions) {
   TCubeView view;
   const struct {
     double percent;
@@ -170,8 +163,7 @@ TEST(CubeViewSettings, OpacitiesAreClampedFromPercentsAndFractions)
   EXPECT_EQ(view.FillOpacity, 0);
 }
 
-TEST(CubeViewMotion, DragsTurnZoomAndShift)
-{
+TEST(CubeViewMotion, DragsTurnZoomAndShift) {
   TCountingView view;
   view.UpdateViewScale(400, 300);
   const double pixel = view.PixelSize;
@@ -191,7 +183,7 @@ TEST(CubeViewMotion, DragsTurnZoomAndShift)
   view.KeyDown(TCubeKey::X, false); // zoom
   view.FrameMouseWheel(18);         // 0.1 cube units: a factor 1.05 per two pixels
   EXPECT_NEAR(view.Zoom, std::pow(1.05, 0.5 * 0.1 / pixel), 1e-9);
-  view.FrameMouseWheel(3600);       // beyond the largest zoom: nothing
+  view.FrameMouseWheel(3600); // beyond the largest zoom: nothing
   EXPECT_NEAR(view.Zoom, std::pow(1.05, 0.5 * 0.1 / pixel), 1e-9);
   view.SetZoom(1);
   view.KeyDown(TCubeKey::W, false); // shift the picture
@@ -203,8 +195,7 @@ TEST(CubeViewMotion, DragsTurnZoomAndShift)
   EXPECT_NEAR(view.SectionPlanes[0][3], -pixel, 1e-12);
 }
 
-TEST(CubeViewMotion, ContinuousModeRepeatsFromThePressPoint)
-{
+TEST(CubeViewMotion, ContinuousModeRepeatsFromThePressPoint) {
   TCountingView view;
   view.UpdateViewScale(400, 400);
   view.SetContinuous(true);
@@ -222,8 +213,7 @@ TEST(CubeViewMotion, ContinuousModeRepeatsFromThePressPoint)
   EXPECT_FALSE(view.timer);
 }
 
-TEST(CubeViewMotion, ZoomStaysWithinItsRange)
-{
+TEST(CubeViewMotion, ZoomStaysWithinItsRange) {
   TCountingView view;
   view.ShiftX = 10;
   view.SetZoom(2);
@@ -234,8 +224,7 @@ TEST(CubeViewMotion, ZoomStaysWithinItsRange)
   }
 }
 
-TEST(CubeViewMotion, KeysChooseSectionsAndModes)
-{
+TEST(CubeViewMotion, KeysChooseSectionsAndModes) {
   TCubeView view;
   view.SetSectionCount(3);
   const struct {
@@ -258,8 +247,7 @@ TEST(CubeViewMotion, KeysChooseSectionsAndModes)
   }
 }
 
-TEST(CubeViewMotion, TurningTheBoxAloneKeepsTheSectionInTheView)
-{
+TEST(CubeViewMotion, TurningTheBoxAloneKeepsTheSectionInTheView) {
   TCubeView view;
   view.UpdateViewScale(400, 400);
   view.SetSectionAngles(0, 0.4, 0.3);
@@ -270,8 +258,7 @@ TEST(CubeViewMotion, TurningTheBoxAloneKeepsTheSectionInTheView)
     EXPECT_NEAR(view.SectionPlanes[0][i], before[i], 1e-12);
 }
 
-TEST(CubeViewPicking, TheSoftwareRayRunsFromThePressPoint)
-{
+TEST(CubeViewPicking, TheSoftwareRayRunsFromThePressPoint) {
   TCubeView view;
   view.UpdateViewScale(200, 200); // 56 pixels per unit, centre (100, 100)
   CubeViewSegment segments[2];
@@ -291,8 +278,7 @@ TEST(CubeViewPicking, TheSoftwareRayRunsFromThePressPoint)
 
 // ---- The settings image ----
 
-TEST(CubeViewSettingsImage, RoundTripRestoresTheSettings)
-{
+TEST(CubeViewSettingsImage, RoundTripRestoresTheSettings) {
   TCountingView saved;
   saved.SetSectionCount(3);
   saved.SetSectionOrientation(1, 0.5, 0.25, -0.3);
@@ -374,8 +360,7 @@ TEST(CubeViewSettingsImage, RoundTripRestoresTheSettings)
     EXPECT_TRUE(loaded.SectionStale[s]);
 }
 
-TEST(CubeViewSettingsImage, RecordIdsSkipOne)
-{
+TEST(CubeViewSettingsImage, RecordIdsSkipOne) {
   TCubeView view;
   TMemoryStream stream;
   view.Save(&stream);
@@ -389,8 +374,7 @@ TEST(CubeViewSettingsImage, RecordIdsSkipOne)
 }
 
 // An image of a few chosen records, the others missing.
-template <class Writer> TMemoryStream Image(Writer write)
-{
+template <class Writer> TMemoryStream Image(Writer write) {
   TMemoryStream stream;
   {
     TTagStream tags(&stream, TagStreamWrite);
@@ -402,26 +386,25 @@ template <class Writer> TMemoryStream Image(Writer write)
   return stream;
 }
 
-TEST(CubeViewSettingsImage, HostileRecordsLeaveTheFieldsSound)
-{
+TEST(CubeViewSettingsImage, HostileRecordsLeaveTheFieldsSound) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   TMemoryStream stream = Image([nan](TTagStream& tags) {
-    tags.WriteInt(12, 4);        // section count beyond the slots
-    tags.WriteInt(7, 5);         // current section not in use
-    tags.WriteInt(-5, 11);       // colour scale
+    tags.WriteInt(12, 4);          // section count beyond the slots
+    tags.WriteInt(7, 5);           // current section not in use
+    tags.WriteInt(-5, 11);         // colour scale
     tags.WriteInt(0x7FFFFFFF, 14); // fill opacity
-    tags.WriteInt(9, 16);        // mouse action
-    tags.WriteDouble(0, 17);     // axis scale 0
-    tags.WriteDouble(nan, 18);   // axis scale NaN
-    tags.WriteDouble(4, 19);     // axis scale above 1
-    tags.WriteDouble(1e9, 21);   // zoom
+    tags.WriteInt(9, 16);          // mouse action
+    tags.WriteDouble(0, 17);       // axis scale 0
+    tags.WriteDouble(nan, 18);     // axis scale NaN
+    tags.WriteDouble(4, 19);       // axis scale above 1
+    tags.WriteDouble(1e9, 21);     // zoom
     const int32_t opacities[10] = {-4, 0x7FFFFFFF};
     tags.WriteBuffer(opacities, sizeof opacities, 24);
-    tags.WriteInt(17, 29);       // grid mode
-    tags.WriteDouble(nan, 36);   // camera distance
+    tags.WriteInt(17, 29);     // grid mode
+    tags.WriteDouble(nan, 36); // camera distance
     const uint8_t levels[40] = {};
     tags.WriteBlock(levels, sizeof levels, 47);
-    tags.WriteInt(0, 48);        // a level record of 0 bytes
+    tags.WriteInt(0, 48); // a level record of 0 bytes
   });
   TCubeView view;
   view.Load(&stream);
@@ -441,8 +424,7 @@ TEST(CubeViewSettingsImage, HostileRecordsLeaveTheFieldsSound)
   EXPECT_TRUE(view.IsoLevels.empty());
 }
 
-TEST(CubeViewSettingsImage, LevelRecordSizes)
-{
+TEST(CubeViewSettingsImage, LevelRecordSizes) {
   const struct {
     int32_t recordSize;
     size_t levels;

@@ -21,13 +21,11 @@ struct Scene {
   std::vector<std::array<double, 4>> planes;
   TRndPgns pieces;
 
-  void Add(const std::vector<TVertex>& square, std::array<double, 4> plane)
-  {
+  void Add(const std::vector<TVertex>& square, std::array<double, 4> plane) {
     squares.push_back(square);
     planes.push_back(plane);
   }
-  void Build()
-  {
+  void Build() {
     double cut[10][4] = {};
     double outlines[10][12][3] = {};
     int32_t counts[10] = {};
@@ -48,8 +46,7 @@ struct Scene {
 };
 
 // The plane x = slope * z through the y range [-0.5, 0.5], texture s along x.
-std::vector<TVertex> Slanted(double slope)
-{
+std::vector<TVertex> Slanted(double slope) {
   return {{-0.5, -0.5, -0.5 * slope, 0, 0},
           {0.5, -0.5, 0.5 * slope, 1, 0},
           {0.5, 0.5, 0.5 * slope, 1, 1},
@@ -57,8 +54,7 @@ std::vector<TVertex> Slanted(double slope)
 }
 std::array<double, 4> SlantedPlane(double slope) { return {slope, 0, -1, 0}; } // slope x - z = 0
 
-TEST(RndPgns, CrossingSectionsAreCutAndOrderedBackToFront)
-{
+TEST(RndPgns, CrossingSectionsAreCutAndOrderedBackToFront) {
   Scene scene;
   scene.Add(Slanted(1), SlantedPlane(1));   // deep on the right
   scene.Add(Slanted(-1), SlantedPlane(-1)); // deep on the left
@@ -89,8 +85,7 @@ TEST(RndPgns, CrossingSectionsAreCutAndOrderedBackToFront)
   EXPECT_EQ(std::set<int32_t>(order.begin(), order.end()).size(), 4u);
 }
 
-TEST(RndPgns, PlanesThatMissOrTouchAVertexLeaveOnePiece)
-{
+TEST(RndPgns, PlanesThatMissOrTouchAVertexLeaveOnePiece) {
   struct Case {
     const char* name;
     std::array<double, 4> plane;
@@ -102,8 +97,7 @@ TEST(RndPgns, PlanesThatMissOrTouchAVertexLeaveOnePiece)
   };
   for (const Case& c : cases) {
     Scene scene;
-    scene.Add({{-0.5, -0.5, 0, 0, 0}, {0.5, -0.5, 0, 1, 0}, {0.5, 0.5, 0, 1, 1}, {-0.5, 0.5, 0, 0, 1}},
-              {0, 0, 1, 0});
+    scene.Add({{-0.5, -0.5, 0, 0, 0}, {0.5, -0.5, 0, 1, 0}, {0.5, 0.5, 0, 1, 1}, {-0.5, 0.5, 0, 0, 1}}, {0, 0, 1, 0});
     // The second section: a small square in its plane, off to the side when it can be.
     scene.Add({{2, 2, c.plane[3], 0, 0}, {3, 2, c.plane[3], 1, 0}, {3, 3, c.plane[3], 1, 1}}, c.plane);
     if (c.plane[2] == 0)
@@ -121,13 +115,11 @@ TEST(RndPgns, PlanesThatMissOrTouchAVertexLeaveOnePiece)
   }
 }
 
-TEST(RndPgns, ACrossingThroughAVertexMakesNoRepeatedVertex)
-{
+TEST(RndPgns, ACrossingThroughAVertexMakesNoRepeatedVertex) {
   Scene scene;
   // The diagonal plane x = y cuts the square through two opposite corners.
   scene.Add({{-0.5, -0.5, 0, 0, 0}, {0.5, -0.5, 0, 1, 0}, {0.5, 0.5, 0, 1, 1}, {-0.5, 0.5, 0, 0, 1}}, {0, 0, 1, 0});
-  scene.Add({{-0.5, -0.5, -1, 0, 0}, {0.5, 0.5, -1, 1, 0}, {0.5, 0.5, 1, 1, 1}, {-0.5, -0.5, 1, 0, 1}},
-            {1, -1, 0, 0});
+  scene.Add({{-0.5, -0.5, -1, 0, 0}, {0.5, 0.5, -1, 1, 0}, {0.5, 0.5, 1, 1, 1}, {-0.5, -0.5, 1, 0, 1}}, {1, -1, 0, 0});
   scene.Build();
   int triangles = 0;
   for (int i = 0; i < scene.pieces.Count; ++i) {
@@ -145,8 +137,7 @@ TEST(RndPgns, ACrossingThroughAVertexMakesNoRepeatedVertex)
   EXPECT_EQ(triangles, 2);
 }
 
-TEST(RndPgns, OrderIsDefinedForEveryMaskPattern)
-{
+TEST(RndPgns, OrderIsDefinedForEveryMaskPattern) {
   using Key = TRndPgns::TPieceKey;
   struct Case {
     const char* name;

@@ -16,8 +16,7 @@ public:
 protected:
   void ShowName(const std::string&) override {}
   void ShowPercents(int arrayPercent, int) override { percents.push_back(arrayPercent); }
-  void ProcessEvents() override
-  {
+  void ProcessEvents() override {
     if (++pauses == cancelAtPause)
       CancelClicked();
   }

@@ -25,8 +25,7 @@ struct TTestGrid {
   TFillGrid grid;
   TKnownMask known;
 
-  TTestGrid(int nx, int ny)
-  {
+  TTestGrid(int nx, int ny) {
     values.assign(static_cast<size_t>(nx) * ny, 0.0);
     grid.values = values.data();
     grid.nx = nx;
@@ -41,14 +40,12 @@ struct TTestGrid {
     grid.boundsX2 = grid.boundsY2 = 10;
     known.assign(values.size(), 0);
   }
-  void Know(int i, int j, double value)
-  {
+  void Know(int i, int j, double value) {
     grid.At(i, j) = value;
     known[static_cast<size_t>(j) * grid.nx + i] = 1;
   }
   // Every fourth cell (corners included), optionally with the whole border.
-  void KnowSparse(const TField& f, bool withBorder = true)
-  {
+  void KnowSparse(const TField& f, bool withBorder = true) {
     for (int j = 0; j < grid.ny; ++j)
       for (int i = 0; i < grid.nx; ++i)
         if ((withBorder && (i == 0 || j == 0 || i == grid.nx - 1 || j == grid.ny - 1)) || (i % 4 == 0 && j % 4 == 0))
@@ -56,8 +53,7 @@ struct TTestGrid {
   }
   // The largest error over the open cells; cells still at `untouched` are
   // counted in `missed` instead.
-  double LargestError(const TField& f, double untouched, int& missed) const
-  {
+  double LargestError(const TField& f, double untouched, int& missed) const {
     double largest = 0;
     missed = 0;
     for (int j = 0; j < grid.ny; ++j)
@@ -75,15 +71,9 @@ struct TTestGrid {
   }
 };
 
-double Plane(double x, double y)
-{
-  return 3 + 2 * x - 0.5 * y;
-}
+double Plane(double x, double y) { return 3 + 2 * x - 0.5 * y; }
 
-double Paraboloid(double x, double y)
-{
-  return (x - 5) * (x - 5) + (y - 4) * (y - 4);
-}
+double Paraboloid(double x, double y) { return (x - 5) * (x - 5) + (y - 4) * (y - 4); }
 
 struct TMethodCase {
   const char* name;
@@ -93,15 +83,11 @@ struct TMethodCase {
   int mayMiss;      // open cells a method may leave alone (outside its reach)
 };
 
-void PrintTo(const TMethodCase& c, std::ostream* os)
-{
-  *os << c.name;
-}
+void PrintTo(const TMethodCase& c, std::ostream* os) { *os << c.name; }
 
 class FillMethodTest : public ::testing::TestWithParam<TMethodCase> {};
 
-TEST_P(FillMethodTest, FillsKnownFieldWithinTolerance)
-{
+TEST_P(FillMethodTest, FillsKnownFieldWithinTolerance) {
   const TMethodCase& c = GetParam();
   const TField f = c.paraboloid ? TField(Paraboloid) : TField(Plane);
   TTestGrid t(21, 21);
@@ -139,29 +125,28 @@ TEST_P(FillMethodTest, FillsKnownFieldWithinTolerance)
 // Tolerances are a little above what each method reaches on these fields from
 // 36 known cells of 441 (Laplace also knows the border); the plane ranges over
 // about 25, the paraboloid over about 60.
-INSTANTIATE_TEST_SUITE_P(
-    Methods, FillMethodTest,
-    ::testing::Values(TMethodCase{"Laplace plane", FillLaplace, false, 1e-6, 0},
-                      TMethodCase{"Laplace paraboloid", FillLaplace, true, 5.0, 0},
-                      TMethodCase{"Gauss plane", FillGauss, false, 4.0, 0},
-                      TMethodCase{"Gauss paraboloid", FillGauss, true, 10.0, 0},
-                      TMethodCase{"NN1 plane", FillNaturalNeighbours1, false, 1e-6, 80},
-                      TMethodCase{"NN1 paraboloid", FillNaturalNeighbours1, true, 2.0, 80},
-                      TMethodCase{"NN2 plane", FillNaturalNeighbours2, false, 1e-6, 0},
-                      TMethodCase{"NN2 paraboloid", FillNaturalNeighbours2, true, 5.0, 0},
-                      TMethodCase{"IDW plane", FillInverseDistances, false, 2.0, 0},
-                      TMethodCase{"IDW paraboloid", FillInverseDistances, true, 9.0, 0},
-                      TMethodCase{"MinCurvature plane", FillMinimumCurvature, false, 1e-6, 0},
-                      TMethodCase{"MinCurvature paraboloid", FillMinimumCurvature, true, 1.0, 0},
-                      TMethodCase{"Kriging plane", FillKriging, false, 1e-3, 0},
-                      TMethodCase{"Kriging paraboloid", FillKriging, true, 5.0, 0}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (char& ch : n)
-        if (ch == ' ')
-          ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Methods, FillMethodTest,
+                         ::testing::Values(TMethodCase{"Laplace plane", FillLaplace, false, 1e-6, 0},
+                                           TMethodCase{"Laplace paraboloid", FillLaplace, true, 5.0, 0},
+                                           TMethodCase{"Gauss plane", FillGauss, false, 4.0, 0},
+                                           TMethodCase{"Gauss paraboloid", FillGauss, true, 10.0, 0},
+                                           TMethodCase{"NN1 plane", FillNaturalNeighbours1, false, 1e-6, 80},
+                                           TMethodCase{"NN1 paraboloid", FillNaturalNeighbours1, true, 2.0, 80},
+                                           TMethodCase{"NN2 plane", FillNaturalNeighbours2, false, 1e-6, 0},
+                                           TMethodCase{"NN2 paraboloid", FillNaturalNeighbours2, true, 5.0, 0},
+                                           TMethodCase{"IDW plane", FillInverseDistances, false, 2.0, 0},
+                                           TMethodCase{"IDW paraboloid", FillInverseDistances, true, 9.0, 0},
+                                           TMethodCase{"MinCurvature plane", FillMinimumCurvature, false, 1e-6, 0},
+                                           TMethodCase{"MinCurvature paraboloid", FillMinimumCurvature, true, 1.0, 0},
+                                           TMethodCase{"Kriging plane", FillKriging, false, 1e-3, 0},
+                                           TMethodCase{"Kriging paraboloid", FillKriging, true, 5.0, 0}),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n)
+                             if (ch == ' ')
+                               ch = '_';
+                           return n;
+                         });
 
 struct TCancelCase {
   const char* name;
@@ -169,17 +154,13 @@ struct TCancelCase {
   bool wholeGridFirst; // the method computes every cell before its first pause
 };
 
-void PrintTo(const TCancelCase& c, std::ostream* os)
-{
-  *os << c.name;
-}
+void PrintTo(const TCancelCase& c, std::ostream* os) { *os << c.name; }
 
 class FillCancelTest : public ::testing::TestWithParam<TCancelCase> {};
 
 // A cancel at the second pause stops the method there and keeps what it has
 // computed; the known cells keep their values.
-TEST_P(FillCancelTest, CancelKeepsTheCellsComputedSoFar)
-{
+TEST_P(FillCancelTest, CancelKeepsTheCellsComputedSoFar) {
   const TCancelCase& c = GetParam();
   TTestGrid t(21, 21);
   t.KnowSparse(Paraboloid);
@@ -221,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Methods, FillCancelTest,
                                            TCancelCase{"Kriging", FillKriging, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FillOpenCells, ReservedAndUnknownMethodsLeaveTheCellsAlone)
-{
+TEST(FillOpenCells, ReservedAndUnknownMethodsLeaveTheCellsAlone) {
   for (int method : {7, 8, -1}) {
     TTestGrid t(5, 4);
     t.Know(1, 1, 3.0);
@@ -236,8 +216,7 @@ TEST(FillOpenCells, ReservedAndUnknownMethodsLeaveTheCellsAlone)
   }
 }
 
-TEST(Laplace, SingleKnownCellFillsEverythingAfterOneSweep)
-{
+TEST(Laplace, SingleKnownCellFillsEverythingAfterOneSweep) {
   TTestGrid t(3, 3);
   t.Know(1, 1, 5.0);
   TArrayBuildParams params;
@@ -249,8 +228,7 @@ TEST(Laplace, SingleKnownCellFillsEverythingAfterOneSweep)
   EXPECT_EQ(progress.percents, std::vector<int>{100});
 }
 
-TEST(Laplace, ConstantBorderGivesTheConstant)
-{
+TEST(Laplace, ConstantBorderGivesTheConstant) {
   TTestGrid t(6, 5);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 6; ++i)
@@ -266,8 +244,7 @@ TEST(Laplace, ConstantBorderGivesTheConstant)
 // The relaxation measures changes relative to the magnitude of the old value:
 // a field of negative values relaxes exactly like its mirror image instead of
 // stopping after the first sweep.
-TEST(Laplace, NegativeFieldRelaxesLikeItsMirror)
-{
+TEST(Laplace, NegativeFieldRelaxesLikeItsMirror) {
   auto run = [](double sign, TRecordingProgress& progress) {
     TTestGrid t(9, 9);
     for (int j = 0; j < 9; ++j)
@@ -290,8 +267,7 @@ TEST(Laplace, NegativeFieldRelaxesLikeItsMirror)
 
 // With an accuracy that the first sweep already meets the progress scale has
 // no span; the build ends at once with a sane percentage.
-TEST(Laplace, FirstChangeAtTheAccuracyStopsWithoutDividingByZero)
-{
+TEST(Laplace, FirstChangeAtTheAccuracyStopsWithoutDividingByZero) {
   TTestGrid t(4, 1);
   t.Know(0, 0, 1.0);
   t.Know(3, 0, 2.0);
@@ -305,8 +281,7 @@ TEST(Laplace, FirstChangeAtTheAccuracyStopsWithoutDividingByZero)
   EXPECT_LE(progress.percents[0], 100);
 }
 
-TEST(Laplace, MaximumIterationsBoundTheSweeps)
-{
+TEST(Laplace, MaximumIterationsBoundTheSweeps) {
   TTestGrid t(15, 15);
   t.KnowSparse(Paraboloid);
   TArrayBuildParams params;
@@ -317,8 +292,7 @@ TEST(Laplace, MaximumIterationsBoundTheSweeps)
   EXPECT_EQ(progress.pauses, 3);
 }
 
-TEST(Gauss, AllZeroKnownValuesStopAfterTheFirstSweep)
-{
+TEST(Gauss, AllZeroKnownValuesStopAfterTheFirstSweep) {
   TTestGrid t(6, 6);
   t.Know(1, 1, 0.0);
   t.Know(4, 2, 0.0);
@@ -335,8 +309,7 @@ TEST(Gauss, AllZeroKnownValuesStopAfterTheFirstSweep)
 
 // With a kernel that hardly falls off, every sweep overshoots more: the cells
 // go back to the mean of the known values and the user learns why.
-TEST(Gauss, DivergingIterationResetsToTheMeanAndSaysWhy)
-{
+TEST(Gauss, DivergingIterationResetsToTheMeanAndSaysWhy) {
   TTestGrid t(8, 8);
   t.Know(0, 0, 1.0);
   t.Know(7, 0, 4.0);
@@ -355,8 +328,7 @@ TEST(Gauss, DivergingIterationResetsToTheMeanAndSaysWhy)
   EXPECT_EQ(t.grid.At(3, 4), 5.0);
 }
 
-TEST(NaturalNeighbours2, ReportsOncePerRowAlsoForRowsWithoutOpenCells)
-{
+TEST(NaturalNeighbours2, ReportsOncePerRowAlsoForRowsWithoutOpenCells) {
   TTestGrid t(4, 5);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 4; ++i)
@@ -372,8 +344,7 @@ TEST(NaturalNeighbours2, ReportsOncePerRowAlsoForRowsWithoutOpenCells)
     EXPECT_NEAR(t.grid.At(i, 2), Plane(t.grid.columnX[i], t.grid.rowY[2]), 1e-9);
 }
 
-TEST(MinimumCurvature, ResultsAreClampedToTheMethodsRange)
-{
+TEST(MinimumCurvature, ResultsAreClampedToTheMethodsRange) {
   TTestGrid t(12, 12);
   t.KnowSparse(Paraboloid);
   TArrayBuildParams params;
@@ -392,8 +363,7 @@ TEST(MinimumCurvature, ResultsAreClampedToTheMethodsRange)
   EXPECT_GT(progress.percents.size(), 3u);
 }
 
-TEST(Kriging, GivenRangesChangeTheResultAndAutomaticOnesDoNotNeedThem)
-{
+TEST(Kriging, GivenRangesChangeTheResultAndAutomaticOnesDoNotNeedThem) {
   auto run = [](bool automatic, double range) {
     TTestGrid t(12, 12);
     t.KnowSparse(Paraboloid);
@@ -414,8 +384,7 @@ TEST(Kriging, GivenRangesChangeTheResultAndAutomaticOnesDoNotNeedThem)
 namespace {
 
 // The relaxation written cell by cell in plain row order, as the rule reads.
-int ReferenceRelax(TTestGrid& t, double zeta, double epsilon, int maxSweeps)
-{
+int ReferenceRelax(TTestGrid& t, double zeta, double epsilon, int maxSweeps) {
   TFillGrid& g = t.grid;
   auto at = [&](int i, int j, double& sum, int& n) {
     if (i >= 0 && i < g.nx && j >= 0 && j < g.ny) {
@@ -460,17 +429,13 @@ struct TRelaxCase {
   double zeta;
 };
 
-void PrintTo(const TRelaxCase& c, std::ostream* os)
-{
-  *os << c.nx << "x" << c.ny << " zeta " << c.zeta;
-}
+void PrintTo(const TRelaxCase& c, std::ostream* os) { *os << c.nx << "x" << c.ny << " zeta " << c.zeta; }
 
 class LaplaceAgreesWithTheRule : public ::testing::TestWithParam<TRelaxCase> {};
 
 // The sweeps take the fast paths (inner cells, two rows at a time); the
 // values must be those of the plain cell-by-cell rule, bit for bit.
-TEST_P(LaplaceAgreesWithTheRule, BitForBit)
-{
+TEST_P(LaplaceAgreesWithTheRule, BitForBit) {
   const TRelaxCase& c = GetParam();
   TTestGrid fast(c.nx, c.ny), plain(c.nx, c.ny);
   for (TTestGrid* t : {&fast, &plain}) {
@@ -492,6 +457,7 @@ TEST_P(LaplaceAgreesWithTheRule, BitForBit)
 
 INSTANTIATE_TEST_SUITE_P(Grids, LaplaceAgreesWithTheRule,
                          ::testing::Values(TRelaxCase{13, 9, 0.0}, TRelaxCase{12, 10, 0.0}, TRelaxCase{1, 7, 0.0},
-                                           TRelaxCase{9, 1, 0.0}, TRelaxCase{11, 8, 0.3}), CaseName());
+                                           TRelaxCase{9, 1, 0.0}, TRelaxCase{11, 8, 0.3}),
+                         CaseName());
 
 } // namespace

@@ -22,8 +22,7 @@ struct TTestVolume {
   TVolume volume;
 
   // The box x 0..nx, y 0..ny, z 0..nz: cells of unit size.
-  TTestVolume(int nx, int ny, int nz, double fill = 0)
-  {
+  TTestVolume(int nx, int ny, int nz, double fill = 0) {
     values.assign(static_cast<size_t>(nx) * ny * nz, fill);
     volume.values = values.data();
     volume.ax = {0, static_cast<double>(nx), nx};
@@ -31,8 +30,7 @@ struct TTestVolume {
     volume.az = {0, static_cast<double>(nz), nz};
   }
   double& At(int i, int j, int k) { return values[static_cast<size_t>(volume.Index(i, j, k))]; }
-  template <class F> void Set(F f)
-  {
+  template <class F> void Set(F f) {
     for (int k = 0; k < volume.az.count; ++k)
       for (int j = 0; j < volume.ay.count; ++j)
         for (int i = 0; i < volume.ax.count; ++i)
@@ -42,16 +40,14 @@ struct TTestVolume {
 
 class TempFile {
 public:
-  TempFile()
-  {
+  TempFile() {
     static int counter = 0;
     path = (std::filesystem::temp_directory_path() /
             ("kestovar_volume_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".txt"))
                .string();
   }
   ~TempFile() { std::remove(path.c_str()); }
-  std::string Text() const
-  {
+  std::string Text() const {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
@@ -61,8 +57,7 @@ public:
   std::string path;
 };
 
-TEST(VolumeInterpolation, CellCentresGiveTheirValuesAndLinearFieldsAreExact)
-{
+TEST(VolumeInterpolation, CellCentresGiveTheirValuesAndLinearFieldsAreExact) {
   TTestVolume t(4, 3, 5);
   t.Set([](int i, int j, int k) { return 1.0 + 2.0 * i - 3.0 * j + 0.5 * k; });
   double value = 0;
@@ -79,8 +74,7 @@ TEST(VolumeInterpolation, CellCentresGiveTheirValuesAndLinearFieldsAreExact)
   EXPECT_EQ(value, t.At(3, 1, 3));
 }
 
-TEST(VolumeInterpolation, NoValueNearbyGivesNoValue)
-{
+TEST(VolumeInterpolation, NoValueNearbyGivesNoValue) {
   TTestVolume t(3, 3, 3, 2.0);
   t.At(1, 1, 1) = NoValue;
   double value = 0;
@@ -93,8 +87,7 @@ TEST(VolumeInterpolation, NoValueNearbyGivesNoValue)
 }
 
 // Axes of a single cell: the field is constant along them, bilinear in the rest.
-TEST(VolumeInterpolation, SingleCellAxesAreConstantAlongThem)
-{
+TEST(VolumeInterpolation, SingleCellAxesAreConstantAlongThem) {
   TTestVolume plane(3, 2, 1);
   plane.Set([](int i, int j, int) { return 10.0 * i + j; });
   double value = 0;
@@ -113,8 +106,7 @@ struct TLevelFillCase {
   std::vector<double> expected; // one value per level (levels are constant)
 };
 
-void PrintTo(const TLevelFillCase& c, std::ostream* os)
-{
+void PrintTo(const TLevelFillCase& c, std::ostream* os) {
   *os << "mode " << c.mode << " built ";
   for (bool b : c.built)
     *os << (b ? '1' : '0');
@@ -122,8 +114,7 @@ void PrintTo(const TLevelFillCase& c, std::ostream* os)
 
 class LevelFillTest : public ::testing::TestWithParam<TLevelFillCase> {};
 
-TEST_P(LevelFillTest, FailedLevelsComeFromTheirBuiltNeighbours)
-{
+TEST_P(LevelFillTest, FailedLevelsComeFromTheirBuiltNeighbours) {
   const TLevelFillCase& c = GetParam();
   TTestVolume t(2, 2, 5);
   t.Set([&](int, int, int k) { return c.built[static_cast<size_t>(k)] ? 10.0 * k : -1.0; });
@@ -134,20 +125,19 @@ TEST_P(LevelFillTest, FailedLevelsComeFromTheirBuiltNeighbours)
         EXPECT_DOUBLE_EQ(t.At(i, j, k), c.expected[static_cast<size_t>(k)]) << "level " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, LevelFillTest,
-    ::testing::Values(
-        TLevelFillCase{0, {true, false, false, true, false}, {0, -1, -1, 30, -1}},
-        TLevelFillCase{1, {false, true, false, false, true}, {10, 10, 10, 10, 40}},
-        TLevelFillCase{2, {false, true, false, false, true}, {10, 10, 40, 40, 40}},
-        TLevelFillCase{3, {false, true, false, false, true}, {10, 10, 20, 30, 40}},
-        // Only the top range was built: mode 2 copies it down to every level.
-        TLevelFillCase{2, {true, false, false, false, false}, {0, 0, 0, 0, 0}},
-        // No level built, or every level: nothing to do.
-        TLevelFillCase{3, {false, false, false, false, false}, {-1, -1, -1, -1, -1}}), CaseName());
+INSTANTIATE_TEST_SUITE_P(Modes, LevelFillTest,
+                         ::testing::Values(TLevelFillCase{0, {true, false, false, true, false}, {0, -1, -1, 30, -1}},
+                                           TLevelFillCase{1, {false, true, false, false, true}, {10, 10, 10, 10, 40}},
+                                           TLevelFillCase{2, {false, true, false, false, true}, {10, 10, 40, 40, 40}},
+                                           TLevelFillCase{3, {false, true, false, false, true}, {10, 10, 20, 30, 40}},
+                                           // Only the top range was built: mode 2 copies it down to every level.
+                                           TLevelFillCase{2, {true, false, false, false, false}, {0, 0, 0, 0, 0}},
+                                           // No level built, or every level: nothing to do.
+                                           TLevelFillCase{
+                                               3, {false, false, false, false, false}, {-1, -1, -1, -1, -1}}),
+                         CaseName());
 
-TEST(VolumeText, PlaneExportInValuesOnlyIsATabSeparatedGrid)
-{
+TEST(VolumeText, PlaneExportInValuesOnlyIsATabSeparatedGrid) {
   TTestVolume t(3, 2, 4);
   t.Set([](int i, int j, int k) { return i + 10.0 * j + 100.0 * k; });
   TempFile file;
@@ -156,8 +146,7 @@ TEST(VolumeText, PlaneExportInValuesOnlyIsATabSeparatedGrid)
                          "1.000000e+01\t1.100000e+01\t1.200000e+01\t\n");
 }
 
-TEST(VolumeText, ColumnExportRunsAlongJAndIndicesAreClamped)
-{
+TEST(VolumeText, ColumnExportRunsAlongJAndIndicesAreClamped) {
   TTestVolume t(3, 2, 2);
   t.Set([](int i, int j, int k) { return i + 10.0 * j + 100.0 * k; });
   TempFile file;
@@ -171,8 +160,7 @@ class VolumeRoundTrip : public ::testing::TestWithParam<int> {};
 
 // Export of a box, then import into a zeroed array of the same size, in each
 // of the three kinds, gives back the exported values (and only those).
-TEST_P(VolumeRoundTrip, ImportRestoresWhatWasExported)
-{
+TEST_P(VolumeRoundTrip, ImportRestoresWhatWasExported) {
   const int mode = GetParam();
   TTestVolume source(4, 3, 3);
   source.volume.ax = {-1.0, 2.0, 4}; // cells that are not unit sized
@@ -202,15 +190,11 @@ struct TBadFileCase {
   int line; // where the fault is
 };
 
-void PrintTo(const TBadFileCase& c, std::ostream* os)
-{
-  *os << "kind " << c.mode << " fault in line " << c.line;
-}
+void PrintTo(const TBadFileCase& c, std::ostream* os) { *os << "kind " << c.mode << " fault in line " << c.line; }
 
 class VolumeBadImport : public ::testing::TestWithParam<TBadFileCase> {};
 
-TEST_P(VolumeBadImport, ChangesNothingAndSaysWhy)
-{
+TEST_P(VolumeBadImport, ChangesNothingAndSaysWhy) {
   const TBadFileCase& c = GetParam();
   TTestVolume t(2, 2, 2, 7.0);
   TempFile file;
@@ -226,10 +210,10 @@ INSTANTIATE_TEST_SUITE_P(Files, VolumeBadImport,
                          ::testing::Values(TBadFileCase{0, "1\t2\t3\n4\tfive\t6\n", 2},
                                            TBadFileCase{1, "0\t0\t0\t1.5\n1\t1\t1\n", 3},
                                            TBadFileCase{1, "0\t0\t0\t1.5\n1\tx\t1\t2\n", 2},
-                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\n", 3}), CaseName());
+                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\n", 3}),
+                         CaseName());
 
-TEST(VolumeText, MissingFileChangesNothingAndSaysWhy)
-{
+TEST(VolumeText, MissingFileChangesNothingAndSaysWhy) {
   TTestVolume t(2, 2, 2, 7.0);
   std::string why;
   EXPECT_FALSE(ImportVolumeText(t.volume, {0, 0, 0, 1, 1, 1}, 1, "/nonexistent/folder/values.txt", why));
@@ -239,8 +223,7 @@ TEST(VolumeText, MissingFileChangesNothingAndSaysWhy)
 }
 
 // Lines that name cells outside the grid are skipped; the others are taken.
-TEST(VolumeText, IndexedLinesOutsideTheGridAreSkipped)
-{
+TEST(VolumeText, IndexedLinesOutsideTheGridAreSkipped) {
   TTestVolume t(2, 2, 2);
   TempFile file;
   file.Write("1\t1\t1\t5\n2\t0\t0\t6\n-1\t0\t0\t7\n0\t0\t9\t8\n0\t1\t0\t9,5\n");
@@ -255,8 +238,7 @@ TEST(VolumeText, IndexedLinesOutsideTheGridAreSkipped)
 }
 
 // Values of the first kind fill the box as far as the file goes.
-TEST(VolumeText, ShortValueFileFillsTheFirstCells)
-{
+TEST(VolumeText, ShortValueFileFillsTheFirstCells) {
   TTestVolume t(3, 1, 1, -1.0);
   TempFile file;
   file.Write("4 5");

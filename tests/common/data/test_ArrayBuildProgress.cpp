@@ -20,18 +20,14 @@ public:
   bool answerYes = false;
 
 protected:
-  void ShowName(const std::string &name) override { names.push_back(name); }
-  void ShowPercents(int arrayPercent, int wholePercent) override
-  {
-    percents.emplace_back(arrayPercent, wholePercent);
-  }
+  void ShowName(const std::string& name) override { names.push_back(name); }
+  void ShowPercents(int arrayPercent, int wholePercent) override { percents.emplace_back(arrayPercent, wholePercent); }
   void ProcessEvents() override { ++eventPumps; }
-  bool Confirm(const std::string &question, const std::string &caption) override
-  {
+  bool Confirm(const std::string& question, const std::string& caption) override {
     questions.push_back(question + "|" + caption);
     return answerYes;
   }
-  void ShowError(const std::string &text) override { errors.push_back(text); }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
 };
 
 struct BarCase {
@@ -41,9 +37,8 @@ struct BarCase {
 
 class ProgressBars : public testing::TestWithParam<BarCase> {};
 
-TEST_P(ProgressBars, IntegerArithmetic)
-{
-  const BarCase &c = GetParam();
+TEST_P(ProgressBars, IntegerArithmetic) {
+  const BarCase& c = GetParam();
   RecordingProgress p;
   p.SetStepCount(c.steps);
   p.SetStep(c.step);
@@ -55,16 +50,15 @@ TEST_P(ProgressBars, IntegerArithmetic)
   EXPECT_EQ(p.percents[0].second, c.wholeBar);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProgressBars,
-    testing::Values(BarCase{4, 1, 1, 0, 50, 50, 37}, BarCase{1, 0, 3, 1, 50, 49, 50},
-                    BarCase{1, 0, 1, 0, 0, 0, 0}, BarCase{1, 0, 1, 0, 100, 100, 100},
-                    BarCase{3, 2, 2, 1, 99, 99, 99}, BarCase{7, 6, 4, 3, 100, 100, 100},
-                    // Counts of 0 (an empty build) count as 1 rather than dividing by zero.
-                    BarCase{0, 0, 0, 0, 40, 40, 40}), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ProgressBars,
+                         testing::Values(BarCase{4, 1, 1, 0, 50, 50, 37}, BarCase{1, 0, 3, 1, 50, 49, 50},
+                                         BarCase{1, 0, 1, 0, 0, 0, 0}, BarCase{1, 0, 1, 0, 100, 100, 100},
+                                         BarCase{3, 2, 2, 1, 99, 99, 99}, BarCase{7, 6, 4, 3, 100, 100, 100},
+                                         // Counts of 0 (an empty build) count as 1 rather than dividing by zero.
+                                         BarCase{0, 0, 0, 0, 40, 40, 40}),
+                         CaseName());
 
-TEST(ArrayBuildProgress, StepResetsSubStepsAndStepCountKeepsStep)
-{
+TEST(ArrayBuildProgress, StepResetsSubStepsAndStepCountKeepsStep) {
   RecordingProgress p;
   p.SetStep(2);
   p.SetSubStepCount(5);
@@ -81,8 +75,7 @@ TEST(ArrayBuildProgress, StepResetsSubStepsAndStepCountKeepsStep)
   EXPECT_EQ(p.SubStep(), 0);
 }
 
-TEST(ArrayBuildProgress, NameIsShownAndEventsLetThrough)
-{
+TEST(ArrayBuildProgress, NameIsShownAndEventsLetThrough) {
   RecordingProgress p;
   p.SetName("массив 1");
   p.LetEventsThrough();
@@ -92,8 +85,7 @@ TEST(ArrayBuildProgress, NameIsShownAndEventsLetThrough)
   EXPECT_EQ(p.errors, std::vector<std::string>{"Недостаточно памяти"});
 }
 
-TEST(ArrayBuildProgress, CancelAsksAndOnlyYesCancels)
-{
+TEST(ArrayBuildProgress, CancelAsksAndOnlyYesCancels) {
   RecordingProgress p;
   p.SetStepCount(3);
   p.answerYes = false;
@@ -109,8 +101,7 @@ TEST(ArrayBuildProgress, CancelAsksAndOnlyYesCancels)
   EXPECT_FALSE(p.Cancelled());
 }
 
-TEST(ArrayBuildProgress, CloseIsRefusedUntilCancelled)
-{
+TEST(ArrayBuildProgress, CloseIsRefusedUntilCancelled) {
   RecordingProgress p;
   p.answerYes = true;
   EXPECT_FALSE(p.CloseRequested()); // asked, cancel now set, but this close refused
@@ -124,8 +115,7 @@ TEST(ArrayBuildProgress, CloseIsRefusedUntilCancelled)
   EXPECT_FALSE(q.Cancelled());
 }
 
-TEST(ArrayBuildProgress, NullProgressNeverCancels)
-{
+TEST(ArrayBuildProgress, NullProgressNeverCancels) {
   TNullArrayBuildProgress p;
   p.SetStepCount(2);
   p.SetName("x");

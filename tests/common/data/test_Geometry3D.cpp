@@ -10,15 +10,13 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-void RotationAboutAxes(double ax, double az, double m[9])
-{
+void RotationAboutAxes(double ax, double az, double m[9]) {
   const double a[9] = {1, 0, 0, 0, std::cos(ax), -std::sin(ax), 0, std::sin(ax), std::cos(ax)};
   const double b[9] = {std::cos(az), -std::sin(az), 0, std::sin(az), std::cos(az), 0, 0, 0, 1};
   Matrix3Multiply(m, a, b);
 }
 
-TEST(Geometry3D, PlaneSegmentIntersect)
-{
+TEST(Geometry3D, PlaneSegmentIntersect) {
   const double plane[4] = {0, 0, 1, 0};
   const double p1[3] = {0, 0, 1}, p2[3] = {0, 0, -1};
   double out[3] = {9, 9, 9};
@@ -39,8 +37,7 @@ TEST(Geometry3D, PlaneSegmentIntersect)
   EXPECT_DOUBLE_EQ(out[2], 3);
 }
 
-TEST(Geometry3D, InverseOfRotationIsItsTranspose)
-{
+TEST(Geometry3D, InverseOfRotationIsItsTranspose) {
   double m[9], inv[9];
   RotationAboutAxes(0.7, -1.3, m);
   Matrix3Invert(m, inv);
@@ -56,8 +53,7 @@ TEST(Geometry3D, InverseOfRotationIsItsTranspose)
     EXPECT_NEAR(product[i], i % 4 == 0 ? 1 : 0, 1e-15);
 }
 
-TEST(Geometry3D, MultiplyAndApply)
-{
+TEST(Geometry3D, MultiplyAndApply) {
   const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   const double m[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   double out[9];
@@ -85,8 +81,7 @@ struct RotationCase {
 
 class Rotation : public testing::TestWithParam<RotationCase> {};
 
-TEST_P(Rotation, TurnsVectorInPlace)
-{
+TEST_P(Rotation, TurnsVectorInPlace) {
   RotationCase c = GetParam();
   double v[3] = {c.v[0], c.v[1], c.v[2]};
   if (c.aboutFirst)
@@ -97,13 +92,12 @@ TEST_P(Rotation, TurnsVectorInPlace)
     EXPECT_NEAR(v[i], c.expected[i], 1e-15);
 }
 
-INSTANTIATE_TEST_SUITE_P(Anchors, Rotation,
-                         testing::Values(RotationCase{true, {0, 1, 0}, Pi / 2, {0, 0, 1}},
-                                         RotationCase{true, {1, 0, 0}, Pi / 3, {1, 0, 0}},
-                                         RotationCase{true, {0, 0, 1}, Pi, {0, 0, -1}},
-                                         RotationCase{false, {1, 0, 0}, Pi / 2, {0, 1, 0}},
-                                         RotationCase{false, {0, 0, 2}, 1.0, {0, 0, 2}},
-                                         RotationCase{false, {0, 1, 0}, -Pi / 2, {1, 0, 0}}), CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Anchors, Rotation,
+    testing::Values(RotationCase{true, {0, 1, 0}, Pi / 2, {0, 0, 1}}, RotationCase{true, {1, 0, 0}, Pi / 3, {1, 0, 0}},
+                    RotationCase{true, {0, 0, 1}, Pi, {0, 0, -1}}, RotationCase{false, {1, 0, 0}, Pi / 2, {0, 1, 0}},
+                    RotationCase{false, {0, 0, 2}, 1.0, {0, 0, 2}}, RotationCase{false, {0, 1, 0}, -Pi / 2, {1, 0, 0}}),
+    CaseName());
 
 struct DirectionCase {
   double v[3];
@@ -113,9 +107,8 @@ struct DirectionCase {
 
 class Direction : public testing::TestWithParam<DirectionCase> {};
 
-TEST_P(Direction, GivesPolarAndAzimuth)
-{
-  const DirectionCase &c = GetParam();
+TEST_P(Direction, GivesPolarAndAzimuth) {
+  const DirectionCase& c = GetParam();
   double polar = -1, azimuth = -1;
   DirectionToAngles(c.v, polar, azimuth);
   EXPECT_DOUBLE_EQ(polar, c.polar);
@@ -124,13 +117,12 @@ TEST_P(Direction, GivesPolarAndAzimuth)
 
 INSTANTIATE_TEST_SUITE_P(Anchors, Direction,
                          testing::Values(DirectionCase{{0, 0, 1}, 0, 0}, DirectionCase{{0, 0, -1}, Pi, 0},
-                                         DirectionCase{{1, 0, 0}, Pi / 2, Pi / 2},
-                                         DirectionCase{{0, -1, 0}, Pi / 2, 0},
+                                         DirectionCase{{1, 0, 0}, Pi / 2, Pi / 2}, DirectionCase{{0, -1, 0}, Pi / 2, 0},
                                          DirectionCase{{0, 1, 0}, Pi / 2, Pi},
-                                         DirectionCase{{-1, 0, 1}, Pi / 4, -Pi / 2}), CaseName());
+                                         DirectionCase{{-1, 0, 1}, Pi / 4, -Pi / 2}),
+                         CaseName());
 
-TEST(Geometry3D, AnglesOfRotationMatrices)
-{
+TEST(Geometry3D, AnglesOfRotationMatrices) {
   // A rotation about the first axis alone: A reads the angle back from the
   // third column, B from the second row.
   double m[9];
@@ -151,8 +143,7 @@ TEST(Geometry3D, AnglesOfRotationMatrices)
   EXPECT_NEAR(second, 0.9, 1e-15);
 }
 
-TEST(Geometry3D, PointLineDistance)
-{
+TEST(Geometry3D, PointLineDistance) {
   const double line[6] = {0, 0, 0, 0, 0, 2};
   const double p[3] = {3, 4, 100};
   EXPECT_DOUBLE_EQ(PointLineDistance2(p, line), 25);
@@ -171,9 +162,8 @@ struct ConeCase {
 
 class Cone : public testing::TestWithParam<ConeCase> {};
 
-TEST_P(Cone, TruncatedConeWithEndSpheres)
-{
-  const ConeCase &c = GetParam();
+TEST_P(Cone, TruncatedConeWithEndSpheres) {
+  const ConeCase& c = GetParam();
   const double segment[6] = {0, 0, 0, 0, 0, 10};
   EXPECT_EQ(PointInConeSegment(c.p, segment, c.r1, c.r2, c.tolerance), c.inside)
       << c.p[0] << "," << c.p[1] << "," << c.p[2];
@@ -182,15 +172,16 @@ TEST_P(Cone, TruncatedConeWithEndSpheres)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Anchors, Cone,
-    testing::Values(ConeCase{{1, 0, 5}, 1, 1, 0, true}, ConeCase{{1.01, 0, 5}, 1, 1, 0, false},
-                    ConeCase{{0, 0, -1}, 1, 1, 0, true}, ConeCase{{0, 0, -1.01}, 1, 1, 0, false},
-                    ConeCase{{0, 0, 11.5}, 1, 1, 0, false}, ConeCase{{0, 0, 11.5}, 1, 2, 0, true},
-                    ConeCase{{1.4, 0, 5}, 1, 2, 0, true}, ConeCase{{1.6, 0, 5}, 1, 2, 0, false},
-                    ConeCase{{0.6, 0.8, 0}, 1, 2, 0, true}, ConeCase{{1.0000001, 0, 5}, 1, 1, 0, false},
-                    ConeCase{{1.0000001, 0, 5}, 1, 1, 1e-6, true},
-                    ConeCase{{1.001, 0, 5}, 1, 1, 1e-6, false}), CaseName());
+INSTANTIATE_TEST_SUITE_P(Anchors, Cone,
+                         testing::Values(ConeCase{{1, 0, 5}, 1, 1, 0, true}, ConeCase{{1.01, 0, 5}, 1, 1, 0, false},
+                                         ConeCase{{0, 0, -1}, 1, 1, 0, true}, ConeCase{{0, 0, -1.01}, 1, 1, 0, false},
+                                         ConeCase{{0, 0, 11.5}, 1, 1, 0, false}, ConeCase{{0, 0, 11.5}, 1, 2, 0, true},
+                                         ConeCase{{1.4, 0, 5}, 1, 2, 0, true}, ConeCase{{1.6, 0, 5}, 1, 2, 0, false},
+                                         ConeCase{{0.6, 0.8, 0}, 1, 2, 0, true},
+                                         ConeCase{{1.0000001, 0, 5}, 1, 1, 0, false},
+                                         ConeCase{{1.0000001, 0, 5}, 1, 1, 1e-6, true},
+                                         ConeCase{{1.001, 0, 5}, 1, 1, 1e-6, false}),
+                         CaseName());
 
 struct CompareCase {
   double a;
@@ -201,18 +192,18 @@ struct CompareCase {
 
 class Compare : public testing::TestWithParam<CompareCase> {};
 
-TEST_P(Compare, RelativeTolerance)
-{
-  const CompareCase &c = GetParam();
+TEST_P(Compare, RelativeTolerance) {
+  const CompareCase& c = GetParam();
   EXPECT_EQ(CompareDoubles(c.a, c.b, c.tolerance), c.expected) << c.a << " " << c.b;
 }
 
 INSTANTIATE_TEST_SUITE_P(Anchors, Compare,
-                         testing::Values(CompareCase{1.0, 1.0 + 1e-9, 1e-6, 0},
-                                         CompareCase{1.0, 1.1, 1e-6, -1}, CompareCase{1.1, 1.0, 1e-6, 1},
-                                         CompareCase{0.5, 1.0, 0.3, 0}, CompareCase{1.0, 0.5, 0.3, 0},
-                                         CompareCase{1.0, 4.0, 1.0, -1}, CompareCase{4.0, 1.0, 1.0, 1},
-                                         CompareCase{0.0, 0.0, 1e-9, 0}, CompareCase{-1.0, 1.0, 1e-9, -1},
-                                         CompareCase{1e6, 1e6 * (1 + 1e-12), 1e-9, 0}), CaseName());
+                         testing::Values(CompareCase{1.0, 1.0 + 1e-9, 1e-6, 0}, CompareCase{1.0, 1.1, 1e-6, -1},
+                                         CompareCase{1.1, 1.0, 1e-6, 1}, CompareCase{0.5, 1.0, 0.3, 0},
+                                         CompareCase{1.0, 0.5, 0.3, 0}, CompareCase{1.0, 4.0, 1.0, -1},
+                                         CompareCase{4.0, 1.0, 1.0, 1}, CompareCase{0.0, 0.0, 1e-9, 0},
+                                         CompareCase{-1.0, 1.0, 1e-9, -1},
+                                         CompareCase{1e6, 1e6 * (1 + 1e-12), 1e-9, 0}),
+                         CaseName());
 
 } // namespace

@@ -15,16 +15,14 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // The packed image (size field + coded bits) of some bytes.
-Bytes Pack(const Bytes& data)
-{
+Bytes Pack(const Bytes& data) {
   TMemoryStream source(data);
   TMemoryStream packed;
   EXPECT_EQ(LzhEncodeStream(source, packed), LzhOk);
   return packed.Bytes();
 }
 
-int Unpack(const Bytes& image, Bytes& out)
-{
+int Unpack(const Bytes& image, Bytes& out) {
   TMemoryStream source(image);
   TMemoryStream dest;
   const int rc = LzhDecodeStream(source, dest);
@@ -32,8 +30,7 @@ int Unpack(const Bytes& image, Bytes& out)
   return rc;
 }
 
-Bytes RandomBytes(size_t n, uint32_t seed, int alphabet = 256)
-{
+Bytes RandomBytes(size_t n, uint32_t seed, int alphabet = 256) {
   std::mt19937 rng(seed);
   Bytes b(n);
   for (auto& x : b)
@@ -43,8 +40,7 @@ Bytes RandomBytes(size_t n, uint32_t seed, int alphabet = 256)
 
 // Bytes shaped like a lattice field image: slowly varying doubles with runs of
 // equal cells and a sprinkling of noise.
-Bytes LatticeLike(size_t n, uint32_t seed)
-{
+Bytes LatticeLike(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   Bytes b;
   b.reserve(n);
@@ -60,15 +56,11 @@ Bytes LatticeLike(size_t n, uint32_t seed)
   return b;
 }
 
-Bytes Text(const std::string& s)
-{
-  return Bytes(s.begin(), s.end());
-}
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Codes the bytes through an encoder the test inspects afterwards; the coded
 // bits (no size field) are appended to coded.
-int EncodeWith(TLzhEncoder& encoder, const Bytes& data, Bytes& coded)
-{
+int EncodeWith(TLzhEncoder& encoder, const Bytes& data, Bytes& coded) {
   size_t at = 0;
   return encoder.Encode(
       [&](uint8_t* buffer, size_t n) {
@@ -86,8 +78,7 @@ int EncodeWith(TLzhEncoder& encoder, const Bytes& data, Bytes& coded)
 
 } // namespace
 
-TEST(LzhCoder, EmptyInputPacksToOneEmptyBlock)
-{
+TEST(LzhCoder, EmptyInputPacksToOneEmptyBlock) {
   const Bytes image = Pack({});
   EXPECT_EQ(image, Bytes(11, 0x00));
   Bytes out{1, 2, 3};
@@ -95,16 +86,14 @@ TEST(LzhCoder, EmptyInputPacksToOneEmptyBlock)
   EXPECT_TRUE(out.empty());
 }
 
-TEST(LzhCoder, EmptyImageUnpacksWithoutReadingCodedBytes)
-{
+TEST(LzhCoder, EmptyImageUnpacksWithoutReadingCodedBytes) {
   // Only the size field: no coded byte is needed for 0 bytes.
   Bytes out;
   EXPECT_EQ(Unpack(Bytes(4, 0), out), LzhOk);
   EXPECT_TRUE(out.empty());
 }
 
-TEST(LzhCoder, SingleByteGivesHandDerivedImage)
-{
+TEST(LzhCoder, SingleByteGivesHandDerivedImage) {
   // count 1; code-length table: 0 entries, single code 0; character table:
   // 0 entries, single code 0x41; position table: 0 entries, single code 0; the
   // literal itself takes no bits; 7 closing bits.
@@ -122,8 +111,7 @@ struct TRoundTripCase {
 
 class LzhRoundTrip : public ::testing::TestWithParam<TRoundTripCase> {};
 
-TEST_P(LzhRoundTrip, UnpacksToTheSameBytes)
-{
+TEST_P(LzhRoundTrip, UnpacksToTheSameBytes) {
   const Bytes& data = GetParam().data;
   TLzhEncoder encoder;
   Bytes coded;
@@ -143,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TRoundTripCase{"window_plus_one", RandomBytes(kLzhDictionary + 1, 2, 4)},
                       TRoundTripCase{"small_alphabet_200k", RandomBytes(200000, 3, 3)},
                       TRoundTripCase{"lattice_300k", LatticeLike(300000, 4)},
-                      TRoundTripCase{"all_byte_values", [] {
+                      TRoundTripCase{"all_byte_values",
+                                     [] {
                                        Bytes b;
                                        for (int r = 0; r < 40; ++r)
                                          for (int i = 0; i < 256; ++i)
@@ -152,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LzhCoder, EqualBytesPackBelowOnePercent)
-{
+TEST(LzhCoder, EqualBytesPackBelowOnePercent) {
   const Bytes data(100000, 'a');
   const Bytes image = Pack(data);
   EXPECT_LT(image.size(), 1000u);
@@ -162,8 +150,7 @@ TEST(LzhCoder, EqualBytesPackBelowOnePercent)
   EXPECT_EQ(out, data);
 }
 
-TEST(LzhCoder, LongInputsSpanSeveralBlocksAndWindowMoves)
-{
+TEST(LzhCoder, LongInputsSpanSeveralBlocksAndWindowMoves) {
   const Bytes data = RandomBytes(400000, 5, 16);
   TLzhEncoder encoder;
   Bytes coded;
@@ -176,8 +163,7 @@ TEST(LzhCoder, LongInputsSpanSeveralBlocksAndWindowMoves)
   EXPECT_TRUE(out == data);
 }
 
-TEST(LzhCoder, SkewedFrequenciesKeepCodesWithinSixteenBits)
-{
+TEST(LzhCoder, SkewedFrequenciesKeepCodesWithinSixteenBits) {
   // Fibonacci-like symbol counts push a plain Huffman tree past 16 levels.
   Bytes data;
   uint64_t a = 1, b = 1;
@@ -204,8 +190,7 @@ TEST(LzhCoder, SkewedFrequenciesKeepCodesWithinSixteenBits)
 
 // Bytes of a bit string written most significant bit first, closed the coder's
 // way: 7 zero bits, then whatever is short of a byte is dropped.
-Bytes FromBits(std::string bits)
-{
+Bytes FromBits(std::string bits) {
   std::erase(bits, ' ');
   bits += "0000000";
   Bytes out(bits.size() / 8, 0);
@@ -215,8 +200,7 @@ Bytes FromBits(std::string bits)
   return out;
 }
 
-TEST(LzhCoder, DecodesHandBuiltBlocks)
-{
+TEST(LzhCoder, DecodesHandBuiltBlocks) {
   struct TCase {
     const char* text;
     const char* bits;
@@ -260,8 +244,7 @@ TEST(LzhCoder, DecodesHandBuiltBlocks)
   }
 }
 
-TEST(LzhCoder, MatchesBeforeTheStartCopyZeros)
-{
+TEST(LzhCoder, MatchesBeforeTheStartCopyZeros) {
   // One symbol: the single character code 256 (a match of 3) and the single
   // position class 3 with extra bits 01: distance value 5, before any output.
   const Bytes coded = FromBits("0000000000000001"
@@ -274,8 +257,7 @@ TEST(LzhCoder, MatchesBeforeTheStartCopyZeros)
   EXPECT_EQ(out, Bytes(3, 0));
 }
 
-TEST(LzhCoder, ToleratesSourcesThatDeliverInSmallPieces)
-{
+TEST(LzhCoder, ToleratesSourcesThatDeliverInSmallPieces) {
   const Bytes data = LatticeLike(30000, 17);
   std::mt19937 rng(18);
   size_t at = 0;
@@ -311,8 +293,7 @@ TEST(LzhCoder, ToleratesSourcesThatDeliverInSmallPieces)
   EXPECT_TRUE(out == data);
 }
 
-TEST(LzhCoder, CodersOnSeveralThreadsDoNotShareState)
-{
+TEST(LzhCoder, CodersOnSeveralThreadsDoNotShareState) {
   std::vector<Bytes> inputs, results(4);
   for (uint32_t i = 0; i < 4; ++i)
     inputs.push_back(LatticeLike(60000 + 1000 * i, 30 + i));
@@ -332,8 +313,7 @@ TEST(LzhCoder, CodersOnSeveralThreadsDoNotShareState)
 // ---------------------------------------------------------------------------
 // Damaged input
 
-TEST(LzhDecoderInput, CutShortImagesAreRejected)
-{
+TEST(LzhDecoderInput, CutShortImagesAreRejected) {
   const Bytes data = LatticeLike(40000, 9);
   const Bytes image = Pack(data);
   for (size_t keep : {size_t{4}, size_t{5}, size_t{12}, image.size() / 2, image.size() - 1}) {
@@ -344,8 +324,7 @@ TEST(LzhDecoderInput, CutShortImagesAreRejected)
   }
 }
 
-TEST(LzhDecoderInput, BadSizeFieldsAreRejected)
-{
+TEST(LzhDecoderInput, BadSizeFieldsAreRejected) {
   Bytes out;
   EXPECT_EQ(Unpack(Bytes{1, 2}, out), LzhBadSize);
   EXPECT_EQ(Unpack(Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}, out), LzhBadSize); // -1
@@ -356,8 +335,7 @@ TEST(LzhDecoderInput, BadSizeFieldsAreRejected)
   EXPECT_EQ(source.GetPosition(), 0);
 }
 
-TEST(LzhDecoderInput, InvalidTablesAreRejected)
-{
+TEST(LzhDecoderInput, InvalidTablesAreRejected) {
   struct TCase {
     const char* what;
     Bytes coded; // after a size field announcing 10 bytes
@@ -384,8 +362,7 @@ TEST(LzhDecoderInput, InvalidTablesAreRejected)
   }
 }
 
-TEST(LzhDecoderInput, FlippedBitsNeverOverrunOrInventSuccessLength)
-{
+TEST(LzhDecoderInput, FlippedBitsNeverOverrunOrInventSuccessLength) {
   const Bytes data = LatticeLike(20000, 11);
   const Bytes image = Pack(data);
   std::mt19937 rng(12);
@@ -402,8 +379,7 @@ TEST(LzhDecoderInput, FlippedBitsNeverOverrunOrInventSuccessLength)
   }
 }
 
-TEST(LzhDecoderInput, ShortWritesAreReported)
-{
+TEST(LzhDecoderInput, ShortWritesAreReported) {
   const Bytes data = RandomBytes(30000, 13);
   size_t at = 0;
   size_t budget = 1000;
@@ -440,10 +416,10 @@ TEST(LzhDecoderInput, ShortWritesAreReported)
   EXPECT_EQ(drc, LzhWriteFailed);
 }
 
-TEST(LzhDecoderInput, ReadErrorsAreReported)
-{
+TEST(LzhDecoderInput, ReadErrorsAreReported) {
   const int rc = LzhEncode([](uint8_t*, size_t) { return int64_t{-1}; }, [](const uint8_t*, size_t n) { return n; });
   EXPECT_EQ(rc, LzhReadFailed);
-  const int drc = LzhDecode([](uint8_t*, size_t) { return int64_t{-1}; }, [](const uint8_t*, size_t n) { return n; }, 5);
+  const int drc =
+      LzhDecode([](uint8_t*, size_t) { return int64_t{-1}; }, [](const uint8_t*, size_t n) { return n; }, 5);
   EXPECT_EQ(drc, LzhReadFailed);
 }

@@ -17,8 +17,7 @@ namespace {
 
 class PackedFileTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     dir_ = fs::temp_directory_path() / ("kestovar_packed_" + std::to_string(::getpid()) + "_" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
@@ -27,21 +26,18 @@ protected:
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  static void WriteFile(const std::string& path, const Bytes& bytes)
-  {
+  static void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  static Bytes ReadFile(const std::string& path)
-  {
+  static Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Files left beside the target by an unfinished save.
-  size_t StrayFiles() const
-  {
+  size_t StrayFiles() const {
     size_t n = 0;
     for (const auto& e : fs::directory_iterator(dir_))
       n += e.path().filename().string().find(".gfm") != std::string::npos;
@@ -51,8 +47,7 @@ protected:
   fs::path dir_;
 };
 
-Bytes SampleBody(size_t n)
-{
+Bytes SampleBody(size_t n) {
   std::mt19937 rng(21);
   Bytes b(n);
   for (size_t i = 0; i < n; ++i)
@@ -62,8 +57,7 @@ Bytes SampleBody(size_t n)
 
 } // namespace
 
-TEST_F(PackedFileTest, SignaturesFrameThePackedImage)
-{
+TEST_F(PackedFileTest, SignaturesFrameThePackedImage) {
   const Bytes body = SampleBody(30000);
   WriteFile(Path("plain"), body);
   for (const std::string signature : {"%GMFPK", "%MDFPK"}) {
@@ -81,8 +75,7 @@ TEST_F(PackedFileTest, SignaturesFrameThePackedImage)
   EXPECT_EQ(StrayFiles(), 0u);
 }
 
-TEST_F(PackedFileTest, ProgressFollowsTheSource)
-{
+TEST_F(PackedFileTest, ProgressFollowsTheSource) {
   WriteFile(Path("plain"), SampleBody(200000));
   int64_t last = 0;
   int calls = 0;
@@ -95,8 +88,7 @@ TEST_F(PackedFileTest, ProgressFollowsTheSource)
   EXPECT_EQ(last, 200000);
 }
 
-TEST_F(PackedFileTest, ForeignShortAndDamagedFilesAreRefused)
-{
+TEST_F(PackedFileTest, ForeignShortAndDamagedFilesAreRefused) {
   WriteFile(Path("plain"), SampleBody(5000));
   ASSERT_TRUE(LzhPackFile(Path("plain"), Path("packed"), "%MDFPK"));
   const Bytes packed = ReadFile(Path("packed"));
@@ -112,11 +104,13 @@ TEST_F(PackedFileTest, ForeignShortAndDamagedFilesAreRefused)
       {"shorter_than_signature", Bytes{'%', 'M', 'D'}, LzhBadSignature},
       {"empty", Bytes{}, LzhBadSignature},
       {"no_size", Bytes{'%', 'G', 'M', 'F', 'P', 'K', 1}, LzhBadSize},
-      {"cut_short", [&] {
+      {"cut_short",
+       [&] {
          Bytes b(packed.begin(), packed.begin() + static_cast<long>(packed.size() / 2));
          b[1] = 'G', b[2] = 'M';
          return b;
-       }(), LzhTruncated},
+       }(),
+       LzhTruncated},
   };
   for (const auto& c : cases) {
     WriteFile(Path(c.name), c.content);
@@ -128,8 +122,7 @@ TEST_F(PackedFileTest, ForeignShortAndDamagedFilesAreRefused)
   EXPECT_EQ(StrayFiles(), 0u);
 }
 
-TEST_F(PackedFileTest, OpenFailuresAreReported)
-{
+TEST_F(PackedFileTest, OpenFailuresAreReported) {
   int rc = -1;
   EXPECT_FALSE(LzhPackFile(Path("missing"), Path("packed"), "%GMFPK", {}, &rc));
   EXPECT_EQ(rc, LzhOpenFailed);
@@ -142,8 +135,7 @@ TEST_F(PackedFileTest, OpenFailuresAreReported)
   EXPECT_FALSE(LzhPackFile(dir_.string(), Path("packed"), "%GMFPK", {}, &rc)) << "a folder is no source";
 }
 
-TEST_F(PackedFileTest, FullDiskIsAFailureNotSuccess)
-{
+TEST_F(PackedFileTest, FullDiskIsAFailureNotSuccess) {
   if (!fs::exists("/dev/full"))
     GTEST_SKIP() << "no /dev/full";
   WriteFile(Path("plain"), SampleBody(100000));
@@ -155,8 +147,7 @@ TEST_F(PackedFileTest, FullDiskIsAFailureNotSuccess)
   EXPECT_TRUE(rc == LzhWriteFailed || !closed);
 }
 
-TEST(PackedStream, DecodeLeavesTheSourceAfterTheImage)
-{
+TEST(PackedStream, DecodeLeavesTheSourceAfterTheImage) {
   const Bytes body = SampleBody(10000);
   TMemoryStream source(body);
   TMemoryStream packed;
@@ -171,8 +162,7 @@ TEST(PackedStream, DecodeLeavesTheSourceAfterTheImage)
   EXPECT_EQ(StreamReadInt(packed), 12345);
 }
 
-TEST(PackedStream, EncodesFromThePositionOn)
-{
+TEST(PackedStream, EncodesFromThePositionOn) {
   TMemoryStream source(Bytes{'x', 'y', 'a', 'b', 'c'});
   source.SetPosition(2);
   TMemoryStream packed;
@@ -183,8 +173,7 @@ TEST(PackedStream, EncodesFromThePositionOn)
   EXPECT_EQ(out.Bytes(), (Bytes{'a', 'b', 'c'}));
 }
 
-TEST(PackedStream, UnpackBlockInPlace)
-{
+TEST(PackedStream, UnpackBlockInPlace) {
   const Bytes body = SampleBody(4000);
   TMemoryStream source(body);
   TMemoryStream packed;

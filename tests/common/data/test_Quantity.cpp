@@ -19,7 +19,7 @@ struct Entry {
 };
 
 struct LookupCase {
-  const char *what;
+  const char* what;
   std::vector<Entry> table;
   int mode;
   double a, b;
@@ -29,11 +29,10 @@ struct LookupCase {
 
 class ReperLookup : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(ReperLookup, FindsByMode)
-{
-  const LookupCase &c = GetParam();
+TEST_P(ReperLookup, FindsByMode) {
+  const LookupCase& c = GetParam();
   TQuantity q;
-  for (const Entry &e : c.table)
+  for (const Entry& e : c.table)
     q.SetReperValue(e.value, e.code, e.position);
   q.lookupMode = c.mode;
   double value = -99;
@@ -41,8 +40,7 @@ TEST_P(ReperLookup, FindsByMode)
   EXPECT_DOUBLE_EQ(value, c.value) << c.what;
 }
 
-const std::vector<Entry> Spread = {
-    {Code, 0, 10}, {OtherCode, 4.5, 77}, {Code, 10, 20}, {Code, 5, 33}, {Code, 2, 12}};
+const std::vector<Entry> Spread = {{Code, 0, 10}, {OtherCode, 4.5, 77}, {Code, 10, 20}, {Code, 5, 33}, {Code, 2, 12}};
 const std::vector<Entry> OnlyAbove = {{Code, 8, 80}, {OtherCode, 1, 11}};
 const std::vector<Entry> OnlyBelow = {{Code, 1, 10}, {Code, 3, 30}, {OtherCode, 9, 90}};
 const std::vector<Entry> AtMiddleOnly = {{Code, 5, 55}, {OtherCode, 1, 11}, {OtherCode, 9, 99}};
@@ -76,10 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"6: neither, inside result", AtMiddleOnly, 6, 4, 6, true, 55},
         LookupCase{"6: neither, nothing inside", AtMiddleOnly, 6, 5, 5, false, 0},
         LookupCase{"unknown mode: inside only", Spread, 9, 4, 4.5, false, 0},
-        LookupCase{"unknown mode: inside found", Spread, 9, 4, 6, true, 33}), CaseName());
+        LookupCase{"unknown mode: inside found", Spread, 9, 4, 6, true, 33}),
+    CaseName());
 
-TEST(Quantity, EmptyTableFailsInEveryMode)
-{
+TEST(Quantity, EmptyTableFailsInEveryMode) {
   TQuantity q;
   for (int mode = 0; mode <= 6; ++mode) {
     q.lookupMode = mode;
@@ -89,8 +87,7 @@ TEST(Quantity, EmptyTableFailsInEveryMode)
   }
 }
 
-TEST(Quantity, SetReperValueReplacesExactPositionOnly)
-{
+TEST(Quantity, SetReperValueReplacesExactPositionOnly) {
   TQuantity q;
   q.SetReperValue(1, Code, 1.0);
   q.SetReperValue(2, Code, 1.0);
@@ -116,8 +113,7 @@ TEST(Quantity, SetReperValueReplacesExactPositionOnly)
   EXPECT_TRUE(q.ReperValues().empty());
 }
 
-TEST(Quantity, SaveWritesGroup2000WithTableRecord)
-{
+TEST(Quantity, SaveWritesGroup2000WithTableRecord) {
   TQuantity q;
   q.SetCode(Code);
   q.SetReperValue(10, Code, 0.5);
@@ -134,13 +130,13 @@ TEST(Quantity, SaveWritesGroup2000WithTableRecord)
   stream.SetPosition(0);
   TTagStream in(&stream, TagStreamRead);
   std::vector<int> ids;
-  for (const auto &r : in.Records()) {
+  for (const auto& r : in.Records()) {
     EXPECT_EQ(r.group, 2000);
     ids.push_back(r.id);
   }
   EXPECT_EQ(ids, (std::vector<int>{0, 2, 3, 4}));
   in.SetGroup(2000);
-  const TTagRecord *table = in.FindEntry(2, 0);
+  const TTagRecord* table = in.FindEntry(2, 0);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->data.size(), 4u + 60u);
 
@@ -156,8 +152,7 @@ TEST(Quantity, SaveWritesGroup2000WithTableRecord)
   EXPECT_EQ(back.ReperValues()[2].code, OtherCode);
 }
 
-TEST(Quantity, LoadKeepsFieldsOfAbsentRecords)
-{
+TEST(Quantity, LoadKeepsFieldsOfAbsentRecords) {
   TMemoryStream stream;
   {
     TTagStream out(&stream, TagStreamWrite);

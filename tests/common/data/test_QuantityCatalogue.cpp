@@ -10,38 +10,38 @@ namespace {
 
 struct AxisCase {
   int code;
-  const char *name;
-  const char *unit;
+  const char* name;
+  const char* unit;
 };
 
 class AxesLookup : public testing::TestWithParam<AxisCase> {};
 
-TEST_P(AxesLookup, FindsFirstEntryOfCode)
-{
+TEST_P(AxesLookup, FindsFirstEntryOfCode) {
   TAxes axes;
   axes.Fill();
-  const AxisCase &c = GetParam();
-  const TAxisEntry &e = axes.Find(c.code);
+  const AxisCase& c = GetParam();
+  const TAxisEntry& e = axes.Find(c.code);
   EXPECT_EQ(e.name, c.name) << c.code;
   EXPECT_EQ(e.unit, c.unit) << c.code;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     SystemCodes, AxesLookup,
-    testing::Values(
-        AxisCase{0, "Заряд", "Кл"}, AxisCase{1, "Заряд", "Кл/м"}, AxisCase{3, "Заряд", "Кл/м^3"},
-        AxisCase{10, "Потенциал", "В"}, AxisCase{30, "Напряженность", "В/м"}, AxisCase{40, "Сила тока", "А"},
-        AxisCase{41, "Плотность тока", "А/м^2"}, AxisCase{60, "Погонная проводимость", "См·м"},
-        AxisCase{90, "Отн. диэл. проницаемость", ""}, AxisCase{100, "Длина", "м"},
-        AxisCase{130, "Энергия", "Дж"}, AxisCase{150, "Мощности", "Вт"}, AxisCase{440, "Сопротивление", "Ом"},
-        AxisCase{450, "Погонное сопротивление", "Ом/м"}, AxisCase{460, "Удельное сопротивление", "Ом·м"},
-        AxisCase{470, "Проводимость", "См"}, AxisCase{490, "Линейная плотность энергии", "Дж/м"},
-        AxisCase{500, "Линейная плотность мощности", "Вт/м"}, AxisCase{1001, "Номер", ""},
-        AxisCase{1002, "Число", ""}, AxisCase{1003, "Размерность", ""}, AxisCase{20, "Температура", "°C"},
-        AxisCase{560, "Сумма", "тыс.руб./чел."}, AxisCase{9999, "Заряд", "Кл"}, AxisCase{-1, "Заряд", "Кл"}), CaseName());
+    testing::Values(AxisCase{0, "Заряд", "Кл"}, AxisCase{1, "Заряд", "Кл/м"}, AxisCase{3, "Заряд", "Кл/м^3"},
+                    AxisCase{10, "Потенциал", "В"}, AxisCase{30, "Напряженность", "В/м"},
+                    AxisCase{40, "Сила тока", "А"}, AxisCase{41, "Плотность тока", "А/м^2"},
+                    AxisCase{60, "Погонная проводимость", "См·м"}, AxisCase{90, "Отн. диэл. проницаемость", ""},
+                    AxisCase{100, "Длина", "м"}, AxisCase{130, "Энергия", "Дж"}, AxisCase{150, "Мощности", "Вт"},
+                    AxisCase{440, "Сопротивление", "Ом"}, AxisCase{450, "Погонное сопротивление", "Ом/м"},
+                    AxisCase{460, "Удельное сопротивление", "Ом·м"}, AxisCase{470, "Проводимость", "См"},
+                    AxisCase{490, "Линейная плотность энергии", "Дж/м"},
+                    AxisCase{500, "Линейная плотность мощности", "Вт/м"}, AxisCase{1001, "Номер", ""},
+                    AxisCase{1002, "Число", ""}, AxisCase{1003, "Размерность", ""}, AxisCase{20, "Температура", "°C"},
+                    AxisCase{560, "Сумма", "тыс.руб./чел."}, AxisCase{9999, "Заряд", "Кл"},
+                    AxisCase{-1, "Заряд", "Кл"}),
+    CaseName());
 
-TEST(Axes, CatalogueHasItsEntriesInOrder)
-{
+TEST(Axes, CatalogueHasItsEntriesInOrder) {
   TAxes axes;
   axes.Fill();
   ASSERT_EQ(axes.Count(), 121);
@@ -57,8 +57,7 @@ TEST(Axes, CatalogueHasItsEntriesInOrder)
   EXPECT_EQ(axes.Count(), 121);
 }
 
-TEST(Axes, UnitsKeepTheirLatinLetters)
-{
+TEST(Axes, UnitsKeepTheirLatinLetters) {
   TAxes axes;
   axes.Fill();
   EXPECT_EQ(axes.Find(31).unit, "В/"
@@ -72,8 +71,7 @@ TEST(Axes, UnitsKeepTheirLatinLetters)
   EXPECT_EQ(axes.Find(80).unit.back(), 'K');
 }
 
-TEST(Axes, AddAndClear)
-{
+TEST(Axes, AddAndClear) {
   TAxes axes;
   EXPECT_EQ(axes.Find(5).name, "Заряд"); // an empty catalogue answers like the filled one
   axes.Add("Первая", "", 7);
@@ -84,8 +82,7 @@ TEST(Axes, AddAndClear)
   EXPECT_EQ(axes.Count(), 0);
 }
 
-TEST(QuantityLevels, EmptyNamesRepeatThePreviousItem)
-{
+TEST(QuantityLevels, EmptyNamesRepeatThePreviousItem) {
   TQuantityLevels levels(10);
   levels.Add(20023, {"плотность тока", "проводимости", "модуль"});
   levels.Add(20020, {"", "", "проекция x"});
@@ -98,8 +95,7 @@ TEST(QuantityLevels, EmptyNamesRepeatThePreviousItem)
   EXPECT_EQ(levels.Name(20021, 1), "смещения");
 }
 
-TEST(QuantityLevels, AbsentKeyOrLevelAnswersDataText)
-{
+TEST(QuantityLevels, AbsentKeyOrLevelAnswersDataText) {
   TQuantityLevels levels(10);
   levels.Add(10000, {"исходные", "потенциал"});
   EXPECT_EQ(levels.Count(20001), 1);
@@ -111,8 +107,7 @@ TEST(QuantityLevels, AbsentKeyOrLevelAnswersDataText)
   EXPECT_EQ(levels.Find(10000)->names.size(), 2u);
 }
 
-TEST(QuantityLevels, GrowsByTenAndKeepsItems)
-{
+TEST(QuantityLevels, GrowsByTenAndKeepsItems) {
   TQuantityLevels levels(10);
   for (int i = 0; i < 11; ++i)
     levels.Add(100 + i, {"уровень " + std::to_string(i)});
@@ -125,8 +120,7 @@ TEST(QuantityLevels, GrowsByTenAndKeepsItems)
   EXPECT_EQ(levels.Count(100), 1);
 }
 
-TEST(QuantityLevels, FirstItemWithKeyWins)
-{
+TEST(QuantityLevels, FirstItemWithKeyWins) {
   TQuantityLevels levels(1);
   levels.Add(5, {"первый"});
   levels.Add(5, {"второй"});

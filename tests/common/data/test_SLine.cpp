@@ -10,16 +10,14 @@
 
 namespace {
 
-TSLine Line(const std::vector<TSPoint> &pts, bool closed = false)
-{
+TSLine Line(const std::vector<TSPoint>& pts, bool closed = false) {
   TSLine l;
   l.Points() = pts;
   l.SetClosed(closed);
   return l;
 }
 
-void ExpectPoints(const TSLine &l, const std::vector<TSPoint> &expected)
-{
+void ExpectPoints(const TSLine& l, const std::vector<TSPoint>& expected) {
   ASSERT_EQ(l.Count(), static_cast<int>(expected.size()));
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(l.Points()[i].x, expected[i].x, 1e-12) << i;
@@ -28,8 +26,7 @@ void ExpectPoints(const TSLine &l, const std::vector<TSPoint> &expected)
   }
 }
 
-TEST(SLine, ItemIndexRules)
-{
+TEST(SLine, ItemIndexRules) {
   TSLine l = Line({{1, 0, 0}, {2, 0, 0}, {3, 0, 0}});
   EXPECT_EQ(l.Item(-2)->x, 3);
   EXPECT_EQ(l.Item(3)->x, 3);
@@ -49,9 +46,8 @@ struct DeleteCase {
 
 class SLineDelete : public testing::TestWithParam<DeleteCase> {};
 
-TEST_P(SLineDelete, RemovesTheRange)
-{
-  const DeleteCase &c = GetParam();
+TEST_P(SLineDelete, RemovesTheRange) {
+  const DeleteCase& c = GetParam();
   TSLine l = Line({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}});
   l.Delete(c.index, c.n);
   ASSERT_EQ(l.Count(), static_cast<int>(c.remaining.size()));
@@ -62,11 +58,10 @@ TEST_P(SLineDelete, RemovesTheRange)
 INSTANTIATE_TEST_SUITE_P(Cases, SLineDelete,
                          testing::Values(DeleteCase{-1, 1, {0, 1, 2, 3}}, DeleteCase{0, -1, {}},
                                          DeleteCase{2, 10, {0, 1}}, DeleteCase{1, 2, {0, 3, 4}},
-                                         DeleteCase{5, 1, {0, 1, 2, 3, 4}},
-                                         DeleteCase{0, 0, {0, 1, 2, 3, 4}}), CaseName());
+                                         DeleteCase{5, 1, {0, 1, 2, 3, 4}}, DeleteCase{0, 0, {0, 1, 2, 3, 4}}),
+                         CaseName());
 
-TEST(SLine, CountGrowAssignTransform)
-{
+TEST(SLine, CountGrowAssignTransform) {
   TSLine l = Line({{1, 2, 3}});
   l.Grow(2);
   EXPECT_EQ(l.Count(), 3);
@@ -82,8 +77,7 @@ TEST(SLine, CountGrowAssignTransform)
   ExpectPoints(b, {{0, 0, 5}, {4, -2, 6}});
 }
 
-TEST(SLine, SaveLoadRoundTrip)
-{
+TEST(SLine, SaveLoadRoundTrip) {
   TSLine l = Line({{1.5, -2, 3}, {4, 5, 6}, {7, 8, 1e300}}, true);
   TMemoryStream stream;
   l.Save(stream);
@@ -96,8 +90,7 @@ TEST(SLine, SaveLoadRoundTrip)
   EXPECT_EQ(stream.GetPosition(), stream.GetSize());
 }
 
-TEST(SLine, ShortOrDamagedStreamRaisesAndKeepsPoints)
-{
+TEST(SLine, ShortOrDamagedStreamRaisesAndKeepsPoints) {
   TSLine l = Line({{1, 2, 3}, {4, 5, 6}});
   TMemoryStream stream;
   l.Save(stream);
@@ -114,16 +107,14 @@ TEST(SLine, ShortOrDamagedStreamRaisesAndKeepsPoints)
   ExpectPoints(target, {{9, 9, 9}});
 }
 
-TEST(SLine, HalfPlaneKeepsLeftPartInOrder)
-{
+TEST(SLine, HalfPlaneKeepsLeftPartInOrder) {
   TSLine square = Line({{0, 0, 7}, {2, 0, 7}, {2, 2, 7}, {0, 2, 8}}, true);
   square.ClipHalfPlane(1, 0, 1, 2);
   ExpectPoints(square, {{0, 0, 7}, {1, 0, 0}, {1, 2, 0}, {0, 2, 8}});
   EXPECT_TRUE(square.Closed());
 }
 
-TEST(SLine, HalfPlaneWhollyRightOrLeft)
-{
+TEST(SLine, HalfPlaneWhollyRightOrLeft) {
   TSLine right = Line({{5, 0, 0}, {6, 0, 0}, {6, 1, 0}});
   right.ClipHalfPlane(1, 0, 1, 2);
   EXPECT_EQ(right.Count(), 0);
@@ -137,8 +128,7 @@ TEST(SLine, HalfPlaneWhollyRightOrLeft)
   EXPECT_EQ(empty.Count(), 0);
 }
 
-TEST(SLine, ClipToRect)
-{
+TEST(SLine, ClipToRect) {
   TSLine triangle = Line({{-1, -1, 5}, {4, -1, 5}, {-1, 4, 5}});
   auto clipped = triangle.ClipToRect(0, 0, 1, 1);
   ExpectPoints(*clipped, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
@@ -158,9 +148,8 @@ struct DistanceCase {
 
 class SegmentDistance : public testing::TestWithParam<DistanceCase> {};
 
-TEST_P(SegmentDistance, DistanceAndNearestPoint)
-{
-  const DistanceCase &c = GetParam();
+TEST_P(SegmentDistance, DistanceAndNearestPoint) {
+  const DistanceCase& c = GetParam();
   double nx = -9, ny = -9;
   EXPECT_DOUBLE_EQ(PointSegmentDistance(c.x, c.y, c.dx, c.dy, c.px, c.py, nx, ny), c.distance);
   EXPECT_DOUBLE_EQ(nx, c.nearX);
@@ -174,10 +163,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SegmentDistance,
                                          DistanceCase{0, 0, 2, 0, -3, 4, 5, 0, 0},
                                          DistanceCase{1, 1, 0, 0, 4, 5, 5, 1, 1},
                                          DistanceCase{0, 0, 0, 2, 1, 3, std::sqrt(2.0), 0, 2},
-                                         DistanceCase{0, 0, 2, 2, 2, 0, std::sqrt(2.0), 1, 1}), CaseName());
+                                         DistanceCase{0, 0, 2, 2, 2, 0, std::sqrt(2.0), 1, 1}),
+                         CaseName());
 
-TEST(PlaneGeometry, SegmentLineIntersection)
-{
+TEST(PlaneGeometry, SegmentLineIntersection) {
   TSPoint point{9, 9, 9};
   EXPECT_FALSE(SegmentLineIntersection({0, 0, 1}, {2, 0, 1}, 0, 1, 5, 1, point)); // parallel
   EXPECT_TRUE(SegmentLineIntersection({0, 0, 1}, {0, 2, 1}, -1, 2, 3, 2, point)); // ends on the line

@@ -13,8 +13,7 @@
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-TEST(StreamPrimitives, FixedSizeValuesAreLittleEndianAndExact)
-{
+TEST(StreamPrimitives, FixedSizeValuesAreLittleEndianAndExact) {
   TMemoryStream s;
   StreamWriteInt(s, 0x01020304);
   StreamWriteDouble(s, 1.0);
@@ -29,8 +28,7 @@ TEST(StreamPrimitives, FixedSizeValuesAreLittleEndianAndExact)
   EXPECT_THROW(StreamReadInt(s), EStreamError);
 }
 
-TEST(StreamPrimitives, StringsCarryLengthAndTerminator)
-{
+TEST(StreamPrimitives, StringsCarryLengthAndTerminator) {
   TMemoryStream s;
   StreamWriteString(s, "Ток");
   EXPECT_EQ(s.Bytes(), (Bytes{4, 0, 0, 0, 0xD2, 0xEE, 0xEA, 0}));
@@ -57,8 +55,7 @@ TEST(StreamPrimitives, StringsCarryLengthAndTerminator)
   }
 }
 
-TEST(StreamPrimitives, BlocksAndArraysCheckWhatRemains)
-{
+TEST(StreamPrimitives, BlocksAndArraysCheckWhatRemains) {
   TMemoryStream s;
   StreamWriteBlock(s, "abc", 3);
   StreamWriteBlock(s, nullptr, 5);
@@ -91,8 +88,7 @@ TEST(StreamPrimitives, BlocksAndArraysCheckWhatRemains)
   EXPECT_TRUE(items.empty());
 }
 
-TEST(FileStreams, SavedFileHasTheModeOfAPlainCreateOrOfTheFileItReplaces)
-{
+TEST(FileStreams, SavedFileHasTheModeOfAPlainCreateOrOfTheFileItReplaces) {
   const fs::path dir = fs::temp_directory_path() / ("kestovar_modes_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string target = (dir / "shared.vzt").string();
@@ -116,8 +112,7 @@ TEST(FileStreams, SavedFileHasTheModeOfAPlainCreateOrOfTheFileItReplaces)
   fs::remove_all(dir);
 }
 
-TEST(FileStreams, SaveIsAtomic)
-{
+TEST(FileStreams, SaveIsAtomic) {
   const fs::path dir = fs::temp_directory_path() / ("kestovar_streams_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string target = (dir / "file.bin").string();

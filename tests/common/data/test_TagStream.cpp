@@ -15,9 +15,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Image of a container filled by fill().
-template <class Fill>
-Bytes ImageOf(Fill fill)
-{
+template <class Fill> Bytes ImageOf(Fill fill) {
   TMemoryStream stream;
   {
     TTagStream tags(&stream, TagStreamWrite);
@@ -27,8 +25,7 @@ Bytes ImageOf(Fill fill)
 }
 
 // Hand-built image record.
-void AddRecord(TByteWriter& w, int32_t id, int32_t group, const Bytes& data, int32_t lengthField)
-{
+void AddRecord(TByteWriter& w, int32_t id, int32_t group, const Bytes& data, int32_t lengthField) {
   w.Int32(id);
   w.Int32(group);
   w.Int32(static_cast<int32_t>(data.size()));
@@ -40,8 +37,7 @@ class TBytesPicture : public TStreamPicture {
 public:
   Bytes bytes;
   void SaveToStream(TStream& stream) const override { stream.WriteExact(bytes.data(), bytes.size()); }
-  void LoadFromStream(TStream& stream) override
-  {
+  void LoadFromStream(TStream& stream) override {
     bytes.resize(static_cast<size_t>(stream.Remaining()));
     stream.ReadExact(bytes.data(), bytes.size());
   }
@@ -49,13 +45,11 @@ public:
 
 } // namespace
 
-TEST(TagStreamImage, EmptyContainerIsFourZeroBytes)
-{
+TEST(TagStreamImage, EmptyContainerIsFourZeroBytes) {
   EXPECT_EQ(ImageOf([](TTagStream&) {}), Bytes(4, 0));
 }
 
-TEST(TagStreamImage, OneIntRecordLayout)
-{
+TEST(TagStreamImage, OneIntRecordLayout) {
   const Bytes image = ImageOf([](TTagStream& t) {
     t.SetGroup(2000);
     t.WriteInt(7, -1);
@@ -64,8 +58,7 @@ TEST(TagStreamImage, OneIntRecordLayout)
   EXPECT_EQ(image, expected);
 }
 
-TEST(TagStreamImage, ShortStreamReadsAsEmptyAndConsumesNothing)
-{
+TEST(TagStreamImage, ShortStreamReadsAsEmptyAndConsumesNothing) {
   TMemoryStream stream(Bytes{1, 0, 0});
   TTagStream tags(&stream, TagStreamRead);
   EXPECT_TRUE(tags.Records().empty());
@@ -74,8 +67,7 @@ TEST(TagStreamImage, ShortStreamReadsAsEmptyAndConsumesNothing)
   EXPECT_EQ(none.ReadInt(5), 5);
 }
 
-TEST(TagStreamImage, BackToBackImagesReadBackInOrder)
-{
+TEST(TagStreamImage, BackToBackImagesReadBackInOrder) {
   TMemoryStream stream;
   {
     TTagStream a(&stream, TagStreamWrite);
@@ -99,8 +91,7 @@ TEST(TagStreamImage, BackToBackImagesReadBackInOrder)
   EXPECT_EQ(std::string(tail, 4), "tail");
 }
 
-TEST(TagStreamImage, TruncatedImageKeepsCompleteRecordsAndStops)
-{
+TEST(TagStreamImage, TruncatedImageKeepsCompleteRecordsAndStops) {
   const Bytes full = ImageOf([](TTagStream& t) {
     t.WriteInt(11);
     t.WriteBlock("0123456789abcdef", 16);
@@ -116,8 +107,7 @@ TEST(TagStreamImage, TruncatedImageKeepsCompleteRecordsAndStops)
   EXPECT_EQ(stream.GetPosition(), 4 + 20) << "left at the incomplete record";
 }
 
-TEST(TagStreamImage, NegativeOrHugeLengthsAndCountsAreRefused)
-{
+TEST(TagStreamImage, NegativeOrHugeLengthsAndCountsAreRefused) {
   TByteWriter w;
   w.Int32(0x7FFFFFFF); // absurd record count
   AddRecord(w, 0, 0, Bytes{1, 0, 0, 0}, 4);
@@ -130,12 +120,10 @@ TEST(TagStreamImage, NegativeOrHugeLengthsAndCountsAreRefused)
   EXPECT_EQ(tags.ReadInt(-1, 2), -1);
 }
 
-TEST(TagStreamImage, CommitReportsAFailingStream)
-{
+TEST(TagStreamImage, CommitReportsAFailingStream) {
   class TFullStream : public TMemoryStream {
   public:
-    size_t Write(const void* buffer, size_t n) override
-    {
+    size_t Write(const void* buffer, size_t n) override {
       const size_t room = GetSize() >= 10 ? 0 : std::min<size_t>(n, 10 - static_cast<size_t>(GetSize()));
       return TMemoryStream::Write(buffer, room);
     }
@@ -156,8 +144,7 @@ TEST(TagStreamImage, CommitReportsAFailingStream)
 
 // ---------------------------------------------------------------------------
 
-TEST(TagStreamValues, AutomaticAndExplicitIdsLineUp)
-{
+TEST(TagStreamValues, AutomaticAndExplicitIdsLineUp) {
   const Bytes image = ImageOf([](TTagStream& t) {
     t.SetGroup(5);
     t.WriteInt(100);    // 0
@@ -182,8 +169,7 @@ TEST(TagStreamValues, AutomaticAndExplicitIdsLineUp)
   EXPECT_EQ(t.ReadInt(-1), 600);
 }
 
-TEST(TagStreamValues, TypedRoundTripAndDefaults)
-{
+TEST(TagStreamValues, TypedRoundTripAndDefaults) {
   TFontRecord font;
   font.color = 0x00FF00;
   font.size = 12;
@@ -231,8 +217,7 @@ TEST(TagStreamValues, TypedRoundTripAndDefaults)
   EXPECT_EQ(d, 4.0);
 }
 
-TEST(TagStreamValues, ShortRecordsLeaveDefaults)
-{
+TEST(TagStreamValues, ShortRecordsLeaveDefaults) {
   const Bytes image = ImageOf([](TTagStream& t) {
     t.WriteInt(77, 0);
     t.WriteBuffer("abcdefghijklmnop", 16, 1); // 16 bytes: too short for a font
@@ -251,8 +236,7 @@ TEST(TagStreamValues, ShortRecordsLeaveDefaults)
   EXPECT_STREQ(buffer, "untouched");
 }
 
-TEST(TagStreamValues, StringRecordEdgeCases)
-{
+TEST(TagStreamValues, StringRecordEdgeCases) {
   const Bytes image = ImageOf([](TTagStream& t) {
     t.WriteString("", 0);
     t.WriteBuffer("x", 1, 1);      // one byte: read as the empty text
@@ -268,8 +252,7 @@ TEST(TagStreamValues, StringRecordEdgeCases)
   EXPECT_EQ(t.ReadString("d", 3), "ab");
 }
 
-TEST(TagStreamValues, FirstOfTwoEqualKeysWins)
-{
+TEST(TagStreamValues, FirstOfTwoEqualKeysWins) {
   const Bytes image = ImageOf([](TTagStream& t) {
     t.WriteInt(1, 4);
     t.WriteInt(2, 4);
@@ -279,8 +262,7 @@ TEST(TagStreamValues, FirstOfTwoEqualKeysWins)
   EXPECT_EQ(t.ReadInt(0, 4), 1);
 }
 
-TEST(TagStreamValues, ShortListsAndArraysAreNotTrusted)
-{
+TEST(TagStreamValues, ShortListsAndArraysAreNotTrusted) {
   TByteWriter list;
   list.Int32(0x40000000); // four items announced...
   list.Int32(1);          // ...4 bytes present
@@ -308,8 +290,7 @@ TEST(TagStreamValues, ShortListsAndArraysAreNotTrusted)
   EXPECT_EQ(read, std::vector<std::string>{"a"});
 }
 
-TEST(TagStreamValues, PicturesFollowTheirRecords)
-{
+TEST(TagStreamValues, PicturesFollowTheirRecords) {
   TBytesPicture picture;
   picture.bytes = {'B', 'M', 1, 2};
   const Bytes image = ImageOf([&](TTagStream& t) {
@@ -331,8 +312,7 @@ TEST(TagStreamValues, PicturesFollowTheirRecords)
 
 // ---------------------------------------------------------------------------
 
-TEST(TagStreamNesting, ChildContainersNestAndDefault)
-{
+TEST(TagStreamNesting, ChildContainersNestAndDefault) {
   const Bytes image = ImageOf([](TTagStream& t) {
     t.SetGroup(1300);
     t.WriteInt(1);
@@ -342,7 +322,7 @@ TEST(TagStreamNesting, ChildContainersNestAndDefault)
     TTagStream* grandchild = child->BeginChild();
     grandchild->WriteString("deep");
     child->EndChild();
-    t.EndChild(); // id 1
+    t.EndChild();  // id 1
     t.WriteInt(3); // id 2
     t.BeginChild()->WriteInt(99);
     t.CloseChild(); // discarded
@@ -364,8 +344,7 @@ TEST(TagStreamNesting, ChildContainersNestAndDefault)
   EXPECT_EQ(missing->ReadInt(8), 8);
 }
 
-TEST(TagStreamNesting, RawBlocksAndPackedRecords)
-{
+TEST(TagStreamNesting, RawBlocksAndPackedRecords) {
   Bytes big(20000);
   for (size_t i = 0; i < big.size(); ++i)
     big[i] = static_cast<uint8_t>((i * 7) % 13);
@@ -405,8 +384,7 @@ TEST(TagStreamNesting, RawBlocksAndPackedRecords)
   EXPECT_EQ(untouched, (Bytes{1, 2, 3})) << "a missing block leaves the variable as it was";
 }
 
-TEST(TagStreamNesting, CorruptPackedRecordReadsAsMissing)
-{
+TEST(TagStreamNesting, CorruptPackedRecordReadsAsMissing) {
   TByteWriter w;
   w.Int32(1);
   Bytes packed{0x10, 0, 0, 0, 0xFF, 0xFF}; // 16 bytes promised, garbage bits
@@ -422,8 +400,7 @@ TEST(TagStreamNesting, CorruptPackedRecordReadsAsMissing)
 // A few bytes of code can claim a gigabyte: each record is held to its ceiling
 // and the open's budget before anything is expanded, and what passes either is
 // refused (read as missing) and marks the budget exceeded.
-TEST(TagStreamNesting, PackedRecordsAreHeldToTheirCeilingAndTheBudget)
-{
+TEST(TagStreamNesting, PackedRecordsAreHeldToTheirCeilingAndTheBudget) {
   const Bytes part(3000, 9);
   const Bytes image = ImageOf([&](TTagStream& t) {
     for (int32_t id = 0; id < 3; ++id)

@@ -8,31 +8,28 @@
 #include "data/TextConversion.h"
 #include "data/TimeConversion.h"
 
-TEST(NumberText, ReadsEitherSeparator)
-{
+TEST(NumberText, ReadsEitherSeparator) {
   struct TCase {
     const char* text;
     double value;
   };
   const TCase cases[] = {
-      {"3,5", 3.5},   {"3.5", 3.5},     {"1,234.5", 1.234}, {"abc", 0.0},   {"", 0.0},
-      {"  -2.5e3x", -2500.0}, {"+7", 7.0}, {"1e", 1.0},    {".5", 0.5},    {"5.", 5.0},
-      {"-", 0.0},     {"1E-2", 0.01},   {"1e999", HUGE_VAL}, {"12abc", 12.0},
+      {"3,5", 3.5},        {"3.5", 3.5},    {"1,234.5", 1.234}, {"abc", 0.0}, {"", 0.0},  {"  -2.5e3x", -2500.0},
+      {"+7", 7.0},         {"1e", 1.0},     {".5", 0.5},        {"5.", 5.0},  {"-", 0.0}, {"1E-2", 0.01},
+      {"1e999", HUGE_VAL}, {"12abc", 12.0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(StrToFloatAny(c.text), c.value) << c.text;
 }
 
-TEST(NumberText, StrictIntegers)
-{
+TEST(NumberText, StrictIntegers) {
   EXPECT_EQ(StrToIntStrict(" 42 "), 42);
   EXPECT_EQ(StrToIntStrict("-7"), -7);
   for (const char* bad : {"", "4x", "1.5", "99999999999", " "})
     EXPECT_THROW(StrToIntStrict(bad), EConvertError) << bad;
 }
 
-TEST(NumberText, StrictNumbers)
-{
+TEST(NumberText, StrictNumbers) {
   const struct {
     const char* text;
     double value;
@@ -49,8 +46,7 @@ TEST(NumberText, StrictNumbers)
   }
 }
 
-TEST(NumberText, FormatsLikeTheClassLibrary)
-{
+TEST(NumberText, FormatsLikeTheClassLibrary) {
   struct TCase {
     double value;
     int format, precision, digits;
@@ -88,8 +84,7 @@ TEST(NumberText, FormatsLikeTheClassLibrary)
     EXPECT_EQ(FloatToStrSep(c.value, c.format, c.precision, c.digits), c.text) << c.value;
 }
 
-TEST(NumberText, IgnoresTheLocale)
-{
+TEST(NumberText, IgnoresTheLocale) {
   // Whatever the process locale says, the separator is ".".
   const char* old = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = old ? old : "C";
@@ -99,8 +94,7 @@ TEST(NumberText, IgnoresTheLocale)
   std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(StringText, FirstLineCapitalsAndPadding)
-{
+TEST(StringText, FirstLineCapitalsAndPadding) {
   std::string text = "a\nb\nc";
   EXPECT_EQ(FirstLine(text), "a");
   EXPECT_EQ(text, "b\nc");
@@ -126,8 +120,7 @@ TEST(StringText, FirstLineCapitalsAndPadding)
   EXPECT_EQ(PadLeftZeros("123", 2), "123");
 }
 
-TEST(Cp1251Text, RoundTripsEveryByteAndMapsKnownLetters)
-{
+TEST(Cp1251Text, RoundTripsEveryByteAndMapsKnownLetters) {
   std::string all;
   for (int b = 1; b < 256; ++b)
     all += static_cast<char>(b);
@@ -141,17 +134,19 @@ TEST(Cp1251Text, RoundTripsEveryByteAndMapsKnownLetters)
 
 // ---------------------------------------------------------------------------
 
-TEST(TimeText, CalendarCodesWriteAndReadBack)
-{
+TEST(TimeText, CalendarCodesWriteAndReadBack) {
   const double t = EncodeDate(2005, 3, 7) + (13 * 3600 + 5 * 60 + 9) / 86400.0;
   struct TCase {
     int code;
     const char* text;
   };
   const TCase cases[] = {
-      {TimeCodeDateTime, "07.03.2005 13:05:09"}, {TimeCodeDate, "07.03.2005"},
-      {TimeCodeDateMinutes, "07.03.2005 13:05"}, {TimeCodeMonth, "03.2005"},
-      {TimeCodeYear, "2005"},                    {999, ""},
+      {TimeCodeDateTime, "07.03.2005 13:05:09"},
+      {TimeCodeDate, "07.03.2005"},
+      {TimeCodeDateMinutes, "07.03.2005 13:05"},
+      {TimeCodeMonth, "03.2005"},
+      {TimeCodeYear, "2005"},
+      {999, ""},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DateToText(t, c.code, 1.0 / 3, 15), c.text) << c.code;
@@ -169,8 +164,7 @@ TEST(TimeText, CalendarCodesWriteAndReadBack)
   EXPECT_EQ(EncodeDate(1900, 3, 1), 61.0);
 }
 
-TEST(TimeText, NumberCodes)
-{
+TEST(TimeText, NumberCodes) {
   EXPECT_EQ(DateToText(1.5, TimeCodeHours, 0, 15), "36");
   EXPECT_EQ(TextToDate("36", TimeCodeHours, 0), 1.5);
   EXPECT_EQ(TimeToText(90.0, TimeCodeSeconds, 28800, 15), "90");
@@ -181,8 +175,7 @@ TEST(TimeText, NumberCodes)
   EXPECT_EQ(TextToDate("12", 777, 0), 12.0) << "an unknown code reads days";
 }
 
-TEST(TimeText, ShiftNumbers)
-{
+TEST(TimeText, ShiftNumbers) {
   const double day = EncodeDate(2005, 3, 7);
   // Eight-hour shifts given in seconds, as the time series keep them.
   EXPECT_EQ(TimeToText((day + 0.1) * 86400, TimeCodeShift, 28800.0, 15), "07.03.2005 1");
@@ -193,8 +186,7 @@ TEST(TimeText, ShiftNumbers)
   EXPECT_EQ(TextToDate("07.03.2005", TimeCodeShift, 1.0 / 3), day) << "no shift number: first shift";
 }
 
-TEST(TimeText, Durations)
-{
+TEST(TimeText, Durations) {
   struct TCase {
     double seconds;
     int form, style;
@@ -214,8 +206,7 @@ TEST(TimeText, Durations)
     EXPECT_FALSE(DurationToText(huge, 100, 2).empty()) << huge;
 }
 
-TEST(TimeText, FormatterLetterCodes)
-{
+TEST(TimeText, FormatterLetterCodes) {
   const double t = EncodeDate(2026, 1, 2) + (3 * 3600 + 4 * 60 + 5.006) / 86400.0;
   EXPECT_EQ(FormatDateTime("d.m.yy h:n:s.zzz", t), "2.1.26 3:4:5.006");
   EXPECT_EQ(FormatDateTime("hh:mm", t), "03:04") << "m after an hour is the minute";

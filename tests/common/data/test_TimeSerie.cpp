@@ -18,8 +18,7 @@ struct Point {
   double t, v;
 };
 
-std::vector<Point> Points(const TTimeSerie &s)
-{
+std::vector<Point> Points(const TTimeSerie& s) {
   std::vector<Point> out;
   for (int i = 0; i < s.GetCount(); ++i) {
     Point p;
@@ -30,8 +29,7 @@ std::vector<Point> Points(const TTimeSerie &s)
 }
 
 // Integral of the polyline through the points between a and b (inside it).
-double PolylineArea(const std::vector<Point> &line, double a, double b)
-{
+double PolylineArea(const std::vector<Point>& line, double a, double b) {
   double area = 0;
   for (size_t i = 1; i < line.size(); ++i) {
     double t0 = std::max(a, line[i - 1].t), t1 = std::min(b, line[i].t);
@@ -45,8 +43,7 @@ double PolylineArea(const std::vector<Point> &line, double a, double b)
   return area;
 }
 
-TEST(TimeSerie, UnboundedSeriesGrowsBy500)
-{
+TEST(TimeSerie, UnboundedSeriesGrowsBy500) {
   TTimeSerie s;
   EXPECT_FALSE(s.bounded);
   for (int i = 0; i < 1200; ++i)
@@ -59,8 +56,7 @@ TEST(TimeSerie, UnboundedSeriesGrowsBy500)
   EXPECT_EQ(v, 2398);
 }
 
-TEST(TimeSerie, TheSmallestBoundedSeriesKeepTheirPoints)
-{
+TEST(TimeSerie, TheSmallestBoundedSeriesKeepTheirPoints) {
   struct Case {
     int capacity;
     std::vector<Point> kept;
@@ -78,8 +74,7 @@ TEST(TimeSerie, TheSmallestBoundedSeriesKeepTheirPoints)
   }
 }
 
-TEST(TimeSerie, BoundedSeriesThinsToHalfKeepingEnds)
-{
+TEST(TimeSerie, BoundedSeriesThinsToHalfKeepingEnds) {
   TTimeSerie s(500);
   EXPECT_TRUE(s.bounded);
   for (int i = 0; i < 499; ++i)
@@ -108,8 +103,7 @@ TEST(TimeSerie, BoundedSeriesThinsToHalfKeepingEnds)
     EXPECT_LT(p[i - 1].t, p[i].t);
 }
 
-TEST(TimeSerie, StepModeSkipsSamplesWithinMinimumStep)
-{
+TEST(TimeSerie, StepModeSkipsSamplesWithinMinimumStep) {
   TTimeSerie s(10);
   s.mode = TimeSerieStep;
   // Before any reduction the step is 0: only samples earlier than the last
@@ -140,8 +134,7 @@ struct ValueAtCase {
 
 class TimeSerieValueAt : public testing::TestWithParam<ValueAtCase> {};
 
-TEST_P(TimeSerieValueAt, InterpolatesAndHoldsEnds)
-{
+TEST_P(TimeSerieValueAt, InterpolatesAndHoldsEnds) {
   TTimeSerie s;
   s.Add(1, 10);
   s.Add(3, 30);
@@ -151,12 +144,11 @@ TEST_P(TimeSerieValueAt, InterpolatesAndHoldsEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeSerieValueAt,
-                         testing::Values(ValueAtCase{0, 10}, ValueAtCase{1, 10}, ValueAtCase{2, 20},
-                                         ValueAtCase{3, 50}, ValueAtCase{3.5, 25}, ValueAtCase{4, 0},
-                                         ValueAtCase{9, 0}), CaseName());
+                         testing::Values(ValueAtCase{0, 10}, ValueAtCase{1, 10}, ValueAtCase{2, 20}, ValueAtCase{3, 50},
+                                         ValueAtCase{3.5, 25}, ValueAtCase{4, 0}, ValueAtCase{9, 0}),
+                         CaseName());
 
-TEST(TimeSerie, ValueAtOfOneOrNoPoint)
-{
+TEST(TimeSerie, ValueAtOfOneOrNoPoint) {
   TTimeSerie empty;
   EXPECT_EQ(empty.ValueAt(5), 0.0);
   TTimeSerie one;
@@ -165,8 +157,7 @@ TEST(TimeSerie, ValueAtOfOneOrNoPoint)
     EXPECT_EQ(one.ValueAt(t), 7);
 }
 
-TEST(TimeSerie, GetPointOutOfRange)
-{
+TEST(TimeSerie, GetPointOutOfRange) {
   TTimeSerie s;
   s.Add(1, 2);
   double t = 5, v = 5;
@@ -178,8 +169,7 @@ TEST(TimeSerie, GetPointOutOfRange)
   EXPECT_EQ(t, 0.0);
 }
 
-TEST(TimeSerie, CapacityAndClear)
-{
+TEST(TimeSerie, CapacityAndClear) {
   TTimeSerie s(20);
   s.Add(1, 1);
   s.SetCapacity(0);
@@ -196,8 +186,7 @@ TEST(TimeSerie, CapacityAndClear)
   EXPECT_EQ(s.GetCount(), 0);
 }
 
-TEST(TimeSerie, AveragingBeforeAGridStoresSamples)
-{
+TEST(TimeSerie, AveragingBeforeAGridStoresSamples) {
   // Without a grid (step 0) there is nothing to average on: samples are kept.
   TTimeSerie s(20);
   s.mode = TimeSerieAverage;
@@ -214,8 +203,7 @@ TEST(TimeSerie, AveragingBeforeAGridStoresSamples)
 
 // A bounded averaging series of capacity 20 fed a ramp at t = 0..17 and 20,
 // so that its first reduction lays a grid of step 1 on sample times.
-TTimeSerie AveragingSeriesOnGrid(std::vector<Point> &input)
-{
+TTimeSerie AveragingSeriesOnGrid(std::vector<Point>& input) {
   TTimeSerie s(20);
   s.mode = TimeSerieAverage;
   for (int i = 0; i < 18; ++i)
@@ -229,8 +217,7 @@ TTimeSerie AveragingSeriesOnGrid(std::vector<Point> &input)
   return s;
 }
 
-TEST(TimeSerie, AveragingStoresTheAreaUnderTheSamples)
-{
+TEST(TimeSerie, AveragingStoresTheAreaUnderTheSamples) {
   std::vector<Point> input;
   TTimeSerie s = AveragingSeriesOnGrid(input);
   ASSERT_DOUBLE_EQ(s.step, 1.0);
@@ -249,7 +236,7 @@ TEST(TimeSerie, AveragingStoresTheAreaUnderTheSamples)
   // Irregular samples, some closer than a step: every new grid interval
   // carries the area that the samples had over it.
   const Point more[] = {{22.0, 19}, {22.3, 25}, {23.4, 10}, {24.0, 12}, {24.2, 30}, {25.9, 5}};
-  for (const Point &m : more) {
+  for (const Point& m : more) {
     s.Add(m.t, m.v);
     input.push_back(m);
   }
@@ -262,8 +249,7 @@ TEST(TimeSerie, AveragingStoresTheAreaUnderTheSamples)
   }
 }
 
-TEST(TimeSerie, ResamplingKeepsTheArea)
-{
+TEST(TimeSerie, ResamplingKeepsTheArea) {
   TTimeSerie s(21);
   s.mode = TimeSerieAllResampled;
   std::vector<Point> input;
@@ -288,8 +274,7 @@ TEST(TimeSerie, ResamplingKeepsTheArea)
   EXPECT_EQ(s.step, 0.0); // mode 3 keeps no grid
 }
 
-TTimeSerie FilledSerie()
-{
+TTimeSerie FilledSerie() {
   TTimeSerie s("Ток", "генератора", 3, 1e300, 3600, 0);
   s.mode = TimeSerieStep;
   s.quantityId = 17;
@@ -302,8 +287,7 @@ TTimeSerie FilledSerie()
   return s;
 }
 
-void ExpectSame(const TTimeSerie &a, const TTimeSerie &b)
-{
+void ExpectSame(const TTimeSerie& a, const TTimeSerie& b) {
   EXPECT_EQ(a.quantityId, b.quantityId);
   EXPECT_EQ(a.objectId, b.objectId);
   EXPECT_EQ(a.objectType, b.objectType);
@@ -326,8 +310,7 @@ void ExpectSame(const TTimeSerie &a, const TTimeSerie &b)
   }
 }
 
-TEST(TimeSerie, TaggedImageRoundTrip)
-{
+TEST(TimeSerie, TaggedImageRoundTrip) {
   TTimeSerie s = FilledSerie();
   TMemoryStream stream;
   {
@@ -344,8 +327,7 @@ TEST(TimeSerie, TaggedImageRoundTrip)
   EXPECT_DOUBLE_EQ(back.step, 1.5 / 7); // (last - first) / capacity in mode 0
 }
 
-TEST(TimeSerie, CountWithoutItsPointsLoadsEmpty)
-{
+TEST(TimeSerie, CountWithoutItsPointsLoadsEmpty) {
   struct Case {
     bool writeTimes;
     int valuesWritten;
@@ -382,8 +364,7 @@ TEST(TimeSerie, CountWithoutItsPointsLoadsEmpty)
   }
 }
 
-TEST(TimeSerie, HugeStoredCountDoesNotAllocate)
-{
+TEST(TimeSerie, HugeStoredCountDoesNotAllocate) {
   TMemoryStream stream;
   {
     TTagStream out(&stream, TagStreamWrite);
@@ -400,13 +381,12 @@ TEST(TimeSerie, HugeStoredCountDoesNotAllocate)
   EXPECT_EQ(s.GetCapacity(), 0);
 }
 
-TEST(TimeSerie, PackedImageRoundTrip)
-{
+TEST(TimeSerie, PackedImageRoundTrip) {
   TTimeSerie s = FilledSerie();
   std::vector<uint8_t> bytes(static_cast<size_t>(s.PackedSize()));
   // Texts are stored in the 8-bit code page: one byte per Cyrillic letter.
   EXPECT_EQ(s.PackedSize(), 88 + 16 * 7 + 6 + 3 + 10);
-  uint8_t *cursor = bytes.data();
+  uint8_t* cursor = bytes.data();
   s.Pack(cursor);
   EXPECT_EQ(cursor, bytes.data() + bytes.size());
   TMemoryStream stream(bytes);
@@ -416,13 +396,12 @@ TEST(TimeSerie, PackedImageRoundTrip)
   EXPECT_EQ(stream.GetPosition(), stream.GetSize());
 }
 
-TEST(TimeSerie, DamagedPackedImages)
-{
+TEST(TimeSerie, DamagedPackedImages) {
   TTimeSerie s = FilledSerie();
   std::vector<uint8_t> good(static_cast<size_t>(s.PackedSize()));
-  uint8_t *cursor = good.data();
+  uint8_t* cursor = good.data();
   s.Pack(cursor);
-  auto putInt = [](std::vector<uint8_t> &b, size_t at, int32_t v) {
+  auto putInt = [](std::vector<uint8_t>& b, size_t at, int32_t v) {
     for (int i = 0; i < 4; ++i)
       b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
   };
@@ -462,8 +441,7 @@ TEST(TimeSerie, DamagedPackedImages)
   EXPECT_EQ(d.GetPosition(), static_cast<int64_t>(good.size()));
 }
 
-std::unique_ptr<TTimeSerie> NumberedSerie(int i)
-{
+std::unique_ptr<TTimeSerie> NumberedSerie(int i) {
   auto s = std::make_unique<TTimeSerie>(0);
   s->quantityId = 5 + i % 7;
   s->objectId = i;
@@ -483,9 +461,8 @@ struct ListCase {
 
 class TimeSeriesList : public testing::TestWithParam<ListCase> {};
 
-TEST_P(TimeSeriesList, SavesInItsFormatAndLoadsBack)
-{
-  const ListCase &c = GetParam();
+TEST_P(TimeSeriesList, SavesInItsFormatAndLoadsBack) {
+  const ListCase& c = GetParam();
   TTimeSeries list(500);
   for (int i = 0; i < c.count; ++i)
     list.Add(NumberedSerie(i));
@@ -527,12 +504,11 @@ TEST_P(TimeSeriesList, SavesInItsFormatAndLoadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TimeSeriesList,
-                         testing::Values(ListCase{0, 1, false}, ListCase{3, 4, false},
-                                         ListCase{199, 200, false}, ListCase{200, 1, true},
-                                         ListCase{203, 1, true}), CaseName());
+                         testing::Values(ListCase{0, 1, false}, ListCase{3, 4, false}, ListCase{199, 200, false},
+                                         ListCase{200, 1, true}, ListCase{203, 1, true}),
+                         CaseName());
 
-TEST(TimeSeries, NullStreams)
-{
+TEST(TimeSeries, NullStreams) {
   TTimeSeries list;
   list.Add(NumberedSerie(1));
   list.Save(nullptr);
@@ -540,8 +516,7 @@ TEST(TimeSeries, NullStreams)
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(TimeSeries, DamagedCountStopsAtTheEndOfTheStream)
-{
+TEST(TimeSeries, DamagedCountStopsAtTheEndOfTheStream) {
   TMemoryStream stream;
   {
     TTagStream header(&stream, TagStreamWrite);
@@ -558,8 +533,7 @@ TEST(TimeSeries, DamagedCountStopsAtTheEndOfTheStream)
 
 // A project stores each series' capacity (up to a million points): a hundred
 // empty series once asked for 1.6 GB at load. Room follows the points present.
-TEST(TimeSeries, StoredCapacityReservesNothingUntilPointsArrive)
-{
+TEST(TimeSeries, StoredCapacityReservesNothingUntilPointsArrive) {
   constexpr int kMillion = 1000000;
   TTimeSeries list(kMillion);
   for (int i = 0; i < 100; ++i)
@@ -574,17 +548,15 @@ TEST(TimeSeries, StoredCapacityReservesNothingUntilPointsArrive)
   ASSERT_EQ(back.Count(), 100);
   EXPECT_LT(meter.Bytes(), size_t{1} << 20);
   EXPECT_EQ(back.Item(0)->GetCapacity(), kMillion);
-
 }
 
-TEST(TimeSeries, GetFindAndAddPoint)
-{
+TEST(TimeSeries, GetFindAndAddPoint) {
   TTimeSeries list(50);
   TSeriesObject model{-1, 405, "Модель"};
   TSeriesObject other{7, 403, "Массив"};
   EXPECT_EQ(list.Get(5, nullptr, true), nullptr);
   EXPECT_EQ(list.Get(5, &model, false), nullptr);
-  TTimeSerie *s = list.Get(5, &model, true);
+  TTimeSerie* s = list.Get(5, &model, true);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->objectId, -1);
   EXPECT_EQ(s->objectType, 405);
@@ -615,8 +587,7 @@ TEST(TimeSeries, GetFindAndAddPoint)
   EXPECT_EQ(list.Item(0)->quantityId, 6);
 }
 
-TEST(TimeSeries, ClearByGroupTag)
-{
+TEST(TimeSeries, ClearByGroupTag) {
   TTimeSeries list;
   for (int i = 0; i < 6; ++i)
     list.Add(NumberedSerie(i)); // tags alternate 1, 2

@@ -16,8 +16,7 @@ constexpr int Code = 20001;
 using ::TRecordingProgress;
 
 // A point at relative (u, v) with a value for the code at a depth.
-inline TGPoint* AddReper(TGIS& gis, double u, double v, double value, double depth = 0.0)
-{
+inline TGPoint* AddReper(TGIS& gis, double u, double v, double value, double depth = 0.0) {
   auto point = std::make_unique<TGPoint>(&gis);
   point->SetXY(u, v);
   point->SetReperValue(value, Code, depth);
@@ -26,9 +25,7 @@ inline TGPoint* AddReper(TGIS& gis, double u, double v, double value, double dep
   return raw;
 }
 
-template <class T>
-T* AddObject(TGIS& gis, std::unique_ptr<T> object)
-{
+template <class T> T* AddObject(TGIS& gis, std::unique_ptr<T> object) {
   T* raw = object.get();
   gis.AddObject(nullptr, std::move(object), true);
   return raw;

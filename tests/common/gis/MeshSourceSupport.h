@@ -14,8 +14,7 @@ namespace meshtest {
 
 class TTestMeshSource : public TGMeshSource {
 public:
-  explicit TTestMeshSource(TGIS* owner) : TGMeshSource(owner)
-  {
+  explicit TTestMeshSource(TGIS* owner) : TGMeshSource(owner) {
     for (int n = 0; n < 4; ++n)
       for (int l = 0; l < 3; ++l)
         z.push_back(l * 0.5);
@@ -66,9 +65,6 @@ private:
 };
 
 // The field whose values the tests put on the nodes.
-inline double Field(double x, double y, double zz)
-{
-  return 1 + 2 * x + 3 * y + 4 * zz;
-}
+inline double Field(double x, double y, double zz) { return 1 + 2 * x + 3 * y + 4 * zz; }
 
 } // namespace meshtest

@@ -21,8 +21,7 @@ struct ArrayBuildingFixture : ::testing::Test {
   TGArray* array = nullptr;
   TRecordingProgress progress;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     gis.SetTransform(0, 0, 100, 100);
     array = AddObject(gis, std::make_unique<TGArray>(&gis, 10, 8, Code));
     array->SetRelativeRect(0, 0, 1, 1);
@@ -33,8 +32,7 @@ struct ArrayBuildingFixture : ::testing::Test {
   double CentreV(int j) const { return (j + 0.5) / 8; }
 };
 
-TEST_F(ArrayBuildingFixture, NothingKnownBuildsNothingAndChangesNothing)
-{
+TEST_F(ArrayBuildingFixture, NothingKnownBuildsNothingAndChangesNothing) {
   AddReper(gis, 0.5, 0.5, 3.0)->SetReperValue(4.0, Code + 1, 0); // another quantity only
   gis.GetObject(1)->DeleteReperValues(Code);
   EXPECT_FALSE(array->Build(progress));
@@ -49,8 +47,7 @@ TEST_F(ArrayBuildingFixture, NothingKnownBuildsNothingAndChangesNothing)
 
 // Counting the present values as known: cells with a value keep it, the
 // cells without one are computed from them, and a reper wins in its cell.
-TEST_F(ArrayBuildingFixture, PresentValuesCountAsKnownWhenAsked)
-{
+TEST_F(ArrayBuildingFixture, PresentValuesCountAsKnownWhenAsked) {
   for (int c = 0; c < 80; ++c)
     array->GetData()[c] = c % 10 < 5 ? 1.0 : NoValue;
   AddReper(gis, CentreU(0), CentreV(0), 4.0);
@@ -63,8 +60,7 @@ TEST_F(ArrayBuildingFixture, PresentValuesCountAsKnownWhenAsked)
   EXPECT_EQ(array->GetDataMax(), 4.0);
 }
 
-TEST_F(ArrayBuildingFixture, FixedBoundaryAloneFillsTheInteriorFromTheBorder)
-{
+TEST_F(ArrayBuildingFixture, FixedBoundaryAloneFillsTheInteriorFromTheBorder) {
   array->Fill(2.5);
   for (int j = 1; j < 7; ++j)
     for (int i = 1; i < 9; ++i)
@@ -76,8 +72,7 @@ TEST_F(ArrayBuildingFixture, FixedBoundaryAloneFillsTheInteriorFromTheBorder)
   EXPECT_NEAR(array->GetDataMin(), 2.5, 1e-3);
 }
 
-TEST_F(ArrayBuildingFixture, LaterReperInTheSameCellWins)
-{
+TEST_F(ArrayBuildingFixture, LaterReperInTheSameCellWins) {
   AddReper(gis, 0.51, 0.51, 3.0);
   AddReper(gis, 0.52, 0.53, 9.0);
   array->BuildParams().fillMethod = 99; // collect only
@@ -92,8 +87,7 @@ TEST_F(ArrayBuildingFixture, LaterReperInTheSameCellWins)
 // The known cells and the data range they give: the border with fixed
 // boundary (a border cell without a value is known but stays out of the
 // range), repers inside the grid, nothing from a reper beside it.
-TEST_F(ArrayBuildingFixture, CollectingKnownCellsRecordsTheirRange)
-{
+TEST_F(ArrayBuildingFixture, CollectingKnownCellsRecordsTheirRange) {
   TKnownMask known;
   AddReper(gis, 1.5, 0.5, 99.0); // beside the grid
   EXPECT_FALSE(array->CollectKnownCells(-1e300, 1e300, known));
@@ -117,8 +111,7 @@ TEST_F(ArrayBuildingFixture, CollectingKnownCellsRecordsTheirRange)
   EXPECT_EQ(array->GetDataMax(), 30.0);
 }
 
-TEST_F(ArrayBuildingFixture, RepersOfAPlaneGiveThePlaneThroughTheWorldCentres)
-{
+TEST_F(ArrayBuildingFixture, RepersOfAPlaneGiveThePlaneThroughTheWorldCentres) {
   auto plane = [](double X, double Y) { return 1 + 0.3 * X - 0.2 * Y; };
   for (int j : {0, 3, 7})
     for (int i : {0, 4, 9})
@@ -134,8 +127,7 @@ TEST_F(ArrayBuildingFixture, RepersOfAPlaneGiveThePlaneThroughTheWorldCentres)
 }
 
 // Only repers whose depth lies in the range count.
-TEST_F(ArrayBuildingFixture, DepthRangeChoosesTheRepers)
-{
+TEST_F(ArrayBuildingFixture, DepthRangeChoosesTheRepers) {
   AddReper(gis, 0.05, 0.05, 1.0, 0.5);
   AddReper(gis, 0.95, 0.95, 2.0, 1.5);
   array->BuildParams().fillMethod = 99;
@@ -149,8 +141,7 @@ TEST_F(ArrayBuildingFixture, DepthRangeChoosesTheRepers)
 }
 
 // A cancel keeps the cells computed so far, and the data range follows them.
-TEST_F(ArrayBuildingFixture, CancelKeepsWhatWasComputed)
-{
+TEST_F(ArrayBuildingFixture, CancelKeepsWhatWasComputed) {
   for (int j : {0, 7})
     for (int i : {0, 9})
       AddReper(gis, CentreU(i), CentreV(j), i + j);
@@ -175,13 +166,11 @@ TEST_F(ArrayBuildingFixture, CancelKeepsWhatWasComputed)
 // An object whose outline carries its value (shape kind 3).
 class TOutlineObject : public TGObj {
 public:
-  TOutlineObject(TGIS* owner, std::vector<TSPoint> corners, bool closed) : TGObj(owner), corners(std::move(corners))
-  {
+  TOutlineObject(TGIS* owner, std::vector<TSPoint> corners, bool closed) : TGObj(owner), corners(std::move(corners)) {
     SetShapeKind(3);
     this->closed = closed;
   }
-  void GetOutline(TSLine& outline) const override
-  {
+  void GetOutline(TSLine& outline) const override {
     outline.Points() = corners;
     outline.SetClosed(closed);
   }
@@ -194,8 +183,7 @@ private:
   bool closed = false;
 };
 
-TEST_F(ArrayBuildingFixture, OutlinesMarkEveryCellTheyCross)
-{
+TEST_F(ArrayBuildingFixture, OutlinesMarkEveryCellTheyCross) {
   // From the centre of cell (1, 1) along row 1 to cell (8, 1), up to (8, 6);
   // closed, so back along the diagonal to the start.
   auto outline = std::make_unique<TOutlineObject>(
@@ -218,10 +206,8 @@ TEST_F(ArrayBuildingFixture, OutlinesMarkEveryCellTheyCross)
 
 // An outline's value is known even where the outline misses the grid: the
 // build goes on and the value bounds the range.
-TEST_F(ArrayBuildingFixture, OutlineBesideTheGridStillCounts)
-{
-  auto outline =
-      std::make_unique<TOutlineObject>(&gis, std::vector<TSPoint>{{1.5, 0.2, 0}, {1.8, 0.6, 0}}, false);
+TEST_F(ArrayBuildingFixture, OutlineBesideTheGridStillCounts) {
+  auto outline = std::make_unique<TOutlineObject>(&gis, std::vector<TSPoint>{{1.5, 0.2, 0}, {1.8, 0.6, 0}}, false);
   outline->SetReperValue(6.0, Code, 0);
   AddObject(gis, std::move(outline));
   array->BuildParams().fillMethod = 99;
@@ -232,8 +218,7 @@ TEST_F(ArrayBuildingFixture, OutlineBesideTheGridStillCounts)
   EXPECT_EQ(array->GetDataMax(), 6.0);
 }
 
-TEST(ArrayBuildProgressHook, BuildsWithoutAWindowUntilOneIsInstalled)
-{
+TEST(ArrayBuildProgressHook, BuildsWithoutAWindowUntilOneIsInstalled) {
   TArrayBuildProgress& silent = GetArrayBuildProgress();
   buildtest::TRecordingProgress window;
   SetArrayBuildProgress(&window);

@@ -28,8 +28,7 @@ protected:
 
 // The far border lies one pixel short of the plain scale (20 px over the unit
 // view, so 19 px per unit), and every line leaves out its last pixel.
-TEST_P(ArrayDrawing, GridLinesAlongTheCellBorders)
-{
+TEST_P(ArrayDrawing, GridLinesAlongTheCellBorders) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   array->SetFillType(FillNone);
   array->SetContoursOn(false);
@@ -40,7 +39,7 @@ TEST_P(ArrayDrawing, GridLinesAlongTheCellBorders)
     int x, y;
     COLORREF colour;
   } pixels[] = {
-      {0, 0, Green},  {9, 5, Green},   {19, 5, Green},  {5, 9, Green},  {5, 19, Green}, {0, 18, Green},
+      {0, 0, Green},   {9, 5, Green},   {19, 5, Green},  {5, 9, Green}, {5, 19, Green},  {0, 18, Green},
       {19, 18, Green}, {18, 19, Green}, {19, 19, White}, {5, 5, White}, {10, 10, White}, {20 - 1, 0, Green},
   };
   for (const auto& p : pixels)
@@ -49,8 +48,7 @@ TEST_P(ArrayDrawing, GridLinesAlongTheCellBorders)
 
 // Hatching classes: the range minimum is hollow, a missing value is not
 // hatched, the maximum is solid and the middle is a pattern in between.
-TEST_P(ArrayDrawing, HatchingDensityFollowsTheValue)
-{
+TEST_P(ArrayDrawing, HatchingDensityFollowsTheValue) {
   auto array = UnitArray(nullptr, 2, 2, {0, NoValue, 0.5, 1.0});
   array->SetFillType(FillHatching);
   array->SetContoursOn(false);
@@ -77,8 +75,7 @@ TEST_P(ArrayDrawing, HatchingDensityFollowsTheValue)
 }
 
 // Zoomed in on one cell, only that cell is hatched, over the whole view.
-TEST_P(ArrayDrawing, HatchingWalksOnlyTheCellsInView)
-{
+TEST_P(ArrayDrawing, HatchingWalksOnlyTheCellsInView) {
   auto array = UnitArray(nullptr, 2, 2, {0, 0, 0, 1.0});
   array->SetFillType(FillHatching);
   array->SetContoursOn(false);
@@ -95,8 +92,7 @@ TEST_P(ArrayDrawing, HatchingWalksOnlyTheCellsInView)
 
 INSTANTIATE_TEST_SUITE_P(BothRowOrders, ArrayDrawing, testing::Bool(), CaseName());
 
-TEST(ArrayDrawingViews, DegenerateViewsDrawNothing)
-{
+TEST(ArrayDrawingViews, DegenerateViewsDrawNothing) {
   auto array = UnitArray(nullptr, 2, 2, {0, 1, 2, 3});
   array->SetGrid(true, Green);
   TTestBitmap bitmap(8, 8);
@@ -117,8 +113,7 @@ TEST(ArrayDrawingViews, DegenerateViewsDrawNothing)
   EXPECT_EQ(coloured, 0);
 }
 
-TEST(ArrayDrawingViews, ColourFillingStaysInsideTheClipOutline)
-{
+TEST(ArrayDrawingViews, ColourFillingStaysInsideTheClipOutline) {
   auto array = UnitArray(nullptr, 2, 2, {0, 1, 2, 3});
   array->SetContoursOn(false);
   array->SetFillColors(Red, Red);
@@ -140,8 +135,7 @@ TEST(ArrayDrawingViews, ColourFillingStaysInsideTheClipOutline)
   EXPECT_EQ(shifted.Pixel(2, 10), Red);
 }
 
-TEST(ArrayDrawingViews, MissingValuesAreNotPainted)
-{
+TEST(ArrayDrawingViews, MissingValuesAreNotPainted) {
   auto array = UnitArray(nullptr, 2, 1, {NoValue, 5});
   array->SetContoursOn(false);
   array->SetFillColors(Red, Red);
@@ -153,8 +147,7 @@ TEST(ArrayDrawingViews, MissingValuesAreNotPainted)
   EXPECT_EQ(bitmap.Pixel(17, 5), Red);
 }
 
-TEST(ArrayDrawingViews, ContoursAndLabelsOfASteppedFilling)
-{
+TEST(ArrayDrawingViews, ContoursAndLabelsOfASteppedFilling) {
   std::vector<double> data(100);
   for (int j = 0; j < 10; ++j)
     for (int i = 0; i < 10; ++i)
@@ -175,8 +168,7 @@ TEST(ArrayDrawingViews, ContoursAndLabelsOfASteppedFilling)
   array->Draw(0, 0, 1, 1, bitmap.get());
 }
 
-TEST(ArrayDrawingViews, LegendBarLeavesTheArrayAsItWas)
-{
+TEST(ArrayDrawingViews, LegendBarLeavesTheArrayAsItWas) {
   for (int scheme : {LevelSchemeCount, LevelSchemeLog}) {
     for (double low : {0.0, 2.0, -500.0}) {
       auto array = UnitArray(nullptr, 3, 2, {low, 4, 6, 8, 10, 12});

@@ -8,8 +8,7 @@
 
 using namespace gistest;
 
-TEST(BitmapCanvas, RasterOperationsOfBlockCopies)
-{
+TEST(BitmapCanvas, RasterOperationsOfBlockCopies) {
   struct Case {
     const char* what;
     TRasterOp op;
@@ -39,8 +38,7 @@ TEST(BitmapCanvas, RasterOperationsOfBlockCopies)
   }
 }
 
-TEST(BitmapCanvas, BottomUpBitmapsGetTheirPixelsBackInPictureOrder)
-{
+TEST(BitmapCanvas, BottomUpBitmapsGetTheirPixelsBackInPictureOrder) {
   TTestBitmap bitmap(5, 4, true);
   QImage dot(1, 1, QImage::Format_RGB32);
   dot.fill(qRgb(255, 0, 0));
@@ -62,8 +60,7 @@ TEST(BitmapCanvas, BottomUpBitmapsGetTheirPixelsBackInPictureOrder)
   EXPECT_EQ(memory[3 * stride + 3 + 2], 255) << "red of pixel (1, 0)";
 }
 
-TEST(BitmapCanvas, StretchWithNegativeSizesMirrors)
-{
+TEST(BitmapCanvas, StretchWithNegativeSizesMirrors) {
   TTestBitmap bitmap(4, 1);
   QImage pair(2, 1, QImage::Format_RGB32);
   pair.setPixel(0, 0, qRgb(255, 0, 0));
@@ -76,8 +73,7 @@ TEST(BitmapCanvas, StretchWithNegativeSizesMirrors)
   EXPECT_EQ(bitmap.Pixel(3, 0), 0x0000FFu) << "red on the right";
 }
 
-TEST(BitmapCanvas, FontRecordsDraw)
-{
+TEST(BitmapCanvas, FontRecordsDraw) {
   TFontRecord font;
   font.name = "Arial";
   font.size = 12;
@@ -98,8 +94,7 @@ TEST(BitmapCanvas, FontRecordsDraw)
   EXPECT_EQ(TBitmapCanvas::TextOf(font, "abc"), QString::fromUtf8("αβχ")) << "symbol character set";
 }
 
-TEST(SymbolEncoding, MapsTheFontsOwnPositions)
-{
+TEST(SymbolEncoding, MapsTheFontsOwnPositions) {
   EXPECT_EQ(SymbolToUnicode('a'), U'α');
   EXPECT_EQ(SymbolToUnicode('W'), U'Ω');
   EXPECT_EQ(SymbolToUnicode('1'), U'1');

@@ -15,8 +15,7 @@ struct ExpectedLevel {
   int kind;
 };
 
-void ExpectLevels(const TGArray& array, const std::vector<ExpectedLevel>& expected)
-{
+void ExpectLevels(const TGArray& array, const std::vector<ExpectedLevel>& expected) {
   ASSERT_EQ(array.GetLevelCount(), static_cast<int>(expected.size()) + 1);
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_NEAR(array.GetLevels()[k].value, expected[k].value, 1e-9 * std::max(1.0, std::fabs(expected[k].value)))
@@ -25,8 +24,7 @@ void ExpectLevels(const TGArray& array, const std::vector<ExpectedLevel>& expect
   }
 }
 
-std::vector<ExpectedLevel> Steps(double from, double to, double step, std::vector<double> bold)
-{
+std::vector<ExpectedLevel> Steps(double from, double to, double step, std::vector<double> bold) {
   std::vector<ExpectedLevel> levels;
   for (double v = from; v <= to + 1e-9; v += step) {
     bool isBold = false;
@@ -37,8 +35,7 @@ std::vector<ExpectedLevel> Steps(double from, double to, double step, std::vecto
   return levels;
 }
 
-TEST(ContourLevels, NewArrayHasTenLevelsAtZeroThatFollowTheData)
-{
+TEST(ContourLevels, NewArrayHasTenLevelsAtZeroThatFollowTheData) {
   TGArray array(nullptr, 11, 1, 0);
   ExpectLevels(array, std::vector<ExpectedLevel>(10, {0.0, 1}));
   std::vector<double> data(11);
@@ -51,16 +48,14 @@ TEST(ContourLevels, NewArrayHasTenLevelsAtZeroThatFollowTheData)
   ExpectLevels(array, expected);
 }
 
-TEST(ContourLevels, FixedStepsMergeBoldAndThinLines)
-{
+TEST(ContourLevels, FixedStepsMergeBoldAndThinLines) {
   TGArray array(nullptr);
   array.SetRange(0, 250);
   array.SetLevelScheme(LevelSchemeStep, 10, 100.0, 10.0, 2, 4, 1, 2);
   ExpectLevels(array, Steps(10, 240, 10, {100, 200}));
 }
 
-TEST(ContourLevels, DecimalStepsAreRoundedAndWrittenBack)
-{
+TEST(ContourLevels, DecimalStepsAreRoundedAndWrittenBack) {
   TGArray array(nullptr);
   array.SetRange(0, 100);
   array.SetLevelScheme(LevelSchemeDecimal, 10, 100.0, 10.0, 2, 4, 1, 2);
@@ -69,8 +64,7 @@ TEST(ContourLevels, DecimalStepsAreRoundedAndWrittenBack)
   EXPECT_DOUBLE_EQ(array.GetLevelScheme().thinStep, 10.0);
 }
 
-TEST(ContourLevels, DecimalStepsWithoutBoldLines)
-{
+TEST(ContourLevels, DecimalStepsWithoutBoldLines) {
   TGArray array(nullptr);
   array.SetRange(0, 100);
   array.SetLevelScheme(LevelSchemeDecimal, 10, 100.0, 10.0, 0, 4, 1, 2);
@@ -78,8 +72,7 @@ TEST(ContourLevels, DecimalStepsWithoutBoldLines)
   EXPECT_EQ(array.GetLevelScheme().boldStep, 0.0);
 }
 
-TEST(ContourLevels, DecimalStepRounding)
-{
+TEST(ContourLevels, DecimalStepRounding) {
   const struct {
     double step, rounded;
   } cases[] = {{7, 5}, {3, 2}, {1.5, 2}, {0.07, 0.05}, {100.0 / 3, 50}, {1, 1}, {9.9, 10}, {0.3, 0.2}};
@@ -87,24 +80,21 @@ TEST(ContourLevels, DecimalStepRounding)
     EXPECT_NEAR(RoundDecimalStep(c.step), c.rounded, 1e-12 * c.rounded) << c.step;
 }
 
-TEST(ContourLevels, LogarithmicStepsRoundToOneDigit)
-{
+TEST(ContourLevels, LogarithmicStepsRoundToOneDigit) {
   TGArray array(nullptr);
   array.SetRange(1, 1000);
   array.SetLevelScheme(LevelSchemeLog, 10, 100.0, 10.0, 2, 4, 1, 2);
   ExpectLevels(array, {{2, 1}, {5, 1}, {10, 2}, {20, 1}, {50, 1}, {100, 2}, {200, 1}, {500, 1}});
 }
 
-TEST(ContourLevels, MostlyNegativeRangesAreMirroredAndStayAscending)
-{
+TEST(ContourLevels, MostlyNegativeRangesAreMirroredAndStayAscending) {
   TGArray array(nullptr);
   array.SetRange(-1000, -1);
   array.SetLevelScheme(LevelSchemeLog, 10, 100.0, 10.0, 2, 4, 1, 2);
   ExpectLevels(array, {{-500, 1}, {-200, 1}, {-100, 2}, {-50, 1}, {-20, 1}, {-10, 2}, {-5, 1}, {-2, 1}});
 }
 
-TEST(ContourLevels, SchemeFieldsAreBroughtIntoRange)
-{
+TEST(ContourLevels, SchemeFieldsAreBroughtIntoRange) {
   TLevelScheme scheme;
   scheme.requestedCount = 500;
   scheme.thinStep = -1;
@@ -125,8 +115,7 @@ TEST(ContourLevels, SchemeFieldsAreBroughtIntoRange)
 // A step far below the range would ask for billions of levels (or, where the
 // step no longer moves the value, for an endless walk): the table falls back
 // to the requested number of equal intervals.
-TEST(ContourLevels, TooManyLevelsFallBackToEqualIntervals)
-{
+TEST(ContourLevels, TooManyLevelsFallBackToEqualIntervals) {
   const struct {
     int kind;
     double thinStep, boldStep, rangeMin, rangeMax;
@@ -146,8 +135,7 @@ TEST(ContourLevels, TooManyLevelsFallBackToEqualIntervals)
   }
 }
 
-TEST(ContourLevels, LevelCountJustBelowTheBoundIsKept)
-{
+TEST(ContourLevels, LevelCountJustBelowTheBoundIsKept) {
   TLevelScheme scheme;
   scheme.kind = LevelSchemeStep;
   scheme.thinStep = 1;
@@ -156,8 +144,7 @@ TEST(ContourLevels, LevelCountJustBelowTheBoundIsKept)
   EXPECT_EQ(ComputeContourValues(scheme, 0, MaxContourValues + 2).size(), 10u);
 }
 
-TEST(ContourLevels, NonFiniteRangesGiveNoStepLevels)
-{
+TEST(ContourLevels, NonFiniteRangesGiveNoStepLevels) {
   TLevelScheme scheme;
   scheme.kind = LevelSchemeDecimal;
   EXPECT_TRUE(ComputeContourValues(scheme, 0, std::nan("")).empty());
@@ -167,8 +154,7 @@ TEST(ContourLevels, NonFiniteRangesGiveNoStepLevels)
   EXPECT_EQ(ComputeContourValues(scheme, -INFINITY, INFINITY).size(), 10u);
 }
 
-TEST(ContourLevels, TransparencyRampOfTheFillTypes)
-{
+TEST(ContourLevels, TransparencyRampOfTheFillTypes) {
   TGArray array(nullptr);
   const int n = array.GetLevelCount();
   array.SetFillType(FillTransparencyRamp);
@@ -184,8 +170,7 @@ TEST(ContourLevels, TransparencyRampOfTheFillTypes)
 
 // The model renews its layers' data all the time; each renewal rebuilds the
 // level table of an array with an automatic range.
-TEST(ContourLevels, TheTransparencyRampSurvivesRebuilds)
-{
+TEST(ContourLevels, TheTransparencyRampSurvivesRebuilds) {
   TGArray array(nullptr, 3, 2, 0);
   array.SetAutomaticRange(true);
   array.SetFillType(FillTransparencyRamp);
@@ -211,8 +196,7 @@ TEST(ContourLevels, TheTransparencyRampSurvivesRebuilds)
   EXPECT_EQ(array.GetLevels()[0].transparency, static_cast<int>((last - 0x100) * 0.5 / 6 + 0x100));
 }
 
-TEST(ContourLevels, LineColoursSpreadOverTheLinesOnly)
-{
+TEST(ContourLevels, LineColoursSpreadOverTheLinesOnly) {
   TGArray array(nullptr);
   array.SetLevelScheme(LevelSchemeCount, 2, 100, 10, 2, 4, 1, 2);
   ASSERT_EQ(array.GetLevelCount(), 3);
@@ -225,8 +209,7 @@ TEST(ContourLevels, LineColoursSpreadOverTheLinesOnly)
   EXPECT_EQ(array.GetLevels()[2].lineColor, 0x123456u);
 }
 
-TEST(ContourLevels, SmallTablesTakeTheMiddleColour)
-{
+TEST(ContourLevels, SmallTablesTakeTheMiddleColour) {
   TContourLevel one[1]{};
   SpreadLineColors(one, 1, 0x000000, 0x0000FE, 0);
   SpreadFillColors(one, 1, 0x000000, 0x00FE00, 0);
@@ -237,8 +220,7 @@ TEST(ContourLevels, SmallTablesTakeTheMiddleColour)
   SpreadFillColors(nullptr, 0, 0, 0, 0);
 }
 
-TEST(ContourLevels, ARebuiltTableKeepsItsEndColours)
-{
+TEST(ContourLevels, ARebuiltTableKeepsItsEndColours) {
   TGArray array(nullptr);
   array.SetMixModes(0, 0);
   array.SetFillColors(0x0000FF, 0x00FF00);

@@ -18,14 +18,12 @@ struct TCallLog {
 class TFakeMarkFrame : public TMarkFrame {
 public:
   explicit TFakeMarkFrame(TCallLog& log) : log(log) {}
-  void ApplyTo(TGMark& mark) override
-  {
+  void ApplyTo(TGMark& mark) override {
     log.calls.push_back("mark apply");
     mark.SetWorldXY(30, 40);
     mark.SetName("из рамки");
   }
-  void FillFrom(TGMark&, bool fromKept, bool multiple) override
-  {
+  void FillFrom(TGMark&, bool fromKept, bool multiple) override {
     log.calls.push_back("mark fill " + std::to_string(fromKept) + std::to_string(multiple));
   }
   TCallLog& log;
@@ -35,8 +33,7 @@ class TFakeReperFrame : public TReperFrame {
 public:
   explicit TFakeReperFrame(TCallLog& log) : log(log) {}
   void ApplyTo(TGReper&) override { log.calls.push_back("reper apply"); }
-  void FillFrom(TGReper&, bool fromKept, bool multiple) override
-  {
+  void FillFrom(TGReper&, bool fromKept, bool multiple) override {
     log.calls.push_back("reper fill " + std::to_string(fromKept) + std::to_string(multiple));
   }
   TCallLog& log;
@@ -54,8 +51,7 @@ class TFakeAreaFrame : public TModelRectFrame {
 public:
   explicit TFakeAreaFrame(TCallLog& log) : log(log) {}
   void ApplyToObject(TGModelRect&) override { log.calls.push_back("area apply"); }
-  void LoadFromObject(TGModelRect&, bool fromKept, bool multiple) override
-  {
+  void LoadFromObject(TGModelRect&, bool fromKept, bool multiple) override {
     log.calls.push_back("area fill " + std::to_string(fromKept) + std::to_string(multiple));
   }
   TCallLog& log;
@@ -63,28 +59,22 @@ public:
 
 class TFakeFactory : public TEditorFrameFactory {
 public:
-  TMarkFrame* CreateMarkFrame(TGMark&, bool fromKept, bool multiple, QWidget*) override
-  {
+  TMarkFrame* CreateMarkFrame(TGMark&, bool fromKept, bool multiple, QWidget*) override {
     log.calls.push_back("new mark frame " + std::to_string(fromKept) + std::to_string(multiple));
     return Keep(std::make_unique<TFakeMarkFrame>(log));
   }
-  TReperFrame* CreateReperFrame(TGReper&, bool, bool, QWidget*) override
-  {
+  TReperFrame* CreateReperFrame(TGReper&, bool, bool, QWidget*) override {
     return Keep(std::make_unique<TFakeReperFrame>(log));
   }
-  TMapFrame* CreateMapFrame(TGMap&, bool multiple, QWidget*) override
-  {
+  TMapFrame* CreateMapFrame(TGMap&, bool multiple, QWidget*) override {
     log.calls.push_back("new map frame " + std::to_string(multiple));
     return Keep(std::make_unique<TFakeMapFrame>(log));
   }
-  TModelRectFrame* CreateModelRectFrame(TGModelRect&, bool, bool, QWidget*) override
-  {
+  TModelRectFrame* CreateModelRectFrame(TGModelRect&, bool, bool, QWidget*) override {
     return Keep(std::make_unique<TFakeAreaFrame>(log));
   }
 
-  template <class T>
-  T* Keep(std::unique_ptr<T> frame)
-  {
+  template <class T> T* Keep(std::unique_ptr<T> frame) {
     T* raw = frame.get();
     frames.push_back(std::move(frame));
     return raw;
@@ -105,8 +95,7 @@ protected:
 
 } // namespace
 
-TEST_F(EditorFrameTest, MarkFrameIsCreatedFilledAndApplied)
-{
+TEST_F(EditorFrameTest, MarkFrameIsCreatedFilledAndApplied) {
   gis.SetTransform(0, 0, 100, 100);
   auto owned = std::make_unique<TGMark>(&gis);
   TGMark& mark = *owned;
@@ -124,8 +113,7 @@ TEST_F(EditorFrameTest, MarkFrameIsCreatedFilledAndApplied)
   EXPECT_EQ(factory.log.calls, (std::vector<std::string>{"new mark frame 10", "mark fill 01", "mark apply"}));
 }
 
-TEST_F(EditorFrameTest, EachKindUsesItsOwnFrame)
-{
+TEST_F(EditorFrameTest, EachKindUsesItsOwnFrame) {
   TGReper reper(&gis);
   TGMap map(&gis);
   TGModelRect area(&gis);
@@ -145,8 +133,7 @@ TEST_F(EditorFrameTest, EachKindUsesItsOwnFrame)
                                                          "area fill 11", "reper apply", "map apply", "area apply"}));
 }
 
-TEST_F(EditorFrameTest, AFrameOfAnotherKindIsIgnored)
-{
+TEST_F(EditorFrameTest, AFrameOfAnotherKindIsIgnored) {
   TGMark mark(&gis);
   TGMap map(&gis);
   TEditorFrame* mapFrame = map.CreateEditorFrame(false, false, nullptr);
@@ -159,8 +146,7 @@ TEST_F(EditorFrameTest, AFrameOfAnotherKindIsIgnored)
   EXPECT_FALSE(gis.IsModified());
 }
 
-TEST_F(EditorFrameTest, ObjectsWithoutFramesAndProgramsWithoutFactories)
-{
+TEST_F(EditorFrameTest, ObjectsWithoutFramesAndProgramsWithoutFactories) {
   TGPoint point(&gis);
   TGRect rect(&gis);
   EXPECT_EQ(point.CreateEditorFrame(false, false, nullptr), nullptr);

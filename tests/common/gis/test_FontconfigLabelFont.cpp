@@ -10,31 +10,26 @@
 
 namespace {
 
-TFontRecord Font(const std::string& family, int32_t style = 0)
-{
+TFontRecord Font(const std::string& family, int32_t style = 0) {
   TFontRecord font;
   font.name = family;
   font.style = style;
   return font;
 }
 
-std::string FileName(const std::string& path)
-{
-  return std::filesystem::path(path).filename().string();
-}
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-TEST(FontconfigLabelFont, TheFamilysInstalledFileInTheRecordsWeight)
-{
+TEST(FontconfigLabelFont, TheFamilysInstalledFileInTheRecordsWeight) {
   const struct {
     const char* family;
     int32_t style;
     const char* file;
   } cases[] = {
-    {"DejaVu Serif", 0, "DejaVuSerif.ttf"},
-    {"DejaVu Serif", TFontRecord::Bold, "DejaVuSerif-Bold.ttf"},
-    {"dejavu sans mono", 0, "DejaVuSansMono.ttf"},
-    {"DejaVu Sans Mono", TFontRecord::Bold | TFontRecord::Underline, "DejaVuSansMono-Bold.ttf"},
-    {"DejaVu Sans", TFontRecord::Bold, "DejaVuSans-Bold.ttf"},
+      {"DejaVu Serif", 0, "DejaVuSerif.ttf"},
+      {"DejaVu Serif", TFontRecord::Bold, "DejaVuSerif-Bold.ttf"},
+      {"dejavu sans mono", 0, "DejaVuSansMono.ttf"},
+      {"DejaVu Sans Mono", TFontRecord::Bold | TFontRecord::Underline, "DejaVuSansMono-Bold.ttf"},
+      {"DejaVu Sans", TFontRecord::Bold, "DejaVuSans-Bold.ttf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.family);
@@ -43,15 +38,13 @@ TEST(FontconfigLabelFont, TheFamilysInstalledFileInTheRecordsWeight)
   }
 }
 
-TEST(FontconfigLabelFont, AnItalicRequestStaysInTheFamily)
-{
+TEST(FontconfigLabelFont, AnItalicRequestStaysInTheFamily) {
   // Whether the italic face is installed or not, the file is one of the family.
   const std::string file = FileName(FontconfigLabelFontFile(Font("DejaVu Serif", TFontRecord::Italic)));
   EXPECT_EQ(file.rfind("DejaVuSerif", 0), 0u) << file;
 }
 
-TEST(FontconfigLabelFont, AFamilyThatIsNotInstalledFallsBackToDejaVuSans)
-{
+TEST(FontconfigLabelFont, AFamilyThatIsNotInstalledFallsBackToDejaVuSans) {
   for (const auto& [family, style] : {std::pair<std::string, int32_t>{"Kestovar No Such Family", 0},
                                       {"Kestovar No Such Family", TFontRecord::Bold},
                                       {"", 0}}) {
@@ -62,8 +55,7 @@ TEST(FontconfigLabelFont, AFamilyThatIsNotInstalledFallsBackToDejaVuSans)
   EXPECT_EQ(FileName(DejaVuLabelFontFile(Font("x", TFontRecord::Bold))), "DejaVuSans-Bold.ttf");
 }
 
-TEST(FontconfigLabelFont, InstalledAsTheResolverItNamesTheFileArraysDrawWith)
-{
+TEST(FontconfigLabelFont, InstalledAsTheResolverItNamesTheFileArraysDrawWith) {
   SetLabelFontFileResolver(FontconfigLabelFontFile);
   EXPECT_EQ(FileName(ResolveLabelFontFile(Font("DejaVu Serif"))), "DejaVuSerif.ttf");
   SetLabelFontFileResolver({});

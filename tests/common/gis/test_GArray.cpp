@@ -19,8 +19,7 @@ using gistest::ImageOf;
 using gistest::LoadFrom;
 using gistest::UnitArray;
 
-TEST(RegularArray, NewArrayWithASize)
-{
+TEST(RegularArray, NewArrayWithASize) {
   TGArray array(nullptr, 3, 2, 20005);
   EXPECT_EQ(array.GetTypeCode(), ObjectTypeArray);
   EXPECT_EQ(array.GetCode(), 20005);
@@ -40,16 +39,14 @@ TEST(RegularArray, NewArrayWithASize)
   EXPECT_EQ(empty.GetCellWidth(), 0.0);
 }
 
-TEST(RegularArray, ResizeToTheSameSizeKeepsTheBlock)
-{
+TEST(RegularArray, ResizeToTheSameSizeKeepsTheBlock) {
   TGArray array(nullptr, 3, 2, 0);
   const double* block = array.GetData();
   array.Resize(3, 2);
   EXPECT_EQ(array.GetData(), block);
 }
 
-TEST(RegularArray, ExtremesIgnoreMissingValues)
-{
+TEST(RegularArray, ExtremesIgnoreMissingValues) {
   auto array = UnitArray(nullptr, 3, 1, {5, 3, 1});
   EXPECT_EQ(array->GetDataMax(), 5);
   EXPECT_EQ(array->GetDataMin(), 1);
@@ -59,8 +56,7 @@ TEST(RegularArray, ExtremesIgnoreMissingValues)
   EXPECT_EQ(array->GetDataMin(), 0);
 }
 
-TEST(RegularArray, CellLookupTruncatesTowardZero)
-{
+TEST(RegularArray, CellLookupTruncatesTowardZero) {
   auto array = UnitArray(nullptr, 4, 4, std::vector<double>(16, 1));
   EXPECT_EQ(array->CellIndexAt(-0.25 / 3, 0.1), 0);
   EXPECT_EQ(array->CellIndexAt(-0.25 * 1.5, 0.1), -1);
@@ -77,16 +73,15 @@ TEST(RegularArray, CellLookupTruncatesTowardZero)
   EXPECT_EQ(v, 4 - 1e-10);
 }
 
-TEST(RegularArray, BilinearInterpolationBetweenCellCentres)
-{
+TEST(RegularArray, BilinearInterpolationBetweenCellCentres) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   const struct {
     double x, y, value;
     bool inside;
   } cases[] = {
-      {0.5, 0.5, 2.5, true},   {0.25, 0.25, 1.0, true}, {0.75, 0.25, 2.0, true},
-      {0.75, 0.75, 4.0, true}, {0.95, 0.95, 4.0, true}, // beyond the last centre: held
-      {0.0, 0.25, 0.5, true},                           // before the first centre: extrapolated
+      {0.5, 0.5, 2.5, true},    {0.25, 0.25, 1.0, true}, {0.75, 0.25, 2.0, true},
+      {0.75, 0.75, 4.0, true},  {0.95, 0.95, 4.0, true}, // beyond the last centre: held
+      {0.0, 0.25, 0.5, true},                            // before the first centre: extrapolated
       {-0.5, 0.25, 1.0, false},
   };
   for (const auto& c : cases) {
@@ -96,8 +91,7 @@ TEST(RegularArray, BilinearInterpolationBetweenCellCentres)
   }
 }
 
-TEST(RegularArray, InterpolationNextToAMissingValue)
-{
+TEST(RegularArray, InterpolationNextToAMissingValue) {
   auto array = UnitArray(nullptr, 2, 2, {1, NoValue, 3, 4});
   double value = 0;
   EXPECT_TRUE(array->InterpolateAt(0.5, 0.5, value));
@@ -108,8 +102,7 @@ TEST(RegularArray, InterpolationNextToAMissingValue)
 
 // A lattice one cell thick gives arrays with a single column or row; the
 // interpolation then reads only that column or row.
-TEST(RegularArray, InterpolationAlongASingleCellAxis)
-{
+TEST(RegularArray, InterpolationAlongASingleCellAxis) {
   double value = 0;
   auto column = UnitArray(nullptr, 1, 3, {10, 20, 30});
   EXPECT_TRUE(column->InterpolateAt(0.9, 0.5, value));
@@ -131,8 +124,7 @@ TEST(RegularArray, InterpolationAlongASingleCellAxis)
     EXPECT_EQ(single->GetData()[c], 42);
 }
 
-TEST(RegularArray, ResizeResamplesAtTheNewCellCentres)
-{
+TEST(RegularArray, ResizeResamplesAtTheNewCellCentres) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   array->Resize(4, 4);
   EXPECT_EQ(array->GetCellCount(), 16);
@@ -142,8 +134,7 @@ TEST(RegularArray, ResizeResamplesAtTheNewCellCentres)
   EXPECT_DOUBLE_EQ(array->GetData()[1 * 4 + 1], 1.0 + 0.25 * 1 + 0.25 * 2);
 }
 
-TEST(RegularArray, NewWorldRectangleResamplesTheOldGrid)
-{
+TEST(RegularArray, NewWorldRectangleResamplesTheOldGrid) {
   TGIS gis;
   gis.SetTransform(0, 0, 10, 10);
   auto array = UnitArray(&gis, 2, 2, {1, 2, 3, 4});
@@ -160,8 +151,7 @@ TEST(RegularArray, NewWorldRectangleResamplesTheOldGrid)
   EXPECT_DOUBLE_EQ(empty.GetWorldHeight(), 3);
 }
 
-TEST(RegularArray, MovingAnEdgeStretchesTheGrid)
-{
+TEST(RegularArray, MovingAnEdgeStretchesTheGrid) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   array->SetOrigin(-1, 0);
   EXPECT_DOUBLE_EQ(array->GetCellWidth(), 1.0);
@@ -172,8 +162,7 @@ TEST(RegularArray, MovingAnEdgeStretchesTheGrid)
 
 // Setting the whole rectangle at once stretches the grid like the edge setters:
 // the cells follow the new extent and keep their values.
-TEST(RegularArray, SettingTheRectangleStretchesTheGrid)
-{
+TEST(RegularArray, SettingTheRectangleStretchesTheGrid) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   array->SetRelativeRect(1, 1, 5, 3);
   EXPECT_DOUBLE_EQ(array->GetCellWidth(), 2.0);
@@ -188,8 +177,7 @@ TEST(RegularArray, SettingTheRectangleStretchesTheGrid)
   EXPECT_FALSE(array->GetValueAt(5.5, 2.5, value));
 }
 
-TEST(RegularArray, CellCentresInWorldCoordinates)
-{
+TEST(RegularArray, CellCentresInWorldCoordinates) {
   TGIS gis;
   gis.SetTransform(100, 0, 200, -50);
   auto array = UnitArray(&gis, 4, 2, std::vector<double>(8, 0));
@@ -204,8 +192,7 @@ TEST(RegularArray, CellCentresInWorldCoordinates)
   EXPECT_TRUE(array->GetValueAtWorld(110, -10, value));
 }
 
-TEST(RegularArray, ProfileModes)
-{
+TEST(RegularArray, ProfileModes) {
   TGIS gis;
   gis.SetTransform(0, 0, 2, 1);
   std::vector<double> data(10);
@@ -239,8 +226,7 @@ TEST(RegularArray, ProfileModes)
   EXPECT_DOUBLE_EQ(values[1], 0.5);
 }
 
-TEST(RegularArray, ProfileNeedsSamplesAndALength)
-{
+TEST(RegularArray, ProfileNeedsSamplesAndALength) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   std::vector<double> values{1}, distances{1};
   for (int count : {0, -5}) {
@@ -257,8 +243,7 @@ TEST(RegularArray, ProfileNeedsSamplesAndALength)
   EXPECT_TRUE(values.empty());
 }
 
-TEST(RegularArray, AreaValueOfTheCellsInsideAnOutline)
-{
+TEST(RegularArray, AreaValueOfTheCellsInsideAnOutline) {
   std::vector<double> data(25);
   for (int j = 0; j < 5; ++j)
     for (int i = 0; i < 5; ++i)
@@ -280,8 +265,7 @@ TEST(RegularArray, AreaValueOfTheCellsInsideAnOutline)
   EXPECT_NEAR(area, 9 * 0.04, 1e-12);
 }
 
-TEST(RegularArray, ValueNamesFileTheArrayInTheBrowser)
-{
+TEST(RegularArray, ValueNamesFileTheArrayInTheBrowser) {
   TGArray array(nullptr);
   array.SetName("Потенциал");
   EXPECT_EQ(array.GetTreePathLength(), 2);
@@ -296,8 +280,7 @@ TEST(RegularArray, ValueNamesFileTheArrayInTheBrowser)
   EXPECT_EQ(array.GetLevelNames(), std::vector<std::string>{"Потенциал"});
 }
 
-TEST(RegularArray, FillClearAndOffset)
-{
+TEST(RegularArray, FillClearAndOffset) {
   auto array = UnitArray(nullptr, 2, 1, {1, 2});
   array->Fill(3);
   EXPECT_EQ(array->GetDataMin(), 3);
@@ -315,8 +298,7 @@ TEST(RegularArray, FillClearAndOffset)
 
 // --- stream record ---
 
-TEST(RegularArrayRecord, SavedAndReadBackByteEqual)
-{
+TEST(RegularArrayRecord, SavedAndReadBackByteEqual) {
   TGIS gis;
   auto array = UnitArray(&gis, 3, 2, {1, 2, NoValue, 4, 5, 6});
   array->SetName("Заряд");
@@ -352,13 +334,9 @@ TEST(RegularArrayRecord, SavedAndReadBackByteEqual)
   EXPECT_DOUBLE_EQ(copy.GetCellWidth(), 1.0 / 3);
 }
 
-std::unique_ptr<TGObj> NewArray(TGIS* gis)
-{
-  return std::make_unique<TGArray>(gis);
-}
+std::unique_ptr<TGObj> NewArray(TGIS* gis) { return std::make_unique<TGArray>(gis); }
 
-TEST(RegularArrayRecord, TravelsInAProjectImageOfItsGis)
-{
+TEST(RegularArrayRecord, TravelsInAProjectImageOfItsGis) {
   TGIS gis;
   gis.RegisterObjectType(ObjectTypeArray, 7, "Массив", "Массивы", 0, 0, NewArray);
   auto array = UnitArray(&gis, 2, 2, {1, 2, 3, 4});
@@ -380,8 +358,7 @@ TEST(RegularArrayRecord, TravelsInAProjectImageOfItsGis)
 }
 
 // Copies an image, replacing one record of group 402.
-std::vector<uint8_t> WithArrayRecord(const std::vector<uint8_t>& bytes, int id, const std::vector<uint8_t>* data)
-{
+std::vector<uint8_t> WithArrayRecord(const std::vector<uint8_t>& bytes, int id, const std::vector<uint8_t>* data) {
   TMemoryStream in(bytes);
   TTagStream source(&in, TagStreamRead);
   TMemoryStream out;
@@ -397,8 +374,7 @@ std::vector<uint8_t> WithArrayRecord(const std::vector<uint8_t>& bytes, int id, 
   return out.Bytes();
 }
 
-TEST(RegularArrayRecord, ValuesOfTheWrongSizeEmptyTheGrid)
-{
+TEST(RegularArrayRecord, ValuesOfTheWrongSizeEmptyTheGrid) {
   auto array = UnitArray(nullptr, 3, 2, {1, 2, 3, 4, 5, 6});
   const std::vector<uint8_t> image = ImageOf(*array);
   const std::vector<uint8_t> shorter(6 * 8 - 8, 0);
@@ -413,8 +389,7 @@ TEST(RegularArrayRecord, ValuesOfTheWrongSizeEmptyTheGrid)
   }
 }
 
-TEST(RegularArrayRecord, NegativeSizesAreNoGrid)
-{
+TEST(RegularArrayRecord, NegativeSizesAreNoGrid) {
   auto array = UnitArray(nullptr, 2, 2, {1, 2, 3, 4});
   std::vector<uint8_t> minusTwo(4);
   const int32_t negative = -2;
@@ -425,8 +400,7 @@ TEST(RegularArrayRecord, NegativeSizesAreNoGrid)
   EXPECT_EQ(copy.GetData(), nullptr);
 }
 
-TEST(RegularArrayRecord, AZeroRangeTakesTheDataRangeAndAMissingTableIsRebuilt)
-{
+TEST(RegularArrayRecord, AZeroRangeTakesTheDataRangeAndAMissingTableIsRebuilt) {
   auto array = UnitArray(nullptr, 2, 1, {-3, 8});
   array->SetRange(0, 0);
   array->SetLevelScheme(LevelSchemeStep, 10, 5, 1, 2, 4, 1, 2);
@@ -441,8 +415,7 @@ TEST(RegularArrayRecord, AZeroRangeTakesTheDataRangeAndAMissingTableIsRebuilt)
   EXPECT_EQ(copy.GetLevels()[7].lineKind, ContourLineBold);
 }
 
-TEST(RegularArrayRecord, DamagedCountsAreReadWithoutOverflow)
-{
+TEST(RegularArrayRecord, DamagedCountsAreReadWithoutOverflow) {
   auto array = UnitArray(nullptr, 2, 1, {0, 1});
   std::vector<uint8_t> huge(8);
   const double big = 1e300;
@@ -456,8 +429,7 @@ TEST(RegularArrayRecord, DamagedCountsAreReadWithoutOverflow)
   EXPECT_GE(copy.GetLevelCount(), 1);
 }
 
-TEST(RegularArrayRecord, ReloadingGeometryKeepsTheDrawingSettings)
-{
+TEST(RegularArrayRecord, ReloadingGeometryKeepsTheDrawingSettings) {
   auto source = UnitArray(nullptr, 4, 1, {1, 2, 3, 4});
   source->SetName("новое");
   const std::vector<uint8_t> image = ImageOf(*source);

@@ -27,8 +27,7 @@ struct Array3DFixture : ::testing::Test {
   TBitGIS gis;
   TGArray3D* array = nullptr;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     gis.SetTransform(0, 0, 30, 30, 0, 40);
     array = AddObject(gis, std::make_unique<TGArray3D>(&gis, 3, 2, 4, Code));
     array->SetRelativeRect(0, 0, 1, 1);
@@ -39,8 +38,7 @@ struct Array3DFixture : ::testing::Test {
   }
 };
 
-TEST_F(Array3DFixture, PlaneViewFollowsTheCurrentLevel)
-{
+TEST_F(Array3DFixture, PlaneViewFollowsTheCurrentLevel) {
   double value = 0;
   EXPECT_TRUE(array->GetValueAt(0.9, 0.9, value));
   EXPECT_EQ(value, 5.0);
@@ -71,8 +69,7 @@ TEST_F(Array3DFixture, PlaneViewFollowsTheCurrentLevel)
 
 // The plane is the current level itself: what is written through one side is
 // read through the other at once, with no drawing or lookup in between.
-TEST_F(Array3DFixture, WritesThroughThePlaneAndTheVolumeMeet)
-{
+TEST_F(Array3DFixture, WritesThroughThePlaneAndTheVolumeMeet) {
   array->SetLevel(2);
   array->GetData()[1] = 99;
   EXPECT_EQ(array->GetVolumeData()[2 * 6 + 1], 99.0);
@@ -95,8 +92,7 @@ TEST_F(Array3DFixture, WritesThroughThePlaneAndTheVolumeMeet)
   EXPECT_EQ(array->GetVolumeData()[1], 7.0);
 }
 
-TEST_F(Array3DFixture, WholeVolumeOperations)
-{
+TEST_F(Array3DFixture, WholeVolumeOperations) {
   array->UpdateMinMax();
   EXPECT_EQ(array->GetDataMin(), 0.0);
   EXPECT_EQ(array->GetDataMax(), 23.0);
@@ -118,8 +114,7 @@ TEST_F(Array3DFixture, WholeVolumeOperations)
   EXPECT_EQ(array->GetVolumeData()[17], 0.0);
 }
 
-TEST_F(Array3DFixture, CellLookupsAndTrilinearInterpolation)
-{
+TEST_F(Array3DFixture, CellLookupsAndTrilinearInterpolation) {
   double value = 0;
   EXPECT_TRUE(array->GetCellValue(2, 1, 3, value));
   EXPECT_EQ(value, 23.0);
@@ -141,8 +136,7 @@ TEST_F(Array3DFixture, CellLookupsAndTrilinearInterpolation)
   EXPECT_EQ(k, 3);
 }
 
-TEST_F(Array3DFixture, ResizeResamplesOrStartsFromZeros)
-{
+TEST_F(Array3DFixture, ResizeResamplesOrStartsFromZeros) {
   array->Fill(4.5);
   array->Resize(3, 2, 4); // the same sizes: nothing changes
   EXPECT_EQ(array->GetVolumeData()[0], 4.5);
@@ -159,8 +153,7 @@ TEST_F(Array3DFixture, ResizeResamplesOrStartsFromZeros)
     EXPECT_EQ(empty.GetVolumeData()[c], 0.0);
 }
 
-TEST_F(Array3DFixture, ProjectImageKeepsVolumeLevelAndFillMode)
-{
+TEST_F(Array3DFixture, ProjectImageKeepsVolumeLevelAndFillMode) {
   array->SetLevel(3);
   array->SetLevelFillMode(3);
   array->SetName("Поле");
@@ -187,8 +180,7 @@ TEST_F(Array3DFixture, ProjectImageKeepsVolumeLevelAndFillMode)
 
 // Reloading result data takes the grid and the values of the image, and keeps
 // the array's own level and fill mode.
-TEST_F(Array3DFixture, GeometryFromAnImageReplacesGridAndVolume)
-{
+TEST_F(Array3DFixture, GeometryFromAnImageReplacesGridAndVolume) {
   TMemoryStream stream;
   {
     TTagStream tags(&stream, TagStreamWrite);
@@ -211,8 +203,7 @@ TEST_F(Array3DFixture, GeometryFromAnImageReplacesGridAndVolume)
 
 // A damaged image whose level count is the most negative integer loads as an
 // empty array at level 0, without overflowing while the level is bounded.
-TEST_F(Array3DFixture, DamagedLevelCountLoadsAnEmptyArray)
-{
+TEST_F(Array3DFixture, DamagedLevelCountLoadsAnEmptyArray) {
   TMemoryStream stream;
   {
     TTagStream tags(&stream, TagStreamWrite);
@@ -230,8 +221,7 @@ TEST_F(Array3DFixture, DamagedLevelCountLoadsAnEmptyArray)
   EXPECT_EQ(other.GetNZ(), 0);
 }
 
-TEST_F(Array3DFixture, BuildTakesEachLevelsDepthRangeAndFillsTheRest)
-{
+TEST_F(Array3DFixture, BuildTakesEachLevelsDepthRangeAndFillsTheRest) {
   // Values only for the top level's depths (0..10 m).
   for (double u : {0.1, 0.9})
     for (double v : {0.1, 0.9})
@@ -257,8 +247,7 @@ TEST_F(Array3DFixture, BuildTakesEachLevelsDepthRangeAndFillsTheRest)
 
 // The depth range of level k runs from the array's own top: an array that
 // starts 20 m down takes a reper at 25 m into its first level.
-TEST_F(Array3DFixture, DepthRangesStartAtTheArraysTop)
-{
+TEST_F(Array3DFixture, DepthRangesStartAtTheArraysTop) {
   array->SetZ(0.5);
   AddReper(gis, 0.5, 0.5, 8.0, 25.0);
   AddReper(gis, 0.5, 0.5, 9.0, 5.0); // above the array
@@ -271,8 +260,7 @@ TEST_F(Array3DFixture, DepthRangesStartAtTheArraysTop)
     EXPECT_EQ(array->GetVolumeData()[c], c);
 }
 
-TEST_F(Array3DFixture, ValuesAtTheFullDepthBelongToTheLastLevel)
-{
+TEST_F(Array3DFixture, ValuesAtTheFullDepthBelongToTheLastLevel) {
   AddReper(gis, 0.5, 0.5, 7.0, 40.0);
   array->BuildParams().fillMethod = 99;
   array->SetLevelFillMode(0);
@@ -284,8 +272,7 @@ TEST_F(Array3DFixture, ValuesAtTheFullDepthBelongToTheLastLevel)
 // A cancel keeps what was computed: the levels built before it as a whole
 // build makes them, the level in hand as far as it got, and the data range
 // follows the volume.
-TEST_F(Array3DFixture, CancelledBuildKeepsWhatWasComputed)
-{
+TEST_F(Array3DFixture, CancelledBuildKeepsWhatWasComputed) {
   for (double u : {0.1, 0.9})
     AddReper(gis, u, 0.5, u * 10, 3.0 + u * 30);
   array->BuildParams().fillMethod = FillLaplace;
@@ -298,8 +285,7 @@ TEST_F(Array3DFixture, CancelledBuildKeepsWhatWasComputed)
     array->GetVolumeData()[c] = c;
   array->UpdateMinMax();
   struct TCancelInLastLevel : TRecordingProgress {
-    void ProcessEvents() override
-    {
+    void ProcessEvents() override {
       if (SubStep() == 3)
         CancelClicked();
     }
@@ -317,8 +303,7 @@ TEST_F(Array3DFixture, CancelledBuildKeepsWhatWasComputed)
   EXPECT_EQ(array->GetDataMax(), *std::max_element(volume, volume + 24));
 }
 
-TEST_F(Array3DFixture, ProfilesAlongDepth)
-{
+TEST_F(Array3DFixture, ProfilesAlongDepth) {
   std::vector<double> values, positions;
   int n = 5;
   double X1 = 15, Y1 = 15, Z1 = 10, X2 = 15, Y2 = 15, Z2 = 10;
@@ -353,11 +338,9 @@ TEST_F(Array3DFixture, ProfilesAlongDepth)
   EXPECT_EQ(values, (std::vector<double>{4, 13, 22}));
 }
 
-TEST_F(Array3DFixture, TextExportAndImportThroughTheArray)
-{
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("kestovar_array3d_" + std::to_string(::getpid()) + ".txt"))
-                               .string();
+TEST_F(Array3DFixture, TextExportAndImportThroughTheArray) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kestovar_array3d_" + std::to_string(::getpid()) + ".txt")).string();
   ASSERT_TRUE(array->ExportText(0, 0, 0, 2, 1, 0, 0, path));
   {
     std::ifstream f(path);

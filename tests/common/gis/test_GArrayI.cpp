@@ -22,15 +22,13 @@ struct ArrayIFixture : ::testing::Test {
   TTestMeshSource* source = nullptr;
   int sourceId = 0;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     gis.SetTransform(0, 0, 100, 200);
     source = AddObject(gis, std::make_unique<TTestMeshSource>(&gis));
     sourceId = source->GetId();
   }
   // Node values of the field: plane nodes at z = 0, or every 3D node.
-  static void SetFieldOnNodes(TGArrayI& array, bool layered)
-  {
+  static void SetFieldOnNodes(TGArrayI& array, bool layered) {
     const TIrregularMesh& m = *array.GetMesh()->GetIrregularMesh();
     std::vector<double> v;
     for (int n = 0; n < m.nodeCount; ++n) {
@@ -45,8 +43,7 @@ struct ArrayIFixture : ::testing::Test {
   }
 };
 
-TEST_F(ArrayIFixture, SourceThatIsNotThereIsForgotten)
-{
+TEST_F(ArrayIFixture, SourceThatIsNotThereIsForgotten) {
   TGArrayI array(&gis, sourceId + 50, ValuesAtNodes, Code);
   EXPECT_EQ(array.GetMeshSourceId(), -1);
   EXPECT_EQ(array.GetValueCount(), 0);
@@ -60,14 +57,13 @@ TEST_F(ArrayIFixture, SourceThatIsNotThereIsForgotten)
   EXPECT_EQ(bitmap.Pixel(4, 4), 0xFFFFFFu);
 }
 
-TEST_F(ArrayIFixture, ValueCountsFollowTheLocationAndStartEmpty)
-{
+TEST_F(ArrayIFixture, ValueCountsFollowTheLocationAndStartEmpty) {
   struct {
     bool layered;
     int location;
     int count;
-  } cases[] = {{false, ValuesPerElement, 2}, {false, ValuesAtNodes, 4}, {true, ValuesPerElement, 3},
-               {true, ValuesAtNodes, 12}};
+  } cases[] = {
+      {false, ValuesPerElement, 2}, {false, ValuesAtNodes, 4}, {true, ValuesPerElement, 3}, {true, ValuesAtNodes, 12}};
   for (const auto& c : cases) {
     std::unique_ptr<TGArrayI> array = c.layered ? std::make_unique<TGArrayI3D>(&gis, sourceId, c.location, Code)
                                                 : std::make_unique<TGArrayI>(&gis, sourceId, c.location, Code);
@@ -79,8 +75,7 @@ TEST_F(ArrayIFixture, ValueCountsFollowTheLocationAndStartEmpty)
   }
 }
 
-TEST_F(ArrayIFixture, PlaneLookups)
-{
+TEST_F(ArrayIFixture, PlaneLookups) {
   TGArrayI elements(&gis, sourceId, ValuesPerElement, Code);
   const double perTriangle[2] = {10, 20};
   elements.SetData(perTriangle);
@@ -106,8 +101,7 @@ TEST_F(ArrayIFixture, PlaneLookups)
   EXPECT_EQ(area, 1.0);
 }
 
-TEST_F(ArrayIFixture, LayeredLookupsOnSurfacesAndInPrisms)
-{
+TEST_F(ArrayIFixture, LayeredLookupsOnSurfacesAndInPrisms) {
   TGArrayI3D nodes(&gis, sourceId, ValuesAtNodes, Code);
   SetFieldOnNodes(nodes, true);
   double value = 0;
@@ -144,8 +138,7 @@ TEST_F(ArrayIFixture, LayeredLookupsOnSurfacesAndInPrisms)
   EXPECT_EQ(value, 2.0);
 }
 
-TEST_F(ArrayIFixture, NameShowsTheCurrentSurface)
-{
+TEST_F(ArrayIFixture, NameShowsTheCurrentSurface) {
   TGArrayI3D array(&gis, sourceId, ValuesAtNodes, Code);
   array.SetName("Z");
   EXPECT_EQ(array.GetName(), "Z, A кровля");
@@ -154,8 +147,7 @@ TEST_F(ArrayIFixture, NameShowsTheCurrentSurface)
 }
 
 // World points go through the GIS's transform for both kinds of array.
-TEST_F(ArrayIFixture, WorldPointsAreConvertedToMeshCoordinates)
-{
+TEST_F(ArrayIFixture, WorldPointsAreConvertedToMeshCoordinates) {
   TGArrayI3D layered(&gis, sourceId, ValuesPerElement, Code);
   const double perPrism[3] = {1, 2, 3};
   layered.SetData(perPrism);
@@ -174,8 +166,7 @@ TEST_F(ArrayIFixture, WorldPointsAreConvertedToMeshCoordinates)
 
 using gistest::ImageOf;
 
-TEST_F(ArrayIFixture, RecordKeepsCountSourceSurfaceAndValues)
-{
+TEST_F(ArrayIFixture, RecordKeepsCountSourceSurfaceAndValues) {
   TGArrayI3D array(&gis, sourceId, ValuesAtNodes, Code);
   SetFieldOnNodes(array, true);
   array.SetLayer(2);
@@ -202,8 +193,7 @@ TEST_F(ArrayIFixture, RecordKeepsCountSourceSurfaceAndValues)
   EXPECT_EQ(defaults.GetLayer(), 0);
 }
 
-TEST_F(ArrayIFixture, PlaneProfilesSnapToNodesAndCollapseRepeats)
-{
+TEST_F(ArrayIFixture, PlaneProfilesSnapToNodesAndCollapseRepeats) {
   TGArrayI nodes(&gis, sourceId, ValuesAtNodes, Code);
   SetFieldOnNodes(nodes, false);
   std::vector<double> values, distances;
@@ -227,8 +217,7 @@ TEST_F(ArrayIFixture, PlaneProfilesSnapToNodesAndCollapseRepeats)
   EXPECT_NEAR(values[1], Field(0.25, 0, 0), 1e-12);
 }
 
-TEST_F(ArrayIFixture, LayeredProfileThroughThePrisms)
-{
+TEST_F(ArrayIFixture, LayeredProfileThroughThePrisms) {
   TGArrayI3D nodes(&gis, sourceId, ValuesAtNodes, Code);
   SetFieldOnNodes(nodes, true);
   std::vector<double> values, distances;
@@ -245,8 +234,7 @@ TEST_F(ArrayIFixture, LayeredProfileThroughThePrisms)
   EXPECT_EQ(values, (std::vector<double>{Field(1, 0, 0), Field(1, 0, 0.5), Field(1, 0, 1)}));
 }
 
-TEST_F(ArrayIFixture, DrawingFillsTheTrianglesAndNothingElse)
-{
+TEST_F(ArrayIFixture, DrawingFillsTheTrianglesAndNothingElse) {
   TGArrayI elements(&gis, sourceId, ValuesPerElement, Code);
   elements.SetRelativeRect(0, 0, 1, 1);
   const double perTriangle[2] = {0, 1};
@@ -271,8 +259,7 @@ TEST_F(ArrayIFixture, DrawingFillsTheTrianglesAndNothingElse)
 
 // A layered array draws the faces of its current surface: where the layer is
 // absent above a triangle nothing is drawn.
-TEST_F(ArrayIFixture, LayeredDrawingShowsTheCurrentSurface)
-{
+TEST_F(ArrayIFixture, LayeredDrawingShowsTheCurrentSurface) {
   TGArrayI3D elements(&gis, sourceId, ValuesPerElement, Code);
   elements.SetRelativeRect(0, 0, 1, 1);
   const double perPrism[3] = {0, 1, 0.5};
@@ -285,7 +272,7 @@ TEST_F(ArrayIFixture, LayeredDrawingShowsTheCurrentSurface)
   elements.Draw(0, 0, 1, 1, roof.get());
   EXPECT_NE(roof.Pixel(8, 1), white); // triangle 0
   EXPECT_NE(roof.Pixel(1, 8), white); // triangle 1
-  elements.SetLayer(2); // roof of layer 1: only above triangle 0
+  elements.SetLayer(2);               // roof of layer 1: only above triangle 0
   TTestBitmap lower(10, 10);
   elements.Draw(0, 0, 1, 1, lower.get());
   EXPECT_NE(lower.Pixel(8, 1), white);

@@ -22,31 +22,26 @@ struct Event {
 // A GIS that knows every type and records its events.
 class GisTest : public testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     RegisterAllTypes(gis);
     Listen(gis);
   }
 
-  void Listen(TGIS& g)
-  {
+  void Listen(TGIS& g) {
     g.OnChange = [this](void* sender) { events.push_back({"change", sender, 0}); };
     g.OnGeoChange = [this](void* sender) { events.push_back({"geo", sender, 0}); };
     g.OnObjectAdded = [this](void* sender, int32_t id) { events.push_back({"added", sender, id}); };
     g.OnObjectDeleted = [this](void* sender, int32_t id) { events.push_back({"deleted", sender, id}); };
   }
 
-  template <class T>
-  T* Add(bool removable = true)
-  {
+  template <class T> T* Add(bool removable = true) {
     auto object = std::make_unique<T>(&gis);
     T* raw = object.get();
     gis.AddObject(nullptr, std::move(object), removable);
     return raw;
   }
 
-  TTestArray* AddArray(int32_t type, double x, double y, double dx, double dy, bool removable = false)
-  {
+  TTestArray* AddArray(int32_t type, double x, double y, double dx, double dy, bool removable = false) {
     auto object = std::make_unique<TTestArray>(&gis, type);
     object->SetRelativeRect(x, y, x + dx, y + dy);
     TTestArray* raw = object.get();
@@ -64,8 +59,7 @@ protected:
 
 // --- ids and events ----------------------------------------------------------------
 
-TEST_F(GisTest, IdsCountFromOneAndRestartAfterClear)
-{
+TEST_F(GisTest, IdsCountFromOneAndRestartAfterClear) {
   EXPECT_EQ(gis.AddObject(&senderTag, std::make_unique<TGMark>(&gis), true), 1);
   EXPECT_EQ(gis.AddObject(nullptr, std::make_unique<TGMark>(&gis), true), 2);
   EXPECT_EQ(gis.GetObject(0)->GetOwner(), &gis);
@@ -77,8 +71,7 @@ TEST_F(GisTest, IdsCountFromOneAndRestartAfterClear)
   EXPECT_EQ(events, expected);
 }
 
-TEST_F(GisTest, AddingAtAnIndexAndAtAWorldPoint)
-{
+TEST_F(GisTest, AddingAtAnIndexAndAtAWorldPoint) {
   gis.SetTransform(100, 200, 300, 600);
   TGMark* first = Add<TGMark>();
   auto second = std::make_unique<TGReper>(nullptr);
@@ -92,8 +85,7 @@ TEST_F(GisTest, AddingAtAnIndexAndAtAWorldPoint)
   EXPECT_DOUBLE_EQ(reper->GetY(), 0.5);
 }
 
-TEST_F(GisTest, UnforcedDeleteSparesObjectsThatAreNotRemovable)
-{
+TEST_F(GisTest, UnforcedDeleteSparesObjectsThatAreNotRemovable) {
   TGMark* kept = Add<TGMark>(false);
   events.clear();
   gis.SetModified(false);
@@ -108,8 +100,7 @@ TEST_F(GisTest, UnforcedDeleteSparesObjectsThatAreNotRemovable)
   EXPECT_EQ(events, (std::vector<Event>{{"deleted", &senderTag, 1}}));
 }
 
-TEST_F(GisTest, DeleteByIdFindsOnlyExistingRemovableObjects)
-{
+TEST_F(GisTest, DeleteByIdFindsOnlyExistingRemovableObjects) {
   Add<TGMark>();
   Add<TGMark>(false);
   events.clear();
@@ -121,8 +112,7 @@ TEST_F(GisTest, DeleteByIdFindsOnlyExistingRemovableObjects)
   EXPECT_EQ(events, (std::vector<Event>{{"deleted", nullptr, 1}}));
 }
 
-TEST_F(GisTest, DestructionClearsAndReportsTheChange)
-{
+TEST_F(GisTest, DestructionClearsAndReportsTheChange) {
   int changes = 0;
   {
     TGIS doomed;
@@ -134,8 +124,7 @@ TEST_F(GisTest, DestructionClearsAndReportsTheChange)
 
 // --- queries -----------------------------------------------------------------------------
 
-TEST_F(GisTest, FindingObjects)
-{
+TEST_F(GisTest, FindingObjects) {
   TGMark* unnamed = Add<TGMark>();
   TGMark* mark = Add<TGMark>();
   mark->SetName("Скважина");
@@ -159,8 +148,7 @@ TEST_F(GisTest, FindingObjects)
   EXPECT_EQ(gis.GetObject(3), nullptr);
 }
 
-TEST_F(GisTest, ArraysAreFoundByQuantityCodeAndPoint)
-{
+TEST_F(GisTest, ArraysAreFoundByQuantityCodeAndPoint) {
   Add<TGMark>()->SetCode(10001);
   TTestArray* plan3d = AddArray(ObjectTypeArray3D, 0, 0, 1, 1);
   plan3d->SetCode(10001);
@@ -174,8 +162,7 @@ TEST_F(GisTest, ArraysAreFoundByQuantityCodeAndPoint)
   EXPECT_EQ(gis.FindArrayAt(10001, 5.001, 1), nullptr) << "only plane arrays, only inside";
 }
 
-TEST_F(GisTest, TypeRegistry)
-{
+TEST_F(GisTest, TypeRegistry) {
   EXPECT_EQ(gis.GetTypeCount(), 8);
   EXPECT_EQ(gis.GetTypeCode(2), ObjectTypeMark);
   EXPECT_EQ(gis.GetTypeCode(8), 0);
@@ -204,8 +191,7 @@ TEST_F(GisTest, TypeRegistry)
   EXPECT_FALSE(gis.TypeFlagBit1(999));
 }
 
-TEST_F(GisTest, RegisteredNamesKeepAtMost255Characters)
-{
+TEST_F(GisTest, RegisteredNamesKeepAtMost255Characters) {
   std::string longName;
   for (int i = 0; i < 300; ++i)
     longName += "ж";
@@ -217,8 +203,7 @@ TEST_F(GisTest, RegisteredNamesKeepAtMost255Characters)
 
 // --- coordinates ------------------------------------------------------------------------
 
-TEST_F(GisTest, GeoReferenceFromTwoPoints)
-{
+TEST_F(GisTest, GeoReferenceFromTwoPoints) {
   ASSERT_TRUE(gis.SetGeoReference(0, 0, 0, 0, 1, 1, 10, 20, CoordGeographic));
   EXPECT_DOUBLE_EQ(gis.GetX0(), 0);
   EXPECT_DOUBLE_EQ(gis.GetX1(), 10);
@@ -242,8 +227,7 @@ TEST_F(GisTest, GeoReferenceFromTwoPoints)
   EXPECT_EQ(gis.CoordinateText(0.2, 0.1), "не определены");
 }
 
-TEST_F(GisTest, GeoReferenceRefusesPointsThatShareAnAxis)
-{
+TEST_F(GisTest, GeoReferenceRefusesPointsThatShareAnAxis) {
   events.clear();
   EXPECT_FALSE(gis.SetGeoReference(0.5, 0, 0, 0, 0.5, 1, 10, 20, CoordRectangular));
   EXPECT_FALSE(gis.SetGeoReference(0, 0.5, 0, 0, 1, 0.5, 10, 20, CoordRectangular));
@@ -252,8 +236,7 @@ TEST_F(GisTest, GeoReferenceRefusesPointsThatShareAnAxis)
   EXPECT_TRUE(events.empty());
 }
 
-TEST(GisCoordinates, RelativeAndWorldRoundTrip)
-{
+TEST(GisCoordinates, RelativeAndWorldRoundTrip) {
   struct Case {
     const char* what;
     double x0, y0, x1, y1, z0, z1;
@@ -283,8 +266,7 @@ TEST(GisCoordinates, RelativeAndWorldRoundTrip)
   }
 }
 
-TEST(GisCoordinates, ObjectWorldGeometry)
-{
+TEST(GisCoordinates, ObjectWorldGeometry) {
   TGIS gis;
   gis.SetTransform(100, 50, 300, -50, 10, 30); // y runs south
   auto owned = std::make_unique<TGModelRect>(&gis);
@@ -325,16 +307,14 @@ TEST(GisCoordinates, ObjectWorldGeometry)
 
 // --- extent and model area ---------------------------------------------------------------
 
-TEST_F(GisTest, ExtentWithoutObjectsIsTheUnitSquare)
-{
+TEST_F(GisTest, ExtentWithoutObjectsIsTheUnitSquare) {
   gis.SetExtentFromModelArea(false);
   double x1, y1, x2, y2;
   gis.GetRelativeExtent(x1, y1, x2, y2);
   EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{0, 0, 1, 1}));
 }
 
-TEST_F(GisTest, ExtentOfAllObjectsWhenNotTakenFromTheModelArea)
-{
+TEST_F(GisTest, ExtentOfAllObjectsWhenNotTakenFromTheModelArea) {
   gis.SetExtentFromModelArea(false);
   Add<TGMark>()->SetXY(-1, 2);
   AddArray(ObjectTypeArray, 0.5, 0.5, 3, -1);
@@ -343,8 +323,7 @@ TEST_F(GisTest, ExtentOfAllObjectsWhenNotTakenFromTheModelArea)
   EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{-1, -0.5, 3.5, 2}));
 }
 
-TEST_F(GisTest, WorldExtentCreatesTheModelAreaOnce)
-{
+TEST_F(GisTest, WorldExtentCreatesTheModelAreaOnce) {
   gis.SetTransform(0, 0, 2, 4);
   TTestArray* array = AddArray(ObjectTypeArray, 0.25, 0.5, 0.5, 0.25);
   array->SetZ(0.1);
@@ -370,8 +349,7 @@ TEST_F(GisTest, WorldExtentCreatesTheModelAreaOnce)
   EXPECT_EQ(gis.EnsureModelArea(), area);
 }
 
-TEST_F(GisTest, WorldExtentKeepsTheCornersInRelativeOrder)
-{
+TEST_F(GisTest, WorldExtentKeepsTheCornersInRelativeOrder) {
   gis.SetExtentFromModelArea(false);
   gis.SetTransform(0, 100, 10, 0); // north up: y falls as v grows
   Add<TGMark>()->SetXY(0.25, 0.25);
@@ -381,8 +359,7 @@ TEST_F(GisTest, WorldExtentKeepsTheCornersInRelativeOrder)
   EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{2.5, 75, 7.5, 50}));
 }
 
-TEST_F(GisTest, ModelAreaComesFromThePlaneArrayBeforeTheSolidOne)
-{
+TEST_F(GisTest, ModelAreaComesFromThePlaneArrayBeforeTheSolidOne) {
   AddArray(ObjectTypeArray3D, 0, 0, 1, 1);
   AddArray(ObjectTypeArray, 0.2, 0.2, 0.1, 0.1);
   TGObj* area = gis.EnsureModelArea();
@@ -398,8 +375,7 @@ TEST_F(GisTest, ModelAreaComesFromThePlaneArrayBeforeTheSolidOne)
   EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{0, 0, 1, 1}));
 }
 
-TEST_F(GisTest, FittingMovesArraysAndMapsOnly)
-{
+TEST_F(GisTest, FittingMovesArraysAndMapsOnly) {
   gis.SetTransform(0, 0, 10, 10);
   TTestArray* array = AddArray(ObjectTypeArray, 0, 0, 1, 1);
   TGMark* mark = Add<TGMark>();
@@ -415,8 +391,7 @@ TEST_F(GisTest, FittingMovesArraysAndMapsOnly)
   EXPECT_DOUBLE_EQ(mark->GetX(), 0.5);
 }
 
-TEST_F(GisTest, DeletingOutsideSparesRoundingAndKeptObjects)
-{
+TEST_F(GisTest, DeletingOutsideSparesRoundingAndKeptObjects) {
   // A typed area whose relative image does not round-trip exactly.
   gis.SetTransform(0, 0, 0.101, 0.101);
   const double X1 = 0.0067, Y1 = 0.0424, X2 = 0.0913, Y2 = 0.0705;
@@ -452,8 +427,7 @@ TEST_F(GisTest, DeletingOutsideSparesRoundingAndKeptObjects)
   EXPECT_TRUE(gis.IsModified());
 }
 
-TEST_F(GisTest, DeletingOutsideTakesTheCornersInAnyOrder)
-{
+TEST_F(GisTest, DeletingOutsideTakesTheCornersInAnyOrder) {
   Add<TGMark>()->SetXY(0.5, 0.5);
   Add<TGMark>()->SetXY(2, 0.5);
   gis.DeleteObjectsOutside(1, 1, 0, 0);
@@ -466,8 +440,7 @@ TEST_F(GisTest, DeletingOutsideTakesTheCornersInAnyOrder)
 namespace {
 
 // One object of every kind with values away from their defaults.
-void Populate(TGIS& gis)
-{
+void Populate(TGIS& gis) {
   gis.SetTransform(1000, 2000, 1100, 2150, -5, 20);
   gis.SetUnits("км");
   gis.SetExtentFromModelArea(false);
@@ -509,8 +482,7 @@ void Populate(TGIS& gis)
 
 } // namespace
 
-TEST_F(GisTest, EveryObjectKindSurvivesSavingAndLoading)
-{
+TEST_F(GisTest, EveryObjectKindSurvivesSavingAndLoading) {
   Populate(gis);
   const std::vector<uint8_t> image = SaveImage(gis);
   EXPECT_FALSE(gis.IsModified());
@@ -525,8 +497,8 @@ TEST_F(GisTest, EveryObjectKindSurvivesSavingAndLoading)
   EXPECT_EQ(SaveImage(loaded), image) << "a loaded GIS saves the same bytes";
 
   ASSERT_EQ(loaded.GetObjectCount(), 6);
-  const int32_t types[] = {ObjectTypePoint, ObjectTypeMark,      ObjectTypeReper,
-                           ObjectTypeRect,  ObjectTypeMap,       ObjectTypeModelRect};
+  const int32_t types[] = {ObjectTypePoint, ObjectTypeMark, ObjectTypeReper,
+                           ObjectTypeRect,  ObjectTypeMap,  ObjectTypeModelRect};
   const int32_t ids[] = {1, 2, 3, 4, 5, -1};
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(loaded.GetObject(i)->GetTypeCode(), types[i]);
@@ -553,8 +525,7 @@ TEST_F(GisTest, EveryObjectKindSurvivesSavingAndLoading)
   EXPECT_EQ(map->GetMetafile(), nullptr);
 }
 
-TEST_F(GisTest, HeaderRecordsAndOneImagePerObject)
-{
+TEST_F(GisTest, HeaderRecordsAndOneImagePerObject) {
   Populate(gis);
   TMemoryStream stream(SaveImage(gis));
   TTagStream header(&stream, TagStreamRead);
@@ -578,8 +549,7 @@ TEST_F(GisTest, HeaderRecordsAndOneImagePerObject)
   EXPECT_EQ(stream.Remaining(), 0);
 }
 
-TEST_F(GisTest, UnregisteredTypesAreSkippedOnLoad)
-{
+TEST_F(GisTest, UnregisteredTypesAreSkippedOnLoad) {
   Populate(gis);
   AddArray(ObjectTypeArray, 0, 0, 1, 1);
   AddArray(ObjectTypeArray3D, 0, 0, 1, 1); // id 8: the model area took 6
@@ -596,8 +566,7 @@ TEST_F(GisTest, UnregisteredTypesAreSkippedOnLoad)
   EXPECT_EQ(solidsOnly.AddObject(nullptr, std::make_unique<TGMark>(&solidsOnly), true), 9);
 }
 
-TEST_F(GisTest, ProjectGisRecreatesNoPointsRectanglesOrMaps)
-{
+TEST_F(GisTest, ProjectGisRecreatesNoPointsRectanglesOrMaps) {
   Populate(gis);
   TBitGIS project;
   project.AddObject(nullptr, std::make_unique<TGMark>(&project), true);
@@ -610,8 +579,7 @@ TEST_F(GisTest, ProjectGisRecreatesNoPointsRectanglesOrMaps)
 // A header that announces a huge count, followed by the one object image and
 // a tail too short to hold another: the loops once spun over the tail, since
 // an image read takes nothing from fewer than four bytes.
-TEST_F(GisTest, ADamagedObjectCountStopsAtTheEndOfTheStream)
-{
+TEST_F(GisTest, ADamagedObjectCountStopsAtTheEndOfTheStream) {
   Add<TGMark>();
   const std::vector<uint8_t> image = SaveImage(gis);
   for (const std::vector<uint8_t>& tail : {std::vector<uint8_t>{}, std::vector<uint8_t>{7, 7, 7}}) {
@@ -641,8 +609,7 @@ TEST_F(GisTest, ADamagedObjectCountStopsAtTheEndOfTheStream)
   }
 }
 
-TEST_F(GisTest, UpdatingMovesKnownObjectsAndAddsNewOnes)
-{
+TEST_F(GisTest, UpdatingMovesKnownObjectsAndAddsNewOnes) {
   TGMark* mark = Add<TGMark>();
   mark->SetName("Старое имя");
   TFontRecord font = mark->GetLabelFont();
@@ -687,8 +654,7 @@ public:
 };
 } // namespace
 
-TEST_F(GisTest, ASaveThatFailsLeavesTheGisModified)
-{
+TEST_F(GisTest, ASaveThatFailsLeavesTheGisModified) {
   Add<TGMark>();
   TFullStream full;
   EXPECT_FALSE(gis.SaveObjects(full));
@@ -697,8 +663,7 @@ TEST_F(GisTest, ASaveThatFailsLeavesTheGisModified)
 
 // --- the project's GIS ---------------------------------------------------------------------
 
-TEST(BitGis, RegistersOnlyTheThreeDimensionalArray)
-{
+TEST(BitGis, RegistersOnlyTheThreeDimensionalArray) {
   TBitGIS gis;
   EXPECT_EQ(gis.GetCoordKind(), CoordRectangular);
   ASSERT_EQ(gis.GetTypeCount(), 1);

@@ -9,8 +9,7 @@
 
 using namespace gistest;
 
-TEST(MapObject, BoundsAreOrderedWhateverTheSignOfTheExtent)
-{
+TEST(MapObject, BoundsAreOrderedWhateverTheSignOfTheExtent) {
   TGRect rect(nullptr);
   rect.SetXY(5, 1);
   rect.SetDX(-2);
@@ -25,8 +24,7 @@ TEST(MapObject, BoundsAreOrderedWhateverTheSignOfTheExtent)
   EXPECT_EQ((std::vector<double>{ux1, uy1, ux2, uy2}), (std::vector<double>{3, 0.5, 5, 3}));
 }
 
-TEST(MapObject, MovingTheOriginKeepsTheFarCorner)
-{
+TEST(MapObject, MovingTheOriginKeepsTheFarCorner) {
   TGRect rect(nullptr);
   rect.SetDX(4);
   rect.SetDY(4);
@@ -42,8 +40,7 @@ TEST(MapObject, MovingTheOriginKeepsTheFarCorner)
   EXPECT_DOUBLE_EQ(rect.GetDY(), -1);
 }
 
-TEST(MapObject, WithoutAnOwnerWorldValuesAreRelative)
-{
+TEST(MapObject, WithoutAnOwnerWorldValuesAreRelative) {
   TGMark mark(nullptr);
   mark.SetXY(1, 1);
   mark.SetWorldFarCorner(3, 4);
@@ -66,8 +63,7 @@ TEST(MapObject, WithoutAnOwnerWorldValuesAreRelative)
   EXPECT_EQ(mark.GetTypeName(), "Метка");
 }
 
-TEST(MapObject, DistancesAreMeasuredInWorldUnits)
-{
+TEST(MapObject, DistancesAreMeasuredInWorldUnits) {
   TGIS gis;
   gis.SetTransform(0, 0, 10, 20);
   TGMark mark(&gis);
@@ -87,8 +83,7 @@ TEST(MapObject, DistancesAreMeasuredInWorldUnits)
   EXPECT_EQ((std::vector<double>{X1, Y1, X2, Y2}), (std::vector<double>{0, 0, 5, 10}));
 }
 
-TEST(MapObject, NamesForTheBrowser)
-{
+TEST(MapObject, NamesForTheBrowser) {
   TBitGIS gis;
   TGReper reper(&gis);
   reper.SetName("Р-1");
@@ -111,8 +106,7 @@ TEST(MapObject, NamesForTheBrowser)
   EXPECT_EQ(area.GetDisplayName(), "Область: ");
 }
 
-TEST(MapObject, KindNamesAndDefaults)
-{
+TEST(MapObject, KindNamesAndDefaults) {
   TGPoint point(nullptr);
   TGMark mark(nullptr);
   TGReper reper(nullptr);
@@ -155,8 +149,7 @@ TEST(MapObject, KindNamesAndDefaults)
 
 using gistest::ImageOf;
 
-TEST(MapObject, RecordHoldsAllThirteenFields)
-{
+TEST(MapObject, RecordHoldsAllThirteenFields) {
   TGRect rect(nullptr);
   rect.SetId(42);
   rect.SetRelativeRect(0.1, 0.2, 0.4, 0.8);
@@ -204,8 +197,7 @@ TEST(MapObject, RecordHoldsAllThirteenFields)
   EXPECT_EQ(copy.GetCode(), 20001);
 }
 
-TEST(MapObject, MissingRecordsKeepTheCurrentValues)
-{
+TEST(MapObject, MissingRecordsKeepTheCurrentValues) {
   TMemoryStream stream;
   {
     TTagStream tags(&stream, TagStreamWrite);
@@ -230,8 +222,7 @@ TEST(MapObject, MissingRecordsKeepTheCurrentValues)
   EXPECT_TRUE(mark.GetShowName());
 }
 
-TEST(MapObject, ReloadingGeometryKeepsFontFlagsAndClassData)
-{
+TEST(MapObject, ReloadingGeometryKeepsFontFlagsAndClassData) {
   TGMark source(nullptr);
   source.SetRelativeRect(0.1, 0.2, 0.3, 0.5);
   source.SetZ(0.7);

@@ -23,14 +23,12 @@ constexpr int kHeight = 80;
 constexpr int kAnchorX = 50;
 constexpr int kAnchorY = 40;
 
-void DrawAtCentre(TGPoint& point, TTestBitmap& bitmap)
-{
+void DrawAtCentre(TGPoint& point, TTestBitmap& bitmap) {
   point.SetXY(0.5, 0.5);
   point.Draw(0, 0, 1, 1, bitmap.get());
 }
 
-std::unique_ptr<TBitmap> Picture(int width, int height, const std::function<QRgb(int, int)>& colour)
-{
+std::unique_ptr<TBitmap> Picture(int width, int height, const std::function<QRgb(int, int)>& colour) {
   QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
@@ -40,8 +38,7 @@ std::unique_ptr<TBitmap> Picture(int width, int height, const std::function<QRgb
 
 } // namespace
 
-TEST(PointDrawing, ANewMarkDrawsItsSignCentredAndItsNameBelow)
-{
+TEST(PointDrawing, ANewMarkDrawsItsSignCentredAndItsNameBelow) {
   TTestBitmap bitmap(kWidth, kHeight);
   TGMark mark(nullptr);
   mark.SetName("AB");
@@ -61,8 +58,7 @@ TEST(PointDrawing, ANewMarkDrawsItsSignCentredAndItsNameBelow)
   EXPECT_NEAR((nameLeft + nameRight) / 2.0, kAnchorX, 2.0);
 }
 
-TEST(PointDrawing, BottomAlignedSignSitsWhollyAboveTheAnchor)
-{
+TEST(PointDrawing, BottomAlignedSignSitsWhollyAboveTheAnchor) {
   TTestBitmap bitmap(kWidth, kHeight);
   TGMark mark(nullptr);
   mark.SetName("AB");
@@ -80,8 +76,7 @@ TEST(PointDrawing, BottomAlignedSignSitsWhollyAboveTheAnchor)
   EXPECT_LT(nameTop, kAnchorY + 8) << "no label offset: just below the anchor";
 }
 
-TEST(PointDrawing, WithoutSignOrIconOnlyTheNameShows)
-{
+TEST(PointDrawing, WithoutSignOrIconOnlyTheNameShows) {
   TTestBitmap bitmap(kWidth, kHeight);
   TGPoint point(nullptr);
   point.SetName("AB");
@@ -97,8 +92,7 @@ TEST(PointDrawing, WithoutSignOrIconOnlyTheNameShows)
   EXPECT_NEAR((left + right) / 2.0, kAnchorX, 2.0);
 }
 
-TEST(PointDrawing, IconGoesThroughItsMask)
-{
+TEST(PointDrawing, IconGoesThroughItsMask) {
   constexpr COLORREF kGreen = 0x00FF00;
   TTestBitmap bitmap(kWidth, kHeight);
   bitmap.Fill(kGreen);
@@ -123,8 +117,7 @@ TEST(PointDrawing, IconGoesThroughItsMask)
   EXPECT_GE(top, kAnchorY + 2 + 3) << "the name starts below the icon's lower half";
 }
 
-TEST(PointDrawing, OrientationAndDepthOfTheBitmapDoNotMoveThePicture)
-{
+TEST(PointDrawing, OrientationAndDepthOfTheBitmapDoNotMoveThePicture) {
   TTestBitmap reference(kWidth, kHeight);
   TGReper reper(nullptr);
   reper.SetName("R1");
@@ -147,8 +140,7 @@ TEST(PointDrawing, OrientationAndDepthOfTheBitmapDoNotMoveThePicture)
   }
 }
 
-TEST(PointDrawing, ReperSignIsTheSymbolFontsDiamond)
-{
+TEST(PointDrawing, ReperSignIsTheSymbolFontsDiamond) {
   TGReper reper(nullptr);
   EXPECT_EQ(TBitmapCanvas::TextOf(reper.GetSymbolFont(), reper.GetSymbol()), QString(QChar(0x2666)));
   EXPECT_EQ(reper.GetSymbolFont().name, "Symbol");
@@ -165,8 +157,7 @@ TEST(PointDrawing, ReperSignIsTheSymbolFontsDiamond)
 
 // Whatever family the machine gives the name "Symbol" (the URW fonts give one
 // without U+2666), the sign is drawn with glyphs of its own.
-TEST(PointDrawing, TheReperSignIsDrawnInAFontThatHasIt)
-{
+TEST(PointDrawing, TheReperSignIsDrawnInAFontThatHasIt) {
   TGReper reper(nullptr);
   const QString sign = TBitmapCanvas::TextOf(reper.GetSymbolFont(), reper.GetSymbol());
   const QFont font = TBitmapCanvas::CoveringFont(TBitmapCanvas::FontOf(reper.GetSymbolFont()), sign);
@@ -174,8 +165,7 @@ TEST(PointDrawing, TheReperSignIsDrawnInAFontThatHasIt)
   EXPECT_EQ(font.pixelSize(), TBitmapCanvas::FontOf(reper.GetSymbolFont()).pixelSize());
 }
 
-TEST(PointDrawing, ABitmapWithoutPixelsDrawsNothing)
-{
+TEST(PointDrawing, ABitmapWithoutPixelsDrawsNothing) {
   TMemBitmap empty{};
   InitBitmap(&empty);
   TGMark mark(nullptr);
@@ -189,13 +179,13 @@ TEST(PointDrawing, ABitmapWithoutPixelsDrawsNothing)
 using gistest::ImageOf;
 using gistest::LoadFrom;
 
-TEST(PointRecord, GroupHoldsSymbolFontIconsAndAlignment)
-{
+TEST(PointRecord, GroupHoldsSymbolFontIconsAndAlignment) {
   TGMark mark(nullptr);
   mark.SetSymbol("@");
   mark.SetHorizontalAlignment(2);
   mark.SetVerticalAlignment(0);
-  mark.SetIcon(std::make_unique<TBitmap>(std::vector<uint8_t>{1, 2}), std::make_unique<TBitmap>(std::vector<uint8_t>{3}));
+  mark.SetIcon(std::make_unique<TBitmap>(std::vector<uint8_t>{1, 2}),
+               std::make_unique<TBitmap>(std::vector<uint8_t>{3}));
   TMemoryStream stream(ImageOf(mark));
   TTagStream tags(&stream, TagStreamRead);
   tags.SetGroup(TagGroup::Point);
@@ -212,8 +202,7 @@ TEST(PointRecord, GroupHoldsSymbolFontIconsAndAlignment)
   EXPECT_EQ(tags.ReadInt(-1, 5), 0);
 }
 
-TEST(PointRecord, IconsComeAndGoWithTheRecord)
-{
+TEST(PointRecord, IconsComeAndGoWithTheRecord) {
   TGMark withIcon(nullptr);
   withIcon.SetIcon(Picture(3, 2, [](int x, int) { return qRgb(x * 80, 0, 0); }),
                    Picture(3, 2, [](int, int) { return qRgb(0, 0, 0); }));
@@ -239,8 +228,7 @@ TEST(PointRecord, IconsComeAndGoWithTheRecord)
   EXPECT_EQ(loaded.GetIconMask(), nullptr);
 }
 
-TEST(PointRecord, AMarkRoundTripsByteForByte)
-{
+TEST(PointRecord, AMarkRoundTripsByteForByte) {
   TGReper reper(nullptr);
   reper.SetName("Репер 2");
   reper.SetXY(0.25, 0.75);

@@ -10,8 +10,7 @@ using namespace gistest;
 
 namespace {
 
-std::unique_ptr<TGRect> UnitRect(double x, double y, double dx, double dy)
-{
+std::unique_ptr<TGRect> UnitRect(double x, double y, double dx, double dy) {
   auto rect = std::make_unique<TGRect>(nullptr);
   rect->SetRelativeRect(x, y, x + dx, y + dy);
   return rect;
@@ -21,8 +20,7 @@ std::unique_ptr<TGRect> UnitRect(double x, double y, double dx, double dy)
 
 // --- hit tests ----------------------------------------------------------------------
 
-TEST(RectHitTest, DistanceToTheRectangle)
-{
+TEST(RectHitTest, DistanceToTheRectangle) {
   struct Case {
     const char* what;
     double x, y, dx, dy;
@@ -50,8 +48,7 @@ TEST(RectHitTest, DistanceToTheRectangle)
   }
 }
 
-TEST(RectHitTest, NearestHandleWithTiesToTheEarlierInOrder0312)
-{
+TEST(RectHitTest, NearestHandleWithTiesToTheEarlierInOrder0312) {
   struct Case {
     const char* what;
     double u, v;
@@ -60,12 +57,9 @@ TEST(RectHitTest, NearestHandleWithTiesToTheEarlierInOrder0312)
   };
   // Handles of the unit rectangle: 0 (0, 0), 1 (0, 1), 2 (1, 1), 3 (1, 0).
   const Case cases[] = {
-      {"near the origin", 0.1, 0.1, 0, 0.14142135623730953},
-      {"near the far corner", 0.9, 1.2, 2, 0.22360679774997896},
-      {"between 0 and 3", 0.5, -0.1, 0, 0.50990195135927852},
-      {"between 1 and 2", 0.5, 1.0, 1, 0.5},
-      {"between 3 and 2", 1.5, 0.5, 3, 0.70710678118654757},
-      {"between 0 and 1", -0.5, 0.5, 0, 0.70710678118654757},
+      {"near the origin", 0.1, 0.1, 0, 0.14142135623730953},  {"near the far corner", 0.9, 1.2, 2, 0.22360679774997896},
+      {"between 0 and 3", 0.5, -0.1, 0, 0.50990195135927852}, {"between 1 and 2", 0.5, 1.0, 1, 0.5},
+      {"between 3 and 2", 1.5, 0.5, 3, 0.70710678118654757},  {"between 0 and 1", -0.5, 0.5, 0, 0.70710678118654757},
       {"centre: all four", 0.5, 0.5, 0, 0.70710678118654757},
   };
   const auto rect = UnitRect(0, 0, 1, 1);
@@ -81,8 +75,7 @@ TEST(RectHitTest, NearestHandleWithTiesToTheEarlierInOrder0312)
   }
 }
 
-TEST(RectHitTest, WorldHitDistanceOfTheModelArea)
-{
+TEST(RectHitTest, WorldHitDistanceOfTheModelArea) {
   TGIS gis;
   gis.SetTransform(0, 0, 100, 50);
   TGModelRect area(&gis);
@@ -98,8 +91,7 @@ TEST(RectHitTest, WorldHitDistanceOfTheModelArea)
   EXPECT_DOUBLE_EQ(ny, 30);
 }
 
-TEST(RectHitTest, OutlineIsTheClosedRingOfHandles)
-{
+TEST(RectHitTest, OutlineIsTheClosedRingOfHandles) {
   const auto rect = UnitRect(1, 2, 3, -1);
   TSLine outline;
   rect->GetOutline(outline);
@@ -118,15 +110,13 @@ namespace {
 
 // Four columns of distinct colours, two rows high.
 const QRgb kColumns[4] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255), qRgb(200, 200, 0)};
-COLORREF ColumnColour(int column)
-{
+COLORREF ColumnColour(int column) {
   const QRgb c = kColumns[column];
   return static_cast<COLORREF>(qRed(c)) | (static_cast<COLORREF>(qGreen(c)) << 8) |
          (static_cast<COLORREF>(qBlue(c)) << 16);
 }
 
-std::unique_ptr<TBitmap> Columns()
-{
+std::unique_ptr<TBitmap> Columns() {
   QImage image(4, 2, QImage::Format_RGB32);
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 4; ++x)
@@ -138,8 +128,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 
 } // namespace
 
-TEST(MapDrawing, StretchesTheBitmapOverItsRectangle)
-{
+TEST(MapDrawing, StretchesTheBitmapOverItsRectangle) {
   TTestBitmap bitmap(40, 40);
   TGMap map(nullptr, 0.25, 0.25, 0.5, 0.5, Columns());
   map.Draw(0, 0, 1, 1, bitmap.get());
@@ -153,8 +142,7 @@ TEST(MapDrawing, StretchesTheBitmapOverItsRectangle)
   EXPECT_EQ(bitmap.Pixel(20, 30), kWhite);
 }
 
-TEST(MapDrawing, HalfOutToTheLeftCutsTheSourceInWholePixels)
-{
+TEST(MapDrawing, HalfOutToTheLeftCutsTheSourceInWholePixels) {
   // The view starts at x = 0.3 of a map spanning 0..1: 1.2 source columns are
   // off screen; the cut takes one whole column and shifts the rest to -2.
   TTestBitmap bitmap(40, 20);
@@ -169,8 +157,7 @@ TEST(MapDrawing, HalfOutToTheLeftCutsTheSourceInWholePixels)
   EXPECT_EQ(bitmap.Pixel(28, 5), kWhite);
 }
 
-TEST(MapDrawing, OutToTheRightAndBelowKeepsThePixelScale)
-{
+TEST(MapDrawing, OutToTheRightAndBelowKeepsThePixelScale) {
   TTestBitmap bitmap(40, 40);
   TGMap map(nullptr, 0, 0, 1, 1, Columns());
   map.Draw(-0.7, -0.75, 0.3, 0.25, bitmap.get());
@@ -182,8 +169,7 @@ TEST(MapDrawing, OutToTheRightAndBelowKeepsThePixelScale)
   EXPECT_EQ(bitmap.Pixel(30, 29), kWhite);
 }
 
-TEST(MapDrawing, PicturesOutsideTheViewOrUnreadableDrawNothing)
-{
+TEST(MapDrawing, PicturesOutsideTheViewOrUnreadableDrawNothing) {
   TTestBitmap bitmap(20, 20);
   TGMap far(nullptr, 5, 5, 1, 1, Columns());
   far.Draw(0, 0, 1, 1, bitmap.get());
@@ -200,8 +186,7 @@ TEST(MapDrawing, PicturesOutsideTheViewOrUnreadableDrawNothing)
   EXPECT_EQ(b - t + 1, 20);
 }
 
-TEST(ModelAreaDrawing, DrawsNothing)
-{
+TEST(ModelAreaDrawing, DrawsNothing) {
   TTestBitmap bitmap(10, 10);
   TGModelRect area(nullptr);
   area.SetRelativeRect(0, 0, 1, 1);
@@ -219,8 +204,7 @@ using gistest::ImageOf;
 using gistest::LoadFrom;
 
 // A map image whose group 411 carries the given picture records.
-std::vector<uint8_t> MapImage(const std::vector<uint8_t>& bitmapBytes, const std::vector<uint8_t>& metafileBytes)
-{
+std::vector<uint8_t> MapImage(const std::vector<uint8_t>& bitmapBytes, const std::vector<uint8_t>& metafileBytes) {
   TGMap map(nullptr);
   TMemoryStream stream;
   TTagStream tags(&stream, TagStreamWrite);
@@ -234,8 +218,7 @@ std::vector<uint8_t> MapImage(const std::vector<uint8_t>& bitmapBytes, const std
 
 } // namespace
 
-TEST(MapRecord, PicturesComeAndGoWithTheRecord)
-{
+TEST(MapRecord, PicturesComeAndGoWithTheRecord) {
   TGMap map(nullptr);
   LoadFrom(map, MapImage({1, 2, 3}, {4, 5}));
   ASSERT_NE(map.GetBitmap(), nullptr);
@@ -255,8 +238,7 @@ TEST(MapRecord, PicturesComeAndGoWithTheRecord)
   EXPECT_EQ(ImageOf(copy), ImageOf(plain));
 }
 
-TEST(MapRecord, SettingABitmapDropsTheMetafile)
-{
+TEST(MapRecord, SettingABitmapDropsTheMetafile) {
   TGMap map(nullptr);
   LoadFrom(map, MapImage({1}, {4, 5}));
   ASSERT_NE(map.GetMetafile(), nullptr);

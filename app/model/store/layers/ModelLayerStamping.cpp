@@ -5,13 +5,11 @@
 #include "model/store/Electrodes.h"
 #include "model/store/Inhomogeneities.h"
 
-TGArray3D* FindModelLayer(TGIS& gis, int quantityCode)
-{
+TGArray3D* FindModelLayer(TGIS& gis, int quantityCode) {
   return dynamic_cast<TGArray3D*>(gis.FindArrayByCode(quantityCode));
 }
 
-TCellVolume CellVolumeOf(TGArray3D& layer)
-{
+TCellVolume CellVolumeOf(TGArray3D& layer) {
   TCellVolume v;
   v.nx = layer.GetNX();
   v.ny = layer.GetNY();
@@ -25,8 +23,7 @@ TCellVolume CellVolumeOf(TGArray3D& layer)
   return v;
 }
 
-bool RasterizeElectrodes(TGIS& gis, const std::vector<TElectrodeRecord>& records)
-{
+bool RasterizeElectrodes(TGIS& gis, const std::vector<TElectrodeRecord>& records) {
   TGArray3D* layer = FindModelLayer(gis, kElectrodeLayerCode);
   if (!layer)
     return false;
@@ -38,8 +35,7 @@ bool RasterizeElectrodes(TGIS& gis, const std::vector<TElectrodeRecord>& records
   return true;
 }
 
-bool RasterizeInhomogeneities(TGIS& gis, const std::vector<TInhomogeneityRecord>& records, double backgroundCharge)
-{
+bool RasterizeInhomogeneities(TGIS& gis, const std::vector<TInhomogeneityRecord>& records, double backgroundCharge) {
   TGArray3D* materials = FindModelLayer(gis, kMaterialLayerCode);
   TGArray3D* charges = FindModelLayer(gis, kChargeLayerCode);
   if (!materials || !charges)

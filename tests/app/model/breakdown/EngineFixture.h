@@ -21,5 +21,5 @@ protected:
     ASSERT_TRUE(THeapSetLatticeSize(engine, 5, 6, 4));
     THeapSetDefaults(engine);
   }
-  static inline THeap *engine = nullptr;
+  static inline THeap* engine = nullptr;
 };

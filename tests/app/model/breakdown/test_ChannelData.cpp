@@ -65,10 +65,10 @@ TEST(ChannelData, EveryQuantityReadsItsOwnNodeField) {
   HandTree t(2);
   const TTree tree = t.Tree();
   const std::map<int, std::pair<double, bool>> tip = {
-      {ChannelConductance, {2e-6, false}}, {ChannelCurrent, {12.0, false}},   {ChannelField, {1e6 + 2, false}},
+      {ChannelConductance, {2e-6, false}}, {ChannelCurrent, {12.0, false}},         {ChannelField, {1e6 + 2, false}},
       {ChannelPotential, {102.0, true}},   {ChannelCriticalField, {2e6 + 2, true}}, {ChannelLinearHeat, {1.0, false}},
       {ChannelLinearPower, {0.5, false}},  {ChannelLinearCharge, {-2e-9, false}}};
-  for (const auto &[id, expected] : tip) {
+  for (const auto& [id, expected] : tip) {
     const auto p = ChannelProfile(tree, id, -1);
     ASSERT_FALSE(p.values.empty()) << id;
     EXPECT_DOUBLE_EQ(p.values.back(), expected.first) << id;
@@ -108,7 +108,7 @@ struct CodeLayer {
   int nx = 5, ny = 5, nz = 6;
   std::map<std::tuple<int, int, int>, double> special;
   TCellLookup Lookup() const {
-    return [this](int i, int j, int k, double &v) {
+    return [this](int i, int j, int k, double& v) {
       if (i < 0 || j < 0 || k < 0 || i >= nx || j >= ny || k >= nz) {
         v = 1e300;
         return false;
@@ -144,7 +144,7 @@ TEST(ChannelData, RootsOnElectrodesDoNotCountAndGrownCoordinatesWrap) {
 TEST(ChannelData, SurfaceHeightFromTheMiddleColumn) {
   const int nx = 5, ny = 4, nz = 30;
   auto materials = [&](int firstLevelOfOne) {
-    return TCellLookup([=](int i, int j, int k, double &v) {
+    return TCellLookup([=](int i, int j, int k, double& v) {
       v = (i == nx / 2 && j == ny / 2 && firstLevelOfOne >= 0 && k >= firstLevelOfOne) ? 1.0 : 0.0;
       return k < nz;
     });

@@ -21,11 +21,11 @@ protected:
 TEST_F(EngineArrays, TwentyOneVolumesInTheirOrderOverTheEngineMemory) {
   struct Case {
     int id;
-    const char *name;
+    const char* name;
     int quantity;
     int kind;
     int element;
-    const void *data;
+    const void* data;
   } cases[] = {
       {10000, "исходная плотность заряда", 3, ArrayKindInput, ArrayElementDouble, engine->ChargeInit},
       {10004, "критическая напряженность", 30, ArrayKindOutput, ArrayElementDouble, engine->Ec},
@@ -51,8 +51,8 @@ TEST_F(EngineArrays, TwentyOneVolumesInTheirOrderOverTheEngineMemory) {
   };
   ASSERT_EQ(arrays.Count(), 21);
   for (int i = 0; i < 21; ++i) {
-    const auto &a = arrays.Item(i);
-    const auto &c = cases[i];
+    const auto& a = arrays.Item(i);
+    const auto& c = cases[i];
     EXPECT_EQ(a.id, c.id);
     EXPECT_EQ(a.name, c.name);
     EXPECT_EQ(a.quantityCode, c.quantity);
@@ -77,7 +77,7 @@ TEST_F(EngineArrays, MenuCaptionsRepeatTheEntryBefore) {
       {20020, {"плотность тока", "проводимости", "проекция x"}},
       {20032, {"плотность тока", "смещения", "проекция z"}},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     ASSERT_EQ(levels.Count(c.id), static_cast<int>(c.names.size())) << c.id;
     for (size_t l = 0; l < c.names.size(); ++l)
       EXPECT_EQ(levels.Name(c.id, static_cast<int>(l)), c.names[l]) << c.id;

@@ -9,7 +9,7 @@ namespace {
 TMemoryStream PairsStream(int count, std::initializer_list<std::pair<int, double>> pairs) {
   TMemoryStream s;
   StreamWriteInt(s, count);
-  for (const auto &[id, value] : pairs) {
+  for (const auto& [id, value] : pairs) {
     StreamWriteInt(s, id);
     StreamWriteDouble(s, value);
   }

@@ -37,7 +37,7 @@ TEST_F(ModelSnapshot, CopiesTheTreeAndTheStatisticsOfThatMoment) {
   ASSERT_TRUE(snapshot.Publish(*engine, outputs));
   engine->GapI = 9.0;
   GrowEngineTree(2);
-  snapshot.Read([](const TTree &tree, const TEngineStatistics &s) {
+  snapshot.Read([](const TTree& tree, const TEngineStatistics& s) {
     EXPECT_EQ(tree.count, 7);
     EXPECT_EQ(tree.nodes[6].generation, 6);
     EXPECT_EQ(s.Output(211), 3.5);
@@ -57,7 +57,7 @@ TEST_F(ModelSnapshot, ReadersNeverSeeAListBeingRefilled) {
   std::atomic<int> bad{0};
   std::thread reader([&] {
     while (!done) {
-      snapshot.Read([&](const TTree &tree, const TEngineStatistics &s) {
+      snapshot.Read([&](const TTree& tree, const TEngineStatistics& s) {
         if (tree.count != s.nodeCount)
           ++bad;
         for (int i = 0; i < tree.count; ++i)

@@ -37,13 +37,18 @@ TEST_F(OutputQuantities, ValueAddressesReadTheEngineFields) {
   struct Case {
     int id;
     double THeap::*field;
-  } cases[] = {{104, &THeap::MaxLinearConductance}, {103, &THeap::ElementCount}, {5, &THeap::MeanCurrent},
-               {118, &THeap::AppliedVoltage},      {212, &THeap::CsI},          {211, &THeap::GapI},
-               {110, &THeap::Dimension},           {135, &THeap::MinLinearCharge}};
+  } cases[] = {{104, &THeap::MaxLinearConductance},
+               {103, &THeap::ElementCount},
+               {5, &THeap::MeanCurrent},
+               {118, &THeap::AppliedVoltage},
+               {212, &THeap::CsI},
+               {211, &THeap::GapI},
+               {110, &THeap::Dimension},
+               {135, &THeap::MinLinearCharge}};
   double marker = 1.25;
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     engine->*c.field = marker;
-    const auto *record = outputs.Find(c.id);
+    const auto* record = outputs.Find(c.id);
     ASSERT_NE(record, nullptr) << c.id;
     ASSERT_NE(record->value, nullptr) << c.id;
     EXPECT_EQ(*record->value, marker) << c.id;
@@ -54,10 +59,10 @@ TEST_F(OutputQuantities, ValueAddressesReadTheEngineFields) {
 TEST_F(OutputQuantities, NamesUnitsAndCaptionsFromTheCatalogue) {
   struct Case {
     int id;
-    const char *name;
+    const char* name;
     int unitCode;
-    const char *unit;
-    const char *group;
+    const char* unit;
+    const char* group;
   } cases[] = {
       {105, "Макс. ток в каналах", 40, "А", "Распределения по р.с."},
       {132, "Макс. линейная плотность джоулевой мощности", 500, "Вт/м", "Распределения по р.с."},
@@ -66,8 +71,8 @@ TEST_F(OutputQuantities, NamesUnitsAndCaptionsFromTheCatalogue) {
       {214, "Эквивалентная проводимость разрядного промежутка", 470, "См", "Разрядный промежуток"},
       {211, "Ток через разрядный промежуток", 40, "А", "Генератор"},
   };
-  for (const auto &c : cases) {
-    const auto *record = outputs.Find(c.id);
+  for (const auto& c : cases) {
+    const auto* record = outputs.Find(c.id);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->name, c.name);
     EXPECT_EQ(record->unitCode, c.unitCode);

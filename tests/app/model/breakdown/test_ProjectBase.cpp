@@ -6,8 +6,8 @@ namespace {
 
 TEST(ProjectBase, TheLastExtensionOfTheFileNameOnly) {
   struct Case {
-    const char *name;
-    const char *base;
+    const char* name;
+    const char* base;
   } cases[] = {
       {"/home/u/work/probe.kst", "/home/u/work/probe"},
       {"/home/u/.local/share/kestovar/probe.kst", "/home/u/.local/share/kestovar/probe"},
@@ -18,7 +18,7 @@ TEST(ProjectBase, TheLastExtensionOfTheFileNameOnly) {
       {"probe.kst", "probe"},
       {"", ""},
   };
-  for (const auto &c : cases)
+  for (const auto& c : cases)
     EXPECT_EQ(ProjectFileBase(c.name), c.base) << c.name;
 }
 

@@ -6,8 +6,7 @@
 
 class TActingModalCalls : public TScriptedModalCalls {
 public:
-  int ExecDialog(QDialog* dialog) override
-  {
+  int ExecDialog(QDialog* dialog) override {
     if (whileShown)
       whileShown(dialog);
     return TScriptedModalCalls::ExecDialog(dialog);

@@ -14,8 +14,7 @@ public:
   std::string GetQuantityUnit(int) const override { return "В"; }
   int GetQuantityUnitCode(int) const override { return 0; }
 
-  void SetTimes(double start, double now, int steps)
-  {
+  void SetTimes(double start, double now, int steps) {
     startTime = start;
     time = now;
     stepCount = steps;

@@ -7,8 +7,7 @@
 
 #include <gtest/gtest.h>
 
-inline void TabOutOfEditor(QTableWidget& grid, int row, int column)
-{
+inline void TabOutOfEditor(QTableWidget& grid, int row, int column) {
   grid.setCurrentCell(row, column);
   QTest::keyClick(&grid, Qt::Key_F2);
   QWidget* editor = grid.indexWidget(grid.currentIndex());
@@ -17,7 +16,4 @@ inline void TabOutOfEditor(QTableWidget& grid, int row, int column)
   ASSERT_EQ(grid.currentColumn(), column + 1);
 }
 
-inline bool EditorOpen(const QTableWidget& grid)
-{
-  return grid.indexWidget(grid.currentIndex()) != nullptr;
-}
+inline bool EditorOpen(const QTableWidget& grid) { return grid.indexWidget(grid.currentIndex()) != nullptr; }

@@ -10,16 +10,14 @@
 
 class HeapTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     heap = THeapNew();
     ASSERT_NE(heap, nullptr);
   }
   void TearDown() override { THeapDelete(heap); }
 
   // The parameter and state block, byte for byte, with the materials it points to.
-  std::vector<unsigned char> Snapshot() const
-  {
+  std::vector<unsigned char> Snapshot() const {
     const size_t start = offsetof(THeap, Nodes);
     const auto* bytes = reinterpret_cast<const unsigned char*>(heap);
     std::vector<unsigned char> out(bytes + start, bytes + sizeof(THeap));

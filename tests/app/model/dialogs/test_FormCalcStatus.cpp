@@ -13,13 +13,9 @@
 
 namespace {
 
-QString Duration(double seconds)
-{
-  return QString::fromStdString(DurationToText(seconds, 100, 0));
-}
+QString Duration(double seconds) { return QString::fromStdString(DurationToText(seconds, 100, 0)); }
 
-TEST(FormCalcStatus, WithoutAModelKeepsTheDesignTextsAndNoTimer)
-{
+TEST(FormCalcStatus, WithoutAModelKeepsTheDesignTextsAndNoTimer) {
   TFCalcStatus window;
   EXPECT_EQ(window.windowTitle(), "Статус расчета");
   EXPECT_EQ(window.Timer1->interval(), 1000);
@@ -30,8 +26,7 @@ TEST(FormCalcStatus, WithoutAModelKeepsTheDesignTextsAndNoTimer)
   EXPECT_EQ(window.Ltimesteps->text(), "");
 }
 
-TEST(FormCalcStatus, ActivationFillsTheLabelsAndEveryTickRenewsThem)
-{
+TEST(FormCalcStatus, ActivationFillsTheLabelsAndEveryTickRenewsThem) {
   TStatusTestModel model;
   model.SetTimes(2, 5.5, 12);
   TFCalcStatus window;
@@ -54,8 +49,7 @@ TEST(FormCalcStatus, ActivationFillsTheLabelsAndEveryTickRenewsThem)
   EXPECT_EQ(window.Lmodeltimeleft->text(), "00:00:7");
 }
 
-TEST(FormCalcStatus, FollowsARunningModelUntilItsStopConditionPausesIt)
-{
+TEST(FormCalcStatus, FollowsARunningModelUntilItsStopConditionPausesIt) {
   TStatusTestHost host;
   TGIS gis;
   TStatusTestModel model;
@@ -80,8 +74,7 @@ TEST(FormCalcStatus, FollowsARunningModelUntilItsStopConditionPausesIt)
   EXPECT_EQ(window.Ltimesteps->text(), steps);
 }
 
-TEST(FormCalcStatus, AnyKeyClosesAndClosingForgetsTheModel)
-{
+TEST(FormCalcStatus, AnyKeyClosesAndClosingForgetsTheModel) {
   TStatusTestModel model;
   TFCalcStatus window;
   window.SetModel(&model);
@@ -94,4 +87,4 @@ TEST(FormCalcStatus, AnyKeyClosesAndClosingForgetsTheModel)
   EXPECT_EQ(window.GetModel(), nullptr);
 }
 
-}  // namespace
+} // namespace

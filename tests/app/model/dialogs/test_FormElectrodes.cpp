@@ -21,15 +21,13 @@ namespace {
 
 class FormElectrodesTest : public HeapTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     HeapTest::SetUp();
     // 1 mm cells, 26 levels: L2 = 25 mm.
     heap->CellSize2 = 1e-3;
     dialog.SetModelData(&gis, heap);
   }
-  static TElectrodeRecord Needle(double x, double topZ, int code)
-  {
+  static TElectrodeRecord Needle(double x, double topZ, int code) {
     TElectrodeRecord r;
     r.start[0] = x;
     r.start[1] = 25e-3 - topZ;
@@ -49,8 +47,7 @@ protected:
   TFElectrodes dialog;
 };
 
-TEST_F(FormElectrodesTest, EmptyListGivesOneRowWithTheDefaultColour)
-{
+TEST_F(FormElectrodesTest, EmptyListGivesOneRowWithTheDefaultColour) {
   EXPECT_EQ(dialog.windowTitle(), "Электроды");
   dialog.SetItems({});
   ASSERT_EQ(dialog.SGdata->rowCount(), 2);
@@ -61,8 +58,7 @@ TEST_F(FormElectrodesTest, EmptyListGivesOneRowWithTheDefaultColour)
   EXPECT_TRUE(dialog.ReadItems().empty());
 }
 
-TEST_F(FormElectrodesTest, RecordsShowWithZCountedFromTheLastLevelAndReadBack)
-{
+TEST_F(FormElectrodesTest, RecordsShowWithZCountedFromTheLastLevelAndReadBack) {
   const std::vector<TElectrodeRecord> records{Needle(1e-3, 5e-3, -3), Needle(2e-3, 0, -5)};
   dialog.SetItems(records);
   ASSERT_EQ(dialog.SGdata->rowCount(), 3);
@@ -75,8 +71,7 @@ TEST_F(FormElectrodesTest, RecordsShowWithZCountedFromTheLastLevelAndReadBack)
   EXPECT_EQ(dialog.ReadItems(), records);
 }
 
-TEST_F(FormElectrodesTest, TypedCellsWithDecimalCommasAndBadTexts)
-{
+TEST_F(FormElectrodesTest, TypedCellsWithDecimalCommasAndBadTexts) {
   dialog.SetItems({Needle(1e-3, 5e-3, -3)});
   SetGridCell(*dialog.SGdata, 0, 1, "0,5");
   SetGridCell(*dialog.SGdata, 2, 1, "25e-3");
@@ -92,15 +87,13 @@ TEST_F(FormElectrodesTest, TypedCellsWithDecimalCommasAndBadTexts)
   EXPECT_EQ(read[0].colour, 0);
 }
 
-TEST_F(FormElectrodesTest, EmptyFirstCellGivesAnEmptyList)
-{
+TEST_F(FormElectrodesTest, EmptyFirstCellGivesAnEmptyList) {
   dialog.SetItems({Needle(1e-3, 5e-3, -3), Needle(2e-3, 5e-3, -5)});
   SetGridCell(*dialog.SGdata, 0, 1, "");
   EXPECT_TRUE(dialog.ReadItems().empty());
 }
 
-TEST_F(FormElectrodesTest, NewRowCopiesItsNeighbourAndDeleteKeepsOneRow)
-{
+TEST_F(FormElectrodesTest, NewRowCopiesItsNeighbourAndDeleteKeepsOneRow) {
   dialog.SetItems({Needle(1e-3, 5e-3, -3), Needle(2e-3, 5e-3, -5)});
   dialog.SGdata->setCurrentCell(2, 0);
   dialog.addClick();
@@ -122,8 +115,7 @@ TEST_F(FormElectrodesTest, NewRowCopiesItsNeighbourAndDeleteKeepsOneRow)
   EXPECT_EQ(Cell(9, 1), "255");
 }
 
-TEST_F(FormElectrodesTest, ColourColumnTakesNoTypingAndOpensTheChooser)
-{
+TEST_F(FormElectrodesTest, ColourColumnTakesNoTypingAndOpensTheChooser) {
   dialog.SetItems({Needle(1e-3, 5e-3, -3)});
   int asked = -1;
   dialog.SetColorChooser([&](QWidget*, int initial) -> std::optional<int> {
@@ -140,8 +132,7 @@ TEST_F(FormElectrodesTest, ColourColumnTakesNoTypingAndOpensTheChooser)
   EXPECT_NE(dialog.SGdata->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-TEST_F(FormElectrodesTest, NoWayIntoTheColourCellPutsTypedTextThere)
-{
+TEST_F(FormElectrodesTest, NoWayIntoTheColourCellPutsTypedTextThere) {
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
   calls.colourAnswers = {std::nullopt, QColor(0x12, 0x34, 0x56)};
@@ -168,8 +159,7 @@ TEST_F(FormElectrodesTest, NoWayIntoTheColourCellPutsTypedTextThere)
 
 class FormElectrodesStates : public FormElectrodesTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(FormElectrodesStates, ReadOnlyWhileARunUsesTheModel)
-{
+TEST_P(FormElectrodesStates, ReadOnlyWhileARunUsesTheModel) {
   const std::vector<TElectrodeRecord> records{Needle(1e-3, 5e-3, -3)};
   dialog.SetCalcState(GetParam());
   dialog.SetItems(records);
@@ -185,8 +175,7 @@ TEST_P(FormElectrodesStates, ReadOnlyWhileARunUsesTheModel)
 
 INSTANTIATE_TEST_SUITE_P(Running, FormElectrodesStates, ::testing::Values(1, 2), CaseName());
 
-TEST_F(FormElectrodesTest, EditableBeforeAfterAndAfterAnAbort)
-{
+TEST_F(FormElectrodesTest, EditableBeforeAfterAndAfterAnAbort) {
   for (int state : {0, 3, 4}) {
     dialog.SetCalcState(state);
     EXPECT_TRUE(dialog.IsEditable()) << state;
@@ -194,8 +183,7 @@ TEST_F(FormElectrodesTest, EditableBeforeAfterAndAfterAnAbort)
   }
 }
 
-TEST_F(FormElectrodesTest, StampsIntoTheElectrodeLayer)
-{
+TEST_F(FormElectrodesTest, StampsIntoTheElectrodeLayer) {
   EXPECT_FALSE(dialog.RasterizeElectrodes({}));
   gis.SetTransform(0, 0, 5e-3, 4e-3, 0, 6e-3);
   auto owned = std::make_unique<TGArray3D>(&gis, 5, 4, 6, kElectrodeLayerCode);
@@ -213,4 +201,4 @@ TEST_F(FormElectrodesTest, StampsIntoTheElectrodeLayer)
   EXPECT_EQ(v.At(1, 1, 2), -1.0);
 }
 
-}  // namespace
+} // namespace

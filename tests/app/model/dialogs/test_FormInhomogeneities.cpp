@@ -22,8 +22,7 @@ namespace {
 
 class FormInhomogeneitiesTest : public HeapTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     HeapTest::SetUp();
     heap->N1 = 10;
     heap->N2 = 11;
@@ -34,8 +33,7 @@ protected:
     dialog.SetModelData(&gis, heap);
   }
   // Gives the engine count materials, copies of material 0.
-  void GiveMaterials(int count)
-  {
+  void GiveMaterials(int count) {
     TMaterial* table = TMaterialNew(count);
     for (int i = 0; i < count; ++i)
       table[i] = heap->Materials[0];
@@ -43,8 +41,7 @@ protected:
     heap->Materials = table;
     heap->MaterialCount = count;
   }
-  static TInhomogeneityRecord Box(int material, double charge)
-  {
+  static TInhomogeneityRecord Box(int material, double charge) {
     TInhomogeneityRecord r;
     for (int a = 0; a < 3; ++a) {
       r.lower[a] = 2e-3;
@@ -61,8 +58,7 @@ protected:
   TFInhomogeneities dialog;
 };
 
-TEST_F(FormInhomogeneitiesTest, EmptyListGivesOneRowWithDefaults)
-{
+TEST_F(FormInhomogeneitiesTest, EmptyListGivesOneRowWithDefaults) {
   EXPECT_EQ(dialog.windowTitle(), "Неоднородности");
   dialog.SetItems({});
   ASSERT_EQ(dialog.SGdata->rowCount(), 2);
@@ -72,8 +68,7 @@ TEST_F(FormInhomogeneitiesTest, EmptyListGivesOneRowWithDefaults)
   EXPECT_EQ(Cell(11, 1), "65536");
 }
 
-TEST_F(FormInhomogeneitiesTest, OnlyRecordsWithAMaterialOfTheEngineAreListed)
-{
+TEST_F(FormInhomogeneitiesTest, OnlyRecordsWithAMaterialOfTheEngineAreListed) {
   GiveMaterials(2);
   heap->Materials[1].Eps = 6;
   dialog.SetItems({Box(0, 1), Box(1, 2e-4), Box(2, 3)});
@@ -85,8 +80,7 @@ TEST_F(FormInhomogeneitiesTest, OnlyRecordsWithAMaterialOfTheEngineAreListed)
   EXPECT_EQ(Cell(8, 1), "0.0002");
 }
 
-TEST_F(FormInhomogeneitiesTest, ReadingRebuildsTheMaterials)
-{
+TEST_F(FormInhomogeneitiesTest, ReadingRebuildsTheMaterials) {
   dialog.SetItems({});
   dialog.addClick();
   ASSERT_EQ(dialog.SGdata->rowCount(), 3);
@@ -112,8 +106,7 @@ TEST_F(FormInhomogeneitiesTest, ReadingRebuildsTheMaterials)
   EXPECT_EQ(read[1].transparency, 32768);
 }
 
-TEST_F(FormInhomogeneitiesTest, CellsShowShapeNamesAndPercentages)
-{
+TEST_F(FormInhomogeneitiesTest, CellsShowShapeNamesAndPercentages) {
   EXPECT_EQ(ShapeCellText("1"), "эллипсоид");
   EXPECT_EQ(ShapeCellText("0"), "\"кубик\"");
   EXPECT_EQ(ShapeCellText("x"), "\"кубик\"");
@@ -126,8 +119,7 @@ TEST_F(FormInhomogeneitiesTest, CellsShowShapeNamesAndPercentages)
   EXPECT_EQ(dialog.SGdata->model()->index(1, 11).data().toString(), "65536");
 }
 
-TEST_F(FormInhomogeneitiesTest, MenusWriteTheirTagsIntoThePopupCell)
-{
+TEST_F(FormInhomogeneitiesTest, MenusWriteTheirTagsIntoThePopupCell) {
   dialog.SetItems({});
   dialog.SetPopupCell(1, 9);
   dialog.PMIshapeClick(dialog.PMshape->actions().at(0));
@@ -141,8 +133,7 @@ TEST_F(FormInhomogeneitiesTest, MenusWriteTheirTagsIntoThePopupCell)
   EXPECT_EQ(dialog.PMalpha->actions().at(9)->data().toInt(), 65536);
 }
 
-TEST_F(FormInhomogeneitiesTest, TheShapeCellOpensItsMenuAndNeverATextEditor)
-{
+TEST_F(FormInhomogeneitiesTest, TheShapeCellOpensItsMenuAndNeverATextEditor) {
   dialog.SetItems({});
   dialog.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -159,8 +150,7 @@ TEST_F(FormInhomogeneitiesTest, TheShapeCellOpensItsMenuAndNeverATextEditor)
   dialog.hide();
 }
 
-TEST_F(FormInhomogeneitiesTest, DeleteKeepsOneRowWithDefaults)
-{
+TEST_F(FormInhomogeneitiesTest, DeleteKeepsOneRowWithDefaults) {
   dialog.SetItems({});
   SetGridCell(*dialog.SGdata, 0, 1, "1");
   SetGridCell(*dialog.SGdata, 9, 1, "0");
@@ -173,8 +163,7 @@ TEST_F(FormInhomogeneitiesTest, DeleteKeepsOneRowWithDefaults)
 
 class FormInhomogeneitiesStates : public FormInhomogeneitiesTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(FormInhomogeneitiesStates, ReadOnlyAndTheMaterialsStayWhileARunUsesThem)
-{
+TEST_P(FormInhomogeneitiesStates, ReadOnlyAndTheMaterialsStayWhileARunUsesThem) {
   GiveMaterials(2);
   const std::vector<TInhomogeneityRecord> records{Box(1, 0)};
   dialog.SetCalcState(GetParam());
@@ -193,8 +182,7 @@ TEST_P(FormInhomogeneitiesStates, ReadOnlyAndTheMaterialsStayWhileARunUsesThem)
 
 INSTANTIATE_TEST_SUITE_P(Running, FormInhomogeneitiesStates, ::testing::Values(1, 2), CaseName());
 
-TEST_F(FormInhomogeneitiesTest, StampsIntoTheMaterialAndChargeLayers)
-{
+TEST_F(FormInhomogeneitiesTest, StampsIntoTheMaterialAndChargeLayers) {
   heap->AuxParam21 = 5e-5;
   gis.SetTransform(0, 0, 5e-3, 4e-3, 0, 6e-3);
   TGArray3D* layers[2] = {};
@@ -216,4 +204,4 @@ TEST_F(FormInhomogeneitiesTest, StampsIntoTheMaterialAndChargeLayers)
   EXPECT_EQ(b.At(0, 0, 0), 5e-5);
 }
 
-}  // namespace
+} // namespace

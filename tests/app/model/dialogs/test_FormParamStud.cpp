@@ -14,8 +14,7 @@ namespace {
 
 class FormParamStudTest : public HeapTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     HeapTest::SetUp();
     heap->GenU = 200000;
     heap->GenC = 2e-8;
@@ -32,8 +31,7 @@ protected:
   TFParamStud dialog;
 };
 
-TEST_F(FormParamStudTest, ShowsPracticalUnits)
-{
+TEST_F(FormParamStudTest, ShowsPracticalUnits) {
   EXPECT_EQ(dialog.windowTitle(), "Параметры моделирования");
   EXPECT_EQ(dialog.EgenU->text(), "200");
   EXPECT_EQ(dialog.EgenC->text(), "20");
@@ -56,31 +54,31 @@ struct TStudCase {
 
 class FormParamStudFields : public FormParamStudTest, public ::testing::WithParamInterface<TStudCase> {};
 
-TEST_P(FormParamStudFields, EditedTextsAreAppliedTimesTheirFactor)
-{
+TEST_P(FormParamStudFields, EditedTextsAreAppliedTimesTheirFactor) {
   GetParam().edit(dialog)->setText(QString::fromUtf8(GetParam().text));
   dialog.ApplyParams();
   EXPECT_EQ(GetParam().member(*heap), GetParam().expected) << GetParam().name;
 }
 
+// clang-format off
 #define STUD(edit, text, member, expected)                                                                  \
   TStudCase                                                                                                 \
   {                                                                                                         \
     #edit " " text, [](TFParamStud& d) { return d.edit; }, text, [](const THeap& h) { return h.member; }, \
         expected                                                                                            \
   }
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Fields, FormParamStudFields,
-                         ::testing::Values(STUD(EgenU, "150", GenU, 150 * 1000.0),
-                                           STUD(EgenC, "2,5", GenC, 2.5 * 1e-9), STUD(EgenL, "3", GenL, 3 * 1e-6),
-                                           STUD(EgenR0, "12", GenR0, 12), STUD(EgenR1, "0,25", GenR1, 0.25),
-                                           STUD(EgenRT, "40", GenRT, 40 * 1e-9),
+                         ::testing::Values(STUD(EgenU, "150", GenU, 150 * 1000.0), STUD(EgenC, "2,5", GenC, 2.5 * 1e-9),
+                                           STUD(EgenL, "3", GenL, 3 * 1e-6), STUD(EgenR0, "12", GenR0, 12),
+                                           STUD(EgenR1, "0,25", GenR1, 0.25), STUD(EgenRT, "40", GenRT, 40 * 1e-9),
                                            STUD(EgenCs, "100", GenCs, 100 * 1e-12),
                                            STUD(Eeps, "4,5", Materials[0].Eps, 4.5),
-                                           STUD(Esigma0, "1e-12", Materials[0].Sigma, 1e-12)), CaseName());
+                                           STUD(Esigma0, "1e-12", Materials[0].Sigma, 1e-12)),
+                         CaseName());
 
-TEST_F(FormParamStudTest, UnchangedTextsLeaveTheStoredValuesExactly)
-{
+TEST_F(FormParamStudTest, UnchangedTextsLeaveTheStoredValuesExactly) {
   // 10 x 1e-6 would store 9.999999999999999e-06 instead of 1e-5.
   const std::vector<unsigned char> before = Snapshot();
   dialog.ApplyParams();
@@ -89,8 +87,7 @@ TEST_F(FormParamStudTest, UnchangedTextsLeaveTheStoredValuesExactly)
   EXPECT_EQ(heap->GenL, 1e-5);
 }
 
-TEST_F(FormParamStudTest, OnlyMaterialZeroChanges)
-{
+TEST_F(FormParamStudTest, OnlyMaterialZeroChanges) {
   const int count = 2;
   TMaterial* materials = TMaterialNew(count);
   materials[0] = heap->Materials[0];
@@ -106,15 +103,13 @@ TEST_F(FormParamStudTest, OnlyMaterialZeroChanges)
   EXPECT_EQ(heap->Materials[1].Eps, 9);
 }
 
-TEST_F(FormParamStudTest, IdleSwitch)
-{
+TEST_F(FormParamStudTest, IdleSwitch) {
   dialog.CBgenidle->setChecked(true);
   dialog.ApplyParams();
   EXPECT_EQ(heap->GenIdle, 1);
 }
 
-TEST_F(FormParamStudTest, NotEditableWritesNothing)
-{
+TEST_F(FormParamStudTest, NotEditableWritesNothing) {
   dialog.LoadParams(heap, false);
   EXPECT_TRUE(dialog.EgenU->isReadOnly());
   EXPECT_TRUE(dialog.Esigma0->isReadOnly());
@@ -127,12 +122,11 @@ TEST_F(FormParamStudTest, NotEditableWritesNothing)
   EXPECT_EQ(Snapshot(), before);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
-TEST_F(FormParamStudTest, TextThatIsNoNumberKeepsTheDialogOpen)
-{
+TEST_F(FormParamStudTest, TextThatIsNoNumberKeepsTheDialogOpen) {
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
   dialog.show();
@@ -153,4 +147,4 @@ TEST_F(FormParamStudTest, TextThatIsNoNumberKeepsTheDialogOpen)
   EXPECT_EQ(heap->GenU, 150000);
 }
 
-}  // namespace
+} // namespace

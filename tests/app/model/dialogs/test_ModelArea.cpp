@@ -32,8 +32,7 @@ struct TMarginCase {
 
 class AreaMargins : public ::testing::TestWithParam<TMarginCase> {};
 
-TEST_P(AreaMargins, GrowAboutTheAnchor)
-{
+TEST_P(AreaMargins, GrowAboutTheAnchor) {
   const TMarginCase& c = GetParam();
   double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
   ApplyAreaMargins(x1, y1, x2, y2, c.gx, c.gy, c.unit, c.anchor);
@@ -50,10 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TMarginCase{"bottom right", 0, 0, 10, 10, 10, 10, MarginPercent, 8, -1, -1, 10, 10},
                       TMarginCase{"length against the corners", 10, 0, 0, 10, 2, 0, MarginLength, 4, 11, 0, -1, 10},
                       TMarginCase{"negative shrinks", 0, 0, 10, 10, -20, 0, MarginPercent, 3, 0, 0, 8, 10},
-                      TMarginCase{"middle column, top row", 0, 0, 10, 20, 4, 2, MarginLength, 1, -2, 0, 12, 22}), CaseName());
+                      TMarginCase{"middle column, top row", 0, 0, 10, 20, 4, 2, MarginLength, 1, -2, 0, 12, 22}),
+    CaseName());
 
-TEST(RectNotInside, SharedEdgesCountAsInsideAndCornersAreNormalised)
-{
+TEST(RectNotInside, SharedEdgesCountAsInsideAndCornersAreNormalised) {
   EXPECT_FALSE(RectNotInside(0, 0, 10, 10, 0, 0, 10, 10));
   EXPECT_FALSE(RectNotInside(10, 10, 0, 0, 1, 1, 9, 9));
   EXPECT_TRUE(RectNotInside(0, 0, 10, 10, -1, 0, 10, 10));
@@ -65,13 +64,11 @@ class ModelAreaDialogTest : public ::testing::Test {
 protected:
   void SetUp() override { FModelArea = &dialog; }
   void TearDown() override { FModelArea = nullptr; }
-  void ShowCorners(double x1, double y1, double x2, double y2)
-  {
+  void ShowCorners(double x1, double y1, double x2, double y2) {
     dialog.Coord1->SetPosition(x1, y1);
     dialog.Coord2->SetPosition(x2, y2);
   }
-  void Corners(double& x1, double& y1, double& x2, double& y2)
-  {
+  void Corners(double& x1, double& y1, double& x2, double& y2) {
     dialog.Coord1->GetPosition(x1, y1);
     dialog.Coord2->GetPosition(x2, y2);
   }
@@ -81,8 +78,7 @@ protected:
   TFModelArea dialog;
 };
 
-TEST_F(ModelAreaDialogTest, StartsWithTheCentreAnchorAndPercent)
-{
+TEST_F(ModelAreaDialogTest, StartsWithTheCentreAnchorAndPercent) {
   EXPECT_EQ(dialog.windowTitle(), "Область моделироввания");
   EXPECT_EQ(dialog.Anchor(), dialog.Bcc);
   EXPECT_TRUE(dialog.Bcc->isChecked());
@@ -90,8 +86,7 @@ TEST_F(ModelAreaDialogTest, StartsWithTheCentreAnchorAndPercent)
   EXPECT_EQ(dialog.CBunit->currentText(), "%");
 }
 
-TEST_F(ModelAreaDialogTest, ComputeWithTheChosenAnchorAndResetRestoresTheOpeningCorners)
-{
+TEST_F(ModelAreaDialogTest, ComputeWithTheChosenAnchorAndResetRestoresTheOpeningCorners) {
   ShowCorners(0, 0, 10, 10);
   dialog.FormActivate();
   dialog.Edx->setText("10");
@@ -113,8 +108,7 @@ TEST_F(ModelAreaDialogTest, ComputeWithTheChosenAnchorAndResetRestoresTheOpening
   EXPECT_EQ(y2, 10);
 }
 
-TEST_F(ModelAreaDialogTest, LengthMarginsWithADecimalComma)
-{
+TEST_F(ModelAreaDialogTest, LengthMarginsWithADecimalComma) {
   ShowCorners(0, 0, 10, 10);
   dialog.CBunit->setCurrentIndex(1);
   dialog.Edx->setText("1,5");
@@ -138,8 +132,7 @@ struct TBadMargin {
 
 class ModelAreaBadMargin : public ModelAreaDialogTest, public ::testing::WithParamInterface<TBadMargin> {};
 
-TEST_P(ModelAreaBadMargin, IsRefusedByNameAndTheCornersStay)
-{
+TEST_P(ModelAreaBadMargin, IsRefusedByNameAndTheCornersStay) {
   ShowCorners(0, 0, 10, 10);
   dialog.CBunit->setCurrentIndex(GetParam().unit);
   for (QLineEdit* bad : {dialog.Edx, dialog.Edy}) {
@@ -168,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ModelAreaBadMargin,
 
 class ModelRectFrameTest : public ModelAreaDialogTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ModelAreaDialogTest::SetUp();
     gis.SetCoordKind(CoordRectangular);
     gis.OnChange = [this](void* sender) {
@@ -184,8 +176,7 @@ protected:
     gis.AddObjectAt(nullptr, std::move(point), 9, 9, true);
     frame = std::make_unique<TFmModelRect>(nullptr, area, false, false);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     frame.reset();
     ModelAreaDialogTest::TearDown();
   }
@@ -197,8 +188,7 @@ protected:
   int changes = 0;
 };
 
-TEST_F(ModelRectFrameTest, ShowsTheCornersInTheKindAndUnitsOfTheGis)
-{
+TEST_F(ModelRectFrameTest, ShowsTheCornersInTheKindAndUnitsOfTheGis) {
   EXPECT_EQ(frame->Coord1->GetCoordKind(), TFmCoord::KindRectangular);
   EXPECT_EQ(frame->Coord1->GroupBox->title(), " северо-запад ");
   double x, y;
@@ -207,8 +197,7 @@ TEST_F(ModelRectFrameTest, ShowsTheCornersInTheKindAndUnitsOfTheGis)
   EXPECT_EQ(y, 10);
 }
 
-TEST_F(ModelRectFrameTest, AreaThatCoversTheOldOneAsksNothing)
-{
+TEST_F(ModelRectFrameTest, AreaThatCoversTheOldOneAsksNothing) {
   frame->Coord1->SetPosition(-1, -2);
   frame->Coord2->SetPosition(20, 30);
   frame->ApplyToKeptObject();
@@ -228,8 +217,7 @@ struct TDeleteCase {
 
 class ModelRectFrameDelete : public ModelRectFrameTest, public ::testing::WithParamInterface<TDeleteCase> {};
 
-TEST_P(ModelRectFrameDelete, SmallerAreaAsksAndDeletesOnlyOnYes)
-{
+TEST_P(ModelRectFrameDelete, SmallerAreaAsksAndDeletesOnlyOnYes) {
   calls.messageAnswers.push_back(GetParam().answer);
   frame->Coord1->SetPosition(0, 0);
   frame->Coord2->SetPosition(5, 5);
@@ -246,10 +234,10 @@ TEST_P(ModelRectFrameDelete, SmallerAreaAsksAndDeletesOnlyOnYes)
 
 INSTANTIATE_TEST_SUITE_P(Answers, ModelRectFrameDelete,
                          ::testing::Values(TDeleteCase{"yes", QMessageBox::Yes, 0},
-                                           TDeleteCase{"no", QMessageBox::No, 1}), CaseName());
+                                           TDeleteCase{"no", QMessageBox::No, 1}),
+                         CaseName());
 
-TEST_F(ModelRectFrameTest, CornersTypedTheOtherWayRoundGiveAPositiveSize)
-{
+TEST_F(ModelRectFrameTest, CornersTypedTheOtherWayRoundGiveAPositiveSize) {
   frame->Coord1->SetPosition(12, 11);
   frame->Coord2->SetPosition(-1, -2);
   frame->ApplyToKeptObject();
@@ -260,8 +248,7 @@ TEST_F(ModelRectFrameTest, CornersTypedTheOtherWayRoundGiveAPositiveSize)
   EXPECT_DOUBLE_EQ(area->GetWorldHeight(), 13);
 }
 
-TEST_F(ModelRectFrameTest, RecalculateCancelledLeavesTheFrame)
-{
+TEST_F(ModelRectFrameTest, RecalculateCancelledLeavesTheFrame) {
   gis.SetUnits("км");
   calls.dialogAnswers.push_back(QDialog::Rejected);
   calls.whileShown = [this](QDialog*) {
@@ -280,8 +267,7 @@ TEST_F(ModelRectFrameTest, RecalculateCancelledLeavesTheFrame)
   EXPECT_EQ(y, 10);
 }
 
-TEST_F(ModelRectFrameTest, RecalculateConfirmedShowsTheNewCornersButLeavesTheObject)
-{
+TEST_F(ModelRectFrameTest, RecalculateConfirmedShowsTheNewCornersButLeavesTheObject) {
   calls.dialogAnswers.push_back(QDialog::Accepted);
   calls.whileShown = [this](QDialog*) {
     dialog.FormActivate();
@@ -303,4 +289,4 @@ TEST_F(ModelRectFrameTest, RecalculateConfirmedShowsTheNewCornersButLeavesTheObj
   EXPECT_DOUBLE_EQ(area->GetWorldWidth(), 11);
 }
 
-}  // namespace
+} // namespace

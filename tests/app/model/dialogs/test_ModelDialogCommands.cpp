@@ -27,13 +27,11 @@ namespace {
 
 class ModelDialogCommandsTest : public HeapTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     HeapTest::SetUp();
     CreateModelDialogs(&owner);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ForgetModelDialogs();
     HeapTest::TearDown();
   }
@@ -53,8 +51,7 @@ struct TParamCase {
 
 class ParamCommand : public ModelDialogCommandsTest, public ::testing::WithParamInterface<TParamCase> {};
 
-TEST_P(ParamCommand, AppliesOnlyWhenConfirmedAndEditable)
-{
+TEST_P(ParamCommand, AppliesOnlyWhenConfirmedAndEditable) {
   const TParamCase& c = GetParam();
   calls.dialogAnswers.push_back(c.answer);
   bool cancelShown = true;
@@ -74,10 +71,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamCommand,
                                            TParamCase{"set-up, cancelled", 0, false, QDialog::Rejected, false},
                                            TParamCase{"running, OK", 1, false, QDialog::Accepted, false},
                                            TParamCase{"paused, OK", 2, false, QDialog::Accepted, false},
-                                           TParamCase{"new project, closed", 0, true, QDialog::Rejected, true}), CaseName());
+                                           TParamCase{"new project, closed", 0, true, QDialog::Rejected, true}),
+                         CaseName());
 
-TEST_F(ModelDialogCommandsTest, StudentCommandAppliesOnlyWhenEditable)
-{
+TEST_F(ModelDialogCommandsTest, StudentCommandAppliesOnlyWhenEditable) {
   calls.whileShown = [&](QDialog*) { FParamStud->EgenU->setText("150"); };
   calls.dialogAnswers = {QDialog::Accepted, QDialog::Accepted};
   EXPECT_FALSE(RunStudentParamCommand(heap, 1));
@@ -86,8 +83,7 @@ TEST_F(ModelDialogCommandsTest, StudentCommandAppliesOnlyWhenEditable)
   EXPECT_EQ(heap->GenU, 150000);
 }
 
-TEST_F(ModelDialogCommandsTest, ElectrodesCommandReplacesTheListOnlyWhenEditable)
-{
+TEST_F(ModelDialogCommandsTest, ElectrodesCommandReplacesTheListOnlyWhenEditable) {
   std::vector<TElectrodeRecord> list;
   calls.whileShown = [&](QDialog*) {
     SetGridCell(*FElectrodes->SGdata, 0, 1, "0.002");
@@ -104,8 +100,7 @@ TEST_F(ModelDialogCommandsTest, ElectrodesCommandReplacesTheListOnlyWhenEditable
   EXPECT_EQ(list[0].code, -3);
 }
 
-TEST_F(ModelDialogCommandsTest, InhomogeneitiesCommandRebuildsTheMaterialsOnlyWhenEditable)
-{
+TEST_F(ModelDialogCommandsTest, InhomogeneitiesCommandRebuildsTheMaterialsOnlyWhenEditable) {
   std::vector<TInhomogeneityRecord> list;
   calls.whileShown = [&](QDialog*) {
     SetGridCell(*FInhomogeneities->SGdata, 0, 1, "0.002");
@@ -121,8 +116,7 @@ TEST_F(ModelDialogCommandsTest, InhomogeneitiesCommandRebuildsTheMaterialsOnlyWh
   EXPECT_EQ(heap->Materials[1].Eps, 3);
 }
 
-TEST_F(ModelDialogCommandsTest, StatusCommandShowsTheModelAndForgetsItAfterwards)
-{
+TEST_F(ModelDialogCommandsTest, StatusCommandShowsTheModelAndForgetsItAfterwards) {
   TStatusTestModel model;
   model.SetTimes(0, 1, 7);
   calls.whileShown = [&](QDialog*) {
@@ -145,29 +139,28 @@ struct TCommandCase {
 };
 
 const TCommandCase CommandCases[] = {
-  {"parameters", [](THeap* h) { return RunParamCommand(h, 0, false); }, [] { return static_cast<QDialog*>(FParam); },
-   [] { return static_cast<const void*>(FParam->GetHeap()); }},
-  {"student parameters", [](THeap* h) { return RunStudentParamCommand(h, 0); },
-   [] { return static_cast<QDialog*>(FParamStud); }, [] { return static_cast<const void*>(FParamStud->GetHeap()); }},
-  {"electrodes",
-   [](THeap* h) {
-     std::vector<TElectrodeRecord> list{TElectrodeRecord{}};
-     const bool changed = RunElectrodesCommand(nullptr, h, 0, list);
-     EXPECT_EQ(list.size(), changed ? list.size() : 1u);
-     return changed;
-   },
-   [] { return static_cast<QDialog*>(FElectrodes); }, [] { return static_cast<const void*>(FElectrodes->Heap()); }},
-  {"inhomogeneities",
-   [](THeap* h) {
-     std::vector<TInhomogeneityRecord> list;
-     return RunInhomogeneitiesCommand(nullptr, h, 0, list);
-   },
-   [] { return static_cast<QDialog*>(FInhomogeneities); },
-   [] { return static_cast<const void*>(FInhomogeneities->Heap()); }},
+    {"parameters", [](THeap* h) { return RunParamCommand(h, 0, false); }, [] { return static_cast<QDialog*>(FParam); },
+     [] { return static_cast<const void*>(FParam->GetHeap()); }},
+    {"student parameters", [](THeap* h) { return RunStudentParamCommand(h, 0); },
+     [] { return static_cast<QDialog*>(FParamStud); }, [] { return static_cast<const void*>(FParamStud->GetHeap()); }},
+    {"electrodes",
+     [](THeap* h) {
+       std::vector<TElectrodeRecord> list{TElectrodeRecord{}};
+       const bool changed = RunElectrodesCommand(nullptr, h, 0, list);
+       EXPECT_EQ(list.size(), changed ? list.size() : 1u);
+       return changed;
+     },
+     [] { return static_cast<QDialog*>(FElectrodes); }, [] { return static_cast<const void*>(FElectrodes->Heap()); }},
+    {"inhomogeneities",
+     [](THeap* h) {
+       std::vector<TInhomogeneityRecord> list;
+       return RunInhomogeneitiesCommand(nullptr, h, 0, list);
+     },
+     [] { return static_cast<QDialog*>(FInhomogeneities); },
+     [] { return static_cast<const void*>(FInhomogeneities->Heap()); }},
 };
 
-TEST_F(ModelDialogCommandsTest, CommandsLetGoOfTheRecordWhenTheyEnd)
-{
+TEST_F(ModelDialogCommandsTest, CommandsLetGoOfTheRecordWhenTheyEnd) {
   for (const TCommandCase& c : CommandCases) {
     const void* heldWhileShown = nullptr;
     calls.whileShown = [&](QDialog*) { heldWhileShown = c.held(); };
@@ -178,8 +171,7 @@ TEST_F(ModelDialogCommandsTest, CommandsLetGoOfTheRecordWhenTheyEnd)
   }
 }
 
-TEST_F(ModelDialogCommandsTest, AProjectThatGoesWhileItsDialogIsOpenChangesNothing)
-{
+TEST_F(ModelDialogCommandsTest, AProjectThatGoesWhileItsDialogIsOpenChangesNothing) {
   for (const TCommandCase& c : CommandCases) {
     calls.whileShown = [&](QDialog*) {
       FParam->EgenU->setText("4321");
@@ -198,8 +190,7 @@ TEST_F(ModelDialogCommandsTest, AProjectThatGoesWhileItsDialogIsOpenChangesNothi
   }
 }
 
-TEST_F(ModelDialogCommandsTest, TheElectrodeTableKeepsAListWithoutKeepingTheRecord)
-{
+TEST_F(ModelDialogCommandsTest, TheElectrodeTableKeepsAListWithoutKeepingTheRecord) {
   TElectrodeRecord record;
   record.start[1] = 0.25 * (heap->N2 - 1) * heap->CellSize2;
   record.code = -5;
@@ -211,4 +202,4 @@ TEST_F(ModelDialogCommandsTest, TheElectrodeTableKeepsAListWithoutKeepingTheReco
   EXPECT_NEAR(StrToFloatAny(GridCell(*FElectrodes->SGdata, 2, 1).toStdString()), 0.75 * l2, 1e-9 * l2);
 }
 
-}  // namespace
+} // namespace

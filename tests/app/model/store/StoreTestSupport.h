@@ -25,8 +25,7 @@ inline int Cells(const THeap& h) { return h.N1 * h.N2 * h.N3; }
 // A needle (one odd-coded cell above the lower plate) in a small lattice, with
 // the settings under which a restored run steps on bit for bit: sweeps that
 // write their results aside and growth without chance.
-inline HeapPtr NeedleModel(int n1 = 7, int n2 = 8, int n3 = 7)
-{
+inline HeapPtr NeedleModel(int n1 = 7, int n2 = 8, int n3 = 7) {
   HeapPtr h(THeapNew());
   if (!h)
     return h;
@@ -39,8 +38,7 @@ inline HeapPtr NeedleModel(int n1 = 7, int n2 = 8, int n3 = 7)
 
 // Resets, initialises and steps until breakdown (or the step limit); the
 // number of steps taken.
-inline int RunToBreakdown(THeap& h, int limit = 3000)
-{
+inline int RunToBreakdown(THeap& h, int limit = 3000) {
   KorvaneSetRandomSeed(1, 4242);
   THeapReset(&h);
   THeapInitCalc(&h);
@@ -55,15 +53,13 @@ inline int RunToBreakdown(THeap& h, int limit = 3000)
 
 // The records of an image, and an image rebuilt from records (so tests can
 // drop or alter single records).
-inline std::vector<TTagRecord> RecordsOf(const std::vector<uint8_t>& image)
-{
+inline std::vector<TTagRecord> RecordsOf(const std::vector<uint8_t>& image) {
   TMemoryStream stream(image);
   TTagStream tags(&stream, TagStreamRead);
   return tags.Records();
 }
 
-inline std::vector<uint8_t> ImageOf(const std::vector<TTagRecord>& records)
-{
+inline std::vector<uint8_t> ImageOf(const std::vector<TTagRecord>& records) {
   TByteWriter w;
   w.Int32(static_cast<int32_t>(records.size()));
   for (const TTagRecord& r : records) {
@@ -76,8 +72,7 @@ inline std::vector<uint8_t> ImageOf(const std::vector<TTagRecord>& records)
   return w.Take();
 }
 
-inline std::vector<uint8_t> WithoutIds(const std::vector<uint8_t>& image, std::initializer_list<int32_t> ids)
-{
+inline std::vector<uint8_t> WithoutIds(const std::vector<uint8_t>& image, std::initializer_list<int32_t> ids) {
   std::vector<TTagRecord> kept;
   for (const TTagRecord& r : RecordsOf(image)) {
     bool drop = false;
@@ -89,8 +84,7 @@ inline std::vector<uint8_t> WithoutIds(const std::vector<uint8_t>& image, std::i
   return ImageOf(kept);
 }
 
-inline TTagRecord* FindRecord(std::vector<TTagRecord>& records, int32_t id)
-{
+inline TTagRecord* FindRecord(std::vector<TTagRecord>& records, int32_t id) {
   for (TTagRecord& r : records)
     if (r.id == id)
       return &r;
@@ -98,9 +92,7 @@ inline TTagRecord* FindRecord(std::vector<TTagRecord>& records, int32_t id)
 }
 
 // Writes through a callback into a memory image.
-template <class F>
-std::vector<uint8_t> WriteImage(F&& write)
-{
+template <class F> std::vector<uint8_t> WriteImage(F&& write) {
   TMemoryStream stream;
   {
     TTagStream tags(&stream, TagStreamWrite);
@@ -110,20 +102,17 @@ std::vector<uint8_t> WriteImage(F&& write)
 }
 
 // The engine's parameter image, and back.
-inline std::vector<uint8_t> ParamsOf(const THeap& h)
-{
+inline std::vector<uint8_t> ParamsOf(const THeap& h) {
   return WriteImage([&](TTagStream& s) { WriteHeapParams(s, h); });
 }
 
-inline void ReadParams(const std::vector<uint8_t>& image, THeap& h)
-{
+inline void ReadParams(const std::vector<uint8_t>& image, THeap& h) {
   TMemoryStream stream(image);
   TTagStream tags(&stream, TagStreamRead);
   ReadHeapParams(tags, h);
 }
 
-inline std::vector<uint8_t> ReadFile(const std::string& path)
-{
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
   TFileStream f(path, TFileMode::Read);
   std::vector<uint8_t> bytes(static_cast<size_t>(f.GetSize()));
   if (!bytes.empty())
@@ -131,8 +120,7 @@ inline std::vector<uint8_t> ReadFile(const std::string& path)
   return bytes;
 }
 
-inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   TFileStream f(path, TFileMode::Create);
   if (!bytes.empty())
     f.WriteExact(bytes.data(), bytes.size());
@@ -142,8 +130,7 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes
 // A folder of its own per test, removed afterwards.
 class TempFolder {
 public:
-  TempFolder()
-  {
+  TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "modelstoreXXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
@@ -157,8 +144,7 @@ private:
 
 // A fingerprint of what a load may change: the lattice arrays in use, the
 // parameter and state block and the node list.
-inline uint64_t Fingerprint(const THeap& h)
-{
+inline uint64_t Fingerprint(const THeap& h) {
   uint64_t hash = 1469598103934665603ull;
   auto mix = [&](const void* p, size_t n) {
     const auto* b = static_cast<const uint8_t*>(p);

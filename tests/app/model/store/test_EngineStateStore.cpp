@@ -15,22 +15,21 @@ using namespace storetest;
 namespace {
 
 // Distinct values in every stored member, so a swapped id shows.
-void FillParams(THeap& h)
-{
+void FillParams(THeap& h) {
   ASSERT_TRUE(THeapSetLatticeSize(&h, 5, 6, 7));
   int k = 1;
   auto next = [&k] { return 0.125 * (k++) + 1.0 / 3.0; };
-  for (double* d : {&h.CellSize1, &h.CellSize2, &h.CellSize3, &h.DtGrowth, &h.DtInit, &h.DtSpark, &h.Dw, &h.Dw0,
-                    &h.AuxParam21, &h.Eps0, &h.AuxParam8, &h.AuxParam9, &h.AuxParam10, &h.AuxParam11,
-                    &h.AuxParam12, &h.AuxParam13, &h.AuxParam1, &h.AuxParam2, &h.AuxParam4, &h.AuxParam6,
-                    &h.AuxParam5, &h.AuxParam7, &h.AuxParam16, &h.AuxParam17, &h.LimbEn, &h.LimbMinCond,
-                    &h.LimbMaxCond, &h.GenC, &h.GenR1, &h.GenL, &h.GenU, &h.GenCs, &h.GenR0, &h.GenRT, &h.GenR,
-                    &h.GenL1, &h.GenL2, &h.AuxParam3, &h.GenNR1, &h.GenNR2})
+  for (double* d :
+       {&h.CellSize1,  &h.CellSize2,  &h.CellSize3,  &h.DtGrowth,  &h.DtInit,      &h.DtSpark,     &h.Dw,
+        &h.Dw0,        &h.AuxParam21, &h.Eps0,       &h.AuxParam8, &h.AuxParam9,   &h.AuxParam10,  &h.AuxParam11,
+        &h.AuxParam12, &h.AuxParam13, &h.AuxParam1,  &h.AuxParam2, &h.AuxParam4,   &h.AuxParam6,   &h.AuxParam5,
+        &h.AuxParam7,  &h.AuxParam16, &h.AuxParam17, &h.LimbEn,    &h.LimbMinCond, &h.LimbMaxCond, &h.GenC,
+        &h.GenR1,      &h.GenL,       &h.GenU,       &h.GenCs,     &h.GenR0,       &h.GenRT,       &h.GenR,
+        &h.GenL1,      &h.GenL2,      &h.AuxParam3,  &h.GenNR1,    &h.GenNR2})
     *d = next();
   int i = 3;
-  for (int32_t* v : {&h.MaxNwItr, &h.MinNwItr, &h.TotalIterations, &h.PostStepIterations, &h.StepCount,
-                     &h.AuxParam14, &h.AuxParam15, &h.LimbDimMinLength, &h.LimbDimMinCount, &h.GrowthType,
-                     &h.DwType})
+  for (int32_t* v : {&h.MaxNwItr, &h.MinNwItr, &h.TotalIterations, &h.PostStepIterations, &h.StepCount, &h.AuxParam14,
+                     &h.AuxParam15, &h.LimbDimMinLength, &h.LimbDimMinCount, &h.GrowthType, &h.DwType})
     *v = i++;
   h.ItrType = 0;
   h.BSep = 1;
@@ -52,8 +51,7 @@ void FillParams(THeap& h)
 
 class ParamImage : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     from.reset(THeapNew());
     to.reset(THeapNew());
     ASSERT_TRUE(from && to);
@@ -62,8 +60,7 @@ protected:
   HeapPtr from, to;
 };
 
-TEST_F(ParamImage, RestoresEveryStoredMember)
-{
+TEST_F(ParamImage, RestoresEveryStoredMember) {
   ReadParams(ParamsOf(*from), *to);
   const THeap &a = *from, &b = *to;
   EXPECT_EQ(b.N1, 5);
@@ -74,19 +71,21 @@ TEST_F(ParamImage, RestoresEveryStoredMember)
   EXPECT_EQ(b.N3Last, 6);
   // Every stored byte of the parameter block but the pointers and the state
   // that is not part of the image.
-  for (auto member : {&THeap::CellSize1, &THeap::CellSize2, &THeap::CellSize3, &THeap::DtGrowth, &THeap::DtInit,
-                      &THeap::DtSpark, &THeap::Dw, &THeap::Dw0, &THeap::AuxParam21, &THeap::Eps0, &THeap::AuxParam8,
-                      &THeap::AuxParam9, &THeap::AuxParam10, &THeap::AuxParam11, &THeap::AuxParam12,
-                      &THeap::AuxParam13, &THeap::AuxParam1, &THeap::AuxParam2, &THeap::AuxParam4, &THeap::AuxParam6,
-                      &THeap::AuxParam5, &THeap::AuxParam7, &THeap::AuxParam16, &THeap::AuxParam17, &THeap::LimbEn,
-                      &THeap::LimbMinCond, &THeap::LimbMaxCond, &THeap::GenC, &THeap::GenR1, &THeap::GenL,
-                      &THeap::GenU, &THeap::GenCs, &THeap::GenR0, &THeap::GenRT, &THeap::GenR, &THeap::GenL1,
-                      &THeap::GenL2, &THeap::AuxParam3, &THeap::GenNR1, &THeap::GenNR2, &THeap::Tau})
+  for (auto member :
+       {&THeap::CellSize1,   &THeap::CellSize2,   &THeap::CellSize3,  &THeap::DtGrowth,   &THeap::DtInit,
+        &THeap::DtSpark,     &THeap::Dw,          &THeap::Dw0,        &THeap::AuxParam21, &THeap::Eps0,
+        &THeap::AuxParam8,   &THeap::AuxParam9,   &THeap::AuxParam10, &THeap::AuxParam11, &THeap::AuxParam12,
+        &THeap::AuxParam13,  &THeap::AuxParam1,   &THeap::AuxParam2,  &THeap::AuxParam4,  &THeap::AuxParam6,
+        &THeap::AuxParam5,   &THeap::AuxParam7,   &THeap::AuxParam16, &THeap::AuxParam17, &THeap::LimbEn,
+        &THeap::LimbMinCond, &THeap::LimbMaxCond, &THeap::GenC,       &THeap::GenR1,      &THeap::GenL,
+        &THeap::GenU,        &THeap::GenCs,       &THeap::GenR0,      &THeap::GenRT,      &THeap::GenR,
+        &THeap::GenL1,       &THeap::GenL2,       &THeap::AuxParam3,  &THeap::GenNR1,     &THeap::GenNR2,
+        &THeap::Tau})
     EXPECT_EQ(b.*member, a.*member);
-  for (auto member : {&THeap::MaxNwItr, &THeap::MinNwItr, &THeap::TotalIterations, &THeap::PostStepIterations,
-                      &THeap::StepCount, &THeap::AuxParam14, &THeap::AuxParam15, &THeap::LimbDimMinLength,
-                      &THeap::LimbDimMinCount, &THeap::GrowthType, &THeap::DwType, &THeap::ItrType,
-                      &THeap::ElectrodeCount})
+  for (auto member :
+       {&THeap::MaxNwItr, &THeap::MinNwItr, &THeap::TotalIterations, &THeap::PostStepIterations, &THeap::StepCount,
+        &THeap::AuxParam14, &THeap::AuxParam15, &THeap::LimbDimMinLength, &THeap::LimbDimMinCount, &THeap::GrowthType,
+        &THeap::DwType, &THeap::ItrType, &THeap::ElectrodeCount})
     EXPECT_EQ(b.*member, a.*member);
   EXPECT_EQ(b.BSep, 1);
   EXPECT_EQ(b.AuxParam19, 7);
@@ -105,16 +104,15 @@ TEST_F(ParamImage, RestoresEveryStoredMember)
   ASSERT_EQ(b.MaterialCount, 2);
   for (int m = 0; m < 2; ++m) {
     const TMaterial &x = a.Materials[m], &y = b.Materials[m];
-    for (auto f : {&TMaterial::Ec, &TMaterial::Eps, &TMaterial::Sigma, &TMaterial::GrowthA, &TMaterial::G0,
-                   &TMaterial::Alpha, &TMaterial::Beta, &TMaterial::EcTarget, &TMaterial::EcAmplitude,
-                   &TMaterial::EcWidth})
+    for (auto f :
+         {&TMaterial::Ec, &TMaterial::Eps, &TMaterial::Sigma, &TMaterial::GrowthA, &TMaterial::G0, &TMaterial::Alpha,
+          &TMaterial::Beta, &TMaterial::EcTarget, &TMaterial::EcAmplitude, &TMaterial::EcWidth})
       EXPECT_EQ(y.*f, x.*f);
     EXPECT_EQ(y.InvEps, 1.0 / x.Eps);
   }
 }
 
-TEST_F(ParamImage, HasTheTableRecordsAndTheSchemeRecord)
-{
+TEST_F(ParamImage, HasTheTableRecordsAndTheSchemeRecord) {
   const std::vector<TTagRecord> records = RecordsOf(ParamsOf(*from));
   const int32_t ids[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   10,  11,  12,  13,  14,  15,  16,
                          17,  20,  23,  50,  51,  52,  53,  54,  55,  56,  57,  70,  71,  72,  73,  74,
@@ -131,8 +129,7 @@ TEST_F(ParamImage, HasTheTableRecordsAndTheSchemeRecord)
   EXPECT_EQ(RecordsOf(records[57].data).size(), 11u);
 }
 
-TEST_F(ParamImage, MissingRecordsTakeTheirDefaults)
-{
+TEST_F(ParamImage, MissingRecordsTakeTheirDefaults) {
   // Steps derived from the growth step.
   ReadParams(WithoutIds(ParamsOf(*from), {7, 8}), *to);
   EXPECT_EQ(to->DtInit, 10.0 * from->DtGrowth);
@@ -155,8 +152,7 @@ TEST_F(ParamImage, MissingRecordsTakeTheirDefaults)
   EXPECT_EQ(older->ItrType, 1);
 }
 
-TEST_F(ParamImage, ZeroPermittivityLeavesItsInverse)
-{
+TEST_F(ParamImage, ZeroPermittivityLeavesItsInverse) {
   from->Materials[1].Eps = 0.0;
   ReadParams(ParamsOf(*from), *to);
   EXPECT_EQ(to->Materials[1].Eps, 0.0);
@@ -165,8 +161,7 @@ TEST_F(ParamImage, ZeroPermittivityLeavesItsInverse)
 }
 
 // Counts and sizes that would reach an allocator or an index unchecked.
-TEST_F(ParamImage, RejectsSizesAndCountsBeyondTheEngineBeforeChangingIt)
-{
+TEST_F(ParamImage, RejectsSizesAndCountsBeyondTheEngineBeforeChangingIt) {
   struct Case {
     const char* what;
     int32_t id;
@@ -174,14 +169,14 @@ TEST_F(ParamImage, RejectsSizesAndCountsBeyondTheEngineBeforeChangingIt)
     bool inMaterials;
   };
   const Case cases[] = {
-    {"axis 1 of 0 cells", 0, 0, false},
-    {"negative axis", 1, -4, false},
-    {"more cells than the lattice holds", 2, 40000, false},
-    {"one electrode", 120, 1, false},
-    {"negative electrode count", 120, -7, false},
-    {"huge electrode count", 120, 0x7fffffff, false},
-    {"no material", 0, 0, true},
-    {"huge material count", 0, 0x40000000, true},
+      {"axis 1 of 0 cells", 0, 0, false},
+      {"negative axis", 1, -4, false},
+      {"more cells than the lattice holds", 2, 40000, false},
+      {"one electrode", 120, 1, false},
+      {"negative electrode count", 120, -7, false},
+      {"huge electrode count", 120, 0x7fffffff, false},
+      {"no material", 0, 0, true},
+      {"huge material count", 0, 0x40000000, true},
   };
   const std::vector<uint8_t> good = ParamsOf(*from);
   for (const Case& c : cases) {
@@ -207,15 +202,13 @@ TEST_F(ParamImage, RejectsSizesAndCountsBeyondTheEngineBeforeChangingIt)
 // Trees live on a 5 x 4 x 5 lattice (100 cells) in these tests.
 const TTreeLattice kTreeLattice{5, 4, 5};
 
-int WrappedCell(int x, int y, int z)
-{
+int WrappedCell(int x, int y, int z) {
   auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
   return wrap(x, 5) + 5 * (wrap(z, 5) + 5 * y);
 }
 
 // A chain of nodes, some beyond the periodic sides, each on its own cell.
-TTree MakeTree(int count, int capacity)
-{
+TTree MakeTree(int count, int capacity) {
   TTree t;
   TTreeNew(&t);
   TTreeSetSize(&t, capacity);
@@ -241,20 +234,17 @@ TTree MakeTree(int count, int capacity)
   return t;
 }
 
-std::vector<uint8_t> TreeImage(const TTree& t)
-{
+std::vector<uint8_t> TreeImage(const TTree& t) {
   return WriteImage([&](TTagStream& s) { WriteTreeLimbs(s, t); });
 }
 
-void ReadTree(const std::vector<uint8_t>& image, TTree& t)
-{
+void ReadTree(const std::vector<uint8_t>& image, TTree& t) {
   TMemoryStream stream(image);
   TTagStream tags(&stream, TagStreamRead);
   ReadTreeLimbs(tags, t, kTreeLattice);
 }
 
-TEST(TreeLimbs, ColumnsRoundTripWithoutTheBranchCurrent)
-{
+TEST(TreeLimbs, ColumnsRoundTripWithoutTheBranchCurrent) {
   TTree a = MakeTree(5, 8), b;
   TTreeNew(&b);
   const std::vector<uint8_t> image = TreeImage(a);
@@ -280,8 +270,7 @@ TEST(TreeLimbs, ColumnsRoundTripWithoutTheBranchCurrent)
   TTreeDelete(&b);
 }
 
-TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree)
-{
+TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree) {
   TTree a = MakeTree(4, 4), b;
   TTreeNew(&b);
   std::vector<TTagRecord> records = RecordsOf(TreeImage(a));
@@ -303,30 +292,29 @@ TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree)
     TTreeDelete(t);
 }
 
-TEST(TreeLimbs, RejectsNodesTheEngineCouldNotWalk)
-{
+TEST(TreeLimbs, RejectsNodesTheEngineCouldNotWalk) {
   struct Case {
     const char* what;
-    int32_t id;  // record to alter
-    int32_t at;  // element
+    int32_t id; // record to alter
+    int32_t at; // element
     int32_t value;
   };
   const Case cases[] = {
-    {"count above the cells", 0, 0, 101},
-    {"negative count", 0, 0, -1},
-    {"parent beyond the nodes", 6, 2, 9},
-    {"parent of itself", 6, 3, 3},
-    {"later parent (a cycle)", 6, 1, 2},
-    {"parent below -1", 6, 1, -2},
-    {"cell beyond the lattice", 5, 4, 100},
-    {"negative cell", 5, 0, -1},
-    {"cell that is not the node's position", 5, 1, 0},
-    {"axis-2 position below the lattice", 3, 2, -1},
-    {"axis-2 position above the lattice", 3, 2, 4},
-    {"axis-1 position out of integer reach", 2, 3, 0x7fffffff},
-    {"axis-3 position out of integer reach", 4, 3, -0x7fffffff},
-    {"generation beyond the index", 10, 2, 3},
-    {"negative generation", 10, 0, -1},
+      {"count above the cells", 0, 0, 101},
+      {"negative count", 0, 0, -1},
+      {"parent beyond the nodes", 6, 2, 9},
+      {"parent of itself", 6, 3, 3},
+      {"later parent (a cycle)", 6, 1, 2},
+      {"parent below -1", 6, 1, -2},
+      {"cell beyond the lattice", 5, 4, 100},
+      {"negative cell", 5, 0, -1},
+      {"cell that is not the node's position", 5, 1, 0},
+      {"axis-2 position below the lattice", 3, 2, -1},
+      {"axis-2 position above the lattice", 3, 2, 4},
+      {"axis-1 position out of integer reach", 2, 3, 0x7fffffff},
+      {"axis-3 position out of integer reach", 4, 3, -0x7fffffff},
+      {"generation beyond the index", 10, 2, 3},
+      {"negative generation", 10, 0, -1},
   };
   TTree a = MakeTree(5, 5);
   const std::vector<uint8_t> good = TreeImage(a);
@@ -354,8 +342,7 @@ TEST(TreeLimbs, RejectsNodesTheEngineCouldNotWalk)
 
 // --- lattice state image ------------------------------------------------------
 
-TEST(LatticeStateImage, HasTheSixtyRecordsWithTheirSizes)
-{
+TEST(LatticeStateImage, HasTheSixtyRecordsWithTheirSizes) {
   HeapPtr h = NeedleModel(4, 5, 3);
   ASSERT_TRUE(h);
   ASSERT_GT(RunToBreakdown(*h, 50), 0);
@@ -366,8 +353,8 @@ TEST(LatticeStateImage, HasTheSixtyRecordsWithTheirSizes)
     int32_t id;
     int64_t size;
   };
-  std::vector<Expect> table = {{0, 4}, {1, 8}, {2, 4}, {3, 8}, {50, 8}, {51, 8 * n}, {52, 8 * n},
-                               {53, 8}, {54, 8}, {55, 8}, {56, 8 * n}, {57, 8 * n}};
+  std::vector<Expect> table = {{0, 4},      {1, 8},  {2, 4},  {3, 8},  {50, 8},     {51, 8 * n},
+                               {52, 8 * n}, {53, 8}, {54, 8}, {55, 8}, {56, 8 * n}, {57, 8 * n}};
   for (int id = 70; id <= 98; ++id)
     table.push_back({id, 8});
   for (int id : {100, 102, 103, 104, 200, 201, 205, 207, 208, 209, 210, 211, 212, 213})

@@ -22,14 +22,12 @@ namespace {
 
 // The damage rounds run for a few seconds; MODELSTORE_FUZZ_SECONDS and
 // MODELSTORE_FUZZ_SEED let a longer session (under the sanitizers) look further.
-int FuzzSeconds()
-{
+int FuzzSeconds() {
   const char* text = std::getenv("MODELSTORE_FUZZ_SECONDS");
   return text ? std::max(1, std::atoi(text)) : 8;
 }
 
-uint32_t FuzzSeed()
-{
+uint32_t FuzzSeed() {
   const char* text = std::getenv("MODELSTORE_FUZZ_SEED");
   return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261210u;
 }
@@ -38,8 +36,7 @@ uint32_t FuzzSeed()
 // its side file.
 class SideFile : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     original = NeedleModel();
     ASSERT_TRUE(original);
     RunToBreakdown(*original);
@@ -53,8 +50,7 @@ protected:
 
   // A fresh model that has read the project's parameters, as loading does
   // before it turns to the side file.
-  HeapPtr Restored()
-  {
+  HeapPtr Restored() {
     HeapPtr h(THeapNew());
     ReadParams(params, *h);
     return h;
@@ -67,8 +63,7 @@ protected:
   TLatticeStateCheck check;
 };
 
-TEST_F(SideFile, IsPackedUnderItsSignatureAndUnpacksToTheStateImage)
-{
+TEST_F(SideFile, IsPackedUnderItsSignatureAndUnpacksToTheStateImage) {
   const std::vector<uint8_t> bytes = ReadFile(side);
   ASSERT_GT(bytes.size(), 10u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "%MDFPK");
@@ -81,8 +76,7 @@ TEST_F(SideFile, IsPackedUnderItsSignatureAndUnpacksToTheStateImage)
   EXPECT_EQ(RecordsOf(image).size(), 60u);
 }
 
-TEST_F(SideFile, RestoresTheStateAndStepsOnBitForBit)
-{
+TEST_F(SideFile, RestoresTheStateAndStepsOnBitForBit) {
   HeapPtr copy = Restored();
   std::string why;
   ASSERT_TRUE(LoadLatticeSideFile(side, *copy, check, &why)) << why;
@@ -102,10 +96,9 @@ TEST_F(SideFile, RestoresTheStateAndStepsOnBitForBit)
     a.branchCurrent = b.branchCurrent = 0;
     EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "node " << i;
   }
-  for (auto array : {&THeap::Potential, &THeap::PotentialInit, &THeap::PotentialQ0, &THeap::Charge,
-                     &THeap::ChargeInit, &THeap::NodeOfCell, &THeap::Ec, &THeap::ElectrodeCodes, &THeap::CurrentX,
-                     &THeap::CurrentY, &THeap::CurrentZ, &THeap::DispCurrentX, &THeap::DispCurrentY,
-                     &THeap::DispCurrentZ})
+  for (auto array : {&THeap::Potential, &THeap::PotentialInit, &THeap::PotentialQ0, &THeap::Charge, &THeap::ChargeInit,
+                     &THeap::NodeOfCell, &THeap::Ec, &THeap::ElectrodeCodes, &THeap::CurrentX, &THeap::CurrentY,
+                     &THeap::CurrentZ, &THeap::DispCurrentX, &THeap::DispCurrentY, &THeap::DispCurrentZ})
     EXPECT_EQ(std::memcmp(copy.get()->*array, original.get()->*array, cells * sizeof(double)), 0);
   EXPECT_EQ(std::memcmp(copy->MaterialOfCell, original->MaterialOfCell, cells * sizeof(int32_t)), 0);
 
@@ -121,8 +114,7 @@ TEST_F(SideFile, RestoresTheStateAndStepsOnBitForBit)
   EXPECT_EQ(std::memcmp(copy->FieldAbs, original->FieldAbs, cells * sizeof(double)), 0);
 }
 
-TEST_F(SideFile, StateOfAnotherLatticeSizeIsRefusedWhole)
-{
+TEST_F(SideFile, StateOfAnotherLatticeSizeIsRefusedWhole) {
   // Records sized for the saved lattice never fit another one, larger or smaller.
   for (int n2 : {original->N2 + 2, original->N2 - 2}) {
     HeapPtr other = NeedleModel(original->N1, n2, original->N3);
@@ -136,8 +128,7 @@ TEST_F(SideFile, StateOfAnotherLatticeSizeIsRefusedWhole)
 
 // Damaged and foreign files: each is refused with a reason and leaves the
 // record as it was.
-TEST_F(SideFile, RefusesDamagedFilesWithAReason)
-{
+TEST_F(SideFile, RefusesDamagedFilesWithAReason) {
   const std::vector<uint8_t> good = ReadFile(side);
   const std::string unpackedPath = folder.File("image");
   ASSERT_TRUE(LzhUnpackFile(side, unpackedPath, "%MDFPK"));
@@ -178,8 +169,7 @@ TEST_F(SideFile, RefusesDamagedFilesWithAReason)
   cases.push_back({"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 6), check});
   cases.push_back({"empty file", {}, check});
   cases.push_back({"cut in the size field", std::vector<uint8_t>(good.begin(), good.begin() + 8), check});
-  cases.push_back({"cut in the coded data", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2),
-                   check});
+  cases.push_back({"cut in the coded data", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), check});
   b = good;
   PutInt32LE(b.data() + 6, 0x7fffffff);
   cases.push_back({"huge unpacked size", b, check});
@@ -189,22 +179,20 @@ TEST_F(SideFile, RefusesDamagedFilesWithAReason)
   b = good;
   PutInt32LE(b.data() + 6, 40);
   cases.push_back({"size of a few records only", b, check});
-  cases.push_back({"missing array record",
-                   packed(WithoutIds(image, {205})), check});
+  cases.push_back({"missing array record", packed(WithoutIds(image, {205})), check});
   cases.push_back({"missing circuit record", packed(WithoutIds(image, {88})), check});
   cases.push_back({"missing node list", packed(WithoutIds(image, {300})), check});
   cases.push_back({"short array record", altered([](auto& r) { FindRecord(r, 200)->data.pop_back(); }), check});
   cases.push_back({"long scalar record", altered([](auto& r) { FindRecord(r, 72)->data.push_back(0); }), check});
-  cases.push_back({"parent out of range", treeAltered([](auto& c) { PutInt32LE(c[6].data.data() + 4, 1000); }),
-                   check});
-  cases.push_back({"node cell out of range",
-                   treeAltered([](auto& c) { PutInt32LE(c[5].data.data(), 1 << 30); }), check});
-  cases.push_back({"node count above the cells",
-                   treeAltered([](auto& c) { PutInt32LE(c[0].data.data(), 1 << 30); }), check});
+  cases.push_back({"parent out of range", treeAltered([](auto& c) { PutInt32LE(c[6].data.data() + 4, 1000); }), check});
+  cases.push_back(
+      {"node cell out of range", treeAltered([](auto& c) { PutInt32LE(c[5].data.data(), 1 << 30); }), check});
+  cases.push_back(
+      {"node count above the cells", treeAltered([](auto& c) { PutInt32LE(c[0].data.data(), 1 << 30); }), check});
   cases.push_back({"material index out of table",
                    altered([](auto& r) { PutInt32LE(FindRecord(r, 215)->data.data() + 8, 5); }), check});
-  cases.push_back({"cell of a missing node",
-                   altered([](auto& r) { PutDoubleLE(FindRecord(r, 207)->data.data(), 1e9); }), check});
+  cases.push_back(
+      {"cell of a missing node", altered([](auto& r) { PutDoubleLE(FindRecord(r, 207)->data.data(), 1e9); }), check});
   cases.push_back({"step count of another save", good, {check.stepCount + 1, check.modelTime}});
   cases.push_back({"engine time ahead of the model", good, {check.stepCount, check.modelTime * 0.5}});
 
@@ -226,15 +214,13 @@ TEST_F(SideFile, RefusesDamagedFilesWithAReason)
   EXPECT_TRUE(LoadLatticeSideFile(side, *target, check, &why)) << why;
 }
 
-TEST_F(SideFile, EngineTimeBehindTheModelAfterRepeatedDischargesIsAccepted)
-{
+TEST_F(SideFile, EngineTimeBehindTheModelAfterRepeatedDischargesIsAccepted) {
   HeapPtr copy = Restored();
   std::string why;
   EXPECT_TRUE(LoadLatticeSideFile(side, *copy, {check.stepCount, check.modelTime * 3 + 1e-6}, &why)) << why;
 }
 
-TEST_F(SideFile, FailedWriteKeepsThePreviousFile)
-{
+TEST_F(SideFile, FailedWriteKeepsThePreviousFile) {
   const std::vector<uint8_t> before = ReadFile(side);
   std::string why;
   // No temporary file to write into: nothing is packed, the old file stays.
@@ -264,8 +250,7 @@ TEST_F(SideFile, FailedWriteKeepsThePreviousFile)
 // Random damage to the packed file and to the image inside it: the reader
 // never crashes, whatever it refuses leaves the record untouched, and whatever
 // it accepts the engine can step on from.
-TEST_F(SideFile, SurvivesRandomDamage)
-{
+TEST_F(SideFile, SurvivesRandomDamage) {
   const std::vector<uint8_t> good = ReadFile(side);
   const std::string unpackedPath = folder.File("image");
   ASSERT_TRUE(LzhUnpackFile(side, unpackedPath, "%MDFPK"));
@@ -285,15 +270,9 @@ TEST_F(SideFile, SurvivesRandomDamage)
     for (int e = 0; e < edits && !bytes.empty(); ++e) {
       const size_t at = random() % bytes.size();
       switch (random() % 4) {
-      case 0:
-        bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));
-        break;
-      case 1:
-        bytes[at] = static_cast<uint8_t>(random());
-        break;
-      case 2:
-        bytes.resize(at);
-        break;
+      case 0: bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8)); break;
+      case 1: bytes[at] = static_cast<uint8_t>(random()); break;
+      case 2: bytes.resize(at); break;
       default: // a size or count field set to something extreme
         if (at + 4 <= bytes.size())
           PutInt32LE(bytes.data() + at, static_cast<int32_t>(random() % 2 ? 0x7fffffff : -1 - (random() % 1000)));
@@ -325,8 +304,7 @@ TEST_F(SideFile, SurvivesRandomDamage)
 
 // Random damage to the engine's part of a project image: a bad one is a
 // project-load error, never a crash, and leaves the engine as it was.
-TEST_F(SideFile, ProjectEngineImageSurvivesRandomDamage)
-{
+TEST_F(SideFile, ProjectEngineImageSurvivesRandomDamage) {
   TTree snapshot;
   TTreeNew(&snapshot);
   TTreeCopy(&snapshot, &original->Nodes);

@@ -32,8 +32,7 @@ struct ModelParts {
   TTimeSeries series{500};
 };
 
-TModelWindowState SampleWindowState()
-{
+TModelWindowState SampleWindowState() {
   TModelWindowState s;
   double v = 0.5;
   for (double* d : {&s.time, &s.timeStep, &s.outputInterval, &s.lastOutputTime, &s.calculationTime, &s.startTime,
@@ -48,24 +47,21 @@ TModelWindowState SampleWindowState()
   return s;
 }
 
-void FillSeries(TTimeSeries& list)
-{
+void FillSeries(TTimeSeries& list) {
   auto serie = std::make_unique<TTimeSerie>(100);
   serie->Add(0.0, 1.0);
   serie->Add(1e-9, 2.5);
   list.Add(std::move(serie));
 }
 
-std::vector<uint8_t> ModelImage(ModelParts& m)
-{
+std::vector<uint8_t> ModelImage(ModelParts& m) {
   return WriteImage([&](TTagStream& s) {
     WriteModelWindowBlock(s, m.window, &m.series);
     WriteBreakdownModelBlock(s, *m.engine, m.snapshot.tree, m.breakdown);
   });
 }
 
-TBreakdownBlockRead ReadModelImage(const std::vector<uint8_t>& image, ModelParts& m, bool takeElectrodes = true)
-{
+TBreakdownBlockRead ReadModelImage(const std::vector<uint8_t>& image, ModelParts& m, bool takeElectrodes = true) {
   TMemoryStream stream(image);
   TTagStream tags(&stream, TagStreamRead);
   ReadModelWindowBlock(tags, m.window, &m.series);
@@ -74,8 +70,7 @@ TBreakdownBlockRead ReadModelImage(const std::vector<uint8_t>& image, ModelParts
 
 // A needle model stepped a little past breakdown and paused there, with its
 // tree snapshot, records and series.
-void PausedModel(ModelParts& m)
-{
+void PausedModel(ModelParts& m) {
   m.engine = NeedleModel();
   ASSERT_TRUE(m.engine);
   RunToBreakdown(*m.engine);
@@ -100,8 +95,7 @@ void PausedModel(ModelParts& m)
   FillSeries(m.series);
 }
 
-TEST(ModelWindowBlock, RecordsOfGroup1300)
-{
+TEST(ModelWindowBlock, RecordsOfGroup1300) {
   ModelParts m;
   m.window = SampleWindowState();
   FillSeries(m.series);
@@ -130,12 +124,11 @@ TEST(ModelWindowBlock, RecordsOfGroup1300)
   EXPECT_EQ(back.series.Item(0)->GetCount(), 2);
 }
 
-TEST(ModelWindowBlock, MissingRecordsKeepFieldsButTheCalculationTime)
-{
+TEST(ModelWindowBlock, MissingRecordsKeepFieldsButTheCalculationTime) {
   ModelParts m;
   m.window = SampleWindowState();
   const std::vector<uint8_t> image =
-    WithoutIds(WriteImage([&](TTagStream& s) { WriteModelWindowBlock(s, m.window, &m.series); }), {1, 7, 13});
+      WithoutIds(WriteImage([&](TTagStream& s) { WriteModelWindowBlock(s, m.window, &m.series); }), {1, 7, 13});
   TModelWindowState kept;
   kept.time = 42.0;
   kept.calculationTime = 99.0;
@@ -152,13 +145,12 @@ TEST(ModelWindowBlock, MissingRecordsKeepFieldsButTheCalculationTime)
   EXPECT_EQ(back.series.Count(), 0); // the stored list was empty
 }
 
-TEST(ModelWindowBlock, SeriesCapacityBeyondReachIsNotTaken)
-{
+TEST(ModelWindowBlock, SeriesCapacityBeyondReachIsNotTaken) {
   for (int32_t stored : {kMaxSeriesCapacity + 1, 0x7fffffff}) {
     ModelParts m;
     m.window.seriesCapacity = stored;
     const std::vector<uint8_t> image =
-      WriteImage([&](TTagStream& s) { WriteModelWindowBlock(s, m.window, &m.series); });
+        WriteImage([&](TTagStream& s) { WriteModelWindowBlock(s, m.window, &m.series); });
     TModelWindowState back;
     back.seriesCapacity = 750;
     TMemoryStream stream(image);
@@ -168,8 +160,7 @@ TEST(ModelWindowBlock, SeriesCapacityBeyondReachIsNotTaken)
   }
 }
 
-TEST(ModelImage, ReadBackSavesAgainByteForByte)
-{
+TEST(ModelImage, ReadBackSavesAgainByteForByte) {
   ModelParts m;
   PausedModel(m);
   const std::vector<uint8_t> first = ModelImage(m);
@@ -197,8 +188,7 @@ TEST(ModelImage, ReadBackSavesAgainByteForByte)
   EXPECT_EQ(GetInt32LE(group[7].data.data()), 144);
 }
 
-TEST(ModelImage, StatisticsFollowTheSnapshot)
-{
+TEST(ModelImage, StatisticsFollowTheSnapshot) {
   ModelParts m;
   PausedModel(m);
   ModelParts back;
@@ -213,8 +203,7 @@ TEST(ModelImage, StatisticsFollowTheSnapshot)
   EXPECT_EQ(back.engine->AppliedVoltage, THeapGetUmax(back.engine.get()));
 }
 
-TEST(ModelImage, ElectrodeRecordsByFlagAndSize)
-{
+TEST(ModelImage, ElectrodeRecordsByFlagAndSize) {
   ModelParts m;
   PausedModel(m);
   std::vector<TTagRecord> records = RecordsOf(ModelImage(m));
@@ -251,8 +240,7 @@ TEST(ModelImage, ElectrodeRecordsByFlagAndSize)
   EXPECT_TRUE(sizeless.breakdown.inhomogeneities.empty());
 }
 
-TEST(ModelImage, BadEngineImageIsAProjectLoadError)
-{
+TEST(ModelImage, BadEngineImageIsAProjectLoadError) {
   ModelParts m;
   PausedModel(m);
   std::vector<TTagRecord> records = RecordsOf(ModelImage(m));
@@ -270,8 +258,7 @@ TEST(ModelImage, BadEngineImageIsAProjectLoadError)
 
 class PausedProject : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     PausedModel(m);
     base = folder.File("lab.project");
   }
@@ -280,8 +267,7 @@ protected:
   std::string base;
 };
 
-TEST_F(PausedProject, OnlyRunningOrPausedModelsWriteTheSideFile)
-{
+TEST_F(PausedProject, OnlyRunningOrPausedModelsWriteTheSideFile) {
   for (int state : {0, 3, 4}) {
     EXPECT_TRUE(SaveSideFileForState(state, base, *m.engine));
     EXPECT_FALSE(std::filesystem::exists(base + ".hex")) << state;
@@ -297,8 +283,7 @@ TEST_F(PausedProject, OnlyRunningOrPausedModelsWriteTheSideFile)
   }
 }
 
-TEST_F(PausedProject, ContinuesFromItsSideFileLikeTheUninterruptedRun)
-{
+TEST_F(PausedProject, ContinuesFromItsSideFileLikeTheUninterruptedRun) {
   const std::vector<uint8_t> project = ModelImage(m);
   std::string why;
   ASSERT_TRUE(SaveSideFileForState(m.window.state, base, *m.engine, &why)) << why;
@@ -320,8 +305,7 @@ TEST_F(PausedProject, ContinuesFromItsSideFileLikeTheUninterruptedRun)
   EXPECT_EQ(std::memcmp(back.engine->Charge, m.engine->Charge, cells * sizeof(double)), 0);
 }
 
-TEST_F(PausedProject, WithoutAUsableSideFileTheRunStopsAndSaysWhy)
-{
+TEST_F(PausedProject, WithoutAUsableSideFileTheRunStopsAndSaysWhy) {
   const std::vector<uint8_t> project = ModelImage(m);
   {
     ModelParts back;

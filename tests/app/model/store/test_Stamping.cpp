@@ -18,13 +18,11 @@ constexpr double kCell = 1e-3;
 
 // A layer of nx x ny cells per level and nz levels, 1 mm cells.
 struct Layer {
-  Layer(int nx, int ny, int nz, double fill = 7.0) : values(static_cast<size_t>(nx * ny * nz), fill)
-  {
+  Layer(int nx, int ny, int nz, double fill = 7.0) : values(static_cast<size_t>(nx * ny * nz), fill) {
     volume = {nx, ny, nz, kCell, kCell, kCell, values.data()};
   }
   double at(int i, int j, int k) const { return volume.At(i, j, k); }
-  int CountOf(double v) const
-  {
+  int CountOf(double v) const {
     int n = 0;
     for (double x : values)
       n += x == v;
@@ -35,13 +33,9 @@ struct Layer {
 };
 
 // The point the stamping tests for cell (i, j, k), in record axis order.
-std::array<double, 3> CellPoint(int i, int j, int k)
-{
-  return {(i + 0.5) * kCell, k * kCell, (j + 0.5) * kCell};
-}
+std::array<double, 3> CellPoint(int i, int j, int k) { return {(i + 0.5) * kCell, k * kCell, (j + 0.5) * kCell}; }
 
-TElectrodeRecord Needle(std::array<double, 3> from, std::array<double, 3> to, double d1, double d2, int code)
-{
+TElectrodeRecord Needle(std::array<double, 3> from, std::array<double, 3> to, double d1, double d2, int code) {
   TElectrodeRecord r;
   std::copy(from.begin(), from.end(), r.start);
   std::copy(to.begin(), to.end(), r.end);
@@ -53,8 +47,7 @@ TElectrodeRecord Needle(std::array<double, 3> from, std::array<double, 3> to, do
 
 // --- electrodes -----------------------------------------------------------------
 
-TEST(ElectrodeStamping, PlatesOnlyWithoutRecords)
-{
+TEST(ElectrodeStamping, PlatesOnlyWithoutRecords) {
   Layer layer(4, 3, 5);
   StampElectrodes(layer.volume, {});
   for (int k = 0; k < 5; ++k)
@@ -63,8 +56,7 @@ TEST(ElectrodeStamping, PlatesOnlyWithoutRecords)
         EXPECT_EQ(layer.at(i, j, k), k == 0 ? -2.0 : k == 4 ? -4.0 : -1.0);
 }
 
-TEST(ElectrodeStamping, ZeroDiametersMarkOnlyCentresOnTheSegment)
-{
+TEST(ElectrodeStamping, ZeroDiametersMarkOnlyCentresOnTheSegment) {
   Layer layer(5, 4, 6);
   // Along the levels through the centre of column (2, 1); the tolerance must not
   // widen a radius of zero to the neighbours.
@@ -76,8 +68,7 @@ TEST(ElectrodeStamping, ZeroDiametersMarkOnlyCentresOnTheSegment)
   EXPECT_EQ(layer.at(2, 2, 2), -1.0);
 }
 
-TEST(ElectrodeStamping, CapsAreSpheresAroundTheEnds)
-{
+TEST(ElectrodeStamping, CapsAreSpheresAroundTheEnds) {
   Layer layer(5, 3, 9);
   // Radius 1.1 cells from level 3 to level 5 in column (2, 1).
   StampElectrodes(layer.volume, {Needle(CellPoint(2, 1, 3), CellPoint(2, 1, 5), 2.2e-3, 2.2e-3, -3)});
@@ -86,33 +77,31 @@ TEST(ElectrodeStamping, CapsAreSpheresAroundTheEnds)
     bool inside;
   };
   const Case cases[] = {
-    {2, 1, 6, true},  // one cell beyond the end, inside the cap
-    {2, 1, 2, true},  // one cell before the start
-    {2, 1, 7, false}, // two cells beyond
-    {3, 1, 4, true},  // beside the axis
-    {3, 1, 6, false}, // beyond the end and beside: outside the sphere
-    {3, 2, 4, false}, // diagonal distance 1.41 cells
+      {2, 1, 6, true},  // one cell beyond the end, inside the cap
+      {2, 1, 2, true},  // one cell before the start
+      {2, 1, 7, false}, // two cells beyond
+      {3, 1, 4, true},  // beside the axis
+      {3, 1, 6, false}, // beyond the end and beside: outside the sphere
+      {3, 2, 4, false}, // diagonal distance 1.41 cells
   };
   for (const Case& c : cases)
     EXPECT_EQ(layer.at(c.i, c.j, c.k) == -3.0, c.inside) << c.i << "," << c.j << "," << c.k;
 }
 
-TEST(ElectrodeStamping, LaterRecordsWinAndPlatesYield)
-{
+TEST(ElectrodeStamping, LaterRecordsWinAndPlatesYield) {
   Layer layer(5, 3, 6);
   StampElectrodes(layer.volume, {Needle(CellPoint(2, 1, 0), CellPoint(2, 1, 3), 0, 0, -3),
                                  Needle(CellPoint(0, 1, 2), CellPoint(4, 1, 2), 0, 0, -7),
                                  Needle(CellPoint(4, 2, 5), CellPoint(4, 2, 5), 1e-4, 0, -9)});
-  EXPECT_EQ(layer.at(2, 1, 0), -3.0);  // over the lower plate
+  EXPECT_EQ(layer.at(2, 1, 0), -3.0); // over the lower plate
   EXPECT_EQ(layer.at(2, 1, 1), -3.0);
-  EXPECT_EQ(layer.at(2, 1, 2), -7.0);  // the crossing belongs to the later record
+  EXPECT_EQ(layer.at(2, 1, 2), -7.0); // the crossing belongs to the later record
   EXPECT_EQ(layer.at(2, 1, 3), -3.0);
-  EXPECT_EQ(layer.at(4, 2, 5), -9.0);  // a point electrode over the upper plate
+  EXPECT_EQ(layer.at(4, 2, 5), -9.0); // a point electrode over the upper plate
   EXPECT_EQ(layer.at(3, 2, 5), -4.0);
 }
 
-TEST(ElectrodeStamping, EmptyLayerIsLeftAlone)
-{
+TEST(ElectrodeStamping, EmptyLayerIsLeftAlone) {
   TCellVolume none;
   StampElectrodes(none, {Needle({0, 0, 0}, {1, 1, 1}, 1, 1, -3)});
   Layer flat(0, 3, 4);
@@ -120,8 +109,7 @@ TEST(ElectrodeStamping, EmptyLayerIsLeftAlone)
   EXPECT_TRUE(flat.values.empty());
 }
 
-TEST(ElectrodeTable, RowsAndRecords)
-{
+TEST(ElectrodeTable, RowsAndRecords) {
   const double l2 = 0.02;
   TElectrodeRecord r = Needle({0.001, 0.004, 0.003}, {0.0015, 0.02, 0.0025}, 0.0002, 0.0001, -5);
   r.colour = 0x00ff00;
@@ -154,8 +142,7 @@ TEST(ElectrodeTable, RowsAndRecords)
   EXPECT_EQ(ElectrodesFromTable({row, typed}, l2).size(), 2u);
 }
 
-TEST(ElectrodeTable, NoRecordsShowOneBlankRow)
-{
+TEST(ElectrodeTable, NoRecordsShowOneBlankRow) {
   const std::vector<TElectrodeRow> rows = ElectrodeTableRows({}, 0.02);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "");
@@ -164,8 +151,7 @@ TEST(ElectrodeTable, NoRecordsShowOneBlankRow)
   EXPECT_EQ(ElectrodeTableRows({TElectrodeRecord{}, TElectrodeRecord{}}, 0.02).size(), 2u);
 }
 
-TEST(ElectrodeRecordBytes, LayoutAndShortRecords)
-{
+TEST(ElectrodeRecordBytes, LayoutAndShortRecords) {
   TElectrodeRecord r = Needle({1, 2, 3}, {4, 5, 6}, 7, 8, -9);
   r.colour = 10;
   r.transparency = 11;
@@ -197,8 +183,7 @@ TEST(ElectrodeRecordBytes, LayoutAndShortRecords)
 // --- inhomogeneities ------------------------------------------------------------
 
 TInhomogeneityRecord Region(std::array<double, 3> centre, std::array<double, 3> half, int shape, int material,
-                            double charge)
-{
+                            double charge) {
   TInhomogeneityRecord r;
   for (int a = 0; a < 3; ++a) {
     r.lower[a] = centre[a] - half[a];
@@ -210,8 +195,7 @@ TInhomogeneityRecord Region(std::array<double, 3> centre, std::array<double, 3> 
   return r;
 }
 
-TEST(InhomogeneityStamping, EllipsoidSparesTheCornersOfItsBox)
-{
+TEST(InhomogeneityStamping, EllipsoidSparesTheCornersOfItsBox) {
   Layer materials(5, 5, 5), charges(5, 5, 5);
   const std::array<double, 3> centre = CellPoint(2, 2, 2);
   const std::array<double, 3> half = {1.5 * kCell, 1.5 * kCell, 1.5 * kCell};
@@ -231,13 +215,11 @@ TEST(InhomogeneityStamping, EllipsoidSparesTheCornersOfItsBox)
   EXPECT_EQ(materials.CountOf(2), 27 - 8); // all but the eight corners
 }
 
-TEST(InhomogeneityStamping, LaterRecordsWinInBothLayers)
-{
+TEST(InhomogeneityStamping, LaterRecordsWinInBothLayers) {
   Layer materials(6, 3, 4), charges(6, 3, 4);
   const std::array<double, 3> half = {1.5 * kCell, 10 * kCell, 10 * kCell};
   StampInhomogeneities(materials.volume, charges.volume,
-                       {Region(CellPoint(1, 1, 1), half, 0, 1, 1.0), Region(CellPoint(3, 1, 1), half, 0, 2, 2.0)},
-                       0.0);
+                       {Region(CellPoint(1, 1, 1), half, 0, 1, 1.0), Region(CellPoint(3, 1, 1), half, 0, 2, 2.0)}, 0.0);
   EXPECT_EQ(materials.at(0, 0, 0), 1.0);
   EXPECT_EQ(materials.at(2, 0, 0), 2.0); // in both boxes
   EXPECT_EQ(charges.at(2, 0, 0), 2.0);
@@ -245,8 +227,7 @@ TEST(InhomogeneityStamping, LaterRecordsWinInBothLayers)
   EXPECT_EQ(charges.at(5, 2, 3), 0.0);
 }
 
-TEST(InhomogeneityStamping, LayersOfDifferentSizesEachKeepTheirOwnBounds)
-{
+TEST(InhomogeneityStamping, LayersOfDifferentSizesEachKeepTheirOwnBounds) {
   Layer materials(4, 4, 4), charges(2, 2, 2);
   StampInhomogeneities(materials.volume, charges.volume,
                        {Region(CellPoint(1, 1, 1), {5 * kCell, 5 * kCell, 5 * kCell}, 0, 1, 3.0)}, 0.0);
@@ -256,25 +237,22 @@ TEST(InhomogeneityStamping, LayersOfDifferentSizesEachKeepTheirOwnBounds)
 
 class InhomogeneityTableTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     heap.reset(THeapNew());
     ASSERT_TRUE(heap);
     ASSERT_TRUE(THeapSetLatticeSize(heap.get(), 8, 9, 10));
     heap->Materials[0].Sigma = 1e-12;
     heap->Materials[0].Ec = 3e7;
   }
-  static TInhomogeneityRow Row(const std::string& eps, const std::string& sigma = "0.5")
-  {
+  static TInhomogeneityRow Row(const std::string& eps, const std::string& sigma = "0.5") {
     return {"0.004", "0.005", "0.002", "0.002", "0.002", "0.002", eps, sigma, "1e-3", "1", "255", "32768"};
   }
   HeapPtr heap;
 };
 
-TEST_F(InhomogeneityTableTest, PermittivityIsClampedAndMaterialsCopyTheDielectric)
-{
+TEST_F(InhomogeneityTableTest, PermittivityIsClampedAndMaterialsCopyTheDielectric) {
   const TInhomogeneityTable table =
-    InhomogeneitiesFromTable({Row("0.5"), Row("2000000"), Row("1000000"), Row("7,5", "x")}, LatticeLengthsOf(*heap));
+      InhomogeneitiesFromTable({Row("0.5"), Row("2000000"), Row("1000000"), Row("7,5", "x")}, LatticeLengthsOf(*heap));
   ASSERT_EQ(table.records.size(), 4u);
   EXPECT_EQ(table.permittivity, (std::vector<double>{1.0, 1.0, 1e6, 7.5}));
   EXPECT_EQ(table.conductivity[3], 0.0);
@@ -293,8 +271,7 @@ TEST_F(InhomogeneityTableTest, PermittivityIsClampedAndMaterialsCopyTheDielectri
   EXPECT_EQ(heap->Materials[0].Sigma, 1e-12);
 }
 
-TEST_F(InhomogeneityTableTest, RowsGiveCornersAndQuarterSizesForMissingOnes)
-{
+TEST_F(InhomogeneityTableTest, RowsGiveCornersAndQuarterSizesForMissingOnes) {
   const TLatticeLengths lengths = LatticeLengthsOf(*heap);
   EXPECT_DOUBLE_EQ(lengths.l2, 8 * heap->CellSize2);
   TInhomogeneityRow row = Row("3");
@@ -322,8 +299,7 @@ TEST_F(InhomogeneityTableTest, RowsGiveCornersAndQuarterSizesForMissingOnes)
   EXPECT_EQ(heap->MaterialCount, 1);
 }
 
-TEST_F(InhomogeneityTableTest, TableOfARunIsNeverReplaced)
-{
+TEST_F(InhomogeneityTableTest, TableOfARunIsNeverReplaced) {
   const TInhomogeneityTable table = InhomogeneitiesFromTable({Row("3")}, LatticeLengthsOf(*heap));
   for (int state : {1, 2}) {
     const TMaterial* before = heap->Materials;
@@ -336,8 +312,7 @@ TEST_F(InhomogeneityTableTest, TableOfARunIsNeverReplaced)
   EXPECT_EQ(heap->MaterialCount, 2);
 }
 
-TEST_F(InhomogeneityTableTest, ListsOnlyRecordsWithAMaterialOfTheTable)
-{
+TEST_F(InhomogeneityTableTest, ListsOnlyRecordsWithAMaterialOfTheTable) {
   const TInhomogeneityTable table = InhomogeneitiesFromTable({Row("3"), Row("4")}, LatticeLengthsOf(*heap));
   ASSERT_TRUE(RebuildMaterialTable(*heap, table, 0));
   std::vector<TInhomogeneityRecord> records = table.records;
@@ -355,8 +330,7 @@ TEST_F(InhomogeneityTableTest, ListsOnlyRecordsWithAMaterialOfTheTable)
   EXPECT_EQ(rows[0][11], "32768");
 }
 
-TEST_F(InhomogeneityTableTest, BlankRowAndCellTexts)
-{
+TEST_F(InhomogeneityTableTest, BlankRowAndCellTexts) {
   const std::vector<TInhomogeneityRow> rows = InhomogeneityTableRows({}, *heap);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], "");
@@ -375,8 +349,7 @@ TEST_F(InhomogeneityTableTest, BlankRowAndCellTexts)
   EXPECT_EQ(InhomogeneityShapeText("?"), "\"кубик\"");
 }
 
-TEST(InhomogeneityRecordBytes, LayoutSpareBytesAndShortRecords)
-{
+TEST(InhomogeneityRecordBytes, LayoutSpareBytesAndShortRecords) {
   TInhomogeneityRecord r = Region({1, 2, 3}, {0.5, 0.5, 0.5}, 1, 4, 2.5);
   r.colour = 99;
   r.transparency = 6554;
@@ -394,7 +367,7 @@ TEST(InhomogeneityRecordBytes, LayoutSpareBytesAndShortRecords)
   EXPECT_EQ(EncodeInhomogeneityRecords(DecodeInhomogeneityRecords(block, 144)), block);
 
   const std::vector<TInhomogeneityRecord> older =
-    DecodeInhomogeneityRecords(std::vector<uint8_t>(block.begin(), block.begin() + 64), 64);
+      DecodeInhomogeneityRecords(std::vector<uint8_t>(block.begin(), block.begin() + 64), 64);
   ASSERT_EQ(older.size(), 1u);
   EXPECT_EQ(older[0].charge, 2.5);
   EXPECT_EQ(older[0].transparency, TInhomogeneityRecord::Opaque);

@@ -72,7 +72,7 @@ enum class TFailAt { Nothing, Init, Step, Finished, OutputDue, PrepareOutput, Re
 // and throws where asked.
 class TFakeCycle : public TCalcCycle {
 public:
-  explicit TFakeCycle(TCalcEvents &events) : events(events) {}
+  explicit TFakeCycle(TCalcEvents& events) : events(events) {}
 
   void InitCalculation() override {
     ++inits;
@@ -115,10 +115,10 @@ public:
     events.pauseRequest.Set();
   }
 
-  TCalcEvents &events;
+  TCalcEvents& events;
   TLatch stepLatch;
   // Wall-clock time that a step takes, on the fake clock.
-  TFakeTickClock *clock = nullptr;
+  TFakeTickClock* clock = nullptr;
   std::uint32_t stepMs = 0;
   std::atomic<TFailAt> failAt{TFailAt::Nothing};
   std::atomic<bool> finished{false}, outputDue{false}, refreshDue{false}, saveDue{false};
@@ -136,7 +136,7 @@ private:
 };
 
 // Serves the channel on the calling thread while a test waits (WaitFor).
-inline std::function<void()> Serving(TSyncChannel &channel, TSyncChannel::THandler handler) {
+inline std::function<void()> Serving(TSyncChannel& channel, TSyncChannel::THandler handler) {
   return [&channel, handler = std::move(handler)] {
     channel.Serve(handler);
     Nap();

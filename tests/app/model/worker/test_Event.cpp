@@ -36,7 +36,8 @@ TEST_P(EventReset, WaitTakesTheSignalOnlyForAutomaticReset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EventReset,
-                         testing::Values(TResetCase{TEvent::ManualReset, true}, TResetCase{TEvent::AutoReset, false}), CaseName());
+                         testing::Values(TResetCase{TEvent::ManualReset, true}, TResetCase{TEvent::AutoReset, false}),
+                         CaseName());
 
 TEST(Event, TimedWaitRunsOutWhenNothingSignals) {
   TEvent event(TEvent::ManualReset);

@@ -35,7 +35,7 @@ protected:
     thread->SetFirstCycle(firstCycle);
   }
   TSyncChannel::THandler Handler() {
-    return [this](const TCalcMessage &m) {
+    return [this](const TCalcMessage& m) {
       handled.push_back(m);
       if (onMessage)
         onMessage(m);
@@ -44,7 +44,7 @@ protected:
   bool ServeUntilNotice() {
     return WaitFor(
         [this] {
-          for (const auto &m : handled)
+          for (const auto& m : handled)
             if (!m.sent)
               return true;
           return false;
@@ -53,7 +53,7 @@ protected:
   }
   std::vector<int> HandledIds() const {
     std::vector<int> ids;
-    for (const auto &m : handled)
+    for (const auto& m : handled)
       ids.push_back(m.id);
     return ids;
   }
@@ -64,7 +64,7 @@ protected:
   TFakeCycle model{events};
   std::unique_ptr<TModelThread> thread;
   std::vector<TCalcMessage> handled;
-  std::function<void(const TCalcMessage &)> onMessage;
+  std::function<void(const TCalcMessage&)> onMessage;
 };
 
 struct TRequestCase {
@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestPrecedence,
                                          TRequestCase{true, false, false, 0, false},
                                          TRequestCase{false, true, true, WM_CALC_STOPPED, true},
                                          TRequestCase{false, true, false, WM_CALC_STOPPED, false},
-                                         TRequestCase{false, false, true, WM_CALC_PAUSED, false}), CaseName());
+                                         TRequestCase{false, false, true, WM_CALC_PAUSED, false}),
+                         CaseName());
 
 TEST_F(ModelThreadTest, FirstCyclePreparesBothButSendsOnlyWhatIsDue) {
   model.finished = true;
@@ -138,7 +139,7 @@ TEST_F(ModelThreadTest, StopConditionStillDeliversTheCycleThenPauses) {
 struct TStageCase {
   TFailAt failAt;
   bool firstCycle;
-  const char *text;
+  const char* text;
   bool threadEnds;
   // What an error that ends the thread leaves delivered before it.
   std::vector<int> endIds = {WM_CALC_ERROR};
@@ -155,7 +156,7 @@ TEST_P(ErrorStage, GivesItsTextAndNoOtherMessageOfThatCycle) {
   model.saveDue = true;
   StartThread(c.firstCycle);
   std::string text;
-  onMessage = [&](const TCalcMessage &m) {
+  onMessage = [&](const TCalcMessage& m) {
     if (m.id == WM_CALC_ERROR)
       text = thread->GetErrorText();
   };
@@ -181,8 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TStageCase{TFailAt::RefreshDue, false, "неустранимая ошибка при обновлении интерфейса", false},
                     TStageCase{TFailAt::PrepareRefresh, false, "неустранимая ошибка при обновлении интерфейса", false},
                     TStageCase{TFailAt::Finished, false, "неустранимая ошибка", true},
-                    TStageCase{TFailAt::SaveStepDue, false, "неустранимая ошибка", true,
-                               {WM_CALC_OUTPUT, WM_CALC_REFRESH, WM_CALC_ERROR}}), CaseName());
+                    TStageCase{TFailAt::SaveStepDue,
+                               false,
+                               "неустранимая ошибка",
+                               true,
+                               {WM_CALC_OUTPUT, WM_CALC_REFRESH, WM_CALC_ERROR}}),
+    CaseName());
 
 struct TClockCase {
   std::uint32_t start;
@@ -219,8 +224,8 @@ TEST_P(CalculationTime, CountsCyclesNotTheWaitAtTheGate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, CalculationTime,
-                         testing::Values(TClockCase{1000, 250, 0.25},
-                                         TClockCase{0xFFFFFF00u, 0x200, 0.512}), CaseName()); // the counter wraps in the step
+                         testing::Values(TClockCase{1000, 250, 0.25}, TClockCase{0xFFFFFF00u, 0x200, 0.512}),
+                         CaseName()); // the counter wraps in the step
 
 TEST_F(ModelThreadTest, HoldStopsTheWorkerAtItsNextCheckPoint) {
   model.finished = true;
@@ -272,7 +277,7 @@ TEST_F(ModelThreadTest, WaitForServesTheSendsOfTheStepInProgress) {
 TEST_F(ModelThreadTest, DetachFromInsideItsSendLetsTheWorkerLeaveQuietly) {
   model.outputDue = true;
   StartThread(false);
-  onMessage = [&](const TCalcMessage &m) {
+  onMessage = [&](const TCalcMessage& m) {
     if (m.id == WM_CALC_OUTPUT) {
       thread->Terminate();
       thread->Detach();

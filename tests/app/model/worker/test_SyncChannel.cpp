@@ -16,7 +16,7 @@ namespace {
 struct TRecorder {
   std::vector<TCalcMessage> handled;
   TSyncChannel::THandler Handler() {
-    return [this](const TCalcMessage &m) { handled.push_back(m); };
+    return [this](const TCalcMessage& m) { handled.push_back(m); };
   }
 };
 
@@ -32,7 +32,7 @@ TEST(SyncChannel, SendWaitsUntilTheHandlerHasRun) {
   ASSERT_TRUE(WaitFor([&] { return channel.QueuedCount() == 1; }, Nap));
   EXPECT_FALSE(returned.load()) << "a send returns only once handled";
   bool inside = false;
-  ASSERT_TRUE(WaitFor([&] { return returned.load(); }, Serving(channel, [&](const TCalcMessage &m) {
+  ASSERT_TRUE(WaitFor([&] { return returned.load(); }, Serving(channel, [&](const TCalcMessage& m) {
                         EXPECT_EQ(m.id, WM_CALC_OUTPUT);
                         EXPECT_EQ(m.wParam, 1);
                         EXPECT_TRUE(m.sent);
@@ -65,14 +65,15 @@ INSTANTIATE_TEST_SUITE_P(Pairs, NoticeMerge,
                          testing::Values(TNoticeCase{{WM_CALC_PAUSED, WM_CALC_PAUSED}, WM_CALC_PAUSED},
                                          TNoticeCase{{WM_CALC_PAUSED, WM_CALC_STOPPED}, WM_CALC_STOPPED},
                                          TNoticeCase{{WM_CALC_STOPPED, WM_CALC_PAUSED}, WM_CALC_STOPPED},
-                                         TNoticeCase{{WM_CALC_STOPPED, WM_CALC_STOPPED}, WM_CALC_STOPPED}), CaseName());
+                                         TNoticeCase{{WM_CALC_STOPPED, WM_CALC_STOPPED}, WM_CALC_STOPPED}),
+                         CaseName());
 
 TEST(SyncChannel, NoticeWhileOneIsHandledOnlyWhenItOutranksIt) {
   TSyncChannel channel;
   channel.PostNotice(WM_CALC_PAUSED, 0);
   TRecorder inner;
   TRecorder outer;
-  channel.Serve([&](const TCalcMessage &m) {
+  channel.Serve([&](const TCalcMessage& m) {
     outer.handled.push_back(m);
     if (outer.handled.size() > 1)
       return;
@@ -105,7 +106,7 @@ TEST(SyncChannel, ReleaseLetsABlockedSenderGoAndDropsItsMessages) {
     try {
       channel.Send(WM_CALC_REFRESH, 0, 5);
       threw.set_value(false);
-    } catch (const EWorkerReleased &) {
+    } catch (const EWorkerReleased&) {
       threw.set_value(true);
     }
   });
@@ -128,13 +129,13 @@ TEST(SyncChannel, ReleaseFromInsideTheHandlerStillFailsTheSend) {
     try {
       channel.Send(WM_CALC_SAVESTEP, 0, 9);
       threw.set_value(false);
-    } catch (const EWorkerReleased &) {
+    } catch (const EWorkerReleased&) {
       threw.set_value(true);
     }
   });
   auto result = threw.get_future();
   WaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; },
-          Serving(channel, [&](const TCalcMessage &) { channel.Release(9); }));
+          Serving(channel, [&](const TCalcMessage&) { channel.Release(9); }));
   EXPECT_TRUE(result.get()) << "the model that let the worker go wants nothing more of it";
   worker.join();
 }
@@ -163,7 +164,7 @@ TEST(SyncChannel, CloseReleasesEverySenderAndServesNothingMore) {
     try {
       channel.Send(WM_CALC_OUTPUT, 0, 2);
       threw.set_value(false);
-    } catch (const EWorkerReleased &) {
+    } catch (const EWorkerReleased&) {
       threw.set_value(true);
     }
   });
@@ -172,7 +173,7 @@ TEST(SyncChannel, CloseReleasesEverySenderAndServesNothingMore) {
   channel.Close();
   EXPECT_TRUE(threw.get_future().get());
   worker.join();
-  EXPECT_FALSE(channel.ServeSendsUntilEnded(2, [](const TCalcMessage &) {}));
+  EXPECT_FALSE(channel.ServeSendsUntilEnded(2, [](const TCalcMessage&) {}));
   channel.PostNotice(WM_CALC_STOPPED, 0);
   EXPECT_EQ(channel.QueuedCount(), 0);
 }
@@ -186,7 +187,7 @@ TEST(SyncChannel, AFailingHandlerStillCompletesTheSend) {
   });
   while (channel.QueuedCount() == 0)
     std::this_thread::sleep_for(1ms);
-  EXPECT_THROW(channel.Serve([](const TCalcMessage &) { throw std::runtime_error("handler"); }), std::runtime_error);
+  EXPECT_THROW(channel.Serve([](const TCalcMessage&) { throw std::runtime_error("handler"); }), std::runtime_error);
   worker.join();
   EXPECT_TRUE(returned.load());
 }

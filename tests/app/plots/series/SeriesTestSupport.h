@@ -8,8 +8,7 @@
 #include <vector>
 
 inline std::unique_ptr<TTimeSerie> MakeSerie(const std::vector<std::pair<double, double>>& points,
-                                             const std::string& label = "U", const std::string& unit = "")
-{
+                                             const std::string& label = "U", const std::string& unit = "") {
   auto serie = std::make_unique<TTimeSerie>();
   serie->firstCaption = label;
   serie->secondCaption = unit;

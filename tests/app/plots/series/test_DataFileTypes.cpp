@@ -29,8 +29,7 @@ struct TFileTypeCase {
   TOpenDialog open;
 };
 
-void SaveFromSeriesTable()
-{
+void SaveFromSeriesTable() {
   TFSeriesDataViewEx view;
   auto serie = MakeSerie({{0, 1}, {10, 2}}, "U", "кВ");
   const TTimeSerie* series[] = {serie.get()};
@@ -38,8 +37,7 @@ void SaveFromSeriesTable()
   view.Viewer->Bsave->click();
 }
 
-void LoadIntoSeriesTable()
-{
+void LoadIntoSeriesTable() {
   TFmEditTimeSeries table;
   auto serie = MakeSerie({{0, 1}});
   const TTimeSerie* series[] = {serie.get()};
@@ -47,23 +45,18 @@ void LoadIntoSeriesTable()
   table.Bload->click();
 }
 
-void SaveFromSeriesDataView()
-{
+void SaveFromSeriesDataView() {
   TFSeriesDataView view;
   view.ShowSerie(*MakeSerie({{0, 1}}));
   view.SBsave->click();
 }
 
 // The stored text as a new settings object over the same file reads it.
-QString StoredValue(const char* name)
-{
-  return QSettings("Orvalen", "Kestovar").value(name).toString();
-}
+QString StoredValue(const char* name) { return QSettings("Orvalen", "Kestovar").value(name).toString(); }
 
 class DataFileTypeTest : public ::testing::TestWithParam<TFileTypeCase> {};
 
-TEST_P(DataFileTypeTest, ChosenTypeIsOfferedAgainAfterARestart)
-{
+TEST_P(DataFileTypeTest, ChosenTypeIsOfferedAgainAfterARestart) {
   const TFileTypeCase& c = GetParam();
   QSettings("Orvalen", "Kestovar").remove(c.value);
   QTemporaryDir dir;

@@ -18,13 +18,11 @@
 
 namespace {
 
-double At(int year, int month, int day, int hour = 0, int minute = 0)
-{
+double At(int year, int month, int day, int hour = 0, int minute = 0) {
   return EncodeDate(year, month, day) + (hour * 60 + minute) / 1440.0;
 }
 
-TEST(DateTimeDialog, EscapeGivesBackTheValueAndEnterTakesTheChange)
-{
+TEST(DateTimeDialog, EscapeGivesBackTheValueAndEnterTakesTheChange) {
   TFDateTime dialog;
   const double start = At(2005, 3, 12, 18, 30);
   dialog.SetDialogDateTime(start);
@@ -43,8 +41,7 @@ TEST(DateTimeDialog, EscapeGivesBackTheValueAndEnterTakesTheChange)
   EXPECT_EQ(dialog.result(), 1);
 }
 
-TEST(DateTimeDialog, CancelButtonPutsTheKeptValueBack)
-{
+TEST(DateTimeDialog, CancelButtonPutsTheKeptValueBack) {
   TFDateTime dialog;
   dialog.SetDialogDateTime(At(2001, 1, 2, 3, 4));
   dialog.time->setTime(QTime(23, 0));
@@ -52,8 +49,7 @@ TEST(DateTimeDialog, CancelButtonPutsTheKeptValueBack)
   EXPECT_DOUBLE_EQ(dialog.GetDialogDateTime(), At(2001, 1, 2, 3, 4));
 }
 
-TEST(DateDialog, WholeDaysOfTheCalendar)
-{
+TEST(DateDialog, WholeDaysOfTheCalendar) {
   TFDate dialog;
   dialog.SetDate(At(2010, 5, 20, 15, 0));
   EXPECT_EQ(dialog.MonthCalendar->selectedDate(), QDate(2010, 5, 20));
@@ -70,8 +66,7 @@ struct TMonthCase {
 
 class MonthSelectorTest : public ::testing::TestWithParam<TMonthCase> {};
 
-TEST_P(MonthSelectorTest, ShowsAndGivesTheFirstOfTheMonth)
-{
+TEST_P(MonthSelectorTest, ShowsAndGivesTheFirstOfTheMonth) {
   const TMonthCase& c = GetParam();
   TFMonthSelector dialog;
   dialog.SetMonth(c.value);
@@ -86,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Values, MonthSelectorTest,
                                            TMonthCase{At(1970, 1, 1), 1, 0, At(1970, 1, 1)},
                                            // Years outside the list show its nearest end.
                                            TMonthCase{At(1960, 3, 5), 3, 0, At(1970, 3, 1)},
-                                           TMonthCase{At(2080, 12, 31), 12, 80, At(2050, 12, 1)}), CaseName());
+                                           TMonthCase{At(2080, 12, 31), 12, 80, At(2050, 12, 1)}),
+                         CaseName());
 
-TEST(MonthSelector, MonthNamesAndAChosenMonth)
-{
+TEST(MonthSelector, MonthNamesAndAChosenMonth) {
   TFMonthSelector dialog;
   EXPECT_EQ(dialog.Months[0]->text(), "январь");
   EXPECT_EQ(dialog.Months[11]->text(), "декабрь");
@@ -109,8 +104,7 @@ class DateShiftTest : public ::testing::TestWithParam<TShiftCase> {};
 
 // Three shifts of 8 hours: the dialog shows the shift that holds the time, as
 // the table's text does, and gives back the start of the chosen shift.
-TEST_P(DateShiftTest, ShiftOfTheTime)
-{
+TEST_P(DateShiftTest, ShiftOfTheTime) {
   const TShiftCase& c = GetParam();
   TFDateShift dialog;
   dialog.SetDateShift(At(2003, 4, 5, c.hour), 1.0 / 3.0);
@@ -121,11 +115,11 @@ TEST_P(DateShiftTest, ShiftOfTheTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hours, DateShiftTest,
-                         ::testing::Values(TShiftCase{0, 1}, TShiftCase{8, 2}, TShiftCase{13, 2},
-                                           TShiftCase{17, 3}, TShiftCase{23, 3}), CaseName());
+                         ::testing::Values(TShiftCase{0, 1}, TShiftCase{8, 2}, TShiftCase{13, 2}, TShiftCase{17, 3},
+                                           TShiftCase{23, 3}),
+                         CaseName());
 
-TEST(DateShift, EscapeRestoresAndEnterTakesTheChosenShift)
-{
+TEST(DateShift, EscapeRestoresAndEnterTakesTheChosenShift) {
   TFDateShift dialog;
   dialog.SetDateShift(At(2003, 4, 5, 15), 0.5);
   EXPECT_EQ(dialog.Eshift->maximum(), 2);

@@ -28,8 +28,7 @@ constexpr int Seconds = TimeCodeSeconds;
 constexpr double Day = 86400.0;
 
 // Seconds of a calendar date.
-double DateSeconds(int year, int month, int day, int hour = 0)
-{
+double DateSeconds(int year, int month, int day, int hour = 0) {
   return (EncodeDate(year, month, day) + hour / 24.0) * Day;
 }
 
@@ -37,8 +36,7 @@ double DateSeconds(int year, int month, int day, int hour = 0)
 class TActingModalCalls : public TScriptedModalCalls {
 public:
   std::function<void(QDialog*)> whileShown;
-  int ExecDialog(QDialog* dialog) override
-  {
+  int ExecDialog(QDialog* dialog) override {
     if (whileShown)
       whileShown(dialog);
     return TScriptedModalCalls::ExecDialog(dialog);
@@ -49,8 +47,7 @@ class EditTimeSeriesTest : public ::testing::Test {
 protected:
   void SetUp() override { frame.resize(400, 300); }
 
-  void Show(std::vector<std::unique_ptr<TTimeSerie>> list, int code, const QString& title = "время")
-  {
+  void Show(std::vector<std::unique_ptr<TTimeSerie>> list, int code, const QString& title = "время") {
     series = std::move(list);
     std::vector<const TTimeSerie*> pointers;
     for (const auto& each : series)
@@ -61,15 +58,13 @@ protected:
   QString Cell(int col, int row) const { return GridCell(*frame.SGdata, col, row); }
   int Rows() const { return frame.SGdata->rowCount(); }
 
-  void Select(int left, int top, int right, int bottom)
-  {
+  void Select(int left, int top, int right, int bottom) {
     frame.SGdata->clearSelection();
     frame.SGdata->setCurrentCell(top, left);
     frame.SGdata->setRangeSelected(QTableWidgetSelectionRange(top, left, bottom, right), true);
   }
 
-  static std::vector<std::unique_ptr<TTimeSerie>> TwoSeries()
-  {
+  static std::vector<std::unique_ptr<TTimeSerie>> TwoSeries() {
     std::vector<std::unique_ptr<TTimeSerie>> list;
     list.push_back(MakeSerie({{0, 1}, {10, 2}, {20, 3}}, "U", "кВ"));
     list.push_back(MakeSerie({{10, 0.5}, {30, 1.0 / 3.0}}, "I", ""));
@@ -82,8 +77,7 @@ protected:
   std::vector<std::unique_ptr<TTimeSerie>> series;
 };
 
-TEST_F(EditTimeSeriesTest, MergedRowsWithHeadersAndEmptyCells)
-{
+TEST_F(EditTimeSeriesTest, MergedRowsWithHeadersAndEmptyCells) {
   Show(TwoSeries(), Seconds, "t, с");
   ASSERT_EQ(Rows(), 5);
   ASSERT_EQ(frame.SGdata->columnCount(), 3);
@@ -100,8 +94,7 @@ TEST_F(EditTimeSeriesTest, MergedRowsWithHeadersAndEmptyCells)
   }
 }
 
-TEST_F(EditTimeSeriesTest, TwoLineHeaderMakesTheHeaderRowTaller)
-{
+TEST_F(EditTimeSeriesTest, TwoLineHeaderMakesTheHeaderRowTaller) {
   std::vector<std::unique_ptr<TTimeSerie>> labelOnly;
   labelOnly.push_back(MakeSerie({{0, 1}}, "U", ""));
   Show(std::move(labelOnly), Seconds);
@@ -120,8 +113,7 @@ TEST_F(EditTimeSeriesTest, TwoLineHeaderMakesTheHeaderRowTaller)
   EXPECT_GT(frame.SGdata->rowHeight(0), oneLine);
 }
 
-TEST_F(EditTimeSeriesTest, SeriesWithoutPointsGiveOneRowAtTheDefaultTime)
-{
+TEST_F(EditTimeSeriesTest, SeriesWithoutPointsGiveOneRowAtTheDefaultTime) {
   std::vector<std::unique_ptr<TTimeSerie>> empty;
   empty.push_back(MakeSerie({}));
   empty.push_back(MakeSerie({}));
@@ -132,8 +124,7 @@ TEST_F(EditTimeSeriesTest, SeriesWithoutPointsGiveOneRowAtTheDefaultTime)
   EXPECT_EQ(Cell(2, 1), "");
 }
 
-TEST_F(EditTimeSeriesTest, ANewSetReplacesTheTable)
-{
+TEST_F(EditTimeSeriesTest, ANewSetReplacesTheTable) {
   Show(TwoSeries(), Seconds);
   std::vector<std::unique_ptr<TTimeSerie>> one;
   one.push_back(MakeSerie({{5, 9}}));
@@ -144,8 +135,7 @@ TEST_F(EditTimeSeriesTest, ANewSetReplacesTheTable)
   EXPECT_EQ(Cell(1, 1), "9");
 }
 
-TEST_F(EditTimeSeriesTest, CopyTakesTheTableForOneCellAndTheSelectionOtherwise)
-{
+TEST_F(EditTimeSeriesTest, CopyTakesTheTableForOneCellAndTheSelectionOtherwise) {
   std::vector<std::unique_ptr<TTimeSerie>> list;
   list.push_back(MakeSerie({{DateSeconds(1980, 1, 1), 1}, {DateSeconds(1980, 1, 2), 2}}));
   list.push_back(MakeSerie({{DateSeconds(1980, 1, 2), 5}, {DateSeconds(1980, 1, 3), 6}}));
@@ -172,8 +162,7 @@ TEST_F(EditTimeSeriesTest, CopyTakesTheTableForOneCellAndTheSelectionOtherwise)
   EXPECT_EQ(Cell(0, 1).toDouble(), DateSeconds(1980, 1, 1));
 }
 
-TEST_F(EditTimeSeriesTest, SaveWritesFormattedTimesWithoutHeader)
-{
+TEST_F(EditTimeSeriesTest, SaveWritesFormattedTimesWithoutHeader) {
   QTemporaryDir dir;
   const QString path = dir.filePath("table.txt");
   std::vector<std::unique_ptr<TTimeSerie>> list;
@@ -186,8 +175,7 @@ TEST_F(EditTimeSeriesTest, SaveWritesFormattedTimesWithoutHeader)
   EXPECT_EQ(file.readAll(), QByteArray("07.1999\t1.5\n08.1999\t2.5\n"));
 }
 
-TEST_F(EditTimeSeriesTest, LoadReadsTimesOfTheCodeAndKeepsUnreadableOnes)
-{
+TEST_F(EditTimeSeriesTest, LoadReadsTimesOfTheCodeAndKeepsUnreadableOnes) {
   QTemporaryDir dir;
   const QString path = dir.filePath("in.txt");
   QFile file(path);
@@ -213,8 +201,7 @@ TEST_F(EditTimeSeriesTest, LoadReadsTimesOfTheCodeAndKeepsUnreadableOnes)
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(EditTimeSeriesTest, PasteGrowsRowsAndDropsExtraColumns)
-{
+TEST_F(EditTimeSeriesTest, PasteGrowsRowsAndDropsExtraColumns) {
   Show(TwoSeries(), Seconds);
   Select(0, 4, 0, 4);
   QApplication::clipboard()->setText("40\t4\t4.5\t99\n50\t5\n");
@@ -227,8 +214,7 @@ TEST_F(EditTimeSeriesTest, PasteGrowsRowsAndDropsExtraColumns)
   EXPECT_EQ(Cell(1, 5), "5");
 }
 
-TEST_F(EditTimeSeriesTest, AddCopiesTheCurrentRowAndDeleteKeepsTheLastTime)
-{
+TEST_F(EditTimeSeriesTest, AddCopiesTheCurrentRowAndDeleteKeepsTheLastTime) {
   Show(TwoSeries(), Seconds);
   frame.SGdata->setCurrentCell(2, 1);
   frame.BnewClick();
@@ -250,8 +236,7 @@ TEST_F(EditTimeSeriesTest, AddCopiesTheCurrentRowAndDeleteKeepsTheLastTime)
   EXPECT_EQ(Cell(2, 1), "");
 }
 
-TEST_F(EditTimeSeriesTest, DeleteRemovesTheCurrentRow)
-{
+TEST_F(EditTimeSeriesTest, DeleteRemovesTheCurrentRow) {
   Show(TwoSeries(), Seconds);
   frame.SGdata->setCurrentCell(2, 0);
   frame.BdelClick();
@@ -260,8 +245,7 @@ TEST_F(EditTimeSeriesTest, DeleteRemovesTheCurrentRow)
   EXPECT_EQ(frame.TimeText(2), "20");
 }
 
-TEST_F(EditTimeSeriesTest, TypedTimeIsStoredAsSeconds)
-{
+TEST_F(EditTimeSeriesTest, TypedTimeIsStoredAsSeconds) {
   std::vector<std::unique_ptr<TTimeSerie>> list;
   list.push_back(MakeSerie({{DateSeconds(1980, 1, 1), 1}}));
   Show(std::move(list), TimeCodeDateTime);
@@ -278,8 +262,7 @@ TEST_F(EditTimeSeriesTest, TypedTimeIsStoredAsSeconds)
   EXPECT_DOUBLE_EQ(Cell(0, 1).toDouble(), DateSeconds(1980, 1, 2, 12));
 }
 
-TEST_F(EditTimeSeriesTest, DropDownMarkOpensTheDateDialogOfTheCode)
-{
+TEST_F(EditTimeSeriesTest, DropDownMarkOpensTheDateDialogOfTheCode) {
   TFDateTime dialog;
   FDateTime = &dialog;
   std::vector<std::unique_ptr<TTimeSerie>> list;
@@ -319,8 +302,7 @@ TEST_F(EditTimeSeriesTest, DropDownMarkOpensTheDateDialogOfTheCode)
   FDateTime = nullptr;
 }
 
-TEST_F(EditTimeSeriesTest, ModesSwitchGridEditing)
-{
+TEST_F(EditTimeSeriesTest, ModesSwitchGridEditing) {
   Show(TwoSeries(), Seconds);
   frame.PMIselectionClick();
   frame.PMdataPopup();

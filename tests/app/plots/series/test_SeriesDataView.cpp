@@ -32,8 +32,7 @@ public:
   std::string GetQuantityUnit(int) const override { return "кВ"; }
   int GetQuantityUnitCode(int) const override { return 0; }
 
-  void Add(int quantityId, int objectId, std::vector<std::pair<double, double>> points, const std::string& label)
-  {
+  void Add(int quantityId, int objectId, std::vector<std::pair<double, double>> points, const std::string& label) {
     auto serie = MakeSerie(points, label);
     serie->quantityId = quantityId;
     serie->objectId = objectId;
@@ -53,8 +52,7 @@ protected:
   TFSeriesDataViewEx view;
 };
 
-TEST_F(SeriesDataViewExTest, ReadOnlyTableHidesEditingButStillClears)
-{
+TEST_F(SeriesDataViewExTest, ReadOnlyTableHidesEditingButStillClears) {
   auto first = MakeSerie({{0, 1}, {10, 2}}, "U", "кВ");
   const TTimeSerie* series[] = {first.get()};
   view.ShowSeries(series, 1, TimeCodeSeconds, "t");
@@ -67,8 +65,8 @@ TEST_F(SeriesDataViewExTest, ReadOnlyTableHidesEditingButStillClears)
     EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
   for (QToolButton* shown : {table.Bcopy, table.Bsave})
     EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();
-  for (QAction* hidden : {table.PMIedition, table.PMIselection, table.PMIdatapast, table.PMIdataload,
-                          table.PMIdataadd, table.PMIdatadel})
+  for (QAction* hidden :
+       {table.PMIedition, table.PMIselection, table.PMIdatapast, table.PMIdataload, table.PMIdataadd, table.PMIdatadel})
     EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
 
   table.SGdata->setCurrentCell(1, 1);
@@ -96,8 +94,7 @@ TEST_F(SeriesDataViewExTest, ReadOnlyTableHidesEditingButStillClears)
 
 // The window opens over the program's main window rather than in the screen's
 // corner, and no value column is narrower than its numbers.
-TEST_F(SeriesDataViewExTest, OpensOverTheMainWindowWithColumnsFittedToTheValues)
-{
+TEST_F(SeriesDataViewExTest, OpensOverTheMainWindowWithColumnsFittedToTheValues) {
   QMainWindow program;
   program.setGeometry(300, 200, 700, 500);
   program.show();
@@ -125,8 +122,7 @@ TEST_F(SeriesDataViewExTest, OpensOverTheMainWindowWithColumnsFittedToTheValues)
   fresh.hide();
 }
 
-TEST_F(SeriesDataViewExTest, ModelSeriesByKeyShownModally)
-{
+TEST_F(SeriesDataViewExTest, ModelSeriesByKeyShownModally) {
   TSeriesModel model;
   model.Add(1, 0, {{0, 1}, {2, 2}}, "I");
   model.Add(2, 5, {{2, 7}}, "U");
@@ -144,8 +140,7 @@ TEST_F(SeriesDataViewExTest, ModelSeriesByKeyShownModally)
   EXPECT_EQ(calls.dialogs.size(), 1u);
 }
 
-TEST(SeriesDataView, TwoColumnsInDaysCopiedAndSaved)
-{
+TEST(SeriesDataView, TwoColumnsInDaysCopiedAndSaved) {
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
   TFSeriesDataView view;

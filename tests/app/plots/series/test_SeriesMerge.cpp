@@ -25,8 +25,7 @@ struct TMergeCase {
 
 class SeriesMergeTest : public ::testing::TestWithParam<TMergeCase> {};
 
-TEST_P(SeriesMergeTest, RowsPerDistinctTime)
-{
+TEST_P(SeriesMergeTest, RowsPerDistinctTime) {
   const TMergeCase& c = GetParam();
   std::vector<std::unique_ptr<TTimeSerie>> owned;
   std::vector<const TTimeSerie*> series;
@@ -51,30 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{0, 1}, {10, 2}, {20, 3}}, {{10, 5}, {30, 6}}},
                    {0, 10, 20, 30},
                    {{1.0, None}, {2.0, 5.0}, {3.0, None}, {None, 6.0}}},
-        TMergeCase{"OnlyExactTimesMerge",
-                   {{{10, 1}}, {{10.0000001, 2}}},
-                   {10, 10.0000001},
-                   {{1.0, None}, {None, 2.0}}},
-        TMergeCase{"RepeatedTimeInOneSeriesKeepsBothRows",
-                   {{{5, 1}, {5, 2}}, {{5, 3}}},
-                   {5, 5},
-                   {{1.0, 3.0}, {2.0, None}}},
+        TMergeCase{"OnlyExactTimesMerge", {{{10, 1}}, {{10.0000001, 2}}}, {10, 10.0000001}, {{1.0, None}, {None, 2.0}}},
+        TMergeCase{
+            "RepeatedTimeInOneSeriesKeepsBothRows", {{{5, 1}, {5, 2}}, {{5, 3}}}, {5, 5}, {{1.0, 3.0}, {2.0, None}}},
         // Times that have no place in the order are left out, and the walk
         // ends however they lie.
-        TMergeCase{"NaNAndInfiniteTimesDropped",
-                   {{{NaN, 1}, {5, 2}, {Inf, 3}}, {{-Inf, 4}, {NaN, 5}}},
-                   {5},
-                   {{2.0, None}}},
-        TMergeCase{"OnlyUnorderableTimes", {{{NaN, 1}}, {{Inf, 2}}}, {}, {}},
-        TMergeCase{"NoPoints", {{}, {}}, {}, {}},
-        TMergeCase{"HugeTimesAreOrdinary",
-                   {{{1e300, 1}}, {{2e300, 2}}},
-                   {1e300, 2e300},
-                   {{1.0, None}, {None, 2.0}}}),
+        TMergeCase{
+            "NaNAndInfiniteTimesDropped", {{{NaN, 1}, {5, 2}, {Inf, 3}}, {{-Inf, 4}, {NaN, 5}}}, {5}, {{2.0, None}}},
+        TMergeCase{"OnlyUnorderableTimes", {{{NaN, 1}}, {{Inf, 2}}}, {}, {}}, TMergeCase{"NoPoints", {{}, {}}, {}, {}},
+        TMergeCase{"HugeTimesAreOrdinary", {{{1e300, 1}}, {{2e300, 2}}}, {1e300, 2e300}, {{1.0, None}, {None, 2.0}}}),
     [](const ::testing::TestParamInfo<TMergeCase>& info) { return std::string(info.param.name); });
 
-TEST(SeriesMerge, NullSeriesCountsAsEmpty)
-{
+TEST(SeriesMerge, NullSeriesCountsAsEmpty) {
   auto serie = MakeSerie({{1, 7}});
   const std::vector<TMergedRow> rows = MergeSeriesByTime({nullptr, serie.get()});
   ASSERT_EQ(rows.size(), 1u);

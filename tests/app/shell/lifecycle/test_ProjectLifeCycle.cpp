@@ -51,8 +51,7 @@ namespace {
 // questions are answered "Нет" (nothing is saved by them), other boxes OK.
 class TEscapingModalCalls : public TScriptedModalCalls {
 public:
-  int ExecDialog(QDialog* dialog) override
-  {
+  int ExecDialog(QDialog* dialog) override {
     dialogs.push_back(dialog);
     QPointer<QDialog> shown(dialog);
     QTimer::singleShot(0, dialog, [this, shown] {
@@ -65,8 +64,7 @@ public:
     return dialog->exec();
   }
   QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text,
-                                      QMessageBox::StandardButtons buttons) override
-  {
+                                      QMessageBox::StandardButtons buttons) override {
     messages.push_back({icon, caption, text, buttons});
     return buttons.testFlag(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok;
   }
@@ -83,8 +81,7 @@ struct TProjectData {
   double inhomogeneityEps; // 0: none
 };
 
-TElectrodeRecord Electrode(int32_t code, double x)
-{
+TElectrodeRecord Electrode(int32_t code, double x) {
   TElectrodeRecord record;
   record.start[0] = record.end[0] = x;
   record.end[1] = 1e-4;
@@ -96,8 +93,7 @@ TElectrodeRecord Electrode(int32_t code, double x)
 
 // Writes a project of the needle model with its own lattice, generator voltage,
 // electrode list and inhomogeneities; it saves a step file at every step.
-void WriteProject(const QString& path, const TProjectData& data)
-{
+void WriteProject(const QString& path, const TProjectData& data) {
   TProjectFileStore store;
   TNeedleModelMaker maker;
   TFMain main{QStringList()};
@@ -118,7 +114,7 @@ void WriteProject(const QString& path, const TProjectData& data)
     model->Electrodes().push_back(Electrode(data.electrodeCodes[k], (k + 1) * heap.CellSize1));
   if (data.inhomogeneityEps > 0) {
     const std::string cell = std::to_string(2 * heap.CellSize1);
-    const TInhomogeneityRow row = {cell, cell, cell, cell, cell, cell, std::to_string(data.inhomogeneityEps),
+    const TInhomogeneityRow row = {cell, cell, cell, cell,  cell,   cell, std::to_string(data.inhomogeneityEps),
                                    "0",  "0",  "0",  "255", "65536"};
     const TInhomogeneityTable table = InhomogeneitiesFromTable({row}, LatticeLengthsOf(heap));
     ASSERT_TRUE(RebuildMaterialTable(heap, table, CalcNotStarted));
@@ -131,8 +127,7 @@ void WriteProject(const QString& path, const TProjectData& data)
 
 class ProjectLifeCycleTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     projectA = dir.filePath("a.vzt");
     projectB = dir.filePath("b.vzt");
@@ -142,8 +137,7 @@ protected:
     projectB = QFileInfo(projectB).canonicalFilePath();
   }
 
-  void Trigger(QAction* item)
-  {
+  void Trigger(QAction* item) {
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->objectName().toStdString();
     item->trigger();
@@ -152,8 +146,7 @@ protected:
 
   // Opens the dialog of a menu item (null: the first dialog it opens), lets
   // the check look at it while it is shown, and sees it closed again.
-  void OpenAndClose(QAction* item, QDialog* dialog, const std::function<void(QDialog*)>& check = {})
-  {
+  void OpenAndClose(QAction* item, QDialog* dialog, const std::function<void(QDialog*)>& check = {}) {
     QPointer<QDialog> shown;
     calls.whileShown = [&](QDialog* opened) {
       if (shown || (dialog && opened != dialog))
@@ -170,8 +163,7 @@ protected:
 
   TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(FMain->Model()); }
 
-  void ExpectNoErrorBox() const
-  {
+  void ExpectNoErrorBox() const {
     for (const auto& message : calls.messages)
       EXPECT_NE(message.icon, QMessageBox::Critical) << message.text.toStdString();
   }
@@ -183,8 +175,7 @@ protected:
   TModalCallsScope scope{calls};
 };
 
-TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose)
-{
+TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose) {
   TProgram program{QStringList()};
   ASSERT_NE(FMain, nullptr);
   FMain->resize(1000, 760);
@@ -199,8 +190,7 @@ TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose)
 
   // The model dialogs, the student set first.
   QString studentVoltageOfA;
-  OpenAndClose(FMain->MIModelParamsStud, FParamStud,
-               [&](QDialog*) { studentVoltageOfA = FParamStud->EgenU->text(); });
+  OpenAndClose(FMain->MIModelParamsStud, FParamStud, [&](QDialog*) { studentVoltageOfA = FParamStud->EgenU->text(); });
   Trigger(FMain->MIextended);
   OpenAndClose(FMain->MIModelParams, FParam, [&](QDialog*) { EXPECT_EQ(FParam->Emy->text(), "10"); });
   OpenAndClose(FMain->MIElectrodes, FElectrodes, [&](QDialog*) {
@@ -235,8 +225,7 @@ TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose)
   ASSERT_TRUE(WaitForEvents([&] { return FMain->StepCounter() >= 5; }));
   Trigger(FMain->Bpause);
   ASSERT_TRUE(WaitForEvents([&] { return FMain->CalcState() == CalcPaused; }));
-  OpenAndClose(FMain->MICalcStatus, FCalcStatus,
-               [&](QDialog*) { EXPECT_NE(FCalcStatus->Ltimesteps->text(), "0"); });
+  OpenAndClose(FMain->MICalcStatus, FCalcStatus, [&](QDialog*) { EXPECT_NE(FCalcStatus->Ltimesteps->text(), "0"); });
 
   // Back through the step files: each loads a model of its own.
   const int32_t counter = FMain->StepCounter();
@@ -310,8 +299,7 @@ TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose)
   ASSERT_GT(calls.dialogs.size(), before);
   EXPECT_EQ(calls.dialogs[before], FParam);
   EXPECT_EQ(FMain->ProjectFileName(), QString::fromUtf8(TFMain::NewProjectName));
-  OpenAndClose(FMain->MIElectrodes, FElectrodes,
-               [&](QDialog*) { EXPECT_EQ(FElectrodes->SGdata->rowCount(), 2); });
+  OpenAndClose(FMain->MIElectrodes, FElectrodes, [&](QDialog*) { EXPECT_EQ(FElectrodes->SGdata->rowCount(), 2); });
 
   FMain->close();
   ProcessPostedEvents();

@@ -11,8 +11,7 @@
 
 #include <cstdlib>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   const char* wanted = std::getenv("KESTOVAR_TEST_PLATFORM");
   const char* display = std::getenv("DISPLAY");
   if (wanted && display && *display)

@@ -43,8 +43,7 @@ struct TNumberCase {
 
 class ReportNumberTest : public ::testing::TestWithParam<TNumberCase> {};
 
-TEST_P(ReportNumberTest, ThreeDigitsAndARaisedExponent)
-{
+TEST_P(ReportNumberTest, ThreeDigitsAndARaisedExponent) {
   TRecordingWordBasic word;
   InsertNumber(word, GetParam().value);
   EXPECT_EQ(word.log, GetParam().commands);
@@ -52,20 +51,20 @@ TEST_P(ReportNumberTest, ThreeDigitsAndARaisedExponent)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ReportNumberTest,
-    ::testing::Values(TNumberCase{3, {"Insert \"3\""}}, TNumberCase{0.0015, {"Insert \"0.0015\""}},
-                      TNumberCase{1.5e-05, {"Insert \"1.5\"", "Insert \"·10\"", "Superscript", "Insert \"-5\"", "Superscript"}},
-                      TNumberCase{123456, {"Insert \"1.23\"", "Insert \"·10\"", "Superscript", "Insert \"5\"", "Superscript"}},
-                      TNumberCase{2e+08, {"Insert \"2\"", "Insert \"·10\"", "Superscript", "Insert \"8\"", "Superscript"}}), CaseName());
+    ::testing::Values(
+        TNumberCase{3, {"Insert \"3\""}}, TNumberCase{0.0015, {"Insert \"0.0015\""}},
+        TNumberCase{1.5e-05, {"Insert \"1.5\"", "Insert \"·10\"", "Superscript", "Insert \"-5\"", "Superscript"}},
+        TNumberCase{123456, {"Insert \"1.23\"", "Insert \"·10\"", "Superscript", "Insert \"5\"", "Superscript"}},
+        TNumberCase{2e+08, {"Insert \"2\"", "Insert \"·10\"", "Superscript", "Insert \"8\"", "Superscript"}}),
+    CaseName());
 
-QImage Filled(int width, int height)
-{
+QImage Filled(int width, int height) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::darkBlue);
   return image;
 }
 
-TReportWindow Window(bool inReport, const QString& title, QImage image = Filled(40, 30))
-{
+TReportWindow Window(bool inReport, const QString& title, QImage image = Filled(40, 30)) {
   TReportWindow window;
   window.inReport = inReport;
   window.title = title;
@@ -74,8 +73,7 @@ TReportWindow Window(bool inReport, const QString& title, QImage image = Filled(
 }
 
 // The captions of the caption rows, one list per row.
-std::vector<QStringList> CaptionRows(const QStringList& log)
-{
+std::vector<QStringList> CaptionRows(const QStringList& log) {
   std::vector<QStringList> rows;
   for (qsizetype k = 0; k < log.size(); ++k) {
     if (log[k] != "TableInsertTable 0, 2, 1")
@@ -98,8 +96,7 @@ struct TPictureCase {
 
 class ReportPictureTest : public ::testing::TestWithParam<TPictureCase> {};
 
-TEST_P(ReportPictureTest, TwoToARowWithCaptionRows)
-{
+TEST_P(ReportPictureTest, TwoToARowWithCaptionRows) {
   const TPictureCase& c = GetParam();
   std::vector<TReportWindow> windows;
   const char* titles[] = {"c", "b", "a"};
@@ -123,8 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPictureCase{"NoNumbering", {true, true, true}, false, {{"c", "b"}, {"a"}}}),
     [](const ::testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.name); });
 
-TEST(ReportPictures, WindowsWithoutAPictureTakeNoPlaceAndSizeFollowsTheWindow)
-{
+TEST(ReportPictures, WindowsWithoutAPictureTakeNoPlaceAndSizeFollowsTheWindow) {
   std::vector<TReportWindow> windows{Window(true, "empty", QImage()), Window(true, "flat", Filled(0, 10)),
                                      Window(true, "wide", Filled(200, 100))};
   TRecordingWordBasic word;
@@ -132,17 +128,17 @@ TEST(ReportPictures, WindowsWithoutAPictureTakeNoPlaceAndSizeFollowsTheWindow)
   EXPECT_EQ(CaptionRows(word.log), (std::vector<QStringList>{{"Рис. 1 wide"}}));
   const qsizetype paste = word.log.indexOf("EditPaste");
   ASSERT_GT(paste, 2);
-  EXPECT_EQ(word.log.mid(paste - 2, 6),
-            (QStringList{"Insert \"\t\"", "GetSelStartPos", "EditPaste", "GetSelStartPos", "SetSelRange 0, 1",
-                         "FormatPicture 1, \"-0.25 cm\", \"-0.25 cm\", \"-0.25 cm\", \"-0.25 cm\", 100, 100, \"8.5 cm\", "
-                         "\"4.25 cm\""}));
+  EXPECT_EQ(
+      word.log.mid(paste - 2, 6),
+      (QStringList{"Insert \"\t\"", "GetSelStartPos", "EditPaste", "GetSelStartPos", "SetSelRange 0, 1",
+                   "FormatPicture 1, \"-0.25 cm\", \"-0.25 cm\", \"-0.25 cm\", \"-0.25 cm\", 100, 100, \"8.5 cm\", "
+                   "\"4.25 cm\""}));
   EXPECT_EQ(word.log[paste + 4], "CharRight");
 }
 
 // The header and the parameters cell of a generator with a spark gap, command
 // by command.
-TEST(ReportCommands, HeaderAndParametersCell)
-{
+TEST(ReportCommands, HeaderAndParametersCell) {
   TReportValues v;
   v.lastOpenedPath = "/p/run_0002.vzt";
   v.dt = 1e-9;
@@ -171,10 +167,12 @@ TEST(ReportCommands, HeaderAndParametersCell)
       "FormatTabs \"1.0 cm\", \"1 cm\", 0, 0, 0|FormatTabs \"1.5 cm\", \"1 cm\", 0, 0, 0|"
       "FormatTabs \"3.5 cm\", \"1 cm\", 0, 0, 0|StartOfColumn|StartOfRow|"
       "Underline|Insert \"Параметры\"|Underline|Insert \":\n\"|" +
-      symbol.arg("D") + "|Insert \"t\"|Insert \"\t=\t\"|Insert \"1\"|Insert \"·10\"|Superscript|Insert \"-9\"|"
+      symbol.arg("D") +
+      "|Insert \"t\"|Insert \"\t=\t\"|Insert \"1\"|Insert \"·10\"|Superscript|Insert \"-9\"|"
       "Superscript|Insert \"\ts\n\"|" +
-      symbol.arg("D") + "|Italic|Insert \"l\"|Italic|Insert \"\t=\t\"|Insert \"1\"|" + times + "|Insert \"3\"|" + times +
-      "|Insert \"2\"|Insert \"\tmm\n\"|Insert \"Dim.\"|Insert \"\t=\t\"|Insert \"1\"|" + times + "|Insert \"9\"|" + times +
+      symbol.arg("D") + "|Italic|Insert \"l\"|Italic|Insert \"\t=\t\"|Insert \"1\"|" + times + "|Insert \"3\"|" +
+      times + "|Insert \"2\"|Insert \"\tmm\n\"|Insert \"Dim.\"|Insert \"\t=\t\"|Insert \"1\"|" + times +
+      "|Insert \"9\"|" + times +
       "|Insert \"4\"|Insert \"\tcm\n\"|Underline|Insert \"Генератор\"|Underline|Insert \":\n\"|"
       "Insert \"U\"|Subscript|Insert \"0\"|Subscript|Insert \"\t=\t\"|Insert \"100\"|Insert \"\tkV\n\"|"
       "Insert \"C\"|Subscript|Insert \"0\"|Subscript|Insert \"\t=\t\"|Insert \"1\"|Insert \"\tnF\n\"|"
@@ -201,8 +199,7 @@ struct TVoltageCase {
 
 class ReportVoltageTest : public ::testing::TestWithParam<TVoltageCase> {};
 
-TEST_P(ReportVoltageTest, OneBlockByTheGeneratorSettings)
-{
+TEST_P(ReportVoltageTest, OneBlockByTheGeneratorSettings) {
   const TVoltageCase& c = GetParam();
   TReportValues values;
   values.tau = c.tau;
@@ -223,10 +220,11 @@ INSTANTIATE_TEST_SUITE_P(Settings, ReportVoltageTest,
                                            TVoltageCase{"Generator", 0, 1e5, 0, "Генератор", false},
                                            TVoltageCase{"GeneratorWithSparkGap", 0, 1e5, 1e-9, "Генератор", true},
                                            TVoltageCase{"Constant", 0, 0, 0, "Постоянное", false}),
-                         [](const ::testing::TestParamInfo<TVoltageCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TVoltageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
-TEST(ReportMaterials, HeaderSymbolsAndOneLinePerMaterial)
-{
+TEST(ReportMaterials, HeaderSymbolsAndOneLinePerMaterial) {
   TReportValues values;
   values.materials = {{1, 2.5, 30, 4, 5, 6, 7, 8, 9, 10}, {2, 3.5, 40, 4, 5, 6, 7, 8, 9, 11}};
   TRecordingWordBasic word;
@@ -244,13 +242,11 @@ TEST(ReportMaterials, HeaderSymbolsAndOneLinePerMaterial)
 // A view window with a picture of the given size on copy, or none.
 class TPictureCopyView : public TFSimpleView {
 public:
-  TPictureCopyView(TFMain* main, const QString& caption, QSize size) : TFSimpleView(main, nullptr), size(size)
-  {
+  TPictureCopyView(TFMain* main, const QString& caption, QSize size) : TFSimpleView(main, nullptr), size(size) {
     SetUserCaption(caption);
     setWindowTitle(caption);
   }
-  void CopyToClipboard() override
-  {
+  void CopyToClipboard() override {
     if (!size.isEmpty())
       QApplication::clipboard()->setImage(Filled(size.width(), size.height()));
   }
@@ -260,8 +256,7 @@ public:
 
 class ReportCommandTest : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ProjectWindowTest::SetUp();
     main->MINewClick();
     main->SetWordBasicMaker([this] {
@@ -272,8 +267,7 @@ protected:
       return std::unique_ptr<TWordBasic>(std::move(word));
     });
   }
-  TPictureCopyView* AddView(const QString& caption, QSize size = QSize(40, 30))
-  {
+  TPictureCopyView* AddView(const QString& caption, QSize size = QSize(40, 30)) {
     auto* view = new TPictureCopyView(main.get(), caption, size);
     main->AddView(view);
     return view;
@@ -283,8 +277,7 @@ protected:
   QStringList lastLog;
 };
 
-TEST_F(ReportCommandTest, PreviewAndPrintAfterTheOptionsDialog)
-{
+TEST_F(ReportCommandTest, PreviewAndPrintAfterTheOptionsDialog) {
   AddView("first");
   AddView("info", QSize());
   AddView("third");
@@ -308,8 +301,7 @@ TEST_F(ReportCommandTest, PreviewAndPrintAfterTheOptionsDialog)
   EXPECT_TRUE(calls.messages.empty());
 }
 
-TEST_F(ReportCommandTest, EveryFailedCommandEndsWithTheMessage)
-{
+TEST_F(ReportCommandTest, EveryFailedCommandEndsWithTheMessage) {
   AddView("view");
   TRecordingWordBasic full;
   main->BuildReport(full);
@@ -326,8 +318,7 @@ TEST_F(ReportCommandTest, EveryFailedCommandEndsWithTheMessage)
   }
 }
 
-TEST_F(ReportCommandTest, ValuesOfTheModelWithoutElectrodesShowNoVoltage)
-{
+TEST_F(ReportCommandTest, ValuesOfTheModelWithoutElectrodesShowNoVoltage) {
   auto* model = dynamic_cast<TFBitModel*>(main->Model());
   ASSERT_NE(model, nullptr);
   THeap* heap = model->GetEngine();
@@ -341,8 +332,7 @@ TEST_F(ReportCommandTest, ValuesOfTheModelWithoutElectrodesShowNoVoltage)
   EXPECT_EQ(values.materials.size(), static_cast<size_t>(heap->MaterialCount));
 }
 
-TEST_F(ReportCommandTest, WithoutAModelTheReportEndsWithTheMessage)
-{
+TEST_F(ReportCommandTest, WithoutAModelTheReportEndsWithTheMessage) {
   main->CloseProject();
   calls.dialogAnswers = {1};
   ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
@@ -350,8 +340,7 @@ TEST_F(ReportCommandTest, WithoutAModelTheReportEndsWithTheMessage)
   EXPECT_EQ(calls.messages[0].text, "Невозможно создать документ отчета.");
 }
 
-TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk)
-{
+TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
   TPictureCopyView* plain = AddView("plain");
   TPictureCopyView* user = AddView("user");
   TPictureCopyView* titled = AddView("titled");
@@ -400,15 +389,14 @@ TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk)
 
 struct TReportNameCase {
   const char* name;
-  const char* project;   // relative to the test folder; "" for a name without a folder
+  const char* project; // relative to the test folder; "" for a name without a folder
   std::vector<const char*> taken;
   const char* expected; // relative to the test folder
 };
 
 class ReportFileNameTest : public ::testing::TestWithParam<TReportNameCase> {};
 
-TEST_P(ReportFileNameTest, BesideTheProjectNamedAfterItAndTheDay)
-{
+TEST_P(ReportFileNameTest, BesideTheProjectNamedAfterItAndTheDay) {
   const TReportNameCase& c = GetParam();
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkpath("p/other"));
@@ -421,14 +409,15 @@ TEST_P(ReportFileNameTest, BesideTheProjectNamedAfterItAndTheDay)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportFileNameTest,
     ::testing::Values(TReportNameCase{"Saved", "p/run.vzt", {}, "p/run - отчет 2026-03-09.docx"},
-                      TReportNameCase{"Taken", "p/run.vzt", {"p/run - отчет 2026-03-09.docx", "p/run - отчет 2026-03-09 (2).docx"},
+                      TReportNameCase{"Taken",
+                                      "p/run.vzt",
+                                      {"p/run - отчет 2026-03-09.docx", "p/run - отчет 2026-03-09 (2).docx"},
                                       "p/run - отчет 2026-03-09 (3).docx"},
                       TReportNameCase{"NeverSaved", "Новый", {}, "p/other/Новый - отчет 2026-03-09.docx"},
                       TReportNameCase{"FolderGone", "gone/run.vzt", {}, "p/other/run - отчет 2026-03-09.docx"}),
     [](const ::testing::TestParamInfo<TReportNameCase>& info) { return std::string(info.param.name); });
 
-TEST(ReportPictures, LaidOutAtTheNormalSizeOrWidenedToBeRead)
-{
+TEST(ReportPictures, LaidOutAtTheNormalSizeOrWidenedToBeRead) {
   EXPECT_EQ(PrintLayoutSize(QSize(640, 480)), QSize(640, 480));
   EXPECT_EQ(PrintLayoutSize(QSize(1200, 300)), QSize(1200, 300));
   EXPECT_EQ(PrintLayoutSize(QSize(120, 100)), QSize(400, 333));
@@ -441,36 +430,33 @@ TEST(ReportPictures, LaidOutAtTheNormalSizeOrWidenedToBeRead)
 // word processor: where it goes, with which mode, and what the student is told.
 class ReportFileTest : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ProjectWindowTest::SetUp();
     main->MINewClick();
     main->UpdateCaption(dir.filePath("run.vzt"));
     path = qgetenv("PATH");
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     qputenv("PATH", path);
     SetDefaultPrinterProbe({});
     ProjectWindowTest::TearDown();
   }
-  QString Expected(int n = 1) const
-  {
+  QString Expected(int n = 1) const {
     const QString base = dir.filePath("run - отчет " + QDate::currentDate().toString("yyyy-MM-dd"));
     return n == 1 ? base + ".docx" : QString("%1 (%2).docx").arg(base).arg(n);
   }
   // A stand-in for LibreOffice that notes its arguments and ends with the
   // status; held, it first waits until the file "release" appears (and gives
   // up with the status 3 after a minute).
-  void FakeOffice(int status, bool held = false)
-  {
+  void FakeOffice(int status, bool held = false) {
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
     QFile script(dir.filePath("bin/soffice"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     QString text = QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(dir.filePath("args"));
     if (held)
       text += QString("n=0\nwhile [ ! -e '%1' ]; do\n  [ $n -ge 1200 ] && exit 3\n  /bin/sleep 0.05\n  n=$((n+1))\n"
-                      "done\n").arg(dir.filePath("release"));
+                      "done\n")
+                  .arg(dir.filePath("release"));
     script.write((text + QString("exit %1\n").arg(status)).toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
@@ -479,8 +465,7 @@ protected:
   QByteArray path;
 };
 
-TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt)
-{
+TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt) {
   calls.urlsOpen = false;
   calls.dialogAnswers = {1};
   ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
@@ -506,10 +491,9 @@ TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt)
 
 // Printing asks the print system for its default printer: LibreOffice ends
 // well also when there is none, so that alone cannot tell success.
-TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot)
-{
+TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot) {
   struct {
-    int office; // -1: none installed
+    int office;          // -1: none installed
     const char* printer; // empty: no printer set up
     QMessageBox::Icon icon;
     const char* says;
@@ -554,8 +538,7 @@ TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot)
 
 // The command is over while LibreOffice still prints: the window is usable,
 // and the outcome is told when LibreOffice has ended.
-TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome)
-{
+TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome) {
   SetDefaultPrinterProbe([] { return QString("Kabinet"); });
   ASSERT_NO_FATAL_FAILURE(FakeOffice(0, true));
   calls.dialogAnswers = {1};
@@ -577,8 +560,7 @@ TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome)
 }
 
 // The program's own word processor: the document it writes for a report.
-TEST(DocxReport, TheDocumentHoldsTextTablesAndPictures)
-{
+TEST(DocxReport, TheDocumentHoldsTextTablesAndPictures) {
   TReportValues values;
   values.lastOpenedPath = "/data/run_0003.vzt";
   values.dt = 1.5e-9;
@@ -588,10 +570,10 @@ TEST(DocxReport, TheDocumentHoldsTextTablesAndPictures)
   TDocxWordBasic word;
   BuildWordReport(word, values, windows, true);
   const QString document = QString::fromUtf8(word.DocumentXml());
-  for (const char* expected : {"Параметры", "Результаты", "Генератор", "Рис. 1 Объем", "κ</w:t>", ", m</w:t>",
-                               "Δ</w:t>", "w:pos=\"2552\"", "<w:tab w:val=\"center\" w:pos=\"7655\"/>",
-                               "cx=\"3060000\" cy=\"2296800\"", "w:val=\"superscript\"", "<w:tbl>",
-                               "w:top=\"1134\"", "<w:bottom w:val=\"single\" w:sz=\"8\""})
+  for (const char* expected :
+       {"Параметры", "Результаты", "Генератор", "Рис. 1 Объем", "κ</w:t>", ", m</w:t>", "Δ</w:t>", "w:pos=\"2552\"",
+        "<w:tab w:val=\"center\" w:pos=\"7655\"/>", "cx=\"3060000\" cy=\"2296800\"", "w:val=\"superscript\"", "<w:tbl>",
+        "w:top=\"1134\"", "<w:bottom w:val=\"single\" w:sz=\"8\""})
     EXPECT_TRUE(document.contains(QString::fromUtf8(expected))) << expected;
   for (const QByteArray& part : {word.DocumentXml(), word.HeaderXml(), word.FooterXml()}) {
     QXmlStreamReader reader(part);
@@ -615,8 +597,7 @@ TEST(DocxReport, TheDocumentHoldsTextTablesAndPictures)
   EXPECT_FALSE(word.WriteDocx(dir.filePath("missing/report.docx")));
 }
 
-TEST(DocxReport, CommandsOutOfPlaceAreRejected)
-{
+TEST(DocxReport, CommandsOutOfPlaceAreRejected) {
   TDocxWordBasic word;
   EXPECT_THROW(word.Insert("x"), EWordBasicError);
   word.FileNew("Normal");
@@ -627,8 +608,7 @@ TEST(DocxReport, CommandsOutOfPlaceAreRejected)
 
 // Where LibreOffice is installed, the document opens in it and its text holds
 // the captions and the values.
-TEST(DocxReport, LibreOfficeReadsTheDocument)
-{
+TEST(DocxReport, LibreOfficeReadsTheDocument) {
   const QString office = QStandardPaths::findExecutable("soffice");
   if (office.isEmpty())
     GTEST_SKIP() << "LibreOffice is not installed";
@@ -639,7 +619,8 @@ TEST(DocxReport, LibreOfficeReadsTheDocument)
   QTemporaryDir dir;
   ASSERT_TRUE(word.WriteDocx(dir.filePath("report.docx")));
   QProcess convert;
-  convert.start(office, {"--headless", "--convert-to", "txt:Text", "--outdir", dir.path(), dir.filePath("report.docx")});
+  convert.start(office,
+                {"--headless", "--convert-to", "txt:Text", "--outdir", dir.path(), dir.filePath("report.docx")});
   ASSERT_TRUE(convert.waitForFinished(120000));
   QFile text(dir.filePath("report.txt"));
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
@@ -648,8 +629,7 @@ TEST(DocxReport, LibreOfficeReadsTheDocument)
     EXPECT_TRUE(content.contains(QString::fromUtf8(expected))) << expected;
 }
 
-TEST(DocxReport, ShownDocumentIsWrittenAndOpened)
-{
+TEST(DocxReport, ShownDocumentIsWrittenAndOpened) {
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
   QTemporaryDir dir;

@@ -42,8 +42,7 @@ using namespace projecttest;
 
 namespace {
 
-QImage Picture(QWidget* window)
-{
+QImage Picture(QWidget* window) {
   QImage shot;
   if (QGuiApplication::platformName() == "xcb")
     shot = QGuiApplication::primaryScreen()->grabWindow(window->winId()).toImage();
@@ -53,21 +52,18 @@ QImage Picture(QWidget* window)
 }
 
 // Keeps the picture beside the test program, for a look by eye.
-void Keep(QWidget* window, const char* name)
-{
+void Keep(QWidget* window, const char* name) {
   Picture(window).save(QCoreApplication::applicationDirPath() + "/" + name + ".png");
 }
 
-void ShowOnScreen(QWidget* window)
-{
+void ShowOnScreen(QWidget* window) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
   QTest::qWait(100);
 }
 
 // Drawn text leaves more than one colour in its area.
-bool HasInk(const QImage& shot, const QRect& area)
-{
+bool HasInk(const QImage& shot, const QRect& area) {
   QSet<QRgb> colours;
   const QRect inside = area.intersected(shot.rect());
   for (int y = inside.top(); y <= inside.bottom(); ++y)
@@ -76,14 +72,12 @@ bool HasInk(const QImage& shot, const QRect& area)
   return colours.size() > 1;
 }
 
-QRect InWindow(const QWidget* widget, const QWidget* window)
-{
+QRect InWindow(const QWidget* widget, const QWidget* window) {
   return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
 }
 
 // Every visible caption of the window shows whole and lies inside it.
-void ExpectLabelsWhole(QWidget* window)
-{
+void ExpectLabelsWhole(QWidget* window) {
   for (QLabel* label : window->findChildren<QLabel*>()) {
     if (!label->isVisibleTo(window) || label->text().isEmpty() || !label->isVisible())
       continue;
@@ -95,16 +89,14 @@ void ExpectLabelsWhole(QWidget* window)
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
     if (!button->isVisible() || button->text().isEmpty())
       continue;
-    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
-        << button->text().toStdString();
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << button->text().toStdString();
     EXPECT_TRUE(window->rect().contains(InWindow(button, window))) << button->text().toStdString();
   }
 }
 
 // The grid shows every column and its first rows without scrolling sideways,
 // each header in full, with its text drawn.
-void ExpectGridWhole(QTableWidget* grid, QWidget* window, int rows)
-{
+void ExpectGridWhole(QTableWidget* grid, QWidget* window, int rows) {
   ASSERT_TRUE(grid->isVisible());
   const QImage shot = Picture(window);
   QHeaderView* header = grid->horizontalHeader();
@@ -135,8 +127,7 @@ void ExpectGridWhole(QTableWidget* grid, QWidget* window, int rows)
 }
 
 // The texts of a column fit their cells, on one line.
-void ExpectCellsFit(QTableWidget* grid, int column)
-{
+void ExpectCellsFit(QTableWidget* grid, int column) {
   const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
   for (int r = 0; r < grid->rowCount(); ++r) {
     const QString text = GridCell(*grid, column, r);
@@ -151,16 +142,14 @@ struct TLayout {
   bool operator==(const TLayout&) const = default;
 };
 
-void PrintTo(const TLayout& layout, std::ostream* out)
-{
+void PrintTo(const TLayout& layout, std::ostream* out) {
   const QRect& g = layout.geometry;
   *out << g.x() << "," << g.y() << " " << g.width() << "x" << g.height() << " columns";
   for (int width : layout.columns)
     *out << " " << width;
 }
 
-TLayout LayoutOf(QWidget* dialog, const QList<QTableWidget*>& grids)
-{
+TLayout LayoutOf(QWidget* dialog, const QList<QTableWidget*>& grids) {
   TLayout layout{dialog->geometry(), {}};
   for (QTableWidget* grid : grids)
     for (int c = 0; c < grid->columnCount(); ++c)
@@ -171,21 +160,18 @@ TLayout LayoutOf(QWidget* dialog, const QList<QTableWidget*>& grids)
 // The options dialog is made by the program's start, not with the model's dialogs.
 class DialogScreenshotTest : public ModelDialogsTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     FOptions = new TFOptions();
     ModelDialogsTest::SetUp();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     ModelDialogsTest::TearDown();
     delete FOptions;
     FOptions = nullptr;
   }
 };
 
-TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutAfterAnError)
-{
+TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutAfterAnError) {
   TLayout first;
   QString loadedStep;
   calls.whileShown = [&](QDialog* dialog) {
@@ -232,8 +218,7 @@ TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutA
   main->MIModelParams->trigger();
 }
 
-TEST_F(DialogScreenshotTest, StudentParameterDialogShowsEveryCaption)
-{
+TEST_F(DialogScreenshotTest, StudentParameterDialogShowsEveryCaption) {
   calls.whileShown = [&](QDialog* dialog) {
     ASSERT_EQ(dialog, FParamStud);
     ShowOnScreen(FParamStud);
@@ -251,8 +236,7 @@ TEST_F(DialogScreenshotTest, StudentParameterDialogShowsEveryCaption)
 }
 
 // The group headings stand over their columns, in full.
-void ExpectHeadingsOver(TModelTableDialog* dialog, const QList<std::tuple<QString, int, int>>& groups)
-{
+void ExpectHeadingsOver(TModelTableDialog* dialog, const QList<std::tuple<QString, int, int>>& groups) {
   ASSERT_EQ(dialog->GroupHeadings().size(), groups.size());
   const QImage shot = Picture(dialog);
   QHeaderView* header = dialog->SGdata->horizontalHeader();
@@ -271,12 +255,12 @@ void ExpectHeadingsOver(TModelTableDialog* dialog, const QList<std::tuple<QStrin
   }
 }
 
-TEST_F(DialogScreenshotTest, ElectrodeTableShowsItsGroupHeadingsAndHeaders)
-{
+TEST_F(DialogScreenshotTest, ElectrodeTableShowsItsGroupHeadingsAndHeaders) {
   calls.whileShown = [&](QDialog* dialog) {
     ASSERT_EQ(dialog, FElectrodes);
     ShowOnScreen(FElectrodes);
-    ExpectHeadingsOver(FElectrodes, {{QString::fromUtf8("точка начала"), 0, 3}, {QString::fromUtf8("точка конца"), 4, 7}});
+    ExpectHeadingsOver(FElectrodes,
+                       {{QString::fromUtf8("точка начала"), 0, 3}, {QString::fromUtf8("точка конца"), 4, 7}});
     ExpectGridWhole(FElectrodes->SGdata, FElectrodes, FElectrodes->SGdata->rowCount() - 1);
     ExpectLabelsWhole(FElectrodes);
     Keep(FElectrodes, "electrodes");
@@ -286,8 +270,7 @@ TEST_F(DialogScreenshotTest, ElectrodeTableShowsItsGroupHeadingsAndHeaders)
   main->MIElectrodes->trigger();
 }
 
-TEST_F(DialogScreenshotTest, InhomogeneityTableHasDropDownCellsThatOpenOnAClickAnywhere)
-{
+TEST_F(DialogScreenshotTest, InhomogeneityTableHasDropDownCellsThatOpenOnAClickAnywhere) {
   calls.whileShown = [&](QDialog* dialog) {
     ASSERT_EQ(dialog, FInhomogeneities);
     TFInhomogeneities* table = FInhomogeneities;
@@ -328,8 +311,7 @@ TEST_F(DialogScreenshotTest, InhomogeneityTableHasDropDownCellsThatOpenOnAClickA
   main->MIinhomogeneities->trigger();
 }
 
-TEST_F(DialogScreenshotTest, OptionsDialogShowsEveryCaption)
-{
+TEST_F(DialogScreenshotTest, OptionsDialogShowsEveryCaption) {
   bool shown = false;
   calls.whileShown = [&](QDialog* dialog) {
     ASSERT_EQ(dialog, FOptions);
@@ -351,8 +333,7 @@ TEST_F(DialogScreenshotTest, OptionsDialogShowsEveryCaption)
   EXPECT_TRUE(shown);
 }
 
-TEST_F(DialogScreenshotTest, StatusPanelsShowTheirTextsWhole)
-{
+TEST_F(DialogScreenshotTest, StatusPanelsShowTheirTextsWhole) {
   main->resize(800, 600);
   ShowOnScreen(main.get());
   main->UpdateStatus();
@@ -376,8 +357,7 @@ TEST_F(DialogScreenshotTest, StatusPanelsShowTheirTextsWhole)
   }
 }
 
-TEST(SplashScreenshot, PictureReachesTheTopAndBottomEdges)
-{
+TEST(SplashScreenshot, PictureReachesTheTopAndBottomEdges) {
   QWidget mainWindow;
   TFFlash flash(&mainWindow);
   flash.FormCreate(false, false);
@@ -397,13 +377,12 @@ TEST(SplashScreenshot, PictureReachesTheTopAndBottomEdges)
   flash.Finish();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 // How far a button's picture strays from its own background colour.
-long Ink(const QImage& shot, const QRect& button)
-{
+long Ink(const QImage& shot, const QRect& button) {
   const QRgb background = shot.pixel(button.left() + 1, button.top() + 1);
   long sum = 0;
   for (int y = button.top(); y <= button.bottom(); ++y)
@@ -415,8 +394,7 @@ long Ink(const QImage& shot, const QRect& button)
   return sum;
 }
 
-TEST(ToolBarScreenshot, DisabledRunButtonsArePlainlyFainterThanEnabledOnes)
-{
+TEST(ToolBarScreenshot, DisabledRunButtonsArePlainlyFainterThanEnabledOnes) {
   TTestModelMaker maker;
   TFMain main({});
   main.SetModelWindowMaker(&maker);
@@ -442,4 +420,4 @@ TEST(ToolBarScreenshot, DisabledRunButtonsArePlainlyFainterThanEnabledOnes)
   }
 }
 
-}  // namespace
+} // namespace

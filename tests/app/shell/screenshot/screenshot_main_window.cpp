@@ -18,8 +18,7 @@
 
 namespace {
 
-int DistinctColours(const QImage& image, const QRect& area)
-{
+int DistinctColours(const QImage& image, const QRect& area) {
   QSet<QRgb> colours;
   for (int y = area.top(); y <= area.bottom(); ++y)
     for (int x = area.left(); x <= area.right(); ++x)
@@ -27,8 +26,7 @@ int DistinctColours(const QImage& image, const QRect& area)
   return colours.size();
 }
 
-QImage Shot(TFMain& main)
-{
+QImage Shot(TFMain& main) {
   QImage shot;
   if (QGuiApplication::platformName() == "xcb")
     shot = QGuiApplication::primaryScreen()->grabWindow(main.winId()).toImage();
@@ -38,14 +36,12 @@ QImage Shot(TFMain& main)
 }
 
 // The display has drawn the window once its status line shows the text.
-bool StatusDrawn(TFMain& main, const QImage& shot)
-{
+bool StatusDrawn(TFMain& main, const QImage& shot) {
   const QRect status = main.statusBar()->geometry();
   return !shot.isNull() && shot.rect().contains(status) && DistinctColours(shot, status.adjusted(0, 0, -1, -1)) > 2;
 }
 
-TEST(MainWindowScreenshot, ShowsMenusToolBarsAndStatusLine)
-{
+TEST(MainWindowScreenshot, ShowsMenusToolBarsAndStatusLine) {
   TTestModelMaker maker;
   TFMain main({});
   main.SetModelWindowMaker(&maker);
@@ -62,8 +58,8 @@ TEST(MainWindowScreenshot, ShowsMenusToolBarsAndStatusLine)
   }));
   ASSERT_FALSE(shot.isNull());
   shot.save(QCoreApplication::applicationDirPath() + "/main_window.png");
-  std::cout << "platform " << QGuiApplication::platformName().toStdString() << ", picture "
-            << shot.width() << " x " << shot.height() << "\n";
+  std::cout << "platform " << QGuiApplication::platformName().toStdString() << ", picture " << shot.width() << " x "
+            << shot.height() << "\n";
   ASSERT_GE(shot.width(), 900 * 9 / 10);
 
   EXPECT_EQ(main.windowTitle(), QString::fromUtf8("Лабораторная: диэлектрический пробой"));

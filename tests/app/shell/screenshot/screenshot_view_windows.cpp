@@ -34,15 +34,11 @@ using namespace projecttest;
 
 namespace {
 
-QString Plain(QString caption)
-{
-  return caption.remove('&');
-}
+QString Plain(QString caption) { return caption.remove('&'); }
 
 // The item of the main window's menu bar reached along the captions, as the
 // student clicks through it; null when a step is missing or hidden.
-QAction* MenuItem(TFMain& main, const QStringList& path)
-{
+QAction* MenuItem(TFMain& main, const QStringList& path) {
   QList<QAction*> items = main.menuBar()->actions();
   QAction* found = nullptr;
   for (const QString& caption : path) {
@@ -57,22 +53,18 @@ QAction* MenuItem(TFMain& main, const QStringList& path)
   return found;
 }
 
-QImage ScreenPicture(QWidget* widget)
-{
+QImage ScreenPicture(QWidget* widget) {
   QImage shot;
   if (QGuiApplication::platformName() == "xcb") {
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
-    shot = QGuiApplication::primaryScreen()
-             ->grabWindow(0, at.x(), at.y(), widget->width(), widget->height())
-             .toImage();
+    shot = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
   } else {
     shot = widget->grab().toImage();
   }
   return shot.convertToFormat(QImage::Format_RGB32);
 }
 
-int DistinctColours(const QImage& image)
-{
+int DistinctColours(const QImage& image) {
   QSet<QRgb> colours;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -80,8 +72,7 @@ int DistinctColours(const QImage& image)
   return colours.size();
 }
 
-bool HasPixel(const QImage& image, const std::function<bool(QColor)>& test)
-{
+bool HasPixel(const QImage& image, const std::function<bool(QColor)>& test) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (test(image.pixelColor(x, y)))
@@ -91,8 +82,7 @@ bool HasPixel(const QImage& image, const std::function<bool(QColor)>& test)
 
 class ViewWindowScreenshot : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     RegisterViewMakers(store.Views());
     RegisterPlotWindows(store.Views());
     main = std::make_unique<TFMain>(QStringList());
@@ -105,15 +95,13 @@ protected:
     main->MINewClick();
     ProcessPostedEvents();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     ProcessPostedEvents();
   }
 
   // The view that the menu item opened.
-  TFSimpleView* Open(const QStringList& path)
-  {
+  TFSimpleView* Open(const QStringList& path) {
     QAction* item = MenuItem(*main, path);
     if (!item)
       return nullptr;
@@ -131,8 +119,7 @@ protected:
   std::unique_ptr<TFMain> main;
 };
 
-TEST_F(ViewWindowScreenshot, EachKindOpensAtItsSizeAndDrawsThroughItsMenuItem)
-{
+TEST_F(ViewWindowScreenshot, EachKindOpensAtItsSizeAndDrawsThroughItsMenuItem) {
   // "Информационное" belongs to the extended menus.
   MenuItem(*main, {QString::fromUtf8("Инструменты"), QString::fromUtf8("Расширенная модель")})->trigger();
   ProcessPostedEvents();
@@ -143,11 +130,9 @@ TEST_F(ViewWindowScreenshot, EachKindOpensAtItsSizeAndDrawsThroughItsMenuItem)
     QSize size; // the view's own area; width 0: any
     bool colouredPlates;
   } kinds[] = {
-    {"Объем", "TFBit3DView", {320, 320}, true},
-    {"Вр. график", "TFTimePlot", {400, 250}, false},
-    {"Каналы", "TFTreePlot", {400, 250}, false},
-    {"Размерность", "TFDimPlot", {400, 250}, false},
-    {"Информационное", "TFModelInfo", {452, 0}, false},
+      {"Объем", "TFBit3DView", {320, 320}, true},         {"Вр. график", "TFTimePlot", {400, 250}, false},
+      {"Каналы", "TFTreePlot", {400, 250}, false},        {"Размерность", "TFDimPlot", {400, 250}, false},
+      {"Информационное", "TFModelInfo", {452, 0}, false},
   };
   std::vector<std::pair<TFSimpleView*, QSize>> opened;
   for (const auto& kind : kinds) {
@@ -174,7 +159,8 @@ TEST_F(ViewWindowScreenshot, EachKindOpensAtItsSizeAndDrawsThroughItsMenuItem)
     QImage picture;
     EXPECT_TRUE(WaitForEvents([&] {
       picture = ScreenPicture(view);
-      return DistinctColours(picture) > 3 && (!kind.colouredPlates || (HasPixel(picture, red) && HasPixel(picture, blue)));
+      return DistinctColours(picture) > 3 &&
+             (!kind.colouredPlates || (HasPixel(picture, red) && HasPixel(picture, blue)));
     }));
     EXPECT_GT(DistinctColours(picture), 3) << "nothing drawn";
     if (kind.colouredPlates) {
@@ -218,10 +204,9 @@ TEST_F(ViewWindowScreenshot, EachKindOpensAtItsSizeAndDrawsThroughItsMenuItem)
 
 // After a needle run the dimension plot draws every logged point: the axis
 // limits, rounded to short numbers, never cut off the first or the last.
-TEST_F(ViewWindowScreenshot, TheDimensionPlotShowsEveryPointOfARun)
-{
+TEST_F(ViewWindowScreenshot, TheDimensionPlotShowsEveryPointOfARun) {
   auto* plot = qobject_cast<TFDimPlot*>(
-    Open({QString::fromUtf8("Окна"), QString::fromUtf8("Новое окно"), QString::fromUtf8("Размерность")}));
+      Open({QString::fromUtf8("Окна"), QString::fromUtf8("Новое окно"), QString::fromUtf8("Размерность")}));
   ASSERT_NE(plot, nullptr);
   auto* model = dynamic_cast<TFBitModel*>(main->Model());
   ASSERT_NE(model, nullptr);

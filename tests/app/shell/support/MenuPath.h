@@ -19,8 +19,7 @@ namespace menupath {
 // Every menu that shows the action listens to it too: those do not count.
 class TActionReceivers : public QAction {
 public:
-  static bool HasHandler(const QAction* action)
-  {
+  static bool HasHandler(const QAction* action) {
     int menus = 0;
     for (QObject* shownIn : action->associatedObjects())
       menus += qobject_cast<QMenu*>(shownIn) ? 1 : 0;
@@ -31,15 +30,11 @@ public:
   }
 };
 
-inline bool Usable(const QAction* action)
-{
-  return action->isEnabled() && action->isVisible();
-}
+inline bool Usable(const QAction* action) { return action->isEnabled() && action->isVisible(); }
 
 // Calls visit(command, reachable) for every command of the menu bar, after
 // opening every menu that can be opened.
-inline void WalkCommands(QMenu* menu, bool reachable, const std::function<void(QAction*, bool)>& visit)
-{
+inline void WalkCommands(QMenu* menu, bool reachable, const std::function<void(QAction*, bool)>& visit) {
   if (reachable)
     emit menu->aboutToShow();
   for (QAction* action : menu->actions()) {
@@ -53,8 +48,7 @@ inline void WalkCommands(QMenu* menu, bool reachable, const std::function<void(Q
   }
 }
 
-inline void WalkCommands(TFMain& main, const std::function<void(QAction*, bool)>& visit)
-{
+inline void WalkCommands(TFMain& main, const std::function<void(QAction*, bool)>& visit) {
   for (QAction* top : main.menuBar()->actions())
     if (top->menu())
       WalkCommands(top->menu(), Usable(top), visit);
@@ -62,8 +56,7 @@ inline void WalkCommands(TFMain& main, const std::function<void(QAction*, bool)>
 
 // The menus from the menu bar down to the command, outermost first; empty
 // when the command is not in the menu bar.
-inline QList<QMenu*> MenusAbove(TFMain& main, const QAction* command)
-{
+inline QList<QMenu*> MenusAbove(TFMain& main, const QAction* command) {
   std::function<bool(QMenu*, QList<QMenu*>&)> find = [&](QMenu* menu, QList<QMenu*>& path) {
     path.append(menu);
     for (QAction* action : menu->actions()) {
@@ -83,8 +76,7 @@ inline QList<QMenu*> MenusAbove(TFMain& main, const QAction* command)
 
 // Opens the menus above the command and clicks it. False, with nothing
 // triggered, when a menu on the way or the command itself cannot be used.
-inline bool TriggerThroughMenus(TFMain& main, QAction* command)
-{
+inline bool TriggerThroughMenus(TFMain& main, QAction* command) {
   const QList<QMenu*> menus = MenusAbove(main, command);
   if (menus.isEmpty())
     return false;

@@ -35,8 +35,7 @@ namespace projecttest {
 
 // A 7 x 10 x 7 lattice with a needle from the middle of the lower plate
 // through half the gap; growth without chance.
-inline void SetUpNeedle(THeap& h, int side = 7, int height = 10)
-{
+inline void SetUpNeedle(THeap& h, int side = 7, int height = 10) {
   THeapSetLatticeSize(&h, side, height, side);
   h.GrowthType = 1;
   const int c = side / 2;
@@ -44,8 +43,7 @@ inline void SetUpNeedle(THeap& h, int side = 7, int height = 10)
     h.ElectrodeCodes[c + side * (c + side * i2)] = -3.0;
 }
 
-inline std::unique_ptr<TFModel> MakeNeedleModel()
-{
+inline std::unique_ptr<TFModel> MakeNeedleModel() {
   auto model = std::make_unique<TFBitModel>();
   SetUpNeedle(*model->GetEngine());
   model->UpdateLatticeSize();
@@ -57,8 +55,7 @@ inline std::unique_ptr<TFModel> MakeNeedleModel()
 class TNeedleModelMaker : public TModelWindowMaker {
 public:
   std::unique_ptr<TFModel> CreateModel(TFMain&) override { return MakeNeedleModel(); }
-  void SetUpNewProject(TFMain& main) override
-  {
+  void SetUpNewProject(TFMain& main) override {
     TBitModelWindowMaker::ApplyGeoReference(main);
     if (auto* model = dynamic_cast<TFBitModel*>(main.Model())) {
       model->UpdateLatticeSize();
@@ -73,13 +70,9 @@ public:
 // reached it with a destroyed model would be caught by the sanitizer.
 class TFakeView : public TFGisView, public TModelView {
 public:
-  TFakeView(TFMain* main, int kind, TFModel* model = nullptr) : TFGisView(main, nullptr), model(model)
-  {
-    SetTag(kind);
-  }
+  TFakeView(TFMain* main, int kind, TFModel* model = nullptr) : TFGisView(main, nullptr), model(model) { SetTag(kind); }
 
-  void SaveToStream(TTagStream* stream) override
-  {
+  void SaveToStream(TTagStream* stream) override {
     if (failSave)
       throw EStreamError("no space left on the device"); // a disk that fills during the save
     TFGisView::SaveToStream(stream);
@@ -87,15 +80,13 @@ public:
     stream->WriteString(note);
     stream->WriteInt(number);
   }
-  void LoadFromStream(TTagStream* stream) override
-  {
+  void LoadFromStream(TTagStream* stream) override {
     TFGisView::LoadFromStream(stream);
     stream->SetGroup(5000 + Tag());
     stream->Read(note);
     stream->Read(number);
   }
-  void Refresh() override
-  {
+  void Refresh() override {
     ++refreshes;
     if (model)
       lastState = model->GetState();
@@ -103,8 +94,7 @@ public:
   }
   void CopyToClipboard() override {}
   void SaveBitmap(const QString&) override {}
-  void ObjectAdded(void*, int32_t) override
-  {
+  void ObjectAdded(void*, int32_t) override {
     ++added;
     if (model)
       lastState = model->GetState();
@@ -122,14 +112,12 @@ public:
   bool failSave = false;
 };
 
-inline void RegisterFakeViews(TViewFactory& factory)
-{
+inline void RegisterFakeViews(TViewFactory& factory) {
   for (int kind : {104, 5, 9, 10, 11, 110, 209, 1104})
     factory.Register(kind, [kind](TFMain& main, TFModel* model) { return new TFakeView(&main, kind, model); });
 }
 
-inline TFakeView* AddFakeView(TFMain& main, int kind, const std::string& note, int32_t number)
-{
+inline TFakeView* AddFakeView(TFMain& main, int kind, const std::string& note, int32_t number) {
   auto* view = new TFakeView(&main, kind, main.Model());
   view->note = note;
   view->number = number;
@@ -137,8 +125,7 @@ inline TFakeView* AddFakeView(TFMain& main, int kind, const std::string& note, i
   return view;
 }
 
-inline std::vector<uint8_t> ReadBytes(const QString& path)
-{
+inline std::vector<uint8_t> ReadBytes(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     return {};
@@ -146,16 +133,14 @@ inline std::vector<uint8_t> ReadBytes(const QString& path)
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-inline void WriteBytes(const QString& path, const std::vector<uint8_t>& bytes)
-{
+inline void WriteBytes(const QString& path, const std::vector<uint8_t>& bytes) {
   QFile f(path);
   if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
 // The plain image inside a packed project file (empty when it does not unpack).
-inline std::vector<uint8_t> UnpackedImage(const QString& path)
-{
+inline std::vector<uint8_t> UnpackedImage(const QString& path) {
   std::string temp = MakeTempFileName();
   std::vector<uint8_t> image;
   if (LzhUnpackFile(path.toStdString(), temp, "%GMFPK"))
@@ -168,15 +153,13 @@ inline std::vector<uint8_t> UnpackedImage(const QString& path)
 // views and scripted modal calls; a folder for the files of the test.
 class ProjectWindowTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     RegisterFakeViews(store.Views());
     StartMain();
   }
   // A main window of a program just started, on the test's project files.
-  void StartMain()
-  {
+  void StartMain() {
     main = std::make_unique<TFMain>(QStringList());
     main->SetProjectFiles(&store);
     main->SetModelWindowMaker(&maker);
@@ -184,8 +167,7 @@ protected:
     main->show();
     ProcessPostedEvents();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     ProcessPostedEvents();
   }
@@ -202,8 +184,7 @@ protected:
 // the model's dialogs; the test acts while a dialog is "shown".
 class ModelDialogsTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     CreateModelDialogs(&dialogOwner);
     main = std::make_unique<TFMain>(QStringList());
     main->SetProjectFiles(&store);
@@ -211,8 +192,7 @@ protected:
     main->MINewClick();
     ASSERT_NE(main->Model(), nullptr);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     main.reset();
     ProcessPostedEvents();
     ForgetModelDialogs();

@@ -20,15 +20,13 @@
 class TTestModel : public TFModel {
 public:
   TTestModel() { StartWorker(); }
-  ~TTestModel() override
-  {
+  ~TTestModel() override {
     Abort(false);
     if (destroyed)
       *destroyed = true;
   }
 
-  void Start() override
-  {
+  void Start() override {
     ++starts;
     TFModel::Start();
   }
@@ -45,8 +43,7 @@ public:
 
 class TTestModelMaker : public TModelWindowMaker {
 public:
-  std::unique_ptr<TFModel> CreateModel(TFMain&) override
-  {
+  std::unique_ptr<TFModel> CreateModel(TFMain&) override {
     ++created;
     return std::make_unique<TTestModel>();
   }
@@ -60,8 +57,7 @@ public:
 
 class TRecordingProjectFiles : public TProjectFiles {
 public:
-  bool LoadProject(TFMain& main, const QString& path) override
-  {
+  bool LoadProject(TFMain& main, const QString& path) override {
     loaded.append(path);
     if (!loadSucceeds)
       return false;
@@ -69,13 +65,11 @@ public:
     main.CreateModelWindow(std::make_unique<TBitGIS>(nullptr));
     return true;
   }
-  bool WriteProject(TFMain&, const QString& path) override
-  {
+  bool WriteProject(TFMain&, const QString& path) override {
     written.append(path);
     return writeSucceeds;
   }
-  bool LoadResultData(TFMain&, const QString& path) override
-  {
+  bool LoadResultData(TFMain&, const QString& path) override {
     results.append(path);
     return true;
   }
@@ -87,8 +81,7 @@ public:
   QStringList results;
 };
 
-inline void ProcessPostedEvents()
-{
+inline void ProcessPostedEvents() {
   for (int i = 0; i < 5; ++i)
     QCoreApplication::processEvents();
 }

@@ -16,8 +16,7 @@
 
 namespace {
 
-TNode Node(int x, int y, int z, int parent, double current)
-{
+TNode Node(int x, int y, int z, int parent, double current) {
   TNode n{};
   n.x = x;
   n.y = y;
@@ -33,16 +32,14 @@ struct TestTree {
 };
 
 // Two roots, each with a short channel: 0 <- 1 <- 2 and 3 <- 4.
-TestTree TwoRoots(double c1 = 1, double c2 = 2, double c4 = 3)
-{
-  return {{Node(1, 0, 1, -1, 0), Node(1, 1, 1, 0, c1), Node(1, 2, 1, 1, c2), Node(3, 0, 3, -1, 0),
-           Node(3, 1, 3, 3, c4)}};
+TestTree TwoRoots(double c1 = 1, double c2 = 2, double c4 = 3) {
+  return {
+      {Node(1, 0, 1, -1, 0), Node(1, 1, 1, 0, c1), Node(1, 2, 1, 1, c2), Node(3, 0, 3, -1, 0), Node(3, 1, 3, 3, c4)}};
 }
 
 const TCellCodeLookup NoElectrodes = [](int, int, int, double&) { return false; };
 
-TEST(DischargeTreeDisplay, ColoursFollowTheValueRange)
-{
+TEST(DischargeTreeDisplay, ColoursFollowTheValueRange) {
   struct Case {
     const char* what;
     int32_t kind;
@@ -51,12 +48,16 @@ TEST(DischargeTreeDisplay, ColoursFollowTheValueRange)
     std::vector<int> t; // expected colour position per segment
   };
   const Case cases[] = {
-      {"channels: fixed range 0..1, one step short of the maximum", TreeValueChannels, false, 1, 2, 3,
+      {"channels: fixed range 0..1, one step short of the maximum",
+       TreeValueChannels,
+       false,
+       1,
+       2,
+       3,
        {65535, 65535, 65535}},
       {"equal values: scale 0, all at the minimum", TreeValueCurrent, false, 5, 5, 5, {0, 0, 0}},
       {"current over its range", TreeValueCurrent, false, 1, 2, 3, {0, 32768, 65535}},
-      {"logarithm of zero is -300 and becomes the minimum", TreeValueCurrent, true, 0, 1, 10,
-       {0, 65317, 65535}},
+      {"logarithm of zero is -300 and becomes the minimum", TreeValueCurrent, true, 0, 1, 10, {0, 65317, 65535}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,8 +77,7 @@ TEST(DischargeTreeDisplay, ColoursFollowTheValueRange)
   }
 }
 
-TEST(DischargeTreeDisplay, SegmentsRunBetweenCellCentresOnTheCubeAxes)
-{
+TEST(DischargeTreeDisplay, SegmentsRunBetweenCellCentresOnTheCubeAxes) {
   TTreeDisplaySettings s;
   TestTree tree{{Node(0, 0, 0, -1, 0), Node(1, 1, 3, 0, 1)}};
   const auto segments = BuildTreeSegments(s, tree.Tree(), 2, 4, 4, NoElectrodes);
@@ -91,8 +91,7 @@ TEST(DischargeTreeDisplay, SegmentsRunBetweenCellCentresOnTheCubeAxes)
   EXPECT_DOUBLE_EQ(segments[0].z2, 0.25);
 }
 
-TEST(DischargeTreeDisplay, PickedAndBreakdownChannelsTakeTheirWidthBackToTheRoot)
-{
+TEST(DischargeTreeDisplay, PickedAndBreakdownChannelsTakeTheirWidthBackToTheRoot) {
   TTreeDisplaySettings s;
   // Node 2 reached an electrode (code below -1); the segment of node 4 is picked.
   const TCellCodeLookup codes = [](int i, int j, int k, double& code) {
@@ -117,8 +116,7 @@ TEST(DischargeTreeDisplay, PickedAndBreakdownChannelsTakeTheirWidthBackToTheRoot
   EXPECT_EQ(s.pickedNode, 4);
 }
 
-TEST(DischargeTreeDisplay, ABrokenParentChainEndsTheWidthWalk)
-{
+TEST(DischargeTreeDisplay, ABrokenParentChainEndsTheWidthWalk) {
   TTreeDisplaySettings s;
   s.pickedSegment = 1;
   // Nodes 1 and 2 are each other's parents (no root above them).
@@ -128,8 +126,7 @@ TEST(DischargeTreeDisplay, ABrokenParentChainEndsTheWidthWalk)
   EXPECT_EQ(s.pickedNode, 2);
 }
 
-TEST(DischargeTreeDisplay, HiddenOrEmptyTreeGivesNoSegments)
-{
+TEST(DischargeTreeDisplay, HiddenOrEmptyTreeGivesNoSegments) {
   TTreeDisplaySettings s;
   TestTree empty;
   EXPECT_TRUE(BuildTreeSegments(s, empty.Tree(), 4, 4, 4, NoElectrodes).empty());
@@ -138,8 +135,7 @@ TEST(DischargeTreeDisplay, HiddenOrEmptyTreeGivesNoSegments)
   EXPECT_TRUE(BuildTreeSegments(s, tree.Tree(), 4, 4, 4, NoElectrodes).empty());
 }
 
-TEST(DischargeTreeDisplay, BodiesForPlatesElectrodesAndInhomogeneities)
-{
+TEST(DischargeTreeDisplay, BodiesForPlatesElectrodesAndInhomogeneities) {
   TEngineStatistics lattice;
   lattice.n1 = lattice.n2 = lattice.n3 = 10;
   lattice.cellSize1 = lattice.cellSize2 = lattice.cellSize3 = 0.001;
@@ -168,8 +164,7 @@ TEST(DischargeTreeDisplay, BodiesForPlatesElectrodesAndInhomogeneities)
   EXPECT_EQ(bodies[0].kind, CubeBodyEllipsoid);
 }
 
-TEST(DischargeTreeDisplay, OptionsDialogReadsTransparencyWithinRange)
-{
+TEST(DischargeTreeDisplay, OptionsDialogReadsTransparencyWithinRange) {
   struct Case {
     const char* text;
     int32_t opacity;

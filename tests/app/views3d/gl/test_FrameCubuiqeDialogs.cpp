@@ -20,8 +20,7 @@ namespace {
 
 class CubeFrameIsoOptions : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     frame.UseGL = false;
     frame.resize(200, 200);
     for (int i = 0; i < 64; ++i)
@@ -32,8 +31,7 @@ protected:
   }
 
   // Opens the dialog through the menu and fills it from the frame.
-  TFCubuiqeIsoOptions* Open()
-  {
+  TFCubuiqeIsoOptions* Open() {
     frame.MenuItem(QStringLiteral("PMIisosurfoptions"))->trigger();
     EXPECT_EQ(calls.dialogs.size(), 1u);
     auto* dialog = qobject_cast<TFCubuiqeIsoOptions*>(calls.dialogs.back());
@@ -42,14 +40,12 @@ protected:
     return dialog;
   }
 
-  static QString Cell(TFCubuiqeIsoOptions* dialog, int row, int column)
-  {
+  static QString Cell(TFCubuiqeIsoOptions* dialog, int row, int column) {
     const QTableWidgetItem* item = dialog->SGdata->item(row, column);
     return item ? item->text() : QString();
   }
 
-  static void SetValue(TFCubuiqeIsoOptions* dialog, int row, const char* text)
-  {
+  static void SetValue(TFCubuiqeIsoOptions* dialog, int row, const char* text) {
     dialog->SGdata->item(row, 1)->setText(QString::fromUtf8(text));
   }
 
@@ -59,8 +55,7 @@ protected:
   std::vector<double> values = std::vector<double>(64);
 };
 
-TEST_F(CubeFrameIsoOptions, ShowsTheFrameLevelsAndAnEmptyRow)
-{
+TEST_F(CubeFrameIsoOptions, ShowsTheFrameLevelsAndAnEmptyRow) {
   QAction* item = frame.MenuItem(QStringLiteral("PMIisosurfoptions"));
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
@@ -78,8 +73,7 @@ TEST_F(CubeFrameIsoOptions, ShowsTheFrameLevelsAndAnEmptyRow)
   EXPECT_TRUE(dialog->SGdata->item(0, 1)->flags() & Qt::ItemIsEditable);
 }
 
-TEST_F(CubeFrameIsoOptions, ApplyingReplacesTheLevelsOnlyWhenAllValuesAreNumbers)
-{
+TEST_F(CubeFrameIsoOptions, ApplyingReplacesTheLevelsOnlyWhenAllValuesAreNumbers) {
   const struct {
     const char* name;
     const char* first;
@@ -87,12 +81,9 @@ TEST_F(CubeFrameIsoOptions, ApplyingReplacesTheLevelsOnlyWhenAllValuesAreNumbers
     std::vector<double> levels; // empty with keep: the old levels stay
     bool applied;
   } cases[] = {
-      {"both changed", "0,5", "3", {0.5, 3}, true},
-      {"last cleared", "1.5", "", {1.5}, true},
-      {"middle cleared", "", "2.5", {2.5}, true},
-      {"all cleared", "", " ", {}, true},
-      {"bad middle cell", "abc", "3", {1.5, 2.5}, false},
-      {"bad last cell", "1", "2x", {1.5, 2.5}, false},
+      {"both changed", "0,5", "3", {0.5, 3}, true},       {"last cleared", "1.5", "", {1.5}, true},
+      {"middle cleared", "", "2.5", {2.5}, true},         {"all cleared", "", " ", {}, true},
+      {"bad middle cell", "abc", "3", {1.5, 2.5}, false}, {"bad last cell", "1", "2x", {1.5, 2.5}, false},
   };
   for (const auto& c : cases) {
     frame.IsoLevels = {{1.5, 0x0000FF, 0x00FF00}, {2.5, 0x112233, 0x445566}};
@@ -110,8 +101,7 @@ TEST_F(CubeFrameIsoOptions, ApplyingReplacesTheLevelsOnlyWhenAllValuesAreNumbers
   }
 }
 
-TEST_F(CubeFrameIsoOptions, ColoursFollowTheirRowsAndTheColourDialog)
-{
+TEST_F(CubeFrameIsoOptions, ColoursFollowTheirRowsAndTheColourDialog) {
   TFCubuiqeIsoOptions* dialog = Open();
   SetValue(dialog, 0, "");
   ASSERT_TRUE(dialog->BapplyClick());
@@ -156,8 +146,7 @@ namespace {
 
 class CubeFrameSecOrient : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     frame.UseGL = false;
     frame.resize(200, 200);
     frame.SetSectionCount(2);
@@ -168,8 +157,7 @@ protected:
   TFmCubuiqe frame;
 };
 
-TEST_F(CubeFrameSecOrient, ExactPositionTurnsAndShiftsTheCurrentSection)
-{
+TEST_F(CubeFrameSecOrient, ExactPositionTurnsAndShiftsTheCurrentSection) {
   ASSERT_TRUE(frame.MenuItem(QStringLiteral("PMIOrientation"))->isEnabled());
   const struct {
     const char* name;
@@ -199,8 +187,8 @@ TEST_F(CubeFrameSecOrient, ExactPositionTurnsAndShiftsTheCurrentSection)
     calls.messages.clear();
     calls.dialogAnswers.push_back(c.answer);
     frame.MenuItem(QStringLiteral("PMIOrientation"))->trigger();
-    EXPECT_EQ(shown, QStringList({QString::number(theta * 180 / M_PI, 'f', 1), QString::number(phi * 180 / M_PI, 'f', 1),
-                                  QString::number(shift, 'f', 4)}))
+    EXPECT_EQ(shown, QStringList({QString::number(theta * 180 / M_PI, 'f', 1),
+                                  QString::number(phi * 180 / M_PI, 'f', 1), QString::number(shift, 'f', 4)}))
         << c.name;
     EXPECT_EQ(calls.messages.size(), c.error ? 1u : 0u) << c.name;
     frame.GetSectionAngles(1, &theta, &phi, &shift);

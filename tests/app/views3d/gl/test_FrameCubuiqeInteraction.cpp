@@ -13,8 +13,7 @@
 
 namespace {
 
-void Drag(QWidget& widget, QPoint from, QPoint to)
-{
+void Drag(QWidget& widget, QPoint from, QPoint to) {
   QMouseEvent press(QEvent::MouseButtonPress, from, widget.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(&widget, &press);
@@ -25,8 +24,7 @@ void Drag(QWidget& widget, QPoint from, QPoint to)
   QApplication::sendEvent(&widget, &release);
 }
 
-void Press(QWidget& widget, QPoint at)
-{
+void Press(QWidget& widget, QPoint at) {
   QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(&widget, &press);
@@ -35,23 +33,20 @@ void Press(QWidget& widget, QPoint at)
   QApplication::sendEvent(&widget, &release);
 }
 
-void Wheel(QWidget& widget, int delta)
-{
+void Wheel(QWidget& widget, int delta) {
   const QPointF at(100, 100);
   QWheelEvent wheel(at, widget.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(&widget, &wheel);
 }
 
-void Trigger(TFmCubuiqe& frame, const char* item)
-{
+void Trigger(TFmCubuiqe& frame, const char* item) {
   QAction* action = frame.MenuItem(QString::fromLatin1(item));
   ASSERT_NE(action, nullptr) << item;
   action->trigger();
 }
 
-TEST_F(CubeFrameTest, MouseDragTurnsTheBoxAndThePicture)
-{
+TEST_F(CubeFrameTest, MouseDragTurnsTheBoxAndThePicture) {
   REQUIRE_GL(frame);
   const QImage before = frame.PictureImage();
   const double pixel = frame.PixelSize;
@@ -64,8 +59,7 @@ TEST_F(CubeFrameTest, MouseDragTurnsTheBoxAndThePicture)
   EXPECT_NE(frame.PictureImage(), before);
 }
 
-TEST_F(CubeFrameTest, KeysAndWheelZoomAndChooseModes)
-{
+TEST_F(CubeFrameTest, KeysAndWheelZoomAndChooseModes) {
   REQUIRE_GL(frame);
   Wheel(frame, 18); // the wheel zooms whatever the action
   EXPECT_GT(frame.Zoom, 1);
@@ -86,15 +80,14 @@ TEST_F(CubeFrameTest, KeysAndWheelZoomAndChooseModes)
   EXPECT_FALSE(copy.isAccepted()); // left to the view window
 }
 
-TEST_F(CubeFrameTest, PicksTheSegmentUnderTheMouseOnScaledAxes)
-{
+TEST_F(CubeFrameTest, PicksTheSegmentUnderTheMouseOnScaledAxes) {
   REQUIRE_GL(frame);
   std::vector<double> values(8, 1.0);
   double min = 0, max = 0;
   frame.SetData(values.data(), 0, 2, 2, 2, 2, -4, -6, true, &min, &max, nullptr, nullptr);
   frame.SetAxesProportion(1); // scales (1/3, 2/3, 1)
   CubeViewSegment segments[2];
-  segments[0].x2 = 0.9;                    // drawn at x = 0.3
+  segments[0].x2 = 0.9;                       // drawn at x = 0.3
   segments[1].x2 = 0.3, segments[1].z2 = 0.3; // drawn at (0.1, 0, 0.3)
   frame.SetSegments(segments, 2);
   frame.Redraw();
@@ -104,8 +97,7 @@ TEST_F(CubeFrameTest, PicksTheSegmentUnderTheMouseOnScaledAxes)
   EXPECT_EQ(frame.PickSegment(), 1);
 }
 
-TEST_F(CubeFrameTest, PicksSectionPointsUnderTheMouse)
-{
+TEST_F(CubeFrameTest, PicksSectionPointsUnderTheMouse) {
   REQUIRE_GL(frame);
   frame.SetAxesScale(1, 1, 0.5);
   frame.SetSectionCount(2);
@@ -124,8 +116,7 @@ TEST_F(CubeFrameTest, PicksSectionPointsUnderTheMouse)
   EXPECT_TRUE(frame.PickSectionPoints().empty());
 }
 
-TEST_F(CubeFrameTest, InspectorPressesReachTheViewWindow)
-{
+TEST_F(CubeFrameTest, InspectorPressesReachTheViewWindow) {
   int presses = 0;
   frame.SetMouseHandlers([&presses](QMouseEvent*) { ++presses; }, nullptr, nullptr);
   Trigger(frame, "PMIInspector");
@@ -137,8 +128,7 @@ TEST_F(CubeFrameTest, InspectorPressesReachTheViewWindow)
   EXPECT_EQ(presses, 1);
 }
 
-TEST_F(CubeFrameTest, MenuSectionsCommands)
-{
+TEST_F(CubeFrameTest, MenuSectionsCommands) {
   Trigger(frame, "PMIadd");
   Trigger(frame, "PMIadd");
   EXPECT_EQ(frame.SectionCount, 3);
@@ -172,8 +162,7 @@ TEST_F(CubeFrameTest, MenuSectionsCommands)
   EXPECT_EQ(frame.SectionPlanes[0][3], 0.5);
 }
 
-TEST_F(CubeFrameTest, MenuInputBoxesAndColours)
-{
+TEST_F(CubeFrameTest, MenuInputBoxesAndColours) {
   calls.inputAnswers = {QString("150"), QString("250"), QString("abc"), std::nullopt, QString("25")};
   Trigger(frame, "PMIZoomManual");
   EXPECT_EQ(frame.Zoom, 1.5);
@@ -202,8 +191,7 @@ TEST_F(CubeFrameTest, MenuInputBoxesAndColours)
   EXPECT_EQ(calls.colourStarts[1], QColor(255, 0, 0));
 }
 
-TEST_F(CubeFrameTest, MenuCheckMarksFollowTheSettings)
-{
+TEST_F(CubeFrameTest, MenuCheckMarksFollowTheSettings) {
   Trigger(frame, "PMIshift_sec");
   Trigger(frame, "PMIHSVR");
   Trigger(frame, "PMIgrid_hor_wire");
@@ -226,8 +214,7 @@ TEST_F(CubeFrameTest, MenuCheckMarksFollowTheSettings)
   EXPECT_EQ(frame.Zoom, 1);
 }
 
-TEST_F(CubeFrameTest, LoadedSettingsTakeEffectAtTheNextRedraw)
-{
+TEST_F(CubeFrameTest, LoadedSettingsTakeEffectAtTheNextRedraw) {
   REQUIRE_GL(frame);
   TCubeView saved;
   saved.UseGL = false;

@@ -10,8 +10,7 @@ namespace {
 // fills the cube's box from its bottom to its top.
 class TWedgeMesh : public TCubeMeshSource {
 public:
-  TWedgeMesh()
-  {
+  TWedgeMesh() {
     mesh.nodeCount = 3;
     mesh.triangleCount = 1;
     mesh.nodeXY = nodeXY;
@@ -44,8 +43,7 @@ public:
   int32_t surfaces[2] = {0, 0};
 };
 
-int ColouredPixels(const QImage& picture)
-{
+int ColouredPixels(const QImage& picture) {
   int count = 0;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) {
@@ -55,8 +53,7 @@ int ColouredPixels(const QImage& picture)
   return count;
 }
 
-TEST_F(CubeFrameTest, DrawsTheMeshGridByItsMode)
-{
+TEST_F(CubeFrameTest, DrawsTheMeshGridByItsMode) {
   REQUIRE_GL(frame);
   TWedgeMesh source;
   std::vector<double> nodeValues(6, 1.0);

@@ -4,8 +4,7 @@ namespace {
 
 // Run on a platform without OpenGL (Qt's offscreen platform): the frame says
 // why once and draws with the software path from then on.
-TEST(CubeFrameWithoutGL, ReportsOnceAndDrawsWithoutOpenGL)
-{
+TEST(CubeFrameWithoutGL, ReportsOnceAndDrawsWithoutOpenGL) {
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
   TFmCubuiqe frame;

@@ -21,8 +21,7 @@
 namespace {
 
 // A blue box body whose front face looks at the viewer, lit by the frame's light.
-void ShowBlueBox(TFmCubuiqe& frame)
-{
+void ShowBlueBox(TFmCubuiqe& frame) {
   CubeViewBody box;
   box.kind = CubeBodyBox;
   box.colour = 0xFF0000;
@@ -34,8 +33,7 @@ void ShowBlueBox(TFmCubuiqe& frame)
 
 class CubeFrameOpenGLOptions : public CubeFrameTest {
 protected:
-  TFOpenGLOptions* Open()
-  {
+  TFOpenGLOptions* Open() {
     QAction* item = frame.MenuItem(QStringLiteral("PMIopenGL"));
     EXPECT_TRUE(item->isEnabled());
     calls.dialogs.clear();
@@ -52,17 +50,16 @@ protected:
   QRgb BoxPixel() { return frame.PictureImage().pixel(PixelOf(0, -0.2, 0.25)); }
 
   // Every setting the dialog may change, for comparing the frame before and after.
-  std::vector<double> Settings() const
-  {
-    return {double(frame.UseGL), double(frame.GLIntoBitmap), double(frame.Smoothing), double(frame.Lighting),
-            double(frame.TwoSidedLight), double(frame.LightMovesWithObject), frame.AmbientLight, frame.DiffuseLight,
-            frame.SpecularLight, frame.Shininess, frame.LightPosition[0], frame.LightPosition[1],
-            frame.LightPosition[2], frame.LightPosition[3], frame.CameraDistance};
+  std::vector<double> Settings() const {
+    return {double(frame.UseGL),    double(frame.GLIntoBitmap),  double(frame.Smoothing),
+            double(frame.Lighting), double(frame.TwoSidedLight), double(frame.LightMovesWithObject),
+            frame.AmbientLight,     frame.DiffuseLight,          frame.SpecularLight,
+            frame.Shininess,        frame.LightPosition[0],      frame.LightPosition[1],
+            frame.LightPosition[2], frame.LightPosition[3],      frame.CameraDistance};
   }
 };
 
-TEST_F(CubeFrameOpenGLOptions, ShowsTheFrameSettings)
-{
+TEST_F(CubeFrameOpenGLOptions, ShowsTheFrameSettings) {
   const struct {
     bool useGL, intoBitmap;
     int kind;
@@ -111,8 +108,7 @@ TEST_F(CubeFrameOpenGLOptions, ShowsTheFrameSettings)
   EXPECT_EQ(frame.AmbientLight, 0.29);
 }
 
-TEST_F(CubeFrameOpenGLOptions, TrackBarsSetTheirValuesAtOnce)
-{
+TEST_F(CubeFrameOpenGLOptions, TrackBarsSetTheirValuesAtOnce) {
   TFOpenGLOptions* dialog = Open();
   const struct {
     int r;
@@ -154,8 +150,7 @@ TEST_F(CubeFrameOpenGLOptions, TrackBarsSetTheirValuesAtOnce)
 
 // The light reaches the picture; Cancel (or Esc) closes without taking back
 // what the track bars or "Применить" applied.
-TEST_F(CubeFrameOpenGLOptions, LightChangesThePictureAndCancelKeepsWhatWasApplied)
-{
+TEST_F(CubeFrameOpenGLOptions, LightChangesThePictureAndCancelKeepsWhatWasApplied) {
   REQUIRE_GL(frame);
   ShowBlueBox(frame);
   const std::vector<double> before = Settings();
@@ -201,8 +196,7 @@ TEST_F(CubeFrameOpenGLOptions, LightChangesThePictureAndCancelKeepsWhatWasApplie
 }
 
 // Opening and confirming moves nothing, though the dialog shows rounded numbers.
-TEST_F(CubeFrameOpenGLOptions, ConfirmingUntouchedKeepsTheFrame)
-{
+TEST_F(CubeFrameOpenGLOptions, ConfirmingUntouchedKeepsTheFrame) {
   frame.AmbientLight = 0.29;
   frame.SetCameraDistance(5);
   const std::vector<double> before = Settings();
@@ -212,8 +206,7 @@ TEST_F(CubeFrameOpenGLOptions, ConfirmingUntouchedKeepsTheFrame)
   EXPECT_EQ(Settings(), before);
 }
 
-TEST_F(CubeFrameOpenGLOptions, TextThatIsNoNumberChangesNothing)
-{
+TEST_F(CubeFrameOpenGLOptions, TextThatIsNoNumberChangesNothing) {
   for (const char* edit : {"Etheta", "Ephi", "Er"}) {
     const std::vector<double> before = Settings();
     calls.messages.clear();
@@ -237,8 +230,7 @@ TEST_F(CubeFrameOpenGLOptions, TextThatIsNoNumberChangesNothing)
 
 // The drawing kind: without OpenGL, on the window, into the bitmap; the
 // software picture and both OpenGL pictures show the same red segment.
-TEST_F(CubeFrameOpenGLOptions, KindSwitchesTheWayTheFrameDraws)
-{
+TEST_F(CubeFrameOpenGLOptions, KindSwitchesTheWayTheFrameDraws) {
   REQUIRE_GL(frame);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
@@ -286,8 +278,7 @@ TEST_F(CubeFrameOpenGLOptions, KindSwitchesTheWayTheFrameDraws)
 
 class CubeFrameStatement : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     frame.UseGL = false;
     frame.resize(200, 200);
   }
@@ -297,8 +288,7 @@ protected:
   TFmCubuiqe frame;
 };
 
-TEST_F(CubeFrameStatement, PositionTurnsTheBoxAndShiftsThePicture)
-{
+TEST_F(CubeFrameStatement, PositionTurnsTheBoxAndShiftsThePicture) {
   ASSERT_TRUE(frame.MenuItem(QStringLiteral("PMICubeStatement"))->isEnabled());
   frame.SetRotationAngles(-20 * M_PI / 180, 35 * M_PI / 180);
   frame.ShiftX = 12.4;

@@ -10,8 +10,7 @@ namespace {
 
 // A vertical red tree segment through the centre, a blue box body in the upper
 // right of the front plane and a green needle in the upper left.
-void ShowScene(TFmCubuiqe& frame)
-{
+void ShowScene(TFmCubuiqe& frame) {
   CubeViewSegment segment;
   segment.width = 3;
   segment.colour = 0x0000FF; // red
@@ -37,8 +36,7 @@ void ShowScene(TFmCubuiqe& frame)
   frame.Redraw();
 }
 
-TEST_F(CubeFrameTest, DrawsTheBoxTreeAndBodiesIntoItsBitmap)
-{
+TEST_F(CubeFrameTest, DrawsTheBoxTreeAndBodiesIntoItsBitmap) {
   REQUIRE_GL(frame);
   ShowScene(frame);
   ASSERT_EQ(frame.Picture().bottomUp, 1);
@@ -57,7 +55,7 @@ TEST_F(CubeFrameTest, DrawsTheBoxTreeAndBodiesIntoItsBitmap)
 
   const QRgb needle = picture.pixel(PixelOf(-0.6, 0, 0.5));
   EXPECT_GT(qGreen(needle), 2 * qRed(needle));
-  EXPECT_TRUE(IsWhite(picture.pixel(PixelOf(-0.6 + 0.12, 0, 0.3))));  // narrower than the base sphere there
+  EXPECT_TRUE(IsWhite(picture.pixel(PixelOf(-0.6 + 0.12, 0, 0.3)))); // narrower than the base sphere there
   const QRgb sphere = picture.pixel(PixelOf(-0.6, 0, -0.6));
   EXPECT_GT(qGreen(sphere), 2 * qRed(sphere));
 
@@ -69,8 +67,7 @@ TEST_F(CubeFrameTest, DrawsTheBoxTreeAndBodiesIntoItsBitmap)
   EXPECT_TRUE(edge);
 }
 
-TEST_F(CubeFrameTest, SectionsShowTheirOutlines)
-{
+TEST_F(CubeFrameTest, SectionsShowTheirOutlines) {
   REQUIRE_GL(frame);
   frame.SetSectionAngles(0, M_PI / 2, 0); // the plane y = 0, facing the viewer
   frame.Redraw();
@@ -85,8 +82,7 @@ TEST_F(CubeFrameTest, SectionsShowTheirOutlines)
   EXPECT_FALSE(frame.SectionStale[0]);
 }
 
-TEST_F(CubeFrameTest, SectionsShowTheArrayInItsColours)
-{
+TEST_F(CubeFrameTest, SectionsShowTheArrayInItsColours) {
   REQUIRE_GL(frame);
   std::vector<double> values = {0, 10}; // two cells along x
   TArrayDrawSettings settings{};
@@ -109,8 +105,7 @@ TEST_F(CubeFrameTest, SectionsShowTheArrayInItsColours)
   EXPECT_GT(qBlue(right), 2 * qGreen(right));
 }
 
-TEST_F(CubeFrameTest, CrossingSectionsAreDrawnInFourPieces)
-{
+TEST_F(CubeFrameTest, CrossingSectionsAreDrawnInFourPieces) {
   REQUIRE_GL(frame);
   frame.SetSectionCount(2);
   frame.SetSectionAngles(0, M_PI / 2, 0);
@@ -124,8 +119,7 @@ TEST_F(CubeFrameTest, CrossingSectionsAreDrawnInFourPieces)
   EXPECT_EQ(ofFirst, 2);
 }
 
-TEST_F(CubeFrameTest, IsosurfaceBehindAHalfTransparentSection)
-{
+TEST_F(CubeFrameTest, IsosurfaceBehindAHalfTransparentSection) {
   REQUIRE_GL(frame);
   // Squared distance from the centre: the level 0.25 is the sphere of radius 0.5.
   const int n = 16;
@@ -159,8 +153,7 @@ TEST_F(CubeFrameTest, IsosurfaceBehindAHalfTransparentSection)
   EXPECT_GT(qGreen(veil), 60);
 }
 
-TEST_F(CubeFrameTest, DrawsOnItsWindowAndExportsThatPicture)
-{
+TEST_F(CubeFrameTest, DrawsOnItsWindowAndExportsThatPicture) {
   frame.GLIntoBitmap = false;
   frame.DoneGL();
   frame.show();
@@ -174,8 +167,7 @@ TEST_F(CubeFrameTest, DrawsOnItsWindowAndExportsThatPicture)
   EXPECT_TRUE(IsWhite(picture.pixel(2, 2)));
 }
 
-TEST_F(CubeFrameTest, CopiesAndSavesItsPicture)
-{
+TEST_F(CubeFrameTest, CopiesAndSavesItsPicture) {
   REQUIRE_GL(frame);
   ShowScene(frame);
   const QImage picture = frame.PictureImage();

@@ -17,8 +17,7 @@
 namespace {
 
 // A tree segment 3 wide along z through the box's centre, from -half to half.
-CubeViewSegment VerticalSegment(COLORREF colour, double half)
-{
+CubeViewSegment VerticalSegment(COLORREF colour, double half) {
   CubeViewSegment segment;
   segment.width = 3;
   segment.colour = colour;
@@ -28,8 +27,7 @@ CubeViewSegment VerticalSegment(COLORREF colour, double half)
 
 class CubeFrameSoftware : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     frame.UseGL = false;
     frame.resize(200, 200);
     for (int i = 0; i < 64; ++i)
@@ -42,8 +40,7 @@ protected:
     frame.FillOpacity = 0x10000;
   }
 
-  std::set<int> GreysAlongTheMiddleRow(const QImage& picture) const
-  {
+  std::set<int> GreysAlongTheMiddleRow(const QImage& picture) const {
     std::set<int> greys;
     for (int x = 50; x <= 150; ++x)
       greys.insert(qRed(picture.pixel(x, 100)));
@@ -52,8 +49,7 @@ protected:
 
   // A black pixel within one of the point (box edges land on either side of a
   // whole pixel coordinate by rounding).
-  static bool BlackNear(const QImage& picture, int x, int y)
-  {
+  static bool BlackNear(const QImage& picture, int x, int y) {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
         if (picture.pixel(x + dx, y + dy) == qRgb(0, 0, 0))
@@ -67,8 +63,7 @@ protected:
   std::vector<double> values = std::vector<double>(64);
 };
 
-TEST_F(CubeFrameSoftware, DrawsTheFrontalSectionByCellOrSmoothly)
-{
+TEST_F(CubeFrameSoftware, DrawsTheFrontalSectionByCellOrSmoothly) {
   frame.OrientFrontal();
   frame.SetInterpolation(1);
   QImage picture = frame.PictureImage();
@@ -86,8 +81,7 @@ TEST_F(CubeFrameSoftware, DrawsTheFrontalSectionByCellOrSmoothly)
 
 // Turned box and section: where the picked point (the same orthographic line of
 // sight) lies near either end of the first axis, the picture shows that end's colour.
-TEST_F(CubeFrameSoftware, TurnedSectionAgreesWithThePickedPoints)
-{
+TEST_F(CubeFrameSoftware, TurnedSectionAgreesWithThePickedPoints) {
   frame.OrientFrontal();
   frame.RotateSectionsX(0, 0.5, 0);
   frame.RotateZ(0.6);
@@ -115,13 +109,12 @@ TEST_F(CubeFrameSoftware, TurnedSectionAgreesWithThePickedPoints)
   EXPECT_GT(high, 3);
 }
 
-TEST_F(CubeFrameSoftware, DrawsTheBoxAroundTheSectionsDottedBehind)
-{
-  frame.Redraw();  // the first section lies flat: seen edge-on, it shows nothing
+TEST_F(CubeFrameSoftware, DrawsTheBoxAroundTheSectionsDottedBehind) {
+  frame.Redraw(); // the first section lies flat: seen edge-on, it shows nothing
   QImage picture = frame.PictureImage();
   EXPECT_TRUE(IsWhite(picture.pixel(100, 100)));
-  EXPECT_TRUE(BlackNear(picture, 44, 100));   // left front edge
-  EXPECT_TRUE(BlackNear(picture, 100, 156));  // bottom front edge
+  EXPECT_TRUE(BlackNear(picture, 44, 100));  // left front edge
+  EXPECT_TRUE(BlackNear(picture, 100, 156)); // bottom front edge
 
   frame.OrientFrontal();
   frame.RotateZ(0.4);
@@ -140,8 +133,7 @@ TEST_F(CubeFrameSoftware, DrawsTheBoxAroundTheSectionsDottedBehind)
 
 // A tree window without a chosen array hands the frame no values: the box and
 // the tree are drawn, the section shows nothing.
-TEST_F(CubeFrameSoftware, WithoutDataTheBoxAndTheTreeAreDrawn)
-{
+TEST_F(CubeFrameSoftware, WithoutDataTheBoxAndTheTreeAreDrawn) {
   frame.SetData(nullptr, 0, 0, 0, 0, 1, 1, 1, true, nullptr, nullptr, nullptr, nullptr);
   frame.OrientFrontal();
   QImage picture = frame.PictureImage();
@@ -156,11 +148,10 @@ TEST_F(CubeFrameSoftware, WithoutDataTheBoxAndTheTreeAreDrawn)
   EXPECT_TRUE(IsWhite(picture.pixel(70, 100)));
 }
 
-TEST_F(CubeFrameSoftware, TransparentFillShowsTheTreeBehindLowValues)
-{
+TEST_F(CubeFrameSoftware, TransparentFillShowsTheTreeBehindLowValues) {
   CubeViewSegment segment;
   segment.width = 3;
-  segment.colour = 0x0000FF;  // red, behind the section
+  segment.colour = 0x0000FF; // red, behind the section
   segment.y1 = segment.y2 = 0.5;
   segment.z1 = -0.8, segment.z2 = 0.8;
   segment.x1 = segment.x2 = -0.9;
@@ -173,8 +164,7 @@ TEST_F(CubeFrameSoftware, TransparentFillShowsTheTreeBehindLowValues)
   EXPECT_EQ(frame.PictureImage().pixel(50, 100), qRgb(255, 0, 0));
 }
 
-TEST_F(CubeFrameSoftware, FillDialogIsOfferedOnlyWithoutOpenGL)
-{
+TEST_F(CubeFrameSoftware, FillDialogIsOfferedOnlyWithoutOpenGL) {
   QAction* item = frame.MenuItem(QStringLiteral("PMIfillingDlg"));
   ASSERT_NE(item, nullptr);
   frame.UpdatePopupState();
@@ -184,8 +174,7 @@ TEST_F(CubeFrameSoftware, FillDialogIsOfferedOnlyWithoutOpenGL)
   EXPECT_FALSE(item->isEnabled());
 }
 
-TEST_F(CubeFrameSoftware, FillDialogShowsAndAppliesTheFrameSettings)
-{
+TEST_F(CubeFrameSoftware, FillDialogShowsAndAppliesTheFrameSettings) {
   frame.FillMode = 2;
   frame.Interpolation = 1;
   frame.ColourScale = 2;
@@ -238,8 +227,7 @@ TEST_F(CubeFrameSoftware, FillDialogShowsAndAppliesTheFrameSettings)
   EXPECT_EQ(frame.ColourMin, 0u);
 }
 
-TEST_F(CubeFrameSoftware, FillDialogKeysEndIt)
-{
+TEST_F(CubeFrameSoftware, FillDialogKeysEndIt) {
   frame.MenuItem(QStringLiteral("PMIfillingDlg"))->trigger();
   auto* dialog = FCubuiqeFillOptions();
   dialog->FormActivate();
@@ -260,8 +248,7 @@ namespace {
 // (where perspective and orthographic projection agree) show the same colour.
 // The array has no values, so no section covers the tree; the flat section's
 // outline crosses the centre row, which is left out.
-TEST_F(CubeFrameTest, SoftwarePictureMatchesOpenGLAtTheCentre)
-{
+TEST_F(CubeFrameTest, SoftwarePictureMatchesOpenGLAtTheCentre) {
   REQUIRE_GL(frame);
   const std::vector<double> missing(8, 1e300);
   double min = 0, max = 1;

@@ -15,13 +15,13 @@
 #include <vector>
 
 // The pictures need OpenGL: skipped on a display without it, a failure in CI.
-#define REQUIRE_VIEW_GL(view)                                                          \
-  do {                                                                                 \
-    if (!(view)->Viewer->HasGLContext()) {                                             \
-      if (std::getenv("CI"))                                                           \
-        FAIL() << "OpenGL is not available";                                           \
-      GTEST_SKIP() << "OpenGL is not available on this display";                       \
-    }                                                                                  \
+#define REQUIRE_VIEW_GL(view)                                    \
+  do {                                                           \
+    if (!(view)->Viewer->HasGLContext()) {                       \
+      if (std::getenv("CI"))                                     \
+        FAIL() << "OpenGL is not available";                     \
+      GTEST_SKIP() << "OpenGL is not available on this display"; \
+    }                                                            \
   } while (0)
 
 namespace viewwindowtest {
@@ -30,8 +30,7 @@ using namespace projecttest;
 
 constexpr int CodePotential = 20001;
 
-template <class T> std::vector<T*> ViewsOf(TFMain& main)
-{
+template <class T> std::vector<T*> ViewsOf(TFMain& main) {
   std::vector<T*> found;
   for (TFSimpleView* view : main.Views())
     if (auto* typed = qobject_cast<T*>(view))
@@ -42,8 +41,7 @@ template <class T> std::vector<T*> ViewsOf(TFMain& main)
 // A taller lattice than the project tests' needle: the tree grows over several steps.
 class TTallNeedleMaker : public TNeedleModelMaker {
 public:
-  std::unique_ptr<TFModel> CreateModel(TFMain&) override
-  {
+  std::unique_ptr<TFModel> CreateModel(TFMain&) override {
     auto model = std::make_unique<TFBitModel>();
     SetUpNeedle(*model->GetEngine(), 9, 16);
     model->UpdateLatticeSize();
@@ -53,8 +51,7 @@ public:
 
 class ViewWindowTest : public ::testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     RegisterViewMakers(store.Views());
     main = std::make_unique<TFMain>(QStringList());
@@ -67,8 +64,7 @@ protected:
     main->MINewClick();
     ProcessPostedEvents();
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     if (main && main->CalcState() == CalcRunning) {
       main->BPauseClick();
       WaitForEvents([&] { return main->CalcState() == CalcPaused; });

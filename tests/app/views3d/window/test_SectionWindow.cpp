@@ -43,8 +43,7 @@ constexpr COLORREF Blue = 0xFF0000;
 bool IsWhite(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }
 
 // The painted (not white) pixels of a picture.
-QRect PaintedRect(const QImage& image)
-{
+QRect PaintedRect(const QImage& image) {
   QRect painted;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -55,8 +54,7 @@ QRect PaintedRect(const QImage& image)
 
 class SectionWindowTest : public ViewWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ViewWindowTest::SetUp();
     potential = dynamic_cast<TGArray3D*>(main->Gis()->FindArrayByCode(CodePotential));
     ASSERT_NE(potential, nullptr);
@@ -75,8 +73,7 @@ protected:
     potential->SetRange(0, nx - 1);
   }
 
-  TFBit3DView* OpenVolumeView()
-  {
+  TFBit3DView* OpenVolumeView() {
     main->MINewCubuiqe->trigger();
     ProcessPostedEvents();
     TFBit3DView* view = ViewsOf<TFBit3DView>(*main).back();
@@ -90,8 +87,7 @@ protected:
   }
 
   // "В отдельном окне"; the new window, shown large enough for the whole box.
-  TFSectionView* OpenSection(TFBit3DView* view)
-  {
+  TFSectionView* OpenSection(TFBit3DView* view) {
     const size_t before = ViewsOf<TFSectionView>(*main).size();
     view->PMISectionView->trigger();
     ProcessPostedEvents();
@@ -119,8 +115,7 @@ struct TGradient {
   bool vertical = false;
 };
 
-TGradient GradientOf(const QImage& image)
-{
+TGradient GradientOf(const QImage& image) {
   const QRect box = PaintedRect(image);
   const QPoint c = box.center();
   const int dx = box.width() / 3, dy = box.height() / 3;
@@ -128,8 +123,7 @@ TGradient GradientOf(const QImage& image)
   return {differ(c - QPoint(dx, 0), c + QPoint(dx, 0)), differ(c - QPoint(0, dy), c + QPoint(0, dy))};
 }
 
-TEST_F(SectionWindowTest, TheWindowShowsTheViewsCurrentPlane)
-{
+TEST_F(SectionWindowTest, TheWindowShowsTheViewsCurrentPlane) {
   TFBit3DView* view = OpenVolumeView();
   ASSERT_TRUE(view->PMISectionView->isEnabled());
   // The box in its real proportions, so that its axes differ in length.
@@ -138,9 +132,7 @@ TEST_F(SectionWindowTest, TheWindowShowsTheViewsCurrentPlane)
   view->Viewer->GetAxesScale(&sx, &sy, &sz);
   ASSERT_FALSE(sx == sy && sy == sz);
 
-  const struct {
-    const char* orientation;
-  } planes[] = {{"PMIOrientHor"}, {"PMIOrientVer"}, {"PMIOrientFront"}};
+  const struct { const char* orientation; } planes[] = {{"PMIOrientHor"}, {"PMIOrientVer"}, {"PMIOrientFront"}};
   std::vector<TGradient> seen;
   for (const auto& plane : planes) {
     SCOPED_TRACE(plane.orientation);
@@ -197,8 +189,7 @@ TEST_F(SectionWindowTest, TheWindowShowsTheViewsCurrentPlane)
   EXPECT_EQ(flat.pixel(box.left() + 2, box.center().y()), flat.pixel(box.right() - 2, box.center().y()));
 }
 
-TEST_F(SectionWindowTest, ZoomAndDragMoveThePicture)
-{
+TEST_F(SectionWindowTest, ZoomAndDragMoveThePicture) {
   TFBit3DView* view = OpenVolumeView();
   view->Viewer->MenuItem(QStringLiteral("PMIOrientHor"))->trigger();
   TFSectionView* section = OpenSection(view);
@@ -241,8 +232,7 @@ TEST_F(SectionWindowTest, ZoomAndDragMoveThePicture)
   EXPECT_EQ(frame->OffsetY(), -60);
 }
 
-TEST_F(SectionWindowTest, ZoomStaysWithinItsRangeAndTheLabelStepIsAWholeNumber)
-{
+TEST_F(SectionWindowTest, ZoomStaysWithinItsRangeAndTheLabelStepIsAWholeNumber) {
   TFBit3DView* view = OpenVolumeView();
   TFSectionView* section = OpenSection(view);
   ASSERT_NE(section, nullptr);
@@ -265,7 +255,7 @@ TEST_F(SectionWindowTest, ZoomStaysWithinItsRangeAndTheLabelStepIsAWholeNumber)
   const struct {
     std::optional<QString> answer;
     double expected;
-  } typed[] = {{QString("300"), 3}, {QString("abc"), 3}, {QString("1000"), 3}, {QString("19"), 3},
+  } typed[] = {{QString("300"), 3},    {QString("abc"), 3}, {QString("1000"), 3},  {QString("19"), 3},
                {QString(" 20 "), 0.2}, {std::nullopt, 0.2}, {QString("nan"), 0.2}, {QString("150,5"), 1.505}};
   frame->SetZoom(1);
   for (const auto& c : typed) {
@@ -302,8 +292,7 @@ TEST_F(SectionWindowTest, ZoomStaysWithinItsRangeAndTheLabelStepIsAWholeNumber)
   EXPECT_EQ(frame->LabelSpacing(), own);
 }
 
-TEST_F(SectionWindowTest, CopyAndBitmapExportGiveThePicture)
-{
+TEST_F(SectionWindowTest, CopyAndBitmapExportGiveThePicture) {
   TFBit3DView* view = OpenVolumeView();
   TFSectionView* section = OpenSection(view);
   ASSERT_NE(section, nullptr);
@@ -326,8 +315,7 @@ TEST_F(SectionWindowTest, CopyAndBitmapExportGiveThePicture)
 // family from the first picture on and again after the project is reloaded,
 // with no section window ever opened. Two families of fonts-dejavu-core give
 // two different pictures, and both differ from the picture without labels.
-TEST_F(SectionWindowTest, TheViewsSectionsLabelTheirContoursInTheArraysFontFamily)
-{
+TEST_F(SectionWindowTest, TheViewsSectionsLabelTheirContoursInTheArraysFontFamily) {
   // As the program does at its start.
   SetLabelFontFileResolver(FontconfigLabelFontFile);
   auto labelled = [](TGArray* array, const char* family, bool on) {
@@ -374,8 +362,7 @@ TEST_F(SectionWindowTest, TheViewsSectionsLabelTheirContoursInTheArraysFontFamil
   SetLabelFontFileResolver({});
 }
 
-TEST_F(SectionWindowTest, TheProjectRecreatesTheWindowWithoutThe3DView)
-{
+TEST_F(SectionWindowTest, TheProjectRecreatesTheWindowWithoutThe3DView) {
   TFBit3DView* view = OpenVolumeView();
   view->Viewer->MenuItem(QStringLiteral("PMIAxesScale50"))->trigger();
   view->Viewer->MenuItem(QStringLiteral("PMIOrientFront"))->trigger();
@@ -431,8 +418,7 @@ TEST_F(SectionWindowTest, TheProjectRecreatesTheWindowWithoutThe3DView)
   EXPECT_EQ(after, before);
 }
 
-TEST_F(SectionWindowTest, DeletingTheArrayClosesTheWindow)
-{
+TEST_F(SectionWindowTest, DeletingTheArrayClosesTheWindow) {
   TFBit3DView* view = OpenVolumeView();
   TFSectionView* section = OpenSection(view);
   ASSERT_NE(section, nullptr);
@@ -449,8 +435,7 @@ TEST_F(SectionWindowTest, DeletingTheArrayClosesTheWindow)
 }
 
 // A layered irregular array's 3D view has the item too, but no window opens.
-TEST_F(SectionWindowTest, NoWindowForALayeredIrregularArray)
-{
+TEST_F(SectionWindowTest, NoWindowForALayeredIrregularArray) {
   TGIS* gis = main->Gis();
   const int32_t sourceId = gis->AddObject(this, std::make_unique<meshtest::TTestMeshSource>(gis), true);
   auto layered = std::make_unique<TGArrayI3D>(gis, sourceId, ValuesAtNodes, 30001);
@@ -469,8 +454,7 @@ TEST_F(SectionWindowTest, NoWindowForALayeredIrregularArray)
 }
 
 // A damaged project record must not leave a plane or scale that cannot be drawn.
-TEST(SectionFrame, ADamagedImageKeepsWhatItCannotDraw)
-{
+TEST(SectionFrame, ADamagedImageKeepsWhatItCannotDraw) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const double singular[9] = {1, 0, 0, 2, 0, 0, 0, 0, 1};
@@ -531,8 +515,7 @@ TEST(SectionFrame, ADamagedImageKeepsWhatItCannotDraw)
 }
 
 // The arrays of the cell information window, chosen in "Массивы".
-TEST_F(SectionWindowTest, TheInformationWindowListsTheChosenArrays)
-{
+TEST_F(SectionWindowTest, TheInformationWindowListsTheChosenArrays) {
   TFArray3DInfo* info = new TFArray3DInfo(main.get(), nullptr);
   info->SetGIS(main->Gis());
   main->AddView(info);

@@ -53,8 +53,7 @@ constexpr int NeedleRoots = 8;
 
 bool IsMagenta(QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) > 200; }
 
-std::vector<QPoint> MagentaPixels(const QImage& image)
-{
+std::vector<QPoint> MagentaPixels(const QImage& image) {
   std::vector<QPoint> found;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -65,10 +64,9 @@ std::vector<QPoint> MagentaPixels(const QImage& image)
 
 // A line edit scrolls a text that does not fit, cutting its start off: the
 // text with the edit's margins and its cursor must fit the edit's width.
-void ExpectFieldsWhole(TFTreeInfo& info)
-{
-  for (QLineEdit* edit : {info.En, info.Eg, info.El, info.Ew, info.Esl, info.Esn, info.EI, info.EE, info.Eq,
-                          info.Ecell}) {
+void ExpectFieldsWhole(TFTreeInfo& info) {
+  for (QLineEdit* edit :
+       {info.En, info.Eg, info.El, info.Ew, info.Esl, info.Esn, info.EI, info.EE, info.Eq, info.Ecell}) {
     ASSERT_FALSE(edit->text().isEmpty()) << edit->objectName().toStdString();
     const QMargins margins = edit->textMargins();
     const int room = edit->contentsRect().width() - margins.left() - margins.right() - 2 * 2;
@@ -80,8 +78,7 @@ void ExpectFieldsWhole(TFTreeInfo& info)
 }
 
 // Each cell lies whole in the grid's view, its text 2 pixels in from the cell's edges.
-void ExpectGridWhole(TFTreeInfo& info)
-{
+void ExpectGridWhole(TFTreeInfo& info) {
   QTableWidget* grid = info.SGdata;
   const QFontMetrics metrics = grid->fontMetrics();
   for (int column = 0; column < 3; ++column)
@@ -100,8 +97,7 @@ protected:
 
   // "Объем", then the potential in "Массивы", then magenta opaque wide channels
   // through the "Структура" dialog.
-  TFBit3DView* OpenTreeView()
-  {
+  TFBit3DView* OpenTreeView() {
     main->MINewCubuiqe->trigger();
     auto views = ViewsOf<TFBit3DView>(*main);
     if (views.size() != 1)
@@ -119,8 +115,7 @@ protected:
     return view;
   }
 
-  void MakeChannelsMagenta(TFBit3DView* view)
-  {
+  void MakeChannelsMagenta(TFBit3DView* view) {
     calls.edit = [](QDialog* dialog) {
       auto* options = static_cast<TFBit3DViewOptions*>(dialog);
       options->SetSwatchColour(options->Scolormin, Magenta);
@@ -139,8 +134,7 @@ protected:
   // machine. So the run pauses itself where the student would have it: at a
   // stop time just after the step that grew the wanted element (the needle
   // grows the same way every time).
-  void RunUntilNodes(int count)
-  {
+  void RunUntilNodes(int count) {
     // Model seconds by which the needle holds 9, 10, ... elements.
     static constexpr double Grown[] = {2.684e-7, 2.692e-7, 2.700e-7, 2.707e-7};
     ASSERT_GE(count, NeedleRoots + 1);
@@ -155,9 +149,7 @@ protected:
   }
 };
 
-
-TEST_F(TreeViewWindowTest, TheTreeGrowsInThePictureWhileTheCalculationRuns)
-{
+TEST_F(TreeViewWindowTest, TheTreeGrowsInThePictureWhileTheCalculationRuns) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   REQUIRE_VIEW_GL(view);
@@ -191,8 +183,7 @@ TEST_F(TreeViewWindowTest, TheTreeGrowsInThePictureWhileTheCalculationRuns)
 
 // The window is there to watch the tree: a new one shows it growing in the
 // lattice's box before any array is chosen, with OpenGL and without.
-TEST_F(TreeViewWindowTest, ANewViewShowsTheGrowingTreeWithoutAnArrayInBothDrawingKinds)
-{
+TEST_F(TreeViewWindowTest, ANewViewShowsTheGrowingTreeWithoutAnArrayInBothDrawingKinds) {
   main->MINewCubuiqe->trigger();
   ProcessPostedEvents();
   auto views = ViewsOf<TFBit3DView>(*main);
@@ -233,8 +224,7 @@ TEST_F(TreeViewWindowTest, ANewViewShowsTheGrowingTreeWithoutAnArrayInBothDrawin
   EXPECT_FALSE(MagentaPixels(view->Viewer->PictureImage()).empty()) << "software";
 }
 
-TEST_F(TreeViewWindowTest, PickingAnElementOpensTheTreeInformationWindow)
-{
+TEST_F(TreeViewWindowTest, PickingAnElementOpensTheTreeInformationWindow) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   REQUIRE_VIEW_GL(view);
@@ -319,8 +309,7 @@ TEST_F(TreeViewWindowTest, PickingAnElementOpensTheTreeInformationWindow)
   EXPECT_EQ(ViewsOf<TFTreeInfo>(*main).size(), 1u);
 }
 
-TEST_F(TreeViewWindowTest, TreeInformationShowsADashForCellsItCannotRead)
-{
+TEST_F(TreeViewWindowTest, TreeInformationShowsADashForCellsItCannotRead) {
   RunUntilNodes(NeedleRoots + 2);
   TFTreeInfo info(main.get(), nullptr, Model());
   info.SetGIS(main->Gis());
@@ -344,8 +333,7 @@ TEST_F(TreeViewWindowTest, TreeInformationShowsADashForCellsItCannotRead)
   EXPECT_EQ(info.SGdata->item(4, 2)->text(), "-");
 }
 
-TEST_F(TreeViewWindowTest, TreeInformationShowsEveryValueWholeAtItsOpeningSize)
-{
+TEST_F(TreeViewWindowTest, TreeInformationShowsEveryValueWholeAtItsOpeningSize) {
   RunUntilNodes(NeedleRoots + 2);
   // Made, filled and shown as a pick in the tree view does it.
   auto* info = new TFTreeInfo(main.get(), nullptr, Model());
@@ -369,8 +357,7 @@ TEST_F(TreeViewWindowTest, TreeInformationShowsEveryValueWholeAtItsOpeningSize)
   ExpectGridWhole(*info);
 }
 
-TEST_F(TreeViewWindowTest, ModelInformationListsTimeStatisticsAndGenerator)
-{
+TEST_F(TreeViewWindowTest, ModelInformationListsTimeStatisticsAndGenerator) {
   main->MIInfo->trigger();
   auto infos = ViewsOf<TFModelInfo>(*main);
   // Shown numbers: general format, unit after a blank.
@@ -399,8 +386,7 @@ TEST_F(TreeViewWindowTest, ModelInformationListsTimeStatisticsAndGenerator)
   EXPECT_EQ(ViewsOf<TFModelInfo>(*main).size(), 1u);
 }
 
-TEST_F(TreeViewWindowTest, TheProjectKeepsTheViewsAndClosesThemWithIt)
-{
+TEST_F(TreeViewWindowTest, TheProjectKeepsTheViewsAndClosesThemWithIt) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   main->MIInfo->trigger();
@@ -443,8 +429,7 @@ TEST_F(TreeViewWindowTest, TheProjectKeepsTheViewsAndClosesThemWithIt)
   EXPECT_TRUE(main->Views().isEmpty());
 }
 
-TEST_F(TreeViewWindowTest, DeletingTheShownArrayClosesTheView)
-{
+TEST_F(TreeViewWindowTest, DeletingTheShownArrayClosesTheView) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   QPointer<TFBit3DView> watched(view);
@@ -470,8 +455,7 @@ public:
   explicit TSectionLine(TGIS* gis) : TGRect(gis) { SetTypeCode(ObjectTypeSection); }
 };
 
-TEST_F(TreeViewWindowTest, TheShownArrayIsAlwaysAVolumeOfTheProject)
-{
+TEST_F(TreeViewWindowTest, TheShownArrayIsAlwaysAVolumeOfTheProject) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   const int32_t shown = view->GetArrayId();
@@ -491,8 +475,7 @@ TEST_F(TreeViewWindowTest, TheShownArrayIsAlwaysAVolumeOfTheProject)
   EXPECT_EQ(view->GetArrayId(), other);
 }
 
-TEST_F(TreeViewWindowTest, SectionLinesOfTheMapBecomeSectionPlanes)
-{
+TEST_F(TreeViewWindowTest, SectionLinesOfTheMapBecomeSectionPlanes) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   TGObj* array = main->Gis()->FindObjectById(view->GetArrayId());
@@ -518,8 +501,7 @@ TEST_F(TreeViewWindowTest, SectionLinesOfTheMapBecomeSectionPlanes)
   EXPECT_TRUE(view->Viewer->SectionPositions.empty());
 }
 
-TEST_F(TreeViewWindowTest, CaptionShowsTheArraysOwnRangeOnRequest)
-{
+TEST_F(TreeViewWindowTest, CaptionShowsTheArraysOwnRangeOnRequest) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   auto* array = dynamic_cast<TGArray*>(main->Gis()->FindObjectById(view->GetArrayId()));
@@ -527,16 +509,14 @@ TEST_F(TreeViewWindowTest, CaptionShowsTheArraysOwnRangeOnRequest)
   EXPECT_EQ(view->windowTitle(), QString::fromUtf8("Объем: ") + name);
   view->PMIViewMinMax->trigger();
   EXPECT_TRUE(view->PMIViewMinMax->isChecked());
-  EXPECT_EQ(view->windowTitle(), QString::fromUtf8("Объем: ") + name + ",  ( " +
-                                     QString::fromStdString(FloatToStrSep(array->GetDataMin(), ffGeneral, 3, 3)) +
-                                     " : " +
-                                     QString::fromStdString(FloatToStrSep(array->GetDataMax(), ffGeneral, 3, 3)) +
-                                     " )");
+  EXPECT_EQ(view->windowTitle(),
+            QString::fromUtf8("Объем: ") + name + ",  ( " +
+                QString::fromStdString(FloatToStrSep(array->GetDataMin(), ffGeneral, 3, 3)) + " : " +
+                QString::fromStdString(FloatToStrSep(array->GetDataMax(), ffGeneral, 3, 3)) + " )");
 }
 
 // True when the item shows in the menu or in one of its visible submenus.
-bool ShowsIn(const QMenu* menu, const QAction* item)
-{
+bool ShowsIn(const QMenu* menu, const QAction* item) {
   for (QAction* action : menu->actions()) {
     if (!action->isVisible())
       continue;
@@ -548,8 +528,7 @@ bool ShowsIn(const QMenu* menu, const QAction* item)
 
 // "Мин.-маск. ...": the dialog shows the view's range, and OK hands the typed
 // ends (or the automatic range) to the frame's colouring; Cancel keeps it.
-TEST_F(TreeViewWindowTest, RangeDialogSetsTheColouredValueRange)
-{
+TEST_F(TreeViewWindowTest, RangeDialogSetsTheColouredValueRange) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(view->PMIRangeValues->isEnabled());
@@ -602,16 +581,14 @@ TEST_F(TreeViewWindowTest, RangeDialogSetsTheColouredValueRange)
 // The array information window as a click in inspector mode fills it.
 class ArrayInfoWindowTest : public TreeViewWindowTest {
 protected:
-  void ShowArray(TFBit3DView* view, int32_t id)
-  {
+  void ShowArray(TFBit3DView* view, int32_t id) {
     emit view->Viewer->PopupMenu()->aboutToShow();
     for (QAction* item : view->PMIArrays->actions())
       if (item->data().toInt() == id)
         item->trigger();
     ProcessPostedEvents();
   }
-  TFBit3DView* OpenView(int32_t id)
-  {
+  TFBit3DView* OpenView(int32_t id) {
     main->MINewCubuiqe->trigger();
     ProcessPostedEvents();
     TFBit3DView* view = ViewsOf<TFBit3DView>(*main).back();
@@ -625,8 +602,7 @@ protected:
     ProcessPostedEvents();
     return view;
   }
-  void Inspect(TFBit3DView* view, double fx, double fy)
-  {
+  void Inspect(TFBit3DView* view, double fx, double fy) {
     view->Viewer->MenuItem(QStringLiteral("PMIInspector"))->trigger();
     // The click is aimed at the picture the student sees.
     view->Viewer->PictureImage();
@@ -635,22 +611,19 @@ protected:
     ProcessPostedEvents();
   }
   // The cell of an array's cube point, counted from the array's own cells.
-  static void ExpectedCell(const TGArray3D& a, const std::array<double, 3>& p, int& i, int& j, int& k)
-  {
+  static void ExpectedCell(const TGArray3D& a, const std::array<double, 3>& p, int& i, int& j, int& k) {
     i = int(std::floor((p[0] + 1) / 2 * a.GetNX()));
     j = int(std::floor((1 - p[1]) / 2 * a.GetNY()));
     k = int(std::floor((1 - p[2]) / 2 * a.GetNZ()));
   }
-  static TGArray3D* Numbered(TGArray3D* a)
-  {
+  static TGArray3D* Numbered(TGArray3D* a) {
     double* values = a->GetVolumeData();
     for (int n = 0; n < a->GetNX() * a->GetNY() * a->GetNZ(); ++n)
       values[n] = n + 0.25;
     return a;
   }
   std::vector<TFArray3DInfo*> InfoWindows() { return ViewsOfArea<TFArray3DInfo>(); }
-  template <class T> std::vector<T*> ViewsOfArea()
-  {
+  template <class T> std::vector<T*> ViewsOfArea() {
     std::vector<T*> found;
     for (QMdiArea* area : main->findChildren<QMdiArea*>())
       for (QMdiSubWindow* sub : area->subWindowList())
@@ -660,17 +633,14 @@ protected:
   }
 };
 
-TEST_F(ArrayInfoWindowTest, AClickListsThePickedCellAndItsValue)
-{
+TEST_F(ArrayInfoWindowTest, AClickListsThePickedCellAndItsValue) {
   auto* potential = Numbered(dynamic_cast<TGArray3D*>(main->Gis()->FindArrayByCode(CodePotential)));
   ASSERT_NE(potential, nullptr);
   TFBit3DView* view = OpenView(potential->GetId());
   ASSERT_EQ(view->GetArrayId(), potential->GetId());
   REQUIRE_VIEW_GL(view);
   // Off the centre in every direction, so that a flipped axis lands in another cell.
-  const struct {
-    double fx, fy;
-  } clicks[] = {{0.5, 0.5}, {0.42, 0.4}, {0.6, 0.58}, {0.45, 0.62}};
+  const struct { double fx, fy; } clicks[] = {{0.5, 0.5}, {0.42, 0.4}, {0.6, 0.58}, {0.45, 0.62}};
   for (const auto& click : clicks) {
     SCOPED_TRACE(testing::Message() << click.fx << ", " << click.fy);
     Inspect(view, click.fx, click.fy);
@@ -694,8 +664,7 @@ TEST_F(ArrayInfoWindowTest, AClickListsThePickedCellAndItsValue)
   EXPECT_EQ(InfoWindows().size(), 1u);
 }
 
-TEST_F(ArrayInfoWindowTest, ASecondViewAddsItsArrayAndAPointOutsideAnArrayHasNoValue)
-{
+TEST_F(ArrayInfoWindowTest, ASecondViewAddsItsArrayAndAPointOutsideAnArrayHasNoValue) {
   auto* potential = Numbered(dynamic_cast<TGArray3D*>(main->Gis()->FindArrayByCode(CodePotential)));
   ASSERT_NE(potential, nullptr);
   // The left half of the potential's box, in cells of its own.
@@ -746,13 +715,11 @@ namespace {
 // in the view when it is in the "По указателю" mode; the others keep theirs.
 class TreePlotPickTest : public TreeViewWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     TreeViewWindowTest::SetUp();
     RegisterPlotWindows(store.Views());
   }
-  std::vector<double> ChannelX(int id, int end)
-  {
+  std::vector<double> ChannelX(int id, int end) {
     int count = 0;
     double* x = nullptr;
     double* y = nullptr;
@@ -764,8 +731,7 @@ protected:
   }
 };
 
-TEST_F(TreePlotPickTest, TheOldestTreePlotFollowsThePickedChannel)
-{
+TEST_F(TreePlotPickTest, TheOldestTreePlotFollowsThePickedChannel) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
   REQUIRE_VIEW_GL(view);

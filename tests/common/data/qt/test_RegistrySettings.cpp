@@ -16,8 +16,7 @@ namespace {
 // Every test runs against a config folder of its own, never the user's.
 class SettingsFolder : public testing::Environment {
 public:
-  void SetUp() override
-  {
+  void SetUp() override {
     dir = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir->isValid());
     setenv("XDG_CONFIG_HOME", dir->path().toLocal8Bit().constData(), 1);
@@ -28,20 +27,18 @@ private:
   std::unique_ptr<QTemporaryDir> dir;
 };
 
-const auto *const folderEnvironment = testing::AddGlobalTestEnvironment(new SettingsFolder);
+const auto* const folderEnvironment = testing::AddGlobalTestEnvironment(new SettingsFolder);
 
 class RegistrySettings : public testing::Test {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     QSettings settings("Orvalen", "Kestovar");
     settings.clear();
     settings.sync();
     ASSERT_TRUE(files.isValid());
   }
 
-  QString MakeFile(const QString &name)
-  {
+  QString MakeFile(const QString& name) {
     QString path = files.path() + "/" + name;
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -52,16 +49,14 @@ protected:
   QTemporaryDir files;
 };
 
-TEST_F(RegistrySettings, StoreLivesInTheConfigFolderUnderOrganisationAndProgram)
-{
+TEST_F(RegistrySettings, StoreLivesInTheConfigFolderUnderOrganisationAndProgram) {
   RegWriteSetting("DataExpExt", "2");
   QSettings settings("Orvalen", "Kestovar");
   EXPECT_TRUE(settings.fileName().startsWith(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME"))));
   EXPECT_TRUE(settings.fileName().endsWith("Orvalen/Kestovar.conf"));
 }
 
-TEST_F(RegistrySettings, MissingValuesGiveDefaults)
-{
+TEST_F(RegistrySettings, MissingValuesGiveDefaults) {
   EXPECT_EQ(RegReadSetting("location", "", "", TRegistryRoot::LocalMachine), "");
   EXPECT_EQ(RegReadSetting("DataExpExt", "1"), "1");
   EXPECT_EQ(RegReadSetting("Any", "d", "Windows"), "d");
@@ -73,31 +68,30 @@ TEST_F(RegistrySettings, MissingValuesGiveDefaults)
 }
 
 struct RoundTripCase {
-  const char *name;
-  const char *text;
-  const char *subkey;
+  const char* name;
+  const char* text;
+  const char* subkey;
 };
 
 class SettingRoundTrip : public RegistrySettings, public testing::WithParamInterface<RoundTripCase> {};
 
-TEST_P(SettingRoundTrip, ReadsBackWhatWasWritten)
-{
-  const RoundTripCase &c = GetParam();
+TEST_P(SettingRoundTrip, ReadsBackWhatWasWritten) {
+  const RoundTripCase& c = GetParam();
   RegWriteSetting(c.name, QString::fromUtf8(c.text), c.subkey);
   EXPECT_EQ(RegReadSetting(c.name, "default", c.subkey), QString::fromUtf8(c.text));
   // Another group does not see it.
   EXPECT_EQ(RegReadSetting(c.name, "default", "Other"), "default");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, SettingRoundTrip,
-    testing::Values(RoundTripCase{"DataExpExt", "3", ""}, RoundTripCase{"new obj", "/home/u/карта.bmp", ""},
-                    RoundTripCase{"TFParam", "10,20,300,400,1,1,-1,-1,-1,-1,0", "Windows"},
-                    RoundTripCase{"Empty", "", "Windows"},
-                    RoundTripCase{"Spaces", "  a, b ; c  ", "WorkFolders"}), CaseName());
+INSTANTIATE_TEST_SUITE_P(Values, SettingRoundTrip,
+                         testing::Values(RoundTripCase{"DataExpExt", "3", ""},
+                                         RoundTripCase{"new obj", "/home/u/карта.bmp", ""},
+                                         RoundTripCase{"TFParam", "10,20,300,400,1,1,-1,-1,-1,-1,0", "Windows"},
+                                         RoundTripCase{"Empty", "", "Windows"},
+                                         RoundTripCase{"Spaces", "  a, b ; c  ", "WorkFolders"}),
+                         CaseName());
 
-TEST_F(RegistrySettings, ProjectFolderOfExistingFileKeepsTheFolder)
-{
+TEST_F(RegistrySettings, ProjectFolderOfExistingFileKeepsTheFolder) {
   QString file = MakeFile("model.vzt");
   WriteLastProjectFolder(file);
   EXPECT_EQ(ReadLastProjectFolder(), files.path() + "/");
@@ -108,8 +102,7 @@ TEST_F(RegistrySettings, ProjectFolderOfExistingFileKeepsTheFolder)
   EXPECT_EQ(ReadLastProjectFolder(), ""); // it does not exist
 }
 
-TEST_F(RegistrySettings, DeletedProjectFolderReadsEmpty)
-{
+TEST_F(RegistrySettings, DeletedProjectFolderReadsEmpty) {
   QString folder = files.path() + "/gone";
   ASSERT_TRUE(QDir().mkpath(folder));
   WriteLastProjectFolder(folder + "/");
@@ -118,8 +111,7 @@ TEST_F(RegistrySettings, DeletedProjectFolderReadsEmpty)
   EXPECT_EQ(ReadLastProjectFolder(), "");
 }
 
-TEST_F(RegistrySettings, ImportFolderIsThePathUpToItsLastSlash)
-{
+TEST_F(RegistrySettings, ImportFolderIsThePathUpToItsLastSlash) {
   WriteLastImportFolder("/data/series/values.txt");
   EXPECT_EQ(ReadLastImportFolder(), "/data/series/");
   WriteLastImportFolder("values.txt");
@@ -128,8 +120,7 @@ TEST_F(RegistrySettings, ImportFolderIsThePathUpToItsLastSlash)
   EXPECT_EQ(ReadLastImportFolder(), "/missing/folder/"); // not checked for existence
 }
 
-TEST_F(RegistrySettings, RecentProjectsKeepOrder)
-{
+TEST_F(RegistrySettings, RecentProjectsKeepOrder) {
   const QStringList three = {"/p/a.vzt", "/p/b.vzt", "/p/c.vzt"};
   WriteRecentProjects(three);
   QStringList read;
@@ -139,8 +130,7 @@ TEST_F(RegistrySettings, RecentProjectsKeepOrder)
   EXPECT_EQ(settings.value("RecentProjects/project1").toString(), "/p/b.vzt");
 }
 
-TEST_F(RegistrySettings, ShorterRecentListRemovesStaleEntries)
-{
+TEST_F(RegistrySettings, ShorterRecentListRemovesStaleEntries) {
   WriteRecentProjects({"/p/a.vzt", "/p/b.vzt", "/p/c.vzt"});
   WriteRecentProjects({"/p/d.vzt", "/p/e.vzt"});
   QStringList read = {"old"};
@@ -150,8 +140,7 @@ TEST_F(RegistrySettings, ShorterRecentListRemovesStaleEntries)
   EXPECT_FALSE(settings.contains("RecentProjects/project2"));
 }
 
-TEST_F(RegistrySettings, RecentListHoldsAtMostTen)
-{
+TEST_F(RegistrySettings, RecentListHoldsAtMostTen) {
   QStringList list;
   for (int i = 0; i < 12; ++i)
     list.append(QString("/p/%1.vzt").arg(i));
@@ -169,32 +158,30 @@ struct RecentCase {
 
 class RecentAdd : public testing::TestWithParam<RecentCase> {};
 
-TEST_P(RecentAdd, NewestFirstWithoutDuplicates)
-{
+TEST_P(RecentAdd, NewestFirstWithoutDuplicates) {
   RecentCase c = GetParam();
   AddRecentProject(c.before, c.added);
   EXPECT_EQ(c.before, c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RecentAdd,
-    testing::Values(RecentCase{{}, "/a", {"/a"}}, RecentCase{{"/a", "/b"}, "/c", {"/c", "/a", "/b"}},
-                    RecentCase{{"/a", "/b", "/c"}, "/b", {"/b", "/a", "/c"}},
-                    RecentCase{{"/a", "/b", "/c"}, "/a", {"/a", "/b", "/c"}},
-                    RecentCase{{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"},
-                               "/11",
-                               {"/11", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}},
-                    RecentCase{{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"},
-                               "/10",
-                               {"/10", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}}), CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, RecentAdd,
+                         testing::Values(RecentCase{{}, "/a", {"/a"}},
+                                         RecentCase{{"/a", "/b"}, "/c", {"/c", "/a", "/b"}},
+                                         RecentCase{{"/a", "/b", "/c"}, "/b", {"/b", "/a", "/c"}},
+                                         RecentCase{{"/a", "/b", "/c"}, "/a", {"/a", "/b", "/c"}},
+                                         RecentCase{{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"},
+                                                    "/11",
+                                                    {"/11", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}},
+                                         RecentCase{{"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"},
+                                                    "/10",
+                                                    {"/10", "/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9"}}),
+                         CaseName());
 
-TEST_F(RegistrySettings, MachineWideValuesAreReadOnly)
-{
+TEST_F(RegistrySettings, MachineWideValuesAreReadOnly) {
   EXPECT_THROW(RegWriteSetting("location", "/opt", "", TRegistryRoot::LocalMachine), ERegistryError);
 }
 
-TEST_F(RegistrySettings, ValueOfAnotherTypeIsAnError)
-{
+TEST_F(RegistrySettings, ValueOfAnotherTypeIsAnError) {
   {
     QSettings settings("Orvalen", "Kestovar");
     settings.setValue("Numbers", QVariantList{1, 2});

@@ -17,16 +17,14 @@ struct ModelLayers : ::testing::Test {
   TBitGIS gis;
   int changes = 0;
 
-  void SetUp() override
-  {
+  void SetUp() override {
     gis.SetTransform(0, 0, 5e-3, 4e-3, 0, 6e-3);
     gis.OnChange = [this](void* sender) {
       EXPECT_EQ(sender, nullptr);
       ++changes;
     };
   }
-  TGArray3D* AddLayer(int code)
-  {
+  TGArray3D* AddLayer(int code) {
     auto layer = std::make_unique<TGArray3D>(&gis, 5, 4, 6, code);
     TGArray3D* raw = layer.get();
     gis.AddObject(nullptr, std::move(layer), false);
@@ -37,8 +35,7 @@ struct ModelLayers : ::testing::Test {
   }
 };
 
-TEST_F(ModelLayers, ElectrodesGoIntoTheirLayer)
-{
+TEST_F(ModelLayers, ElectrodesGoIntoTheirLayer) {
   TElectrodeRecord needle;
   const double start[3] = {2.5e-3, 2e-3, 1.5e-3}, end[3] = {2.5e-3, 4e-3, 1.5e-3};
   std::copy(start, start + 3, needle.start);
@@ -62,8 +59,7 @@ TEST_F(ModelLayers, ElectrodesGoIntoTheirLayer)
   EXPECT_EQ(v.At(2, 1, 1), -1.0);
 }
 
-TEST_F(ModelLayers, InhomogeneitiesGoIntoMaterialAndChargeLayers)
-{
+TEST_F(ModelLayers, InhomogeneitiesGoIntoMaterialAndChargeLayers) {
   TInhomogeneityRecord box;
   const double lower[3] = {1e-3, 1e-3, 1e-3}, upper[3] = {3e-3, 3.5e-3, 3e-3};
   std::copy(lower, lower + 3, box.lower);

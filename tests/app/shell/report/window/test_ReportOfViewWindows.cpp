@@ -47,8 +47,7 @@ using menupath::TriggerThroughMenus;
 constexpr int CodePotential = 20001;
 
 // The pictures of a .docx in the order of the document (image1, image2 ...).
-std::vector<QImage> DocxPictures(const QString& file)
-{
+std::vector<QImage> DocxPictures(const QString& file) {
   std::vector<QImage> pictures;
   int error = 0;
   zip_t* archive = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &error);
@@ -69,14 +68,10 @@ std::vector<QImage> DocxPictures(const QString& file)
   return pictures;
 }
 
-double Aspect(QSize size)
-{
-  return double(size.width()) / size.height();
-}
+double Aspect(QSize size) { return double(size.width()) / size.height(); }
 
 // Output of a tool, or nothing when it cannot be run.
-QString ToolOutput(const QString& program, const QStringList& arguments, int milliseconds = 120000)
-{
+QString ToolOutput(const QString& program, const QStringList& arguments, int milliseconds = 120000) {
   QProcess process;
   process.start(program, arguments);
   if (!process.waitForFinished(milliseconds) || process.exitStatus() != QProcess::NormalExit)
@@ -85,8 +80,7 @@ QString ToolOutput(const QString& program, const QStringList& arguments, int mil
 }
 
 // The share of the picture's width and height that its non-white pixels span.
-QSizeF DrawnShare(const QImage& picture)
-{
+QSizeF DrawnShare(const QImage& picture) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   int left = image.width(), right = -1, top = image.height(), bottom = -1;
   for (int y = 0; y < image.height(); ++y) {
@@ -116,8 +110,7 @@ struct TPdfLayout {
   std::vector<TPdfBox> texts;
 };
 
-TPdfLayout PdfLayout(const QString& pdf, const QString& folder)
-{
+TPdfLayout PdfLayout(const QString& pdf, const QString& folder) {
   TPdfLayout layout;
   const QString base = QDir(folder).filePath("layout");
   ToolOutput("pdftohtml", {"-q", "-xml", "-zoom", "1", pdf, base});
@@ -153,8 +146,7 @@ TPdfLayout PdfLayout(const QString& pdf, const QString& folder)
 // The program's own view windows in place of the recording ones.
 class ReportOfViewWindowsTest : public ProjectWindowTest {
 protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ProjectWindowTest::SetUp();
     RegisterViewMakers(store.Views());
     RegisterPlotWindows(store.Views());
@@ -173,8 +165,7 @@ protected:
     ASSERT_EQ(main->LastOpenedPath(), QFileInfo(dir.filePath("needle.vzt")).canonicalFilePath());
     ProcessPostedEvents();
   }
-  template <class T> T* OpenThroughMenu(QAction* item)
-  {
+  template <class T> T* OpenThroughMenu(QAction* item) {
     const qsizetype before = main->Views().size();
     EXPECT_TRUE(TriggerThroughMenus(*main, item)) << item->objectName().toStdString();
     ProcessPostedEvents();
@@ -184,8 +175,7 @@ protected:
   }
 
   // A 3D view of the potential and the three charts, each at a size of its own.
-  void OpenWindows()
-  {
+  void OpenWindows() {
     auto* cube = OpenThroughMenu<TFBit3DView>(main->MINewCubuiqe);
     ASSERT_NE(cube, nullptr);
     emit cube->Viewer->PopupMenu()->aboutToShow();
@@ -212,8 +202,7 @@ protected:
 
   // "В отдельном окне" of the 3D view: the section of the potential, in a
   // window of the size it opens at.
-  TFSectionView* OpenSection()
-  {
+  TFSectionView* OpenSection() {
     auto* cube = qobject_cast<TFBit3DView*>(main->Views().first());
     if (!cube)
       return nullptr;
@@ -229,8 +218,7 @@ protected:
   }
 
   // The report through "Инструменты" → "Отчет" → "Просмотр ...", written where the test says.
-  QString Report(const QString& name)
-  {
+  QString Report(const QString& name) {
     const QString file = dir.filePath(name);
     main->SetWordBasicMaker([file] { return std::make_unique<TDocxWordBasic>(file); });
     calls.dialogAnswers = {1};
@@ -241,8 +229,7 @@ protected:
 
   // LibreOffice and poppler's tools are there; where the pass requires them
   // (KESTOVAR_REQUIRE_OFFICE) their absence is a failure, elsewhere the case is skipped.
-  static bool OfficeAndPoppler()
-  {
+  static bool OfficeAndPoppler() {
     for (const char* tool : {"soffice", "pdfimages", "pdftohtml"})
       if (QStandardPaths::findExecutable(tool).isEmpty()) {
         if (std::getenv("KESTOVAR_REQUIRE_OFFICE") != nullptr)
@@ -253,8 +240,7 @@ protected:
   }
 
   // The document converted by LibreOffice: the PDF beside it.
-  QString ToPdf(const QString& docx)
-  {
+  QString ToPdf(const QString& docx) {
     // A profile of its own: another LibreOffice running on the machine is not disturbed.
     const QString profile = QUrl::fromLocalFile(dir.filePath("profile")).toString();
     // Generous: a busy machine takes its time to start LibreOffice.
@@ -268,8 +254,7 @@ protected:
   TFTimePlot* timePlot = nullptr;
 };
 
-TEST_F(ReportOfViewWindowsTest, PicturesAreReadableWhateverWindowIsMaximised)
-{
+TEST_F(ReportOfViewWindowsTest, PicturesAreReadableWhateverWindowIsMaximised) {
   ASSERT_NO_FATAL_FAILURE(OpenWindows());
   const QList<TFSimpleView*> views = main->ViewsLastFirst();
   ASSERT_EQ(views.size(), 4);
@@ -299,8 +284,7 @@ TEST_F(ReportOfViewWindowsTest, PicturesAreReadableWhateverWindowIsMaximised)
 
 // A chart exported right after its rebuild shows what it shows once Qt Charts
 // has laid it out: the legend and the right axis are in the picture.
-TEST_F(ReportOfViewWindowsTest, ChartPicturesTakenRightAfterARebuildHaveTheirLegend)
-{
+TEST_F(ReportOfViewWindowsTest, ChartPicturesTakenRightAfterARebuildHaveTheirLegend) {
   ASSERT_NO_FATAL_FAILURE(OpenWindows());
   ProcessPostedEvents();
   timePlot->Refresh();
@@ -314,8 +298,7 @@ TEST_F(ReportOfViewWindowsTest, ChartPicturesTakenRightAfterARebuildHaveTheirLeg
 // The section window draws at a fixed number of pixels per unit: its picture
 // in the report shows the section as large as the window does, not a small
 // section in a large white field.
-TEST_F(ReportOfViewWindowsTest, TheSectionFillsItsPictureAsInTheWindow)
-{
+TEST_F(ReportOfViewWindowsTest, TheSectionFillsItsPictureAsInTheWindow) {
   ASSERT_NO_FATAL_FAILURE(OpenWindows());
   TFSectionView* section = OpenSection();
   ASSERT_NE(section, nullptr);
@@ -333,8 +316,7 @@ TEST_F(ReportOfViewWindowsTest, TheSectionFillsItsPictureAsInTheWindow)
 
 // "Свернуть все", then the BMP export: every window gives the picture of its
 // usual size, as the report does, not of its title bar.
-TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize)
-{
+TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize) {
   ASSERT_NO_FATAL_FAILURE(OpenWindows());
   TFSectionView* section = OpenSection();
   ASSERT_NE(section, nullptr);
@@ -372,8 +354,7 @@ TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize)
 
 // The document as LibreOffice reads it: converted to PDF, its page, its
 // pictures (their number, size and shape) and the texts of the tables.
-TEST_F(ReportOfViewWindowsTest, LibreOfficeReadsTheReportWithItsPictures)
-{
+TEST_F(ReportOfViewWindowsTest, LibreOfficeReadsTheReportWithItsPictures) {
   if (!OfficeAndPoppler())
     GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
   ASSERT_NO_FATAL_FAILURE(OpenWindows());
@@ -413,8 +394,7 @@ TEST_F(ReportOfViewWindowsTest, LibreOfficeReadsTheReportWithItsPictures)
 // page of its picture, right below it, and the section picture filled as the
 // window is. The second row of pictures ends right at the foot of the first
 // page, with a caption long enough to take two lines.
-TEST_F(ReportOfViewWindowsTest, LibreOfficeKeepsEachCaptionBelowItsPicture)
-{
+TEST_F(ReportOfViewWindowsTest, LibreOfficeKeepsEachCaptionBelowItsPicture) {
   if (!OfficeAndPoppler())
     GTEST_SKIP() << "LibreOffice or poppler-utils is not installed";
   ASSERT_NO_FATAL_FAILURE(OpenWindows());
