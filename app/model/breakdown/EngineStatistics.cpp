@@ -35,6 +35,19 @@ TEngineStatistics TEngineStatistics::Capture(const THeap& engine, const TValues_
   if (engine.Materials && engine.MaterialCount > 0)
     for (int m = 0; m < engine.MaterialCount; ++m)
       s.growthCoefficients.push_back(engine.Materials[m].GrowthA);
+  s.tau = engine.Tau;
+  s.genU = engine.GenU;
+  s.genC = engine.GenC;
+  s.genL = engine.GenL;
+  s.genR0 = engine.GenR0;
+  s.genR1 = engine.GenR1;
+  s.genRT = engine.GenRT;
+  s.genCs = engine.GenCs;
+  // The engine only reads the record here; without electrodes its maximum is
+  // no value.
+  s.u0max = engine.ElectrodeCount > 0 ? THeapGetU0max(const_cast<THeap*>(&engine)) : 0.0;
+  if (engine.Materials && engine.MaterialCount > 0)
+    s.materials.assign(engine.Materials, engine.Materials + engine.MaterialCount);
   s.outputIds.reserve(static_cast<size_t>(outputs.Count()));
   s.outputValues.reserve(static_cast<size_t>(outputs.Count()));
   for (int i = 0; i < outputs.Count(); ++i) {

@@ -33,6 +33,11 @@ struct TEngineStatistics {
   // rate a * E^n, the time step and each material's coefficient a.
   double growthExponent = 0, dt = 0;
   std::vector<double> growthCoefficients;
+  // The generator, the largest electrode voltage (0 without electrodes) and
+  // the material table, as a report made during a run shows them.
+  double tau = 0, genU = 0, genC = 0, genL = 0, genR0 = 0, genR1 = 0, genRT = 0, genCs = 0;
+  double u0max = 0;
+  std::vector<TMaterial> materials;
   // The current value of every output quantity, in catalogue order.
   std::vector<int> outputIds;
   std::vector<double> outputValues;

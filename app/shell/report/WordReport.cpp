@@ -1,7 +1,6 @@
 #include "shell/report/WordReport.h"
 
 #include "model/FormBitModel.h"
-#include "model/ThreadHold.h"
 #include "shell/report/WordBasic.h"
 
 #include <korvane.h>
@@ -386,44 +385,50 @@ void BuildWordReport(TWordBasic& word, const TReportValues& values, const std::v
 TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPath) {
   TReportValues v;
   v.lastOpenedPath = lastOpenedPath;
-  // The worker must not change the record while one moment is read from it.
-  const TThreadHold hold(model);
+  const bool running = model.GetState() == TFModel::StateRunning;
   if (THeap* heap = model.GetEngine()) {
-    v.dt = heap->Dt;
-    v.cellSize1 = heap->CellSize1;
-    v.cellSize2 = heap->CellSize2;
-    v.cellSize3 = heap->CellSize3;
-    v.n1 = heap->N1;
-    v.n2 = heap->N2;
-    v.n3 = heap->N3;
-    v.tau = heap->Tau;
-    v.genU = heap->GenU;
-    v.genC = heap->GenC;
-    v.genL = heap->GenL;
-    v.genR0 = heap->GenR0;
-    v.genR1 = heap->GenR1;
-    v.genRT = heap->GenRT;
-    v.genCs = heap->GenCs;
-    // Without electrodes the engine reports a "no value" maximum.
-    v.u0max = heap->ElectrodeCount > 0 ? THeapGetU0max(heap) : 0.0;
-    v.appliedVoltage = heap->AppliedVoltage;
-    v.elementCount = heap->ElementCount;
-    v.channelCount = heap->ChannelCount;
-    v.channelLength = heap->ChannelLength;
-    v.structureSize = heap->StructureSize;
-    v.dimension = heap->Dimension;
-    for (int j = 0; heap->Materials && j < heap->MaterialCount; ++j) {
-      const TMaterial& m = heap->Materials[j];
+    // While a run goes on the worker steps the engine, and one step may take
+    // long: the report shows what the worker last handed over, the moment
+    // the windows show, and waits for nothing. Otherwise the engine is idle
+    // and read as it stands, dialog edits included.
+    const TEngineStatistics s =
+        running ? model.GetSnapshot().Statistics() : TEngineStatistics::Capture(*heap, model.GetOutputQuantities());
+    v.dt = s.dt;
+    v.cellSize1 = s.cellSize1;
+    v.cellSize2 = s.cellSize2;
+    v.cellSize3 = s.cellSize3;
+    v.n1 = s.n1;
+    v.n2 = s.n2;
+    v.n3 = s.n3;
+    v.tau = s.tau;
+    v.genU = s.genU;
+    v.genC = s.genC;
+    v.genL = s.genL;
+    v.genR0 = s.genR0;
+    v.genR1 = s.genR1;
+    v.genRT = s.genRT;
+    v.genCs = s.genCs;
+    v.u0max = s.u0max;
+    v.appliedVoltage = s.appliedVoltage;
+    v.elementCount = s.elementCount;
+    v.channelCount = s.channelCount;
+    v.channelLength = s.channelLength;
+    v.structureSize = s.structureSize;
+    v.dimension = s.dimension;
+    for (size_t j = 0; j < s.materials.size(); ++j) {
+      const TMaterial& m = s.materials[j];
       v.materials.push_back({double(j + 1), m.Eps, m.Ec * 1e-6, m.GrowthA, m.G0, m.Alpha, m.Beta, m.EcTarget * 1e-6,
                              m.EcAmplitude, m.EcWidth});
     }
+    if (running)
+      v.time = s.time;
     model.GetTreeLimbInfo(&v.limbArea, &v.limbHorizontal, &v.limbMaxDepth, &v.limbLengthAbove, &v.limbRatio);
     v.limbsLength = model.GetTreeLimbsLength();
   }
   v.ti = model.GetTimeTi();
   v.ts = model.GetTimeTs();
   v.tb = model.GetTimeTb();
-  v.time = model.GetTime();
-  v.repeatCount = model.GetRepeatCount();
+  if (!running)
+    v.time = model.GetTime();
   return v;
 }

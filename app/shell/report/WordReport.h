@@ -14,7 +14,8 @@
 class TFBitModel;
 class TWordBasic;
 
-// The values of one moment, read while the calculation's worker waits.
+// The values of one moment: during a run the last that the worker handed
+// over, which the windows show too.
 struct TReportValues {
   QString lastOpenedPath;
   double dt = 0, cellSize1 = 0, cellSize2 = 0, cellSize3 = 0;

@@ -28,6 +28,11 @@
 
 #include <zip.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include "../../../support/CaseName.h"
 
@@ -338,6 +343,114 @@ TEST_F(ReportCommandTest, WithoutAModelTheReportEndsWithTheMessage) {
   ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].text, "Невозможно создать документ отчета.");
+}
+
+// The needle model whose worker, once armed, stops inside a step after the
+// engine has written its statistics, as a long step (the first potential
+// solution of a large lattice) keeps the engine busy; the test lets it go.
+class TStepHeldModel : public TFBitModel {
+public:
+  TStepHeldModel() { SetUpNeedle(*GetEngine()); }
+  ~TStepHeldModel() override {
+    Release();
+    Abort(false);
+  }
+  void CalculateStep() override {
+    TFBitModel::CalculateStep();
+    if (!armed.exchange(false))
+      return;
+    // What the engine holds in the middle of this step: numbers the windows
+    // have never shown.
+    THeap& engine = *GetEngine();
+    engine.ElementCount = 4321;
+    engine.AppliedVoltage = 7.77e6;
+    engine.Dt = 3.33e-3;
+    std::unique_lock<std::mutex> lock(mutex);
+    inside = true;
+    released.wait(lock, [this] { return letGo; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    letGo = true;
+    released.notify_all();
+  }
+  bool Inside() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return inside;
+  }
+  std::atomic<bool> armed{false};
+
+private:
+  std::mutex mutex;
+  std::condition_variable released;
+  bool inside = false;
+  bool letGo = false;
+};
+
+class TStepHeldModelMaker : public TNeedleModelMaker {
+public:
+  std::unique_ptr<TFModel> CreateModel(TFMain&) override {
+    auto made = std::make_unique<TStepHeldModel>();
+    made->UpdateLatticeSize();
+    model = made.get();
+    return made;
+  }
+  TStepHeldModel* model = nullptr;
+};
+
+// The number as the report writes it.
+QString NumberText(double value) {
+  TRecordingWordBasic word;
+  InsertNumber(word, value);
+  return word.Text();
+}
+
+// A report made through the menu while the worker is inside a step: it is
+// made at once, without waiting for the step to end, and shows the moment
+// the worker last handed over, which the windows show, not the engine record
+// that the step is changing.
+TEST_F(ReportCommandTest, DuringAStepTheReportShowsTheLastHandedOverMomentAtOnce) {
+  TStepHeldModelMaker heldMaker;
+  main->SetModelWindowMaker(&heldMaker);
+  main->MINewClick();
+  TStepHeldModel* model = heldMaker.model;
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(main->Model(), model);
+  model->SetStopMode(TFModel::StopNever);
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIrun));
+  ASSERT_TRUE(WaitForEvents([&] { return model->GetStepCount() >= 3; }));
+  model->armed = true;
+  ASSERT_TRUE(WaitForEvents([&] { return model->Inside(); }));
+  const TEngineStatistics shown = model->GetSnapshot().Statistics();
+
+  // A report that waited for the step would wait for ever: past the wait's
+  // limit the step is let go, and the test fails instead of hanging.
+  std::atomic<bool> reportMade{false};
+  std::atomic<bool> stepLetGo{false};
+  std::thread watch([&] {
+    if (!WaitFor([&] { return reportMade.load(); }, Nap)) {
+      stepLetGo = true;
+      model->Release();
+    }
+  });
+  calls.dialogAnswers = {1};
+  const bool triggered = TriggerThroughMenus(*main, main->MIReportWord);
+  reportMade = true;
+  watch.join();
+  model->Release();
+  ASSERT_TRUE(triggered);
+  EXPECT_FALSE(stepLetGo) << "the report waited for the worker's step to end";
+  EXPECT_EQ(made, 1);
+
+  TRecordingWordBasic report;
+  report.log = lastLog;
+  const QString text = report.Text();
+  EXPECT_TRUE(text.contains("n\t=\t" + NumberText(shown.elementCount) + "\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("U\t=\t" + NumberText(shown.appliedVoltage * 0.001) + "\tkV\nN")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Dt\t=\t" + NumberText(shown.dt) + "\ts\n")) << text.toStdString();
+  for (double inStep : {4321.0, 7770.0, 3.33e-3})
+    EXPECT_FALSE(text.contains("\t=\t" + NumberText(inStep))) << NumberText(inStep).toStdString();
+  main->CloseProject();
 }
 
 TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
