@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QStandardPaths>
 #include <QUrl>
@@ -186,6 +188,127 @@ QString BorderXml(const char* side, int style) {
   if (style <= 0)
     return QString("<w:%1 w:val=\"nil\"/>").arg(side);
   return QString("<w:%1 w:val=\"single\" w:sz=\"%2\" w:space=\"0\" w:color=\"000000\"/>").arg(side).arg(4 * style);
+}
+
+// What a cell keeps free on either side of its text, as Word and LibreOffice
+// lay out a table without margins of its own.
+constexpr int CellPadding = 108;
+// Where a tab without a stop of its own goes: the next multiple of 1.25 cm.
+constexpr int DefaultTabTwips = 709;
+// A word processor's fonts may set a line a little wider than it measures here.
+constexpr double MeasureSlack = 1.05;
+// Raised and lowered text is set this much smaller.
+constexpr double RaisedScale = 0.58;
+
+// Widths measured in twips: a device of 1440 dots per inch.
+const QImage& TwipsDevice() {
+  static const QImage device = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(56693);
+    image.setDotsPerMeterY(56693);
+    return image;
+  }();
+  return device;
+}
+
+double TextTwips(const QString& text, const TCharFormat& format, const QString& fontAround) {
+  // Symbol letters were turned into Greek in the font around them.
+  QFont font(format.font == "Symbol" ? fontAround : format.font);
+  const bool raised = format.subscript || format.superscript;
+  font.setPointSizeF(format.halfPoints / 2.0 * (raised ? RaisedScale : 1.0));
+  return QFontMetricsF(font, &TwipsDevice()).horizontalAdvance(text);
+}
+
+// The width a paragraph takes on one line, tab stops included.
+double LineTwips(const TParagraph& paragraph, const std::vector<TTab>& extraTabs,
+                 const std::vector<TPicture>& pictures) {
+  std::vector<int> stops;
+  for (const auto* tabs : {&extraTabs, &paragraph.tabs})
+    for (const TTab& tab : *tabs)
+      stops.push_back(tab.twips);
+  std::sort(stops.begin(), stops.end());
+  double x = 0;
+  QString fontAround = "Arial";
+  for (const TRun& run : paragraph.runs) {
+    if (run.format.font != "Symbol")
+      fontAround = run.format.font;
+    if (run.picture >= 0) {
+      x += double(pictures[static_cast<size_t>(run.picture)].width) * TwipsPerCm / EmuPerCm;
+    } else if (run.tab) {
+      const auto next = std::upper_bound(stops.begin(), stops.end(), static_cast<int>(x));
+      x = next != stops.end() ? *next : (std::floor(x / DefaultTabTwips) + 1) * DefaultTabTwips;
+    } else {
+      x += TextTwips(run.text, run.format, fontAround);
+    }
+  }
+  return x;
+}
+
+// The width each column's longest line takes, with the cell's padding.
+std::vector<int> ColumnNeeds(const TTable& table, const std::vector<TPicture>& pictures) {
+  std::vector<int> need(static_cast<size_t>(table.columns), 0);
+  for (int row = 0; row < table.rows; ++row)
+    for (int col = 0; col < table.columns; ++col) {
+      int& column = need[static_cast<size_t>(col)];
+      for (const TParagraph& paragraph : table.cells[static_cast<size_t>(row * table.columns + col)].paragraphs)
+        column =
+            std::max(column, static_cast<int>(std::ceil(MeasureSlack * LineTwips(paragraph, table.tabs, pictures))) +
+                                 2 * CellPadding);
+    }
+  return need;
+}
+
+// Shares `free` among the open columns: equally among those whose lines fit
+// the share, and a column that needs more gets its need, as long as all fit;
+// false when they cannot.
+bool ShareByNeed(std::vector<int> open, int free, const std::vector<int>& need, std::vector<int>& widths) {
+  for (;;) {
+    const int share = free / static_cast<int>(open.size());
+    std::vector<int> wide, fitting;
+    for (int col : open)
+      (need[static_cast<size_t>(col)] > share ? wide : fitting).push_back(col);
+    if (wide.empty()) {
+      for (int col : fitting)
+        widths[static_cast<size_t>(col)] = share;
+      return true;
+    }
+    for (int col : wide) {
+      widths[static_cast<size_t>(col)] = need[static_cast<size_t>(col)];
+      free -= need[static_cast<size_t>(col)];
+    }
+    if (free < 0)
+      return false;
+    if (fitting.empty()) {
+      for (int col : wide)
+        widths[static_cast<size_t>(col)] += free / static_cast<int>(wide.size());
+      return true;
+    }
+    open = fitting;
+  }
+}
+
+// Columns without a width of their own share what the others leave, equally
+// while every line fits its share. A column whose longest line would wrap
+// gets that line's width when the rest can still hold theirs, so that a
+// heading such as "Ecmin MV/m" stays on one line. A row of two captions keeps
+// its halves, one under each picture of its row.
+std::vector<int> ColumnWidths(const TTable& table, int textWidth, const std::vector<TPicture>& pictures) {
+  int free = textWidth;
+  std::vector<int> open;
+  for (int col = 0; col < table.columns; ++col) {
+    const int set = table.widths[static_cast<size_t>(col)];
+    if (set > 0)
+      free -= set;
+    else
+      open.push_back(col);
+  }
+  std::vector<int> widths = table.widths;
+  if (table.columns > 2 && !open.empty() && ShareByNeed(open, free, ColumnNeeds(table, pictures), widths))
+    return widths;
+  // Not every line can have one: equal shares, as a word processor gives them.
+  for (int col : open)
+    widths[static_cast<size_t>(col)] = std::max(1, free / std::max<int>(1, static_cast<int>(open.size())));
+  return widths;
 }
 
 const char* const Namespaces = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
@@ -537,12 +660,7 @@ QByteArray TDocxWordBasic::DocumentXml() const {
       continue;
     }
     const TTable& table = doc->tables[static_cast<size_t>(block.table)];
-    int fixed = 0, shared = 0;
-    for (int w : table.widths)
-      (w > 0 ? fixed : shared) += (w > 0 ? w : 1);
-    std::vector<int> widths;
-    for (int w : table.widths)
-      widths.push_back(w > 0 ? w : std::max(1, (textWidth - fixed) / std::max(shared, 1)));
+    const std::vector<int> widths = ColumnWidths(table, textWidth, doc->pictures);
     x += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/><w:tblBorders>";
     const char* sides[6] = {"top", "left", "bottom", "right", "insideH", "insideV"};
     for (int k = 0; k < 6; ++k)

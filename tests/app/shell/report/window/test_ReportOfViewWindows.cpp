@@ -375,6 +375,20 @@ TEST_F(ReportOfViewWindowsTest, LibreOfficeReadsTheReportWithItsPictures) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
   EXPECT_TRUE(text.contains("needle.vzt")) << text.toStdString();
 
+  // Every heading of the materials table stands on one line: none is wrapped
+  // under the others (the texts with a letter, next to the heading "κ, m").
+  ASSERT_TRUE(QDir(dir.path()).mkpath("layout"));
+  const TPdfLayout layout = PdfLayout(pdf, dir.filePath("layout"));
+  const auto kappa = std::find_if(layout.texts.begin(), layout.texts.end(),
+                                  [](const TPdfBox& t) { return t.text.startsWith(QString::fromUtf8("κ")); });
+  ASSERT_NE(kappa, layout.texts.end());
+  const QRectF heading = kappa->rect;
+  const QRegularExpression letter("\\p{L}");
+  for (const TPdfBox& t : layout.texts)
+    if (t.page == kappa->page && t.text.contains(letter) && t.rect.top() > heading.top() - heading.height() &&
+        t.rect.top() < heading.top() + 3 * heading.height())
+      EXPECT_LT(t.rect.bottom(), heading.bottom() + heading.height() / 2) << t.text.toStdString();
+
   // pdfimages -list: page num type width height ... one line per picture.
   std::vector<QSize> images;
   for (const QString& line : ToolOutput("pdfimages", {"-list", pdf}).split('\n')) {
