@@ -7,7 +7,8 @@ TModelSnapshot::~TModelSnapshot() { TTreeDelete(&tree); }
 bool TModelSnapshot::Publish(const THeap& engine, const TValues_integral& outputs) {
   TEngineStatistics s = TEngineStatistics::Capture(engine, outputs);
   std::lock_guard<std::mutex> lock(mutex);
-  statistics = std::move(s);
+  statistics = s;
+  statisticsOfTree = std::move(s);
   return SetTreeLocked(engine.Nodes);
 }
 
@@ -30,6 +31,11 @@ bool TModelSnapshot::SetTreeLocked(const TTree& source) {
 TEngineStatistics TModelSnapshot::Statistics() const {
   std::lock_guard<std::mutex> lock(mutex);
   return statistics;
+}
+
+TEngineStatistics TModelSnapshot::StatisticsOfTree() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return statisticsOfTree;
 }
 
 int TModelSnapshot::NodeCount() const {

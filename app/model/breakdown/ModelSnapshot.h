@@ -37,6 +37,10 @@ public:
     return f(tree, static_cast<const TEngineStatistics&>(statistics));
   }
   TEngineStatistics Statistics() const;
+  // The statistics taken with the node list: the moment that the views of
+  // the tree and of the lattice arrays show (the output handlers renew only
+  // the statistics, more often).
+  TEngineStatistics StatisticsOfTree() const;
   int NodeCount() const;
 
 private:
@@ -45,4 +49,5 @@ private:
   mutable std::mutex mutex;
   TTree tree{};
   TEngineStatistics statistics;
+  TEngineStatistics statisticsOfTree;
 };

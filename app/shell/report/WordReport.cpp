@@ -388,11 +388,11 @@ TReportValues CollectReportValues(TFBitModel& model, const QString& lastOpenedPa
   const bool running = model.GetState() == TFModel::StateRunning;
   if (THeap* heap = model.GetEngine()) {
     // While a run goes on the worker steps the engine, and one step may take
-    // long: the report shows what the worker last handed over, the moment
-    // the windows show, and waits for nothing. Otherwise the engine is idle
-    // and read as it stands, dialog edits included.
-    const TEngineStatistics s =
-        running ? model.GetSnapshot().Statistics() : TEngineStatistics::Capture(*heap, model.GetOutputQuantities());
+    // long: the report shows what the worker handed over with the last copy
+    // of the tree, the moment the pictures show, and waits for nothing.
+    // Otherwise the engine is idle and read as it stands, dialog edits included.
+    const TEngineStatistics s = running ? model.GetSnapshot().StatisticsOfTree()
+                                        : TEngineStatistics::Capture(*heap, model.GetOutputQuantities());
     v.dt = s.dt;
     v.cellSize1 = s.cellSize1;
     v.cellSize2 = s.cellSize2;

@@ -421,7 +421,7 @@ TEST_F(ReportCommandTest, DuringAStepTheReportShowsTheLastHandedOverMomentAtOnce
   ASSERT_TRUE(WaitForEvents([&] { return model->GetStepCount() >= 3; }));
   model->armed = true;
   ASSERT_TRUE(WaitForEvents([&] { return model->Inside(); }));
-  const TEngineStatistics shown = model->GetSnapshot().Statistics();
+  const TEngineStatistics shown = model->GetSnapshot().StatisticsOfTree();
 
   // A report that waited for the step would wait for ever: past the wait's
   // limit the step is let go, and the test fails instead of hanging.
