@@ -247,7 +247,7 @@ TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged) {
   QProcess shell;
   shell.setWorkingDirectory(dir.path());
   shell.start("/bin/sh", {script});
-  ASSERT_TRUE(shell.waitForFinished(10000));
+  ASSERT_TRUE(shell.waitForFinished(static_cast<int>(WaitTimeout.count())));
   QStringList expected;
   for (const QString& name : names)
     expected << "-r" << name;
