@@ -62,17 +62,12 @@ class ProjectCommandsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    FCloneProject = new TFCloneProject();
     main = std::make_unique<TFMain>(QStringList());
     main->SetProjectFiles(&files);
     main->SetModelWindowMaker(&maker);
     ProcessPostedEvents();
   }
-  void TearDown() override {
-    main.reset();
-    delete FCloneProject;
-    FCloneProject = nullptr;
-  }
+  void TearDown() override { main.reset(); }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString MakeProjectFile(const QString& name) const {
@@ -97,6 +92,7 @@ protected:
   }
 
   QTemporaryDir dir;
+  TDialogScope<TFCloneProject> cloneProject{FCloneProject};
   TScriptedModalCalls calls;
   TModalCallsScope scope{calls};
   TWritingProjectFiles files;

@@ -166,15 +166,7 @@ TLayout LayoutOf(QWidget* dialog, const QList<QTableWidget*>& grids) {
 // The options dialog is made by the program's start, not with the model's dialogs.
 class DialogScreenshotTest : public ModelDialogsTest {
 protected:
-  void SetUp() override {
-    FOptions = new TFOptions();
-    ModelDialogsTest::SetUp();
-  }
-  void TearDown() override {
-    ModelDialogsTest::TearDown();
-    delete FOptions;
-    FOptions = nullptr;
-  }
+  TDialogScope<TFOptions> options{FOptions};
 };
 
 TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutAfterAnError) {
