@@ -37,6 +37,12 @@ inline int ClampAxis2(int i, int n2) { return i < 0 ? 0 : (i > n2 - 1 ? n2 - 1 :
 // Applied potential of electrode code k (k <= -2), addressed through the base.
 inline double& CodePotential(THeap& h, int code) { return h.CodePotentialBase[code]; }
 
+// ---- marks of the record ---------------------------------------------------
+
+// The "no value" mark: a code potential without a previous value, a node's
+// logarithm not logged yet.
+inline constexpr double kNoValue = 1e300;
+
 // ---- allocator and random generator (KorvaneAllocator.cpp, Random.cpp) ------
 
 void* EngineAlloc(std::size_t bytes);

@@ -17,8 +17,6 @@
 namespace korvane {
 namespace {
 
-constexpr double kNoValue = 1e300;
-
 int ClampStart(int start, int n) { return start < 0 ? 0 : (start > n - 1 ? n - 1 : start); }
 
 int BoxEnd(int start, int extent, int n) {

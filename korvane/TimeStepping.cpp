@@ -16,8 +16,6 @@
 namespace korvane {
 namespace {
 
-constexpr double kNoValue = 1e300;
-
 void SetParameterDefaults(THeap& h) {
   h.Dw = 0.1;
   h.Dw0 = 1e-8;
