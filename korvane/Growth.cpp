@@ -241,9 +241,9 @@ int AddGrownNode(THeap& h, int x, int y, int z, int cell, int parent, double g0,
 void GrowStep(THeap& h) {
   h.GrowthFlag = 0;
   h.CandidateFlag = 0;
-  if (h.GrowthType == 0)
+  if (h.GrowthType == kGrowthStochastic)
     GrowStochastic(h);
-  else if (h.GrowthType == 1)
+  else if (h.GrowthType == kGrowthDeterministic)
     GrowDeterministic(h);
   StampFirstEventTimes(h);
 }

@@ -61,11 +61,11 @@ protected:
     r.Tau = 0;
     r.GenU = 0;
     r.BSep = 0;
-    r.DwType = 2;
+    r.DwType = korvane::kErrorAbsolute;
     r.Dw = 1e-13;
     r.MinNwItr = 1;
     r.MaxNwItr = 200000;
-    r.ItrType = 1;
+    r.ItrType = korvane::kImplicitScheme;
     r.GenIdle = 1;
     r.CellSize1 = r.CellSize2 = r.CellSize3 = 0.001;
     r.DtInit = 1e-9;

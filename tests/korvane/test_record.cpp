@@ -44,7 +44,7 @@ TEST_F(NewRecord, LatticeSizesAndElectrodePotentials) {
   EXPECT_EQ(h.CodePotentialBase, h.CodePotentials + 5);
   EXPECT_EQ(THeapGetU0max(record), 1.0);
   // Generator mode at time 0 applies factor 0.
-  EXPECT_EQ(h.VoltageMode, 2);
+  EXPECT_EQ(h.VoltageMode, korvane::kVoltageGenerator);
   EXPECT_EQ(THeapGetUmax(record), 0.0);
   EXPECT_EQ(h.AppliedVoltage, 0.0);
 }
