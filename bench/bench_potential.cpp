@@ -42,7 +42,7 @@ THeap& Lattice(int n1, int n2, int n3, bool bsep, bool conductive) {
   for (int c = 0; c < cells; ++c)
     h.Charge[c] = 1e-6 * std::sin(0.37 * c);
   h.BSep = bsep;
-  h.DwType = 2;
+  h.DwType = korvane::kErrorAbsolute;
   h.Dw = 0;
   h.MinNwItr = 1;
   h.MaxNwItr = 1 << 30;
@@ -245,7 +245,7 @@ void FullSolution(benchmark::State& state) {
     std::fill(h.Potential, h.Potential + cells, 0.0);
     std::fill(h.Charge, h.Charge + cells, 0.0);
     korvane::ApplyElectrodePotentials(h, 1.0);
-    h.DwType = 1;
+    h.DwType = korvane::kErrorRelativeToRange;
     h.Dw = 1e-8;
     h.MinNwItr = 8;
     h.MaxNwItr = 20000;

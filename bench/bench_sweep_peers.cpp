@@ -54,7 +54,7 @@ THeap& Lattice(int n) {
   for (int c = 0; c < cells; ++c)
     h.Charge[c] = 1e-6 * std::sin(0.37 * c);
   h.BSep = 0;
-  h.DwType = 2;
+  h.DwType = korvane::kErrorAbsolute;
   h.Dw = 0;
   h.MinNwItr = 1;
   h.MaxNwItr = 1 << 30;

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Engine.h"
@@ -67,15 +69,14 @@ void BuildTree(Structure& s, int n) {
 }
 
 template <void (*Build)(Structure&, int)> Structure& Shape(int n) {
-  static std::vector<std::pair<int, Structure*>> cache;
+  static std::vector<std::pair<int, std::unique_ptr<Structure>>> cache;
   for (auto& [size, s] : cache)
     if (size == n)
       return *s;
-  auto* s = new Structure(n);
+  auto s = std::make_unique<Structure>(n);
   Build(*s, n);
   s->LogHistory();
-  cache.emplace_back(n, s);
-  return *s;
+  return *cache.emplace_back(n, std::move(s)).second;
 }
 
 template <void (*Build)(Structure&, int)> void BM_StepStatistics(benchmark::State& state) {

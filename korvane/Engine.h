@@ -37,6 +37,37 @@ inline int ClampAxis2(int i, int n2) { return i < 0 ? 0 : (i > n2 - 1 ? n2 - 1 :
 // Applied potential of electrode code k (k <= -2), addressed through the base.
 inline double& CodePotential(THeap& h, int code) { return h.CodePotentialBase[code]; }
 
+// ---- marks and modes of the record -----------------------------------------
+
+// The "no value" mark: a code potential without a previous value, a node's
+// logarithm not logged yet.
+inline constexpr double kNoValue = 1e300;
+
+// VoltageMode: how the applied voltage follows time.
+inline constexpr int32_t kVoltageConstant = 0;
+inline constexpr int32_t kVoltageRising = 1;    // 1 - exp(-t / Tau)
+inline constexpr int32_t kVoltageGenerator = 2; // the generator circuit drives the gap
+
+// GrowthType: which nodes may grow in a step.
+inline constexpr int32_t kGrowthStochastic = 0;
+inline constexpr int32_t kGrowthDeterministic = 1;
+
+// ItrType: the time scheme; any value but the explicit one is implicit.
+inline constexpr int32_t kExplicitScheme = 0;
+inline constexpr int32_t kImplicitScheme = 1;
+
+// DwType: the error measure of a cell's change.
+inline constexpr int32_t kErrorRelativeToOld = 0;
+inline constexpr int32_t kErrorRelativeToRange = 1;
+inline constexpr int32_t kErrorAbsolute = 2;
+
+// How ApplyElectrodePotentialsQ0 treats the free cells.
+enum class Q0Mode {
+  SetCodes = 0,         // only the electrodes get their potentials
+  FollowChange = 1,     // the free cells follow the change of the factor
+  FollowFromLattice = 2 // the same, measured from the potentials in the lattice
+};
+
 // ---- allocator and random generator (KorvaneAllocator.cpp, Random.cpp) ------
 
 void* EngineAlloc(std::size_t bytes);
@@ -58,7 +89,7 @@ void SeedRootNodes(THeap& h);
 void ResetEcFromMaterials(THeap& h);
 void ZeroElectrodeCharge(THeap& h);
 void ApplyElectrodePotentials(THeap& h, double factor);
-void ApplyElectrodePotentialsQ0(THeap& h, double factor, int mode);
+void ApplyElectrodePotentialsQ0(THeap& h, double factor, Q0Mode mode);
 void AddScaledQ0(THeap& h, double value);
 
 // ---- potential solution (Potential.cpp) -------------------------------------

@@ -285,7 +285,7 @@ double GaussGapCapacitance(THeap& h) {
       h.Potential[c] = 0.5;
   }
   h.Dw = h.Dw0;
-  h.DwType = 1;
+  h.DwType = kErrorRelativeToRange;
   SetElectrodePotential(h, 0, 1.0);
   SetElectrodePotential(h, 1, 0.0);
   WriteElectrodeCellPotentials(h);
@@ -500,7 +500,7 @@ void CalibrateGapCapacitance(THeap& h) {
   bool measured = false;
   double factor = 1.0;
   for (int attempt = 0; attempt < kCalibrationAttempts && !measured; ++attempt) {
-    ApplyElectrodePotentialsQ0(h, factor, 2);
+    ApplyElectrodePotentialsQ0(h, factor, Q0Mode::FollowFromLattice);
     ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
     SolveUntilConverged(h, false, false);
     ComputeDisplacementCurrents(h);

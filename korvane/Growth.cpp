@@ -18,7 +18,6 @@ const NeighbourOffset kNeighbourOffsets[kNeighbourCount] = {
 namespace {
 
 constexpr int kNodeBlock = 100;
-constexpr double kNoLog = 1e300;
 constexpr double kRandomScale = 1.0 / 32767.0;
 
 // A code below -1 marks an electrode cell. Truncating a value v toward zero
@@ -212,8 +211,8 @@ int AddNode(THeap& h, int x, int y, int z, int cell, int parent) {
   n.parent = parent;
   n.g = 1;
   n.invLength = 1;
-  n.lnL = kNoLog;
-  n.lnR = kNoLog;
+  n.lnL = kNoValue;
+  n.lnR = kNoValue;
   n.potential = h.Potential[cell];
   n.charge = h.Charge[cell];
   n.ec = h.Ec[cell];
@@ -242,9 +241,9 @@ int AddGrownNode(THeap& h, int x, int y, int z, int cell, int parent, double g0,
 void GrowStep(THeap& h) {
   h.GrowthFlag = 0;
   h.CandidateFlag = 0;
-  if (h.GrowthType == 0)
+  if (h.GrowthType == kGrowthStochastic)
     GrowStochastic(h);
-  else if (h.GrowthType == 1)
+  else if (h.GrowthType == kGrowthDeterministic)
     GrowDeterministic(h);
   StampFirstEventTimes(h);
 }

@@ -17,8 +17,6 @@
 namespace korvane {
 namespace {
 
-constexpr double kNoValue = 1e300;
-
 int ClampStart(int start, int n) { return start < 0 ? 0 : (start > n - 1 ? n - 1 : start); }
 
 int BoxEnd(int start, int extent, int n) {
@@ -313,11 +311,11 @@ void ApplyElectrodePotentials(THeap& h, double factor) {
   WriteElectrodeCells(h);
 }
 
-void ApplyElectrodePotentialsQ0(THeap& h, double factor, int mode) {
-  const bool follow = mode == 1 || mode == 2;
+void ApplyElectrodePotentialsQ0(THeap& h, double factor, Q0Mode mode) {
+  const bool follow = mode == Q0Mode::FollowChange || mode == Q0Mode::FollowFromLattice;
   if (follow && !EnsureElectrodeWork(h, false))
     return;
-  if (mode == 2)
+  if (mode == Q0Mode::FollowFromLattice)
     ReadCodePotentialsFromLattice(h);
   for (int e = 0; e < h.ElectrodeCount; ++e) {
     const double applied = factor * h.ElectrodePots[e];
@@ -397,7 +395,7 @@ KORVANE_API int THeapSetDefaults(THeap* heap) {
   ApplyElectrodePotentials(h, 1.0);
   std::copy_n(h.Potential, cells, h.PotentialQ0);
   RecomputeVoltageMode(h);
-  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, 0.0), 0);
+  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, 0.0), Q0Mode::SetCodes);
   std::copy_n(h.Potential, cells, h.PotentialInit);
 
   for (double* a : {h.FieldX, h.FieldY, h.FieldZ, h.FieldAbs, h.CurrentX, h.CurrentY, h.CurrentZ, h.CurrentAbs,
@@ -421,7 +419,7 @@ KORVANE_API void THeapSetElectrodesPot(THeap* heap, const double* pots, int coun
   }
   h.Tau = tau;
   std::copy_n(pots, count, h.ElectrodePots);
-  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), 0);
+  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), Q0Mode::SetCodes);
   h.Converged = 0;
 }
 

@@ -318,7 +318,7 @@ void ComputeElectrodeCurrents(THeap& h) {
   else
     h.NegativeCurrent -= h.BoundaryDispCurrent;
   h.MeanCurrent = (h.NegativeCurrent + h.PositiveCurrent) * 0.5;
-  if (h.VoltageMode == 2 && count > 0 && h.ElectrodeCurrents[0] + h.ElectrodeDispCurrents[0] < 0) {
+  if (h.VoltageMode == kVoltageGenerator && count > 0 && h.ElectrodeCurrents[0] + h.ElectrodeDispCurrents[0] < 0) {
     h.MeanCurrent = -h.MeanCurrent;
     h.PositiveCurrent = -h.PositiveCurrent;
     h.NegativeCurrent = -h.NegativeCurrent;

@@ -18,9 +18,9 @@ inline bool IsFreeCode(double code) { return code == -1.0; }
 // Error of one cell's change, by the error measure in force.
 inline double CellError(int dwType, double oldValue, double newValue, double range) {
   const double delta = newValue - oldValue;
-  if (dwType == 1)
+  if (dwType == kErrorRelativeToRange)
     return std::fabs(delta / range);
-  if (dwType == 2)
+  if (dwType == kErrorAbsolute)
     return std::fabs(delta);
   if (oldValue != 0)
     return std::fabs(delta / oldValue);

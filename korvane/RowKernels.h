@@ -154,7 +154,7 @@ template <int M, bool Axis2, bool Aside, class Scheme>
 void SweepRows(const Scheme& scheme, const Row* rows, Tally* const* tallies, int n1, bool back1,
                const Bookkeeping& book) {
   const Scheme& s = scheme;
-  const bool absolute = book.rule.dwType == 2;
+  const bool absolute = book.rule.dwType == kErrorAbsolute;
   if constexpr (Scheme::kTellsPlainRows) {
     if (s.PlainRows(rows, M)) {
       if (back1)

@@ -312,8 +312,8 @@ template <class Scheme> void RunSweep(THeap& h, Scheme scheme, const WorkerPool&
   // gives the bits of the largest of the cells' quotients, and the cells are
   // spared a division each.
   const double range = h.PotentialRange;
-  const bool overRangeOnce = h.DwType == 1 && range > 0 && range < kInfinity;
-  const ErrorRule rule = overRangeOnce ? ErrorRule{2, 1.0} : ErrorRule{h.DwType, range};
+  const bool overRangeOnce = h.DwType == kErrorRelativeToRange && range > 0 && range < kInfinity;
+  const ErrorRule rule = overRangeOnce ? ErrorRule{kErrorAbsolute, 1.0} : ErrorRule{h.DwType, range};
   Tally total;
   total.error = overRangeOnce ? 0.0 : h.IterationError;
   total.low = h.PotentialMin;

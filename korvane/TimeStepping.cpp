@@ -16,18 +16,16 @@
 namespace korvane {
 namespace {
 
-constexpr double kNoValue = 1e300;
-
 void SetParameterDefaults(THeap& h) {
   h.Dw = 0.1;
   h.Dw0 = 1e-8;
-  h.DwType = 2;
+  h.DwType = kErrorAbsolute;
   h.Tau = 0;
   h.Eps0 = 8.8542e-12;
   h.AuxParam1 = 0;
   h.AuxParam2 = 0;
   h.AuxParam3 = 100;
-  h.GrowthType = 0;
+  h.GrowthType = kGrowthStochastic;
   h.LimbEn = 2;
   h.LimbMinCond = 1e-15;
   h.LimbMaxCond = 1e10;
@@ -62,7 +60,7 @@ void SetParameterDefaults(THeap& h) {
   h.MinNwItr = 8;
   h.MaxNwItr = 20000;
   h.AuxParam18 = 0;
-  h.ItrType = 1;
+  h.ItrType = kImplicitScheme;
   h.AuxParam19 = 1;
   h.AuxParam20 = 300;
   h.AuxParam21 = 0;
@@ -159,17 +157,17 @@ void ZeroCodePotentials(THeap& h) {
 
 void RecomputeVoltageMode(THeap& h) {
   if (h.Tau != 0.0)
-    h.VoltageMode = 1;
+    h.VoltageMode = kVoltageRising;
   else
-    h.VoltageMode = h.GenU != 0.0 ? 2 : 0;
+    h.VoltageMode = h.GenU != 0.0 ? kVoltageGenerator : kVoltageConstant;
 }
 
 double VoltageFactor(THeap& h, double t) {
   switch (h.VoltageMode) {
-  case 1:
+  case kVoltageRising:
     // Tau can be set to 0 after the mode was chosen; there is no rise then.
     return h.Tau != 0.0 ? 1.0 - std::exp(-t / h.Tau) : 1.0;
-  case 2: return SolveGeneratorCircuit(h, t);
+  case kVoltageGenerator: return SolveGeneratorCircuit(h, t);
   default: return 1.0;
   }
 }
@@ -400,7 +398,7 @@ KORVANE_API int THeapResetEx(THeap* heap, int reinitEc) {
   ClearStatistics(h);
   ResetGeneratorCircuit(h);
 
-  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, 0.0), 0);
+  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, 0.0), Q0Mode::SetCodes);
   ZeroElectrodeCharge(h);
   ComputeFieldComponents(h);
   if (reinitEc & 0xff)
@@ -427,7 +425,7 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   std::copy_n(h.PotentialQ0, cells, h.Potential);
   ApplyElectrodePotentials(h, 1.0);
   h.Dw = h.Dw0;
-  h.DwType = 1;
+  h.DwType = kErrorRelativeToRange;
   ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
   SolveUntilConverged(h, false, false);
   std::copy_n(h.Potential, cells, h.PotentialQ0);
@@ -437,13 +435,13 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   std::copy_n(h.PotentialInit, cells, h.Potential);
   h.Dw = dw;
   h.DwType = dwType;
-  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), 2);
+  ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), Q0Mode::FollowFromLattice);
   ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
   SolveUntilConverged(h, false, false);
   std::copy_n(h.Potential, cells, h.PotentialInit);
 
   ComputeFieldComponents(h);
-  if (h.VoltageMode == 2)
+  if (h.VoltageMode == kVoltageGenerator)
     CalibrateGapCapacitance(h);
 
   for (int e = 0; e < h.ElectrodeCount; ++e) {
@@ -458,7 +456,7 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   // mode 0 the factor is 1 already and the cells hold the code potentials just
   // applied: the table stays, or the first step would add the whole zero-charge
   // solution on top of the converged potential once more.
-  if (h.VoltageMode != 0)
+  if (h.VoltageMode != kVoltageConstant)
     ZeroCodePotentials(h);
 
   h.BoundaryDispCurrent = h.NegativeCurrent = h.PositiveCurrent = h.MeanCurrent = 0;
@@ -473,18 +471,18 @@ KORVANE_API double THeapGoTimeStep(THeap* heap) {
   using namespace korvane;
   THeap& h = *heap;
   const double t0 = h.Time;
-  const bool generator = h.VoltageMode == 2;
+  const bool generator = h.VoltageMode == kVoltageGenerator;
   h.StepIterationCount = -h.IterationsAtLastStep;
 
-  if (h.ItrType != 0) {
-    ApplyElectrodePotentialsQ0(h, VoltageFactor(h, t0 + h.Dt), 1);
+  if (h.ItrType != kExplicitScheme) {
+    ApplyElectrodePotentialsQ0(h, VoltageFactor(h, t0 + h.Dt), Q0Mode::FollowChange);
     SolveUntilConverged(h, true, generator);
     ComputeDisplacementCurrents(h);
   }
   StepCore(h);
-  if (h.ItrType == 0) {
+  if (h.ItrType == kExplicitScheme) {
     const int32_t before = h.TotalIterations;
-    ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), 1);
+    ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), Q0Mode::FollowChange);
     SolveUntilConverged(h, false, generator);
     ComputeDisplacementCurrents(h);
     h.PostStepIterations += h.TotalIterations - before;

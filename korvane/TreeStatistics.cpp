@@ -13,8 +13,6 @@
 namespace korvane {
 namespace {
 
-constexpr double kNoLog = 1e300;
-
 inline bool HasParent(const TNode& n) { return n.parent != -1; }
 
 // Nodes that can be read: an array that is missing counts as empty.
@@ -422,7 +420,7 @@ int TTreeDimension(TTree* tree, int minCount, int minLength, double* D, double* 
   std::vector<double> lnR, lnL;
   for (int i = 0; i < count; ++i) {
     const TNode& n = tree->nodes[i];
-    if (n.lnR == kNoLog || !(n.generation > minLength))
+    if (n.lnR == kNoValue || !(n.generation > minLength))
       continue;
     if (!lnR.empty() && lnR.back() == n.lnR && lnL.back() == n.lnL)
       continue;

@@ -9,15 +9,16 @@
 
 #include <cstdint>
 
+#include "mesh/MeshNoValue.h"
+
 namespace melisco {
 
 constexpr int32_t kNoCode = -1;
 constexpr int32_t kBandBase = 10000;
-constexpr double kNoValue = 1e300;
 
 inline bool IsNoValue(double v) {
   // NaN has no band either.
-  return !(v < kNoValue);
+  return !(v < MeshNoValue);
 }
 
 // A line pixel that gives way: the band above the line, or nothing.

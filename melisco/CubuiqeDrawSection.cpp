@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kMaxPlanes = 10;
 constexpr int kMaxHits = 50;
-constexpr int32_t kNoValue = 65535;
+constexpr int32_t kNoValueCode = 65535;
 
 enum HitKind : int32_t { kArrayValue = 0, kTreeSegment = 1, kPlainSection = 2 };
 
@@ -86,7 +86,7 @@ struct Inputs {
   bool nearest;
 };
 
-// The code at a point of the box, or kNoValue.
+// The code at a point of the box, or kNoValueCode.
 int32_t SampleCode(const Inputs& in, const double q[3]) {
   const ResampleEntry* e[3];
   for (int a = 0; a < 3; ++a) {
@@ -110,13 +110,13 @@ int32_t SampleCode(const Inputs& in, const double q[3]) {
       weight *= second ? e[a]->w1 : e[a]->w0;
     }
     const int32_t code = in.codes[index];
-    if (code == kNoValue) {
-      return kNoValue;
+    if (code == kNoValueCode) {
+      return kNoValueCode;
     }
     sum += weight * code;
   }
   const int32_t code = static_cast<int32_t>(sum);
-  return code < 0 ? 0 : (code >= kNoValue ? kNoValue - 1 : code);
+  return code < 0 ? 0 : (code >= kNoValueCode ? kNoValueCode - 1 : code);
 }
 
 // A plane's cube point as a linear function of the pixel's u and w:
@@ -246,7 +246,7 @@ void Render(TMemBitmap* bm, double viewScale, double negViewScale, double pixelS
             hits.Insert({depth[i], i, kPlainSection});
           } else if (hasArray) {
             const int32_t code = SampleCode(in, qi);
-            if (code != kNoValue) {
+            if (code != kNoValueCode) {
               hits.Insert({depth[i], code, kArrayValue});
             }
           }

@@ -59,12 +59,11 @@ void FillRow(const RowJob& job, const std::vector<Sample>& columns, melisco::Col
   const int width = static_cast<int>(columns.size());
   for (int c = 0; c < width; ++c) {
     const Sample& col = columns[static_cast<std::size_t>(c)];
-    double value = melisco::kNoValue;
+    double value = MeshNoValue;
     if (col.valid && (!kMask || job.mask[c] != 0)) {
       const double v00 = job.line0[col.i0], v10 = job.line0[col.i1];
       const double v01 = job.line1[col.i0], v11 = job.line1[col.i1];
-      if (v00 != melisco::kNoValue && v10 != melisco::kNoValue && v01 != melisco::kNoValue &&
-          v11 != melisco::kNoValue) {
+      if (v00 != MeshNoValue && v10 != MeshNoValue && v01 != MeshNoValue && v11 != MeshNoValue) {
         value = (v00 * col.w0 + v10 * col.f) * job.wy0 + (v01 * col.w0 + v11 * col.f) * job.fy;
         if constexpr (kFill) {
           melisco::WritePacked(job.pixels + static_cast<std::ptrdiff_t>(c) * bytesPerPixel, bytesPerPixel,
@@ -103,7 +102,7 @@ extern "C" void DrawFilling(TMemBitmap* bm, const double* values, int nx, int ny
   const std::size_t pixelCount = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
   if (values == nullptr || nx <= 0 || ny <= 0) {
     if (stored != nullptr) {
-      std::fill(stored, stored + pixelCount, melisco::kNoValue);
+      std::fill(stored, stored + pixelCount, MeshNoValue);
     }
     return;
   }
@@ -119,7 +118,7 @@ extern "C" void DrawFilling(TMemBitmap* bm, const double* values, int nx, int ny
     double* storedRow = stored != nullptr ? stored + static_cast<std::size_t>(r) * s.width : nullptr;
     if (!row.valid) {
       if (storedRow != nullptr) {
-        std::fill(storedRow, storedRow + s.width, melisco::kNoValue);
+        std::fill(storedRow, storedRow + s.width, MeshNoValue);
       }
       continue;
     }

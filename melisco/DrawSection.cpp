@@ -56,7 +56,7 @@ struct RegularLookup {
           const long z = iz ? i1[2] : i0[2];
           const double v = values[x + n[0] * (y + n[1] * z)];
           if (melisco::IsNoValue(v)) {
-            return melisco::kNoValue;
+            return MeshNoValue;
           }
           corner[ix][iy][iz] = v;
         }
@@ -108,7 +108,7 @@ struct IrregularLookup {
       prism = triangle >= 0 ? FindPrismLayer(mesh, triangle, x, y, z) : -1;
     }
     if (triangle < 0 || prism < 0) {
-      return melisco::kNoValue;
+      return MeshNoValue;
     }
     if (perElement) {
       return values[prism];
@@ -208,7 +208,7 @@ void RasterSection(const melisco::BitmapSurface& bm, int cx, int cy, double s, c
     uint8_t* pixel = bm.Pixel(columns.first, row);
     double* stored = values != nullptr ? values + static_cast<long>(row) * bm.width : nullptr;
     for (int col = columns.first; col < columns.first + columns.count; ++col) {
-      const double value = box.Contains(p) ? lookup(p) : melisco::kNoValue;
+      const double value = box.Contains(p) ? lookup(p) : MeshNoValue;
       if (fill && !melisco::IsNoValue(value)) {
         const double t = (value - settings->rangeMin) * factor;
         const int position = t > 0 ? (t < 65534 ? static_cast<int>(t) : 65534) : 0;
@@ -250,7 +250,7 @@ void DrawSectionWith(TMemBitmap* bm, int cx, int cy, double s, const Box& box, c
   if (contours) {
     buffer = static_cast<double*>(std::malloc(sizeof(double) * pixels));
     if (buffer != nullptr) {
-      const double noValue = melisco::kNoValue;
+      const double noValue = MeshNoValue;
       int32_t words[2];
       std::memcpy(words, &noValue, sizeof noValue);
       FillIntPairs(buffer, words[0], words[1], static_cast<int>(pixels));

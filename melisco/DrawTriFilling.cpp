@@ -113,7 +113,7 @@ extern "C" void DrawTriFilling(TMemBitmap* bm, const double* values, TIrregularM
     uint8_t* row = s.Row(r);
     for (int col = firstColumn; col <= lastColumn; ++col) {
       // A pixel on an edge belongs to the first triangle drawn over it.
-      if (stored != nullptr && stored[col] != melisco::kNoValue) {
+      if (stored != nullptr && stored[col] != MeshNoValue) {
         continue;
       }
       const double value = valueMode == 0 ? a * (vx0 + (col + 0.5) * px) + b * yc + cc : c[0].value;

@@ -12,6 +12,7 @@
 #include "model/worker/CalcError.h"
 #include "model/breakdown/ProjectBase.h"
 #include "model/breakdown/RunCheck.h"
+#include "data/NoValue.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -160,7 +161,7 @@ void TFBitModel::ShiftPotentialLayer() {
   TGObj* layer = FindLayer(ArrayPotential);
   if (!layer || engine->ElectrodeCount <= 0 || !engine->CodePotentialBase)
     return;
-  double lo = 1e300, hi = -1e300;
+  double lo = NoValue, hi = NoValueNegative;
   for (int e = 0; e < engine->ElectrodeCount; ++e) {
     const double p = engine->CodePotentialBase[-2 * (e + 1)];
     lo = std::min(lo, p);

@@ -57,6 +57,16 @@ std::string TFModel::WorkerErrorText() const { return worker ? worker->GetErrorT
 
 bool TFModel::IsWorkerHeld() const { return worker && worker->IsHeld(); }
 
+bool TFModel::IsWorkerIdle() const {
+  // The gate first: only this thread opens it, so a worker seen at the gate
+  // afterwards cannot have passed it.
+  return !events.runGate.Peek() && worker && worker->IsWaitingAtGate();
+}
+
+bool TFModel::IsWorkerWaitingInHold() const { return worker && worker->IsWaitingInHold(); }
+
+bool TFModel::HasWorkerEnded(std::uint64_t id) const { return channel->HasEnded(id); }
+
 // ---- cycle operations (worker thread) ----
 
 void TFModel::InitCalculation() { modified = true; }

@@ -173,6 +173,13 @@ public:
   std::uint64_t WorkerId() const;
   std::string WorkerErrorText() const;
   bool IsWorkerHeld() const;
+  // The worker waits at the closed run gate: nothing more comes from it
+  // until the next start.
+  bool IsWorkerIdle() const;
+  // The worker has stopped at its check point for a hold.
+  bool IsWorkerWaitingInHold() const;
+  // Whether the worker of that id has ended, also one that was let go.
+  bool HasWorkerEnded(std::uint64_t id) const;
 
 protected:
   // Creates the idle worker; the concrete model's constructor calls it last.

@@ -225,7 +225,7 @@ std::vector<std::array<double, 3>> CubePickSectionPoints(const double origin[3],
   std::vector<std::array<double, 3>> cube;
   for (int s = 0; s < sectionCount; ++s) {
     double p[3];
-    if (PlaneSegmentIntersect(planesView[s], origin, far, p) == GeometryNoValue)
+    if (PlaneSegmentIntersect(planesView[s], origin, far, p) == MeshNoValue)
       continue;
     double q[3];
     Matrix3Apply(q, inverse, p);

@@ -1,6 +1,7 @@
 #include "views3d/DischargeTreeDisplay.h"
 
 #include "model/breakdown/EngineStatistics.h"
+#include "data/NoValue.h"
 
 #include <melisco.h>
 
@@ -53,7 +54,7 @@ void UpdateTreeRange(TTreeDisplaySettings& s, const TTree& tree) {
     s.valueMin = 0;
     return;
   }
-  double largest = -1e300, smallest = 1e300;
+  double largest = NoValueNegative, smallest = NoValue;
   for (int i = 0; i < tree.count; ++i) {
     if (tree.nodes[i].parent < 0)
       continue;

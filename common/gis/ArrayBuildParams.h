@@ -3,6 +3,8 @@
 // values. Only the fill method, the fixed-boundary flag, the Laplace weight and
 // the two Gauss factors travel in the array's record; the others come back to
 // these defaults when a project is read.
+#include "data/NoValue.h"
+
 #include <cstdint>
 
 // Methods that fill an array's open cells.
@@ -33,8 +35,8 @@ struct TArrayBuildParams {
   std::int32_t mcBlockLimit = 32;
   std::int32_t mcNeighbourMinimum = 8;
   std::int32_t mcSingleSystemLimit = 400;
-  double mcMinimum = -1e300;
-  double mcMaximum = 1e300;
+  double mcMinimum = NoValueNegative;
+  double mcMaximum = NoValue;
   bool mcNewWidthOn = true;
   double mcWidth = 1.0;
   double mcAnisotropy = 1.0;
@@ -43,8 +45,8 @@ struct TArrayBuildParams {
   std::int32_t krigingNeighbourMinimum = 8;
   std::int32_t krigingSingleSystemLimit = 500;
   double krigingRangeFactor = 1.0 / 3.0;
-  double krigingMinimum = -1e300;
-  double krigingMaximum = 1e300;
+  double krigingMinimum = NoValueNegative;
+  double krigingMaximum = NoValue;
   bool krigingNewWidthOn = false;
   double krigingWidth = 1.0;
   double krigingAnisotropy = 1.0;

@@ -5,6 +5,7 @@
 #include "data/ArrayBuildProgress.h"
 #include "gis/ArrayBuilder.h"
 #include "gis/GArray.h"
+#include "data/NoValue.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void KnownRange(const TKnownCells& known, double& minimum, double& maximum) {
 
 bool TGArray::Build(TArrayBuildProgress& progress) {
   // A cancelled build has changed cells too: its range follows them.
-  if (!BuildRange(-1e300, 1e300, progress))
+  if (!BuildRange(NoValueNegative, NoValue, progress))
     return false;
   UpdateMinMax();
   AutoScaleRange();

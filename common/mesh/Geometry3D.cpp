@@ -18,7 +18,7 @@ double PlaneSegmentIntersect(const double plane[4], const double p1[3], const do
   const double diff[3] = {p1[0] - p2[0], p1[1] - p2[1], p1[2] - p2[2]};
   double den = static_cast<double>(Dot(plane, diff));
   if (den == 0)
-    return GeometryNoValue;
+    return MeshNoValue;
   double t = static_cast<double>((Dot(plane, p1) - plane[3]) / den);
   for (int i = 0; i < 3; ++i)
     out[i] = static_cast<double>(p1[i] + static_cast<Wide>(p2[i] - p1[i]) * t);

@@ -8,10 +8,10 @@
 // or segment double[6]: origin o then direction d, the segment running from o
 // to o + d. Outputs of Matrix3Multiply and Matrix3Apply must not alias inputs.
 
-inline constexpr double GeometryNoValue = 1e300;
+#include "MeshNoValue.h"
 
 // Cuts the segment p1-p2 with the plane; returns the parameter (0 at p1, 1 at
-// p2) and the point, or GeometryNoValue (point untouched) when parallel.
+// p2) and the point, or MeshNoValue (point untouched) when parallel.
 double PlaneSegmentIntersect(const double plane[4], const double p1[3], const double p2[3], double out[3]);
 // Inverse by cofactors; callers pass rotation matrices, so there is no test
 // for a singular one.

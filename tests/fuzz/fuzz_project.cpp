@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzInputFile.h"
+#include "HeapOwner.h"
 #include "data/Stream.h"
 #include "data/TagStream.h"
 #include "data/TimeSeries.h"
@@ -38,12 +39,7 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout) {
     // than the reading); an image the engine cannot take leaves it as it was.
     // It is freed at exit, before the leak check, which would otherwise read
     // all its pages and count them against the memory cap.
-    struct TEngine {
-      THeap* heap = THeapNew();
-      ~TEngine() { THeapDelete(heap); }
-    };
-    static TEngine engine;
-    THeap* const heap = engine.heap;
+    static const korvane::HeapPtr heap = korvane::NewHeap();
     TTree tree;
     TTreeNew(&tree);
     TBreakdownModelState state;

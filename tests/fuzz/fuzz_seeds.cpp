@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzGis.h"
+#include "HeapOwner.h"
 #include "../support/LzhBomb.h"
 #include "data/ByteOrder.h"
 #include "data/LzhCoder.h"
@@ -83,9 +84,9 @@ Bytes SeriesImage(int count) {
   return image.Bytes();
 }
 
-THeap* SmallHeap() {
-  THeap* heap = THeapNew();
-  THeapSetLatticeSize(heap, 5, 6, 5);
+korvane::HeapPtr SmallHeap() {
+  korvane::HeapPtr heap = korvane::NewHeap();
+  THeapSetLatticeSize(heap.get(), 5, 6, 5);
   heap->ElectrodeCodes[2 + 5 * (2 + 6 * 1)] = -3.0;
   return heap;
 }
@@ -132,7 +133,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const fs::path root = argv[1];
-  THeap* heap = SmallHeap();
+  const korvane::HeapPtr heap = SmallHeap();
 
   for (int mode : {0, 1, 2}) {
     const std::string path = (root / ("project" + std::to_string(mode) + ".vzt")).string();
@@ -154,7 +155,6 @@ int main(int argc, char** argv) {
     WriteHeapState(records, *heap);
   }
   Put(root / "side_file", "state", Prefixed(1, state.Bytes()));
-  THeapDelete(heap);
 
   Put(root / "gis", "objects", GisImage());
   Put(root / "time_series", "tagged", SeriesImage(3));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzInputFile.h"
+#include "HeapOwner.h"
 #include "data/Stream.h"
 #include "data/TagStream.h"
 #include "model/store/EngineStateStore.h"
@@ -17,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   // One record for the whole run: mapping a fresh one per input would cost
   // more than the reading itself. A refused image leaves it as it was.
-  static THeap* const heap = [] {
-    THeap* h = THeapNew();
-    THeapSetLatticeSize(h, 5, 6, 5);
+  // It is freed at exit, before the leak check, which would otherwise read all
+  // its pages and count them against the memory cap.
+  static const korvane::HeapPtr heap = [] {
+    korvane::HeapPtr h = korvane::NewHeap();
+    THeapSetLatticeSize(h.get(), 5, 6, 5);
     return h;
   }();
   const TLatticeStateCheck check{3, 0.25};

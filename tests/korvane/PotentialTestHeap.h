@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "HeapOwner.h"
 #include "Lattice.h"
 #include "korvane.h"
 
@@ -34,11 +35,8 @@ inline TMaterial MaterialWith(double eps, double sigma) {
 
 class EngineRecord : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { shared_ = THeapNew(); }
-  static void TearDownTestSuite() {
-    THeapDelete(shared_);
-    shared_ = nullptr;
-  }
+  static void SetUpTestSuite() { shared_ = korvane::NewHeap(); }
+  static void TearDownTestSuite() { shared_.reset(); }
 
   void SetUp() override { ASSERT_NE(shared_, nullptr); }
   void TearDown() override { DropNodes(); }
@@ -63,11 +61,11 @@ protected:
     r.Tau = 0;
     r.GenU = 0;
     r.BSep = 0;
-    r.DwType = 2;
+    r.DwType = korvane::kErrorAbsolute;
     r.Dw = 1e-13;
     r.MinNwItr = 1;
     r.MaxNwItr = 200000;
-    r.ItrType = 1;
+    r.ItrType = korvane::kImplicitScheme;
     r.GenIdle = 1;
     r.CellSize1 = r.CellSize2 = r.CellSize3 = 0.001;
     r.DtInit = 1e-9;
@@ -147,15 +145,13 @@ protected:
     return n;
   }
 
-  static THeap* shared_;
+  static inline korvane::HeapPtr shared_;
 
 private:
   std::vector<TNode> nodes_;
   TTree saved_{};
   bool installed_ = false;
 };
-
-inline THeap* EngineRecord::shared_ = nullptr;
 
 } // namespace potential_test
 

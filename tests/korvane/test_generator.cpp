@@ -41,7 +41,7 @@ public:
     h.Eps0 = 8.8542e-12;
     h.Dt = 1e-9;
     h.Dw = 0.1;
-    h.DwType = 2;
+    h.DwType = korvane::kErrorAbsolute;
     h.MinNwItr = 8;
     h.MaxNwItr = 20000;
     h.GenC = 2e-8, h.GenR0 = 20000, h.GenR1 = 2, h.GenRT = 6e-8, h.GenL = 1e-5, h.GenCs = 5e-10, h.GenU = 200000;
@@ -718,7 +718,7 @@ TEST_F(FloatingElectrodes, LatticeFollowsTheShiftWhileTheErrorExceedsTheBound) {
 }
 
 TEST_F(FloatingElectrodes, RelativeErrorMeasureAndNotANumber) {
-  h.DwType = 0;
+  h.DwType = korvane::kErrorRelativeToOld;
   h.IterationError = 0;
   h.Dw = 1e300;
   CouplingSumsExplicit(h);
@@ -906,7 +906,7 @@ TEST_P(GapCalibration, EndsWithAFiniteCapacitanceAndRestoresTheLattice) {
   const double pots[2] = {tc.pot0, tc.pot1};
   THeapSetElectrodesPot(heap, pots, 2, 0.0);
   THeapReset(heap);
-  ASSERT_EQ(heap->VoltageMode, 2);
+  ASSERT_EQ(heap->VoltageMode, korvane::kVoltageGenerator);
   THeapInitCalc(heap); // calibrates in generator mode
 
   THeap& h = *heap;

@@ -115,7 +115,7 @@ TEST(AddNode, GrowsTheArrayByHundredsAndKeepsTheNodes) {
 // cell per step straight along the field until it reaches the far electrode.
 TEST(DeterministicGrowth, ClimbsTheColumnAndFlagsBreakdownAtTheFarElectrode) {
   TestHeap t(3, 6, 3);
-  t->GrowthType = 1;
+  t->GrowthType = korvane::kGrowthDeterministic;
   t.LinearPotentialAlongAxis2(5000); // 1000 V per cell, 1e6 V/m
   t.FillAll(t->Ec, 9e5);
   for (int i3 = 0; i3 < 3; ++i3)
@@ -158,7 +158,7 @@ TEST(DeterministicGrowth, ClimbsTheColumnAndFlagsBreakdownAtTheFarElectrode) {
 
 TEST(DeterministicGrowth, EmptyStructureChangesNothing) {
   TestHeap t(3, 3, 3);
-  t->GrowthType = 1;
+  t->GrowthType = korvane::kGrowthDeterministic;
   GrowStep(*t);
   EXPECT_EQ(t.NodeCount(), 0);
   EXPECT_EQ(t->GrowthFlag, 0);
@@ -173,7 +173,7 @@ protected:
   CentreNode() : t(5, 5, 5) {
     t.FillAll(t->Potential, 1);
     t.FillAll(t->Ec, 0);
-    t->GrowthType = 1;
+    t->GrowthType = korvane::kGrowthDeterministic;
     t.AddRoot(2, 2, 2);
   }
   TestHeap t;
@@ -196,7 +196,7 @@ TEST_F(CentreNode, FieldEqualToTheCriticalFieldIsNoCandidate) {
   EXPECT_EQ(t.NodeCount(), 1);
   EXPECT_EQ(t->CandidateFlag, 0);
 
-  t->GrowthType = 0;
+  t->GrowthType = korvane::kGrowthStochastic;
   PinnedSeed seed(7);
   uint32_t before = korvane::RandomState();
   GrowStep(*t);
@@ -239,7 +239,7 @@ TEST(PeriodicGrowth, StoresUnwrappedCoordinatesAndWrapsTheCell) {
     TestHeap t(n1, 3, n3);
     t.FillAll(t->Potential, 1);
     t.FillAll(t->Ec, 0);
-    t->GrowthType = 1;
+    t->GrowthType = korvane::kGrowthDeterministic;
     int from = t.Cell(korvane::WrapModulo(c.x, n1), 1, korvane::WrapModulo(c.z, n3));
     AddNode(*t, c.x, 1, c.z, from, -1);
     int target = t.Cell(c.wantI1, 1, c.wantI3);
@@ -267,7 +267,7 @@ TEST(Breakdown, AGrownNodeOnAnyElectrodeCodeSetsTheFlag) {
     TestHeap t(3, 4, 3);
     t.FillAll(t->Potential, 1);
     t.FillAll(t->Ec, 0);
-    t->GrowthType = 1;
+    t->GrowthType = korvane::kGrowthDeterministic;
     t.AddRoot(1, 1, 1);
     int target = t.Cell(1, 2, 1);
     t->Potential[target] = 0;
@@ -291,7 +291,7 @@ TEST(Breakdown, RootsOnElectrodesAreNoBreakdown) {
 
 TEST(FirstEventTimes, AStampAtTimeZeroIsReplacedByTheNextEvent) {
   TestHeap t(3, 6, 3);
-  t->GrowthType = 1;
+  t->GrowthType = korvane::kGrowthDeterministic;
   t.LinearPotentialAlongAxis2(5000);
   t.FillAll(t->Ec, 0);
   t.AddRoot(1, 0, 1);
@@ -313,7 +313,7 @@ TEST(FirstEventTimes, AStampAtTimeZeroIsReplacedByTheNextEvent) {
 class StochasticPair : public ::testing::Test {
 protected:
   StochasticPair() : t(7, 5, 5) {
-    t->GrowthType = 0;
+    t->GrowthType = korvane::kGrowthStochastic;
     t.FillAll(t->Ec, kNever);
     for (auto [x, y, z] : {std::tuple{1, 2, 2}, std::tuple{3, 2, 2}}) {
       t->Potential[t.Cell(x, y, z)] = kVolts;
@@ -795,7 +795,7 @@ TEST(GrowthRun, DeterministicChannelCrossesTheGapOneCellPerStep) {
   h->GenU = 0;
   const double pots[] = {1000, 1};
   THeapSetElectrodesPot(h, pots, 2, 0);
-  h->GrowthType = 1;
+  h->GrowthType = korvane::kGrowthDeterministic;
   h->Materials[0].Ec = 1e4;
   h->ElectrodeCodes[korvane::CellIndex(*h, 1, 0, 1)] = -3;
   THeapReset(h);

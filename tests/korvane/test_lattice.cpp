@@ -292,7 +292,7 @@ TEST_F(SmallLattice, FreeCellsFollowTheChangeOfTheFactor) {
   h().Potential[free] = 0.25;
   // Codes at factor 0.5, then the factor goes to 0.8: the change is 0.3.
   korvane::ApplyElectrodePotentials(h(), 0.5);
-  korvane::ApplyElectrodePotentialsQ0(h(), 0.8, 1);
+  korvane::ApplyElectrodePotentialsQ0(h(), 0.8, korvane::Q0Mode::FollowChange);
   EXPECT_DOUBLE_EQ(h().ElectrodeWork1[0], 0.3 * 2);
   EXPECT_DOUBLE_EQ(h().ElectrodeWork1[1], 0.3 * 1);
   EXPECT_DOUBLE_EQ(h().VoltageRatio, 0.3);
@@ -309,7 +309,7 @@ TEST_F(SmallLattice, ModeTwoReadsThePreviousPotentialsFromTheLattice) {
     if (h().ElectrodeCodes[c] == -2)
       h().Potential[c] = 1.0;
   h().Potential[Cell(5, 6, 4)] = 0.25; // last cell of code -4
-  korvane::ApplyElectrodePotentialsQ0(h(), 1.0, 2);
+  korvane::ApplyElectrodePotentialsQ0(h(), 1.0, korvane::Q0Mode::FollowFromLattice);
   EXPECT_DOUBLE_EQ(h().ElectrodeWork1[0], 1.0);
   EXPECT_DOUBLE_EQ(h().ElectrodeWork1[1], 0.75);
   EXPECT_DOUBLE_EQ(h().VoltageRatio, (0.5 + 0.75) / 2);
@@ -318,7 +318,7 @@ TEST_F(SmallLattice, ModeTwoReadsThePreviousPotentialsFromTheLattice) {
   for (int c = 0; c < CellCount(h()); ++c)
     if (h().ElectrodeCodes[c] == -4)
       h().ElectrodeCodes[c] = -1;
-  korvane::ApplyElectrodePotentialsQ0(h(), 2.0, 2);
+  korvane::ApplyElectrodePotentialsQ0(h(), 2.0, korvane::Q0Mode::FollowFromLattice);
   EXPECT_EQ(h().ElectrodeWork1[1], 1e300);
   EXPECT_DOUBLE_EQ(h().VoltageRatio, (4.0 - 2.0) / 2.0);
 }
@@ -341,7 +341,7 @@ TEST_F(SmallLattice, VoltageRatioLeavesOutElectrodesWithoutAFactor) {
     h().PotentialQ0[free] = 1;
     h().Potential[free] = 0;
     korvane::ApplyElectrodePotentials(h(), 0.5);
-    korvane::ApplyElectrodePotentialsQ0(h(), 0.8, 1);
+    korvane::ApplyElectrodePotentialsQ0(h(), 0.8, korvane::Q0Mode::FollowChange);
     EXPECT_NEAR(h().VoltageRatio, c.expectedRatio, 1e-12) << c.pot0 << ", " << c.pot1;
     EXPECT_TRUE(std::isfinite(h().VoltageRatioError));
     EXPECT_TRUE(AllFinite(h().Potential)) << c.pot0 << ", " << c.pot1;
@@ -368,8 +368,8 @@ TEST_F(SmallLattice, InvalidElectrodeCodesAreFixedCellsOfNoElectrode) {
   THeapReset(heap.get());
   EXPECT_EQ(h().ElectrodeCellCount, 60);
   EXPECT_EQ(h().Nodes.count, 0);
-  korvane::ApplyElectrodePotentialsQ0(h(), 1.0, 2);
-  korvane::ApplyElectrodePotentialsQ0(h(), 1.0, 1);
+  korvane::ApplyElectrodePotentialsQ0(h(), 1.0, korvane::Q0Mode::FollowFromLattice);
+  korvane::ApplyElectrodePotentialsQ0(h(), 1.0, korvane::Q0Mode::FollowChange);
   korvane::ZeroElectrodeCharge(h());
   for (int c : cells) {
     EXPECT_EQ(korvane::CellElectrodeCode(h(), c), korvane::kInvalidElectrodeCode) << h().ElectrodeCodes[c];

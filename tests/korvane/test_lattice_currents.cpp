@@ -205,7 +205,7 @@ TEST_F(LatticeCurrents, OneElectrodeEmittingWhatTheOtherCollects) {
   EXPECT_EQ(r.MeanCurrent, r.PositiveCurrent);
   EXPECT_GT(r.MeanCurrent, 0.0);
   // In the generator mode the sign follows electrode 0.
-  r.VoltageMode = 2;
+  r.VoltageMode = korvane::kVoltageGenerator;
   for (int c = 0; c < CellCount(r); ++c)
     r.DispCurrentY[c] = -d;
   korvane::ComputeElectrodeCurrents(r);
@@ -321,7 +321,7 @@ protected:
     r.ChargeInit[Cell(2, 3, 2)] = 1e-5;
     THeapReset(&r);
     THeapInitCalc(&r);
-    ASSERT_EQ(r.VoltageMode, 0);
+    ASSERT_EQ(r.VoltageMode, korvane::kVoltageConstant);
     ASSERT_EQ(r.Dt, dt);
   }
 };

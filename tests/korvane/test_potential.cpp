@@ -354,7 +354,7 @@ TEST_F(PotentialSolve, GeneratorUpdateErrorOpensTheFirstIteration) {
   r.MinNwItr = 8;
   r.Dw = 0.1;
   THeapReset(&r);
-  ASSERT_EQ(r.VoltageMode, 2);
+  ASSERT_EQ(r.VoltageMode, korvane::kVoltageGenerator);
   THeapInitCalc(&r);
   for (int step = 0; step < 3; ++step) {
     THeapGoTimeStep(&r);

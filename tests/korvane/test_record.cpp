@@ -20,14 +20,12 @@ using korvane_test::HeapPtr;
 
 class NewRecord : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { record = THeapNew(); }
-  static void TearDownTestSuite() {
-    THeapDelete(record);
-    record = nullptr;
-  }
-  static THeap* record;
+  static void SetUpTestSuite() { owner = korvane::NewHeap(); }
+  static void TearDownTestSuite() { owner.reset(); }
+  static inline HeapPtr owner;
+  // The engine's calls take the record itself.
+  THeap* const record = owner.get();
 };
-THeap* NewRecord::record = nullptr;
 
 TEST_F(NewRecord, LatticeSizesAndElectrodePotentials) {
   ASSERT_NE(record, nullptr);
@@ -46,7 +44,7 @@ TEST_F(NewRecord, LatticeSizesAndElectrodePotentials) {
   EXPECT_EQ(h.CodePotentialBase, h.CodePotentials + 5);
   EXPECT_EQ(THeapGetU0max(record), 1.0);
   // Generator mode at time 0 applies factor 0.
-  EXPECT_EQ(h.VoltageMode, 2);
+  EXPECT_EQ(h.VoltageMode, korvane::kVoltageGenerator);
   EXPECT_EQ(THeapGetUmax(record), 0.0);
   EXPECT_EQ(h.AppliedVoltage, 0.0);
 }
@@ -155,9 +153,9 @@ TEST_F(NewRecord, LatticeInputsAndDerivedArrays) {
 
 TEST(RecordLifetime, NewReturnsNullWhenTheRecordCannotBeHad) {
   korvane::FailRecordMappingForTesting(true);
-  THeap* h = THeapNew();
+  const HeapPtr h = korvane::NewHeap();
   korvane::FailRecordMappingForTesting(false);
-  EXPECT_EQ(h, nullptr);
+  EXPECT_FALSE(h);
 }
 
 TEST(RecordLifetime, DeleteAcceptsNull) { THeapDelete(nullptr); }

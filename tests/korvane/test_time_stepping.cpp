@@ -38,7 +38,12 @@ TEST_F(RunControl, VoltageModeFollowsRiseTimeAndGenerator) {
     double tau, genU;
     int mode;
   };
-  const Case cases[] = {{0, 200000, 2}, {1e-8, 200000, 1}, {1e-8, 0, 1}, {0, 0, 0}, {-1e-9, 0, 1}};
+  using namespace korvane;
+  const Case cases[] = {{0, 200000, kVoltageGenerator},
+                        {1e-8, 200000, kVoltageRising},
+                        {1e-8, 0, kVoltageRising},
+                        {0, 0, kVoltageConstant},
+                        {-1e-9, 0, kVoltageRising}};
   for (const Case& c : cases) {
     h().Tau = c.tau;
     h().GenU = c.genU;
@@ -49,17 +54,17 @@ TEST_F(RunControl, VoltageModeFollowsRiseTimeAndGenerator) {
 
 TEST_F(RunControl, VoltageFactorByMode) {
   h().Tau = 2e-9;
-  h().VoltageMode = 1;
+  h().VoltageMode = korvane::kVoltageRising;
   EXPECT_DOUBLE_EQ(korvane::VoltageFactor(h(), 3e-9), 1.0 - std::exp(-1.5));
   EXPECT_EQ(korvane::VoltageFactor(h(), 0.0), 0.0);
   // The rise time can be cleared after the mode was chosen: no rise then.
   h().Tau = 0;
   EXPECT_EQ(korvane::VoltageFactor(h(), 0.0), 1.0);
-  h().VoltageMode = 0;
+  h().VoltageMode = korvane::kVoltageConstant;
   EXPECT_EQ(korvane::VoltageFactor(h(), 5e-9), 1.0);
   h().VoltageMode = 7;
   EXPECT_EQ(korvane::VoltageFactor(h(), 5e-9), 1.0);
-  h().VoltageMode = 2;
+  h().VoltageMode = korvane::kVoltageGenerator;
   EXPECT_EQ(korvane::VoltageFactor(h(), 0.0), 0.0); // no circuit step at time 0
 }
 
@@ -154,7 +159,7 @@ TEST_F(RunControl, CriticalFieldSurvivesResetOnlyWithoutReinit) {
 
 TEST_F(RunControl, PreparationInGeneratorModeAppliesNothingAtTimeZero) {
   Prepare();
-  EXPECT_EQ(h().VoltageMode, 2);
+  EXPECT_EQ(h().VoltageMode, korvane::kVoltageGenerator);
   EXPECT_EQ(h().Potential[Cell(1, 0, 1)], 0.0);
   EXPECT_EQ(h().Potential[Cell(1, 6, 1)], 0.0);
   for (int k = -5; k <= -2; ++k)
@@ -168,7 +173,7 @@ TEST_F(RunControl, PreparationInGeneratorModeAppliesNothingAtTimeZero) {
   EXPECT_GT(h().PotentialQ0[Cell(1, 3, 1)], 1.0);
   EXPECT_LT(h().PotentialQ0[Cell(1, 3, 1)], 2.0);
   EXPECT_EQ(h().Dw, 0.1);
-  EXPECT_EQ(h().DwType, 2);
+  EXPECT_EQ(h().DwType, korvane::kErrorAbsolute);
 }
 
 // The factor of a rising voltage is that of the end of the step, in either
@@ -211,7 +216,7 @@ TEST_F(RunControl, ConstantVoltageFirstStepStartsFromThePreparedPotential) {
       h().ItrType = itrType;
       h().Dw = dw;
       Prepare();
-      ASSERT_EQ(h().VoltageMode, 0);
+      ASSERT_EQ(h().VoltageMode, korvane::kVoltageConstant);
       int before = h().TotalIterations;
       THeapGoTimeStep(heap.get());
       const int firstSweeps = h().TotalIterations - before;
@@ -254,7 +259,7 @@ TEST_F(RunControl, StepSizeLadder) {
 TEST_F(RunControl, IterationBookkeepingOfBothSchemes) {
   h().GenU = 0;
   h().GenIdle = 1;
-  h().ItrType = 1;
+  h().ItrType = korvane::kImplicitScheme;
   Prepare();
   const int before = h().TotalIterations;
   THeapGoTimeStep(heap.get());
@@ -262,7 +267,7 @@ TEST_F(RunControl, IterationBookkeepingOfBothSchemes) {
   EXPECT_EQ(h().IterationsAtLastStep, double(h().TotalIterations));
   EXPECT_EQ(h().PostStepIterations, 0);
 
-  h().ItrType = 0;
+  h().ItrType = korvane::kExplicitScheme;
   Prepare();
   const int atStart = h().TotalIterations;
   THeapGoTimeStep(heap.get());
@@ -331,7 +336,7 @@ TEST_F(RunControl, NewPotentialsInGeneratorModeStepTheCircuit) {
   // A new rise time does not change the voltage mode before the next reset.
   const double pots[2] = {2, 1};
   THeapSetElectrodesPot(heap.get(), pots, 2, 1e-6);
-  EXPECT_EQ(h().VoltageMode, 2);
+  EXPECT_EQ(h().VoltageMode, korvane::kVoltageGenerator);
   EXPECT_NE(h().GenUc, ucBefore);
   EXPECT_EQ(h().GenUc, twin->GenUc);
   EXPECT_EQ(h().GapU, twin->GapU);

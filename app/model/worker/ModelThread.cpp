@@ -44,6 +44,7 @@ struct TModelThread::TState {
   std::atomic<bool> ended{false};
   std::atomic<double> calculationTime{0.0};
   std::atomic<bool> firstCycle{true};
+  std::atomic<bool> waitingAtGate{false};
   std::uint32_t tickMark = 0; // worker thread only
 
   mutable std::mutex textMutex;
@@ -52,6 +53,7 @@ struct TModelThread::TState {
   mutable std::mutex holdMutex;
   std::condition_variable holdChanged;
   bool held = false;
+  bool waitingInHold = false;
 
   void SetErrorText(const std::string& text) {
     std::lock_guard<std::mutex> lock(textMutex);
@@ -114,6 +116,13 @@ bool TModelThread::IsHeld() const {
   return state->held;
 }
 
+bool TModelThread::IsWaitingAtGate() const { return state->waitingAtGate; }
+
+bool TModelThread::IsWaitingInHold() const {
+  std::lock_guard<std::mutex> lock(state->holdMutex);
+  return state->waitingInHold;
+}
+
 double TModelThread::GetCalculationTime() const { return state->calculationTime; }
 void TModelThread::SetCalculationTime(double seconds) { state->calculationTime = seconds; }
 bool TModelThread::IsFirstCycle() const { return state->firstCycle; }
@@ -145,7 +154,9 @@ void TModelThread::Detach() {
 
 void TModelThread::WaitWhileHeld(TState& s) {
   std::unique_lock<std::mutex> lock(s.holdMutex);
+  s.waitingInHold = true;
   s.holdChanged.wait(lock, [&] { return !s.held || s.terminated; });
+  s.waitingInHold = false;
 }
 
 void TModelThread::Run(std::shared_ptr<TState> state) {
@@ -184,7 +195,9 @@ void TModelThread::RunCycle(TState& s) {
   // Unsigned 32-bit difference: a wrap of the tick counter adds the true time.
   const std::uint32_t elapsed = s.clock->Ticks() - s.tickMark;
   s.calculationTime = s.calculationTime + elapsed * 0.001;
+  s.waitingAtGate = true;
   events.runGate.Wait();
+  s.waitingAtGate = false;
   WaitWhileHeld(s);
   s.tickMark = s.clock->Ticks();
 

@@ -43,6 +43,11 @@ public:
   void LiftHold();
   bool IsHeld() const;
 
+  // Where the worker stands still: at the run gate, or at its check point
+  // while held. What it did before it got there has been sent or posted.
+  bool IsWaitingAtGate() const;
+  bool IsWaitingInHold() const;
+
   double GetCalculationTime() const;
   void SetCalculationTime(double seconds);
   bool IsFirstCycle() const;

@@ -66,6 +66,11 @@ void TSyncChannel::MarkEnded(std::uint64_t sender) {
   changed.notify_all();
 }
 
+bool TSyncChannel::HasEnded(std::uint64_t sender) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return ended.count(sender) != 0;
+}
+
 std::uint64_t TSyncChannel::NewGeneration() {
   std::lock_guard<std::mutex> lock(mutex);
   return ++generation;

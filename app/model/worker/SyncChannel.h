@@ -34,6 +34,7 @@ public:
   // pause) or is dropped when an equal or higher one is being handled.
   void PostNotice(int id, std::uint64_t sender);
   void MarkEnded(std::uint64_t sender);
+  bool HasEnded(std::uint64_t sender) const;
 
   // User-interface side.
   // Starts a new run generation; queued notices of older ones are dropped.

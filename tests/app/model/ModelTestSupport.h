@@ -191,9 +191,17 @@ inline bool PumpUntilEntered(TLatch& latch) {
   return WaitForEvents([&] { return latch.Entered(); });
 }
 
-// Gives stray work a span of the event loop in which it would show.
-inline void PumpFor(std::chrono::milliseconds span) {
-  WaitForEvents([] { return false; }, span);
+// Delivers what is already queued for this thread: the wakes of the
+// worker's messages and the model's own notices.
+inline void ServePending() { QCoreApplication::sendPostedEvents(); }
+
+// Serves the worker until it waits at the closed gate, then what it left
+// queued: whatever has not happened by then cannot happen before the next start.
+inline bool WaitUntilIdle(const TFModel& model) {
+  if (!WaitForEvents([&] { return model.IsWorkerIdle(); }))
+    return false;
+  ServePending();
+  return true;
 }
 
 // Frees what was left for later deletion (pumps of destroyed models).

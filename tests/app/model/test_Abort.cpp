@@ -4,7 +4,6 @@
 #include "../../support/CaseName.h"
 
 using namespace modeltest;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -42,7 +41,7 @@ TEST_P(WorkerError, ReportsItsStageAndLeavesAFreshIdleWorker) {
   const auto firstWorker = model->WorkerId();
   model->Start();
   ASSERT_TRUE(WaitForEvents([&] { return !host.errors.empty(); })) << "no deadlock";
-  PumpFor(20ms);
+  ASSERT_TRUE(WaitUntilIdle(*model)) << "the fresh worker waits for a start";
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], std::string("Расчетный поток: ") + GetParam().error + ".\n\nРасчет прерван.");
   EXPECT_EQ(model->GetState(), 4);
@@ -96,7 +95,7 @@ TEST_F(AbortTest, AbortDuringAStepReturnsAfterItServingItsSends) {
   EXPECT_TRUE(opened.load()) << "the step in progress is never cut short";
   EXPECT_EQ(model->Samples().size(), samplesBefore + 1) << "the step's output was served while Abort waited";
   EXPECT_EQ(model->GetState(), 4);
-  PumpFor(20ms);
+  ASSERT_TRUE(WaitUntilIdle(*model));
   EXPECT_EQ(host.paused + host.stopped, 0);
   EXPECT_EQ(model->GetState(), 4);
 }
@@ -122,7 +121,8 @@ TEST_F(AbortTest, AbortFromTheSaveStepHandlerDoesNotWait) {
   };
   model->Start();
   ASSERT_TRUE(WaitForEvents([&] { return host.steps >= 2; }));
-  PumpFor(30ms);
+  ASSERT_TRUE(WaitForEvents([&] { return model->HasWorkerEnded(aborted); }));
+  ASSERT_TRUE(WaitUntilIdle(*model));
   EXPECT_EQ(host.steps, 2) << "the released worker does not go on";
   EXPECT_EQ(model->GetState(), 4);
   EXPECT_NE(model->WorkerId(), aborted);
@@ -132,7 +132,7 @@ TEST_F(AbortTest, AbortFromTheSaveStepHandlerDoesNotWait) {
 TEST_F(AbortTest, StaleNoticeCannotUndoAnAbort) {
   model->Stop();
   model->Abort(true);
-  PumpFor(30ms);
+  ServePending();
   EXPECT_EQ(model->GetState(), 4);
   EXPECT_EQ(host.stopped, 0);
 
@@ -144,7 +144,7 @@ TEST_F(AbortTest, StaleNoticeCannotUndoAnAbort) {
   ASSERT_TRUE(PumpUntilEntered(model->flushLatch)); // the pause is taken, the gate closed
   model->flushLatch.Open();
   model->Abort(true);
-  PumpFor(30ms);
+  ASSERT_TRUE(WaitUntilIdle(*model));
   EXPECT_EQ(model->GetState(), 4);
   EXPECT_EQ(host.paused, 0);
   EXPECT_EQ(model->flushes.load(), 1);
@@ -172,7 +172,7 @@ TEST_F(AbortTest, DestroyingAFreeRunningModel) {
   model->Start();
   ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() >= 3; }));
   model.reset();
-  PumpFor(10ms);
+  ServePending();
 }
 
 TEST_F(AbortTest, DestroyingTheModelInsideItsSaveStepHandlerReleasesTheWorker) {
@@ -184,7 +184,8 @@ TEST_F(AbortTest, DestroyingTheModelInsideItsSaveStepHandlerReleasesTheWorker) {
   };
   model->Start();
   ASSERT_TRUE(WaitForEvents([&] { return model == nullptr; }));
-  PumpFor(30ms);
+  // The released worker shares the clock until it has ended.
+  ASSERT_TRUE(WaitForEvents([&] { return clock.use_count() == 1; })) << "the released worker ends";
   EXPECT_EQ(host.steps, 3);
   FlushDeferredDeletes();
 }

@@ -9,6 +9,7 @@
 #include "model/VolumeLayer.h"
 #include "model/breakdown/EngineArrays.h"
 #include "model/breakdown/RunCheck.h"
+#include "../../support/MallocOwner.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -281,12 +282,13 @@ TEST(BitModel, ChannelDataAndReportTimesOnAHandBuiltTree) {
   EXPECT_EQ(m.GetChannelDataCaption(2001, 2), "");
   int count = 0;
   double *positions = nullptr, *values = nullptr;
-  m.GetChannelData(2003, -2, &count, &positions, &values);
-  ASSERT_EQ(count, 4);
-  EXPECT_EQ(values[0], 0.0);
-  EXPECT_EQ(values[3], 30.0);
-  std::free(positions);
-  std::free(values);
+  {
+    m.GetChannelData(2003, -2, &count, &positions, &values);
+    const MallocPtr<double> positionsOwner(positions), valuesOwner(values);
+    ASSERT_EQ(count, 4);
+    EXPECT_EQ(values[0], 0.0);
+    EXPECT_EQ(values[3], 30.0);
+  }
   m.GetChannelData(2001, 0, &count, &positions, &values);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(positions, nullptr);

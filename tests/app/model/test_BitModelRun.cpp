@@ -5,6 +5,7 @@
 #include "gis/GArray.h"
 #include "model/VolumeLayer.h"
 #include "model/breakdown/EngineArrays.h"
+#include "../../support/MallocOwner.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,9 +64,8 @@ TEST(BitModelRun, RunsToBreakdownOnTheWorkerAndShowsTheEngineStateAtThePause) {
   int count = 0;
   double *positions = nullptr, *values = nullptr;
   m.GetChannelData(2003, -2, &count, &positions, &values);
+  const MallocPtr<double> positionsOwner(positions), valuesOwner(values);
   EXPECT_GT(count, 1);
-  std::free(positions);
-  std::free(values);
 
   // The mirrored layers hold the engine's arrays (the potential relative to
   // the reference electrode).
@@ -85,11 +85,11 @@ TEST(BitModelRun, RunsToBreakdownOnTheWorkerAndShowsTheEngineStateAtThePause) {
     ASSERT_NE(v, nullptr) << id;
     double* engineValues = nullptr;
     m.GetArrayData(id, &engineValues);
+    const MallocPtr<double> owner(engineValues);
     ASSERT_NE(engineValues, nullptr);
     const double shift = id == ArrayPotential ? -reference : 0.0;
     for (int c = 0; c < cells; ++c)
       ASSERT_EQ(v[c], engineValues[c] + shift) << id << " cell " << c;
-    std::free(engineValues);
   }
   EXPECT_TRUE(m.StructureTouchesElectrode());
 }
@@ -169,8 +169,7 @@ TEST(BitModelRun, WindowsReadTheSnapshotWhileStepsRun) {
       int count = 0;
       double *p = nullptr, *v = nullptr;
       rig.model->GetChannelData(2001, -2, &count, &p, &v);
-      std::free(p);
-      std::free(v);
+      const MallocPtr<double> pOwner(p), vOwner(v);
     }
   });
   const bool paused = rig.RunToPause();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace modeltest;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -38,7 +37,7 @@ TEST_F(CalcControlTest, PausingAnIdleModelNotifiesOnce) {
   model->Pause();
   EXPECT_EQ(model->GetState(), 0) << "the state changes only when the notice arrives";
   ASSERT_TRUE(WaitForEvents([&] { return host.paused > 0; }));
-  PumpFor(20ms);
+  ServePending();
   EXPECT_EQ(model->GetState(), 2);
   EXPECT_EQ(host.paused, 1);
 }
@@ -48,7 +47,7 @@ TEST_F(CalcControlTest, IdleNoticesMergeIntoOne) {
   model->Pause();
   model->Stop();
   model->Pause();
-  PumpFor(30ms);
+  ServePending();
   EXPECT_EQ(host.paused, 0);
   EXPECT_EQ(host.stopped, 1);
   EXPECT_EQ(model->GetState(), 3);
@@ -133,7 +132,7 @@ TEST_F(CalcControlTest, StopWinsOverPauseAndTheNextStartDoesNotPauseAtOnce) {
   model->Stop();
   model->stepLatch.Open();
   ASSERT_TRUE(WaitForEvents([&] { return host.stopped == 1; }));
-  PumpFor(20ms);
+  ASSERT_TRUE(WaitUntilIdle(*model));
   EXPECT_EQ(model->GetState(), 3);
   EXPECT_EQ(host.paused, 0);
   EXPECT_EQ(model->flushes.load(), 1) << "one flush, one notice";
@@ -141,8 +140,8 @@ TEST_F(CalcControlTest, StopWinsOverPauseAndTheNextStartDoesNotPauseAtOnce) {
   // The pause request raised with the stop must not end the next run.
   model->stepLatch.Close();
   model->Start();
-  EXPECT_TRUE(PumpUntilEntered(model->stepLatch));
-  PumpFor(20ms);
+  ASSERT_TRUE(PumpUntilEntered(model->stepLatch));
+  ServePending();
   EXPECT_EQ(host.paused, 0);
   EXPECT_EQ(model->GetState(), 1);
   model->stepLatch.Open();
@@ -158,7 +157,7 @@ TEST_F(CalcControlTest, ANoticeFromBeforeAStartIsDropped) {
   model->stepLatch.Close();
   model->Start(); // resumes before the notice arrives
   ASSERT_TRUE(PumpUntilEntered(model->stepLatch));
-  PumpFor(30ms);
+  ServePending();
   EXPECT_EQ(host.stopped, 0);
   EXPECT_EQ(model->GetState(), 1);
   model->stepLatch.Open();
@@ -200,9 +199,11 @@ TEST_F(CalcControlTest, SuspendHoldsTheWorkerAtItsNextCheckPoint) {
   ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() > 2; }));
   model->SuspendThread();
   EXPECT_TRUE(model->IsWorkerHeld());
-  PumpFor(30ms); // lets the step in progress finish and its sends through
+  // The step in progress finishes and its sends go through first.
+  ASSERT_TRUE(WaitForEvents([&] { return model->IsWorkerWaitingInHold(); }));
   const int held = model->steps.load();
-  PumpFor(30ms);
+  ServePending();
+  EXPECT_TRUE(model->IsWorkerWaitingInHold());
   EXPECT_EQ(model->steps.load(), held);
   model->ResumeThread();
   ASSERT_TRUE(WaitForEvents([&] { return model->steps.load() > held; }));

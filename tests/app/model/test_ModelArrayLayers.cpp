@@ -5,6 +5,7 @@
 #include "gis/GModelRect.h"
 #include "gis/ObjectTypeCode.h"
 #include "model/FormModel3D.h"
+#include "../../support/MallocOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,10 @@ protected:
 std::vector<double> DataOf(TFModel3D& m, int id) {
   double* p = nullptr;
   m.GetArrayData(id, &p);
+  const MallocPtr<double> owner(p);
   std::vector<double> v;
   if (p)
     v.assign(p, p + m.GetArrayValueCount(id));
-  std::free(p);
   return v;
 }
 

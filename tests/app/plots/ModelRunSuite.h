@@ -11,20 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 template <int StopMode, int StopTimeNs = 0> class TModelRunSuite : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    rig = new modeltest::TBitModelRig;
+    rig = std::make_unique<modeltest::TBitModelRig>();
     rig->model->SetStopMode(StopMode);
     rig->model->SetStopTime(StopTimeNs * 1e-9);
     ASSERT_TRUE(rig->RunToPause());
   }
-  static void TearDownTestSuite() {
-    delete rig;
-    rig = nullptr;
-  }
+  static void TearDownTestSuite() { rig.reset(); }
 
-  static inline modeltest::TBitModelRig* rig = nullptr;
+  static inline std::unique_ptr<modeltest::TBitModelRig> rig;
 };
 
 // A chart window's project record, and loading one into a window.

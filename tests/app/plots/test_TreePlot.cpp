@@ -13,6 +13,7 @@
 #include "base/WindowKind.h"
 #include "data/Stream.h"
 #include "data/TagStream.h"
+#include "../../support/MallocOwner.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -57,10 +58,8 @@ protected:
     double* x = nullptr;
     double* y = nullptr;
     Model().GetChannelData(id, end, &count, &x, &y);
-    std::vector<double> result(x, x + count);
-    std::free(x);
-    std::free(y);
-    return result;
+    const MallocPtr<double> xOwner(x), yOwner(y);
+    return std::vector<double>(x, x + count);
   }
 
   std::vector<double> PlottedX() { return plot->GetSeriesData()[0].at(0).x; }

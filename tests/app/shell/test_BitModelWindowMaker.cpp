@@ -23,22 +23,14 @@ namespace {
 class BitModelWindowMakerTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FParam = new TFParam();
-    FParamStud = new TFParamStud();
-    FCalcStatus = new TFCalcStatus();
     main = std::make_unique<TFMain>(QStringList());
     main->SetModelWindowMaker(&maker);
   }
-  void TearDown() override {
-    main.reset();
-    delete FParam;
-    FParam = nullptr;
-    delete FParamStud;
-    FParamStud = nullptr;
-    delete FCalcStatus;
-    FCalcStatus = nullptr;
-  }
+  void TearDown() override { main.reset(); }
 
+  TDialogScope<TFParam> param{FParam};
+  TDialogScope<TFParamStud> paramStud{FParamStud};
+  TDialogScope<TFCalcStatus> calcStatus{FCalcStatus};
   TScriptedModalCalls calls;
   TModalCallsScope scope{calls};
   TBitModelWindowMaker maker;

@@ -353,7 +353,7 @@ TEST_F(CalcCommandsTest, CommandLineRunEndsTheProgramWithItsStepFile) {
   environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
   program.setProcessEnvironment(environment);
   program.start(KESTOVAR_PROGRAM_PATH, {"-r", project});
-  ASSERT_TRUE(program.waitForStarted(10000));
+  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count())));
   const bool finished = program.waitForFinished(120000);
   if (!finished)
     program.kill();

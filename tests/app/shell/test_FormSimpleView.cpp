@@ -281,8 +281,9 @@ TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast) {
   TTestView* info = AddView(1104, "i");
   Journal.clear();
   TFModel* first = main->Model();
-  auto* second = new TTestModel();
-  main->SetModelWindow(std::unique_ptr<TFModel>(second));
+  auto secondOwner = std::make_unique<TTestModel>();
+  TTestModel* second = secondOwner.get();
+  main->SetModelWindow(std::move(secondOwner));
   EXPECT_EQ(Journal, (std::vector<std::string>{"i.SetModel", "a.SetModel"}));
   EXPECT_EQ(a->model, second);
   EXPECT_EQ(info->model, second);
@@ -290,8 +291,9 @@ TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast) {
   EXPECT_EQ(second->GetHost(), main.get());
   EXPECT_NE(first, second);
   Journal.clear();
-  auto* gis = new TBitGIS(nullptr);
-  main->SetProjectGis(std::unique_ptr<TGIS>(gis));
+  auto gisOwner = std::make_unique<TBitGIS>(nullptr);
+  TBitGIS* gis = gisOwner.get();
+  main->SetProjectGis(std::move(gisOwner));
   EXPECT_EQ(Journal, (std::vector<std::string>{"i.SetGIS", "s.SetGIS", "a.SetGIS"}));
   EXPECT_EQ(a->ViewGis(), gis);
   main->SetModelWindow(nullptr);
@@ -301,15 +303,17 @@ TEST_F(FormSimpleViewTest, GisAndModelReachTheViewsAndTheOldModelGoesLast) {
 
 TEST_F(FormSimpleViewTest, OldModelLivesUntilEveryViewHasTheNewOne) {
   bool firstDestroyed = false;
-  auto* first = new TTestModel();
+  auto firstOwner = std::make_unique<TTestModel>();
+  TTestModel* first = firstOwner.get();
   first->destroyed = &firstDestroyed;
-  main->SetModelWindow(std::unique_ptr<TFModel>(first));
+  main->SetModelWindow(std::move(firstOwner));
   TTestView* view = AddView(209, "t");
   view->SetModel(first);
   bool oldAliveAtBroadcast = false;
   view->onSetModel = [&] { oldAliveAtBroadcast = !firstDestroyed; };
-  auto* second = new TTestModel();
-  main->SetModelWindow(std::unique_ptr<TFModel>(second));
+  auto secondOwner = std::make_unique<TTestModel>();
+  TTestModel* second = secondOwner.get();
+  main->SetModelWindow(std::move(secondOwner));
   EXPECT_TRUE(oldAliveAtBroadcast);
   EXPECT_EQ(view->model, second);
   EXPECT_TRUE(firstDestroyed);

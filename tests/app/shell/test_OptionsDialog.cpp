@@ -40,7 +40,6 @@ void PressKey(QWidget* dialog, int key) {
 class OptionsDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FOptions = new TFOptions();
     main = std::make_unique<TFMain>(QStringList());
     main->SetModelWindowMaker(&maker);
     main->MINewClick();
@@ -56,11 +55,7 @@ protected:
     main->SetCloseWhenStopped(1);
     main->SetModified(false);
   }
-  void TearDown() override {
-    main.reset();
-    delete FOptions;
-    FOptions = nullptr;
-  }
+  void TearDown() override { main.reset(); }
 
   // Opens the dialog from the menu; the user edits and closes it with OK.
   void EditAndOk(const std::function<void(TFOptions*)>& edit) {
@@ -71,6 +66,7 @@ protected:
     main->MIOptions->trigger();
   }
 
+  TDialogScope<TFOptions> options{FOptions};
   TUserAtDialog calls;
   TModalCallsScope scope{calls};
   TTestModelMaker maker;

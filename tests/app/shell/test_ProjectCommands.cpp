@@ -62,17 +62,12 @@ class ProjectCommandsTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    FCloneProject = new TFCloneProject();
     main = std::make_unique<TFMain>(QStringList());
     main->SetProjectFiles(&files);
     main->SetModelWindowMaker(&maker);
     ProcessPostedEvents();
   }
-  void TearDown() override {
-    main.reset();
-    delete FCloneProject;
-    FCloneProject = nullptr;
-  }
+  void TearDown() override { main.reset(); }
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString MakeProjectFile(const QString& name) const {
@@ -97,6 +92,7 @@ protected:
   }
 
   QTemporaryDir dir;
+  TDialogScope<TFCloneProject> cloneProject{FCloneProject};
   TScriptedModalCalls calls;
   TModalCallsScope scope{calls};
   TWritingProjectFiles files;
@@ -247,7 +243,7 @@ TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged) {
   QProcess shell;
   shell.setWorkingDirectory(dir.path());
   shell.start("/bin/sh", {script});
-  ASSERT_TRUE(shell.waitForFinished(10000));
+  ASSERT_TRUE(shell.waitForFinished(static_cast<int>(WaitTimeout.count())));
   QStringList expected;
   for (const QString& name : names)
     expected << "-r" << name;

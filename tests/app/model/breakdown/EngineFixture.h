@@ -1,5 +1,6 @@
 #pragma once
 
+#include <HeapOwner.h>
 #include <korvane.h>
 
 #include <gtest/gtest.h>
@@ -9,17 +10,20 @@
 class TEngineSuite : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    engine = THeapNew();
+    owner = korvane::NewHeap();
+    engine = owner.get();
     ASSERT_NE(engine, nullptr);
   }
   static void TearDownTestSuite() {
-    THeapDelete(engine);
     engine = nullptr;
+    owner.reset();
   }
   void SetUp() override {
     ASSERT_NE(engine, nullptr);
     ASSERT_TRUE(THeapSetLatticeSize(engine, 5, 6, 4));
     THeapSetDefaults(engine);
   }
+  static inline korvane::HeapPtr owner;
+  // The owner's record, as the engine's calls take it.
   static inline THeap* engine = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // An engine record of its own for every test, freed by the engine.
+#include <HeapOwner.h>
 #include <korvane.h>
 
 #include <gtest/gtest.h>
@@ -11,10 +12,10 @@
 class HeapTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    heap = THeapNew();
+    owner = korvane::NewHeap();
+    heap = owner.get();
     ASSERT_NE(heap, nullptr);
   }
-  void TearDown() override { THeapDelete(heap); }
 
   // The parameter and state block, byte for byte, with the materials it points to.
   std::vector<unsigned char> Snapshot() const {
@@ -26,5 +27,7 @@ protected:
     return out;
   }
 
+  korvane::HeapPtr owner;
+  // The owner's record, as the engine's calls take it.
   THeap* heap = nullptr;
 };

@@ -53,9 +53,9 @@ public:
     changed.notify_all();
     changed.wait(lock, [this] { return open; });
   }
-  bool WaitEntered(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, timeout, [this] { return entered; });
+  bool Entered() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return entered;
   }
 
 private:

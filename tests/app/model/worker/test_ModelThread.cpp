@@ -233,7 +233,8 @@ TEST_F(ModelThreadTest, HoldStopsTheWorkerAtItsNextCheckPoint) {
   thread->Hold();
   EXPECT_TRUE(thread->IsHeld());
   events.runGate.Set();
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(WaitFor([&] { return thread->IsWaitingInHold(); }, Nap));
+  EXPECT_FALSE(thread->IsWaitingAtGate());
   EXPECT_EQ(model.inits.load(), 0);
   thread->LiftHold();
   ASSERT_TRUE(ServeUntilNotice());
@@ -244,7 +245,7 @@ TEST_F(ModelThreadTest, TerminateLiftsAHold) {
   StartThread();
   thread->Hold();
   events.runGate.Set();
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(WaitFor([&] { return thread->IsWaitingInHold(); }, Nap));
   thread->Terminate();
   events.terminateRequest.Set();
   thread->WaitFor(Handler());
@@ -257,15 +258,16 @@ TEST_F(ModelThreadTest, WaitForServesTheSendsOfTheStepInProgress) {
   StartThread(false);
   model.stepLatch.Close();
   events.runGate.Set();
-  ASSERT_TRUE(model.stepLatch.WaitEntered(5000ms));
+  ASSERT_TRUE(WaitFor([&] { return model.stepLatch.Entered(); }, Nap));
   thread->Terminate();
   events.terminateRequest.Set();
-  std::atomic<bool> opened{false};
+  std::atomic<bool> waiting{false}, opened{false};
   std::thread opener([&] {
-    std::this_thread::sleep_for(50ms);
+    WaitFor([&] { return waiting.load(); }, Nap);
     opened = true;
     model.stepLatch.Open();
   });
+  waiting = true;
   thread->WaitFor(Handler());
   opener.join();
   EXPECT_TRUE(opened.load()) << "the step in progress is never cut short";
@@ -294,12 +296,16 @@ TEST_F(ModelThreadTest, DestroyingARunningThreadWaitsForTheStep) {
   StartThread(false);
   model.stepLatch.Close();
   events.runGate.Set();
-  ASSERT_TRUE(model.stepLatch.WaitEntered(5000ms));
+  ASSERT_TRUE(WaitFor([&] { return model.stepLatch.Entered(); }, Nap));
+  std::atomic<bool> destroying{false}, opened{false};
   std::thread opener([&] {
-    std::this_thread::sleep_for(30ms);
+    WaitFor([&] { return destroying.load(); }, Nap);
+    opened = true;
     model.stepLatch.Open();
   });
+  destroying = true;
   thread.reset();
+  EXPECT_TRUE(opened.load()) << "the destructor waited for the step";
   opener.join();
   EXPECT_EQ(model.steps.load(), 1);
 }

@@ -110,8 +110,7 @@ TEST(SyncChannel, ReleaseLetsABlockedSenderGoAndDropsItsMessages) {
       threw.set_value(true);
     }
   });
-  while (channel.QueuedCount() == 0)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitFor([&] { return channel.QueuedCount() > 0; }, Nap));
   channel.PostNotice(WM_CALC_PAUSED, 5);
   channel.Release(5);
   EXPECT_TRUE(threw.get_future().get());
@@ -134,8 +133,8 @@ TEST(SyncChannel, ReleaseFromInsideTheHandlerStillFailsTheSend) {
     }
   });
   auto result = threw.get_future();
-  WaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; },
-          Serving(channel, [&](const TCalcMessage&) { channel.Release(9); }));
+  ASSERT_TRUE(WaitFor([&] { return result.wait_for(0ms) == std::future_status::ready; },
+                      Serving(channel, [&](const TCalcMessage&) { channel.Release(9); })));
   EXPECT_TRUE(result.get()) << "the model that let the worker go wants nothing more of it";
   worker.join();
 }
@@ -168,8 +167,7 @@ TEST(SyncChannel, CloseReleasesEverySenderAndServesNothingMore) {
       threw.set_value(true);
     }
   });
-  while (channel.QueuedCount() == 0)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitFor([&] { return channel.QueuedCount() > 0; }, Nap));
   channel.Close();
   EXPECT_TRUE(threw.get_future().get());
   worker.join();
@@ -185,8 +183,7 @@ TEST(SyncChannel, AFailingHandlerStillCompletesTheSend) {
     channel.Send(WM_CALC_OUTPUT, 0, 1);
     returned = true;
   });
-  while (channel.QueuedCount() == 0)
-    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(WaitFor([&] { return channel.QueuedCount() > 0; }, Nap));
   EXPECT_THROW(channel.Serve([](const TCalcMessage&) { throw std::runtime_error("handler"); }), std::runtime_error);
   worker.join();
   EXPECT_TRUE(returned.load());

@@ -56,10 +56,16 @@ void Keep(QWidget* window, const char* name) {
   Picture(window).save(QCoreApplication::applicationDirPath() + "/" + name + ".png");
 }
 
+// Lays out and paints what has changed at once: the next picture shows it.
+void PaintNow(QWidget* window) {
+  QCoreApplication::processEvents(); // layout requests and the window system's news
+  window->repaint();
+}
+
 void ShowOnScreen(QWidget* window) {
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-  QTest::qWait(100);
+  PaintNow(window);
 }
 
 // Drawn text leaves more than one colour in its area.
@@ -160,15 +166,7 @@ TLayout LayoutOf(QWidget* dialog, const QList<QTableWidget*>& grids) {
 // The options dialog is made by the program's start, not with the model's dialogs.
 class DialogScreenshotTest : public ModelDialogsTest {
 protected:
-  void SetUp() override {
-    FOptions = new TFOptions();
-    ModelDialogsTest::SetUp();
-  }
-  void TearDown() override {
-    ModelDialogsTest::TearDown();
-    delete FOptions;
-    FOptions = nullptr;
-  }
+  TDialogScope<TFOptions> options{FOptions};
 };
 
 TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutAfterAnError) {
@@ -178,14 +176,14 @@ TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutA
     ASSERT_EQ(dialog, FParam);
     ShowOnScreen(FParam);
     FParam->PageControl->setCurrentIndex(1);
-    QTest::qWait(50);
+    PaintNow(FParam);
     ExpectGridWhole(FParam->SGww, FParam, FParam->SGww->rowCount());
     ExpectCellsFit(FParam->SGww, 0);
     EXPECT_EQ(GridCell(*FParam->SGww, 0, 0), "( -2, -3 )");
     ExpectLabelsWhole(FParam);
     Keep(FParam, "param_potential");
     FParam->PageControl->setCurrentIndex(3);
-    QTest::qWait(50);
+    PaintNow(FParam);
     ExpectGridWhole(FParam->SGmm, FParam, FParam->SGmm->rowCount());
     EXPECT_FALSE(FParam->SGmm->verticalScrollBar()->isVisible());
     ExpectLabelsWhole(FParam);
@@ -196,7 +194,7 @@ TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutA
     loadedStep = FParam->Edt->text();
     FParam->Edt->setText("abc");
     FParam->Bok->click();
-    QTest::qWait(100);
+    PaintNow(FParam);
     EXPECT_TRUE(FParam->isVisible());
     EXPECT_EQ(FParam->Edt->text(), loadedStep);
     EXPECT_EQ(LayoutOf(FParam, {FParam->SGww, FParam->SGmm}), first);
@@ -341,7 +339,7 @@ TEST_F(DialogScreenshotTest, StatusPanelsShowTheirTextsWhole) {
   const QString iteration = QString::fromStdString(DurationToText(1.23456789e-7, 120, 0));
   for (const QString& text : {QString::fromUtf8("расчет не запущен"), iteration}) {
     main->SetStatusText(1, text);
-    QTest::qWait(50);
+    PaintNow(main.get());
     QStatusBar* bar = main->statusBar();
     const QImage shot = Picture(main.get());
     for (int panel = 1; panel < 4; ++panel) {
@@ -362,7 +360,7 @@ TEST(SplashScreenshot, PictureReachesTheTopAndBottomEdges) {
   TFFlash flash(&mainWindow);
   flash.FormCreate(false, false);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&flash));
-  QTest::qWait(100);
+  PaintNow(&flash);
   const QImage shot = Picture(&flash);
   ASSERT_EQ(shot.size(), QSize(300, 225));
   // The sky's gradient runs to the edges: no band of another colour above or below.
@@ -413,7 +411,7 @@ TEST(ToolBarScreenshot, DisabledRunButtonsArePlainlyFainterThanEnabledOnes) {
   for (QAction* action : {main.Bpause, main.Bstop}) {
     const long faint = inkOf(action);
     action->setEnabled(true);
-    QTest::qWait(50);
+    PaintNow(&main);
     const long plain = inkOf(action);
     EXPECT_GT(plain, 0) << action->objectName().toStdString();
     EXPECT_LT(faint, plain / 2) << action->objectName().toStdString();

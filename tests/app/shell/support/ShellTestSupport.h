@@ -16,6 +16,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+// A dialog that the program reaches through its global, made for one test:
+// the global points to it while the scope lives, and it is freed after.
+template <class TDialog> class TDialogScope {
+public:
+  explicit TDialogScope(TDialog*& global) : global(global), dialog(std::make_unique<TDialog>()) {
+    global = dialog.get();
+  }
+  ~TDialogScope() { global = nullptr; }
+  TDialogScope(const TDialogScope&) = delete;
+  TDialogScope& operator=(const TDialogScope&) = delete;
+
+private:
+  TDialog*& global;
+  std::unique_ptr<TDialog> dialog;
+};
 
 class TTestModel : public TFModel {
 public:

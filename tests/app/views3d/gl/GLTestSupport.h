@@ -5,6 +5,9 @@
 #include "views3d/FrameCubuiqe.h"
 
 #include "../EditingModalCalls.h"
+#include "../../../support/WaitFor.h"
+
+#include <QOpenGLWidget>
 
 #include <gtest/gtest.h>
 
@@ -41,5 +44,14 @@ protected:
   TModalCallsScope scope{calls};
   TFmCubuiqe frame;
 };
+
+// A frame that draws on its window has a picture to read once its OpenGL
+// widget has its context, which comes with the window's next exposure.
+inline bool WaitForWindowPicture(const TFmCubuiqe& frame) {
+  return WaitForEvents([&] {
+    const auto* gl = frame.findChild<QOpenGLWidget*>();
+    return gl != nullptr && gl->isValid();
+  });
+}
 
 inline bool IsWhite(QRgb c) { return qRed(c) == 255 && qGreen(c) == 255 && qBlue(c) == 255; }

@@ -160,7 +160,7 @@ TEST_F(CubeFrameTest, DrawsOnItsWindowAndExportsThatPicture) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   ShowScene(frame);
   REQUIRE_GL(frame);
-  QTest::qWait(50);
+  ASSERT_TRUE(WaitForWindowPicture(frame));
   EXPECT_EQ(frame.Picture().bottomUp, 0);
   const QImage picture = frame.PictureImage();
   EXPECT_EQ(picture.pixel(PixelOf(0, 0, 0.3)), qRgb(255, 0, 0));

@@ -21,6 +21,7 @@
 #include "views3d/FormCubuiqeRangeValues.h"
 #include "views3d/FormOpenGLOptions.h"
 #include "views3d/FrameCubuiqe.h"
+#include "../../../support/MallocOwner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -724,10 +725,8 @@ protected:
     double* x = nullptr;
     double* y = nullptr;
     Model()->GetChannelData(id, end, &count, &x, &y);
-    std::vector<double> result(x, x + count);
-    std::free(x);
-    std::free(y);
-    return result;
+    const MallocPtr<double> xOwner(x), yOwner(y);
+    return std::vector<double>(x, x + count);
   }
 };
 

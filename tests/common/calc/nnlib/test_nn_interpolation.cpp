@@ -1,5 +1,6 @@
 #include "MeshChecks.h"
 #include "calc/nnlib/nn.h"
+#include "../../../support/MallocOwner.h"
 
 #include <gtest/gtest.h>
 
@@ -239,14 +240,16 @@ TEST(ScatteredInterpolation, GeneratedGridCoversTheZoomedBoundingBox) {
   for (const Case& c : cases) {
     int nout = 0;
     point* pout = nullptr;
-    ASSERT_EQ(nn_interpolate_scattered(4, in.data(), 0, 0, &nout, &pout, c.nx, c.ny, 0, -1, -1, -DBL_MAX, c.zoom), 1);
+    const int made =
+        nn_interpolate_scattered(4, in.data(), 0, 0, &nout, &pout, c.nx, c.ny, 0, -1, -1, -DBL_MAX, c.zoom);
+    const MallocPtr<point> owner(pout);
+    ASSERT_EQ(made, 1);
     ASSERT_EQ(nout, c.nx * c.ny);
     for (int i = 0; i < nout; ++i) {
       EXPECT_DOUBLE_EQ(pout[i].x, c.expected[i].first);
       EXPECT_DOUBLE_EQ(pout[i].y, c.expected[i].second);
       EXPECT_NEAR(pout[i].z, pout[i].x - 1, 1e-12); // z = x - 1 on this data
     }
-    std::free(pout);
   }
 }
 
