@@ -27,6 +27,8 @@ public:
         le3_(h.LinkEps3), sources_(sources), free_(free), plainRows_(plainRows), w1_(2 / (h.CellSize1 * h.CellSize1)),
         w2_(2 / (h.CellSize2 * h.CellSize2)), w3_(2 / (h.CellSize3 * h.CellSize3)), plane_(h.N1 * h.N3), n1_(h.N1) {}
 
+  const double* Potential() const { return phi_; }
+
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
   int PlanesInPipelineOnOneThread() const { return kMostPipelinedPlanes; }

@@ -35,7 +35,6 @@ inline Row RowOf(const THeap& h, int i2, int pos, bool back3) {
 
 // What every row of a sweep shares.
 struct Bookkeeping {
-  const double* phi;
   const double* ends; // where each cell's value stands once the sweep has passed it
   ErrorRule rule;
   bool fetchPlaneBefore;
@@ -67,7 +66,9 @@ void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallie
   // potential could otherwise be a store to any double member of the shared
   // scheme, which would then be read again for every cell.
   Scheme s = scheme;
-  const double* phi = book.phi;
+  // The scheme's own pointer, so that the loads of a row and the stores of
+  // its new values share one base register per row.
+  const double* phi = s.Potential();
   const ErrorRule rule = book.rule;
   const int last = n1 - 1;
   double previous[M];

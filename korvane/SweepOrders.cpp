@@ -273,7 +273,7 @@ template <bool Aside, class Scheme>
 void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorRule& rule, const WorkerPool& pool,
                   SweepScratch& scratch, Tally& total) {
   const bool threaded = pool.Threads() > 1;
-  const Bookkeeping book{h.Potential, Aside ? h.PotentialNext : h.Potential, rule, !threaded, dir.back2};
+  const Bookkeeping book{Aside ? h.PotentialNext : h.Potential, rule, !threaded, dir.back2};
   const bool useNotes = s.NeedsPlaneNotes();
   std::vector<unsigned char>* notes = useNotes ? &scratch.planeNotes : nullptr;
   if (useNotes) {
