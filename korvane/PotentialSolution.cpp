@@ -64,7 +64,6 @@ struct PotentialSolution::Parts {
       sources.swap(SpareSources());
     if (denominators.capacity() > SpareDenominators().capacity())
       denominators.swap(SpareDenominators());
-    denominators.swap(SpareDenominators());
   }
 
   THeap& h;
