@@ -14,15 +14,20 @@ namespace korvane::sweep {
 // constant instead of reading it (the same bits: the sum with +0 stays, for its
 // sign rule). The zero-charge solution, most of the preparation's sweeps, then
 // streams 41 bytes per cell instead of 56 together with the byte of freeCells.
-template <bool WithSources> class ExplicitSchemeOf {
+// With Hoisted, the cells' denominators come from an array that MarkPlainRows
+// fills once per solution: they hold nothing that changes between its sweeps.
+template <bool WithSources, bool Hoisted = false> class ExplicitSchemeOf {
 public:
   // sources holds Charge / Eps0 of every cell, free a 1 for every free cell
   // and plainRows a 1 for every row that MarkPlainRows finds plain (or is
-  // null), all computed once per solution.
-  ExplicitSchemeOf(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows)
-      : phi_(h.Potential), next_(h.PotentialNext), le1_(h.LinkEps1), le2_(h.LinkEps2), le3_(h.LinkEps3),
-        sources_(sources), free_(free), plainRows_(plainRows), w1_(2 / (h.CellSize1 * h.CellSize1)),
+  // null), all computed once per solution; denominators: see Hoisted.
+  ExplicitSchemeOf(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows,
+                   const double* denominators = nullptr)
+      : denominators_(denominators), phi_(h.Potential), next_(h.PotentialNext), le1_(h.LinkEps1), le2_(h.LinkEps2),
+        le3_(h.LinkEps3), sources_(sources), free_(free), plainRows_(plainRows), w1_(2 / (h.CellSize1 * h.CellSize1)),
         w2_(2 / (h.CellSize2 * h.CellSize2)), w3_(2 / (h.CellSize3 * h.CellSize3)), plane_(h.N1 * h.N3), n1_(h.N1) {}
+
+  const double* Potential() const { return phi_; }
 
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
@@ -66,7 +71,7 @@ public:
       const int c2p = c + plane_;
       n = n + w2_ * (le2_[c] * phi_[c2p] + le2_[c2m] * phi_[c2m]);
     }
-    const double d = Denominator<Axis2>(c, c1m, c3m);
+    const double d = Hoisted ? denominators_[c] : Denominator<Axis2>(c, c1m, c3m);
     // A cell whose links all vanish (no usable permittivity) has no equation.
     if (Checked)
       return StoreSolution<Aside>(phi_, next_, c, n, d);
@@ -83,6 +88,7 @@ public:
   }
 
 private:
+  const double* denominators_;
   double* phi_;
   double* next_;
   const double* le1_;
@@ -99,7 +105,9 @@ private:
 // A 1 into out[row] for every row (i2 * N3 + i3) whose cells are all free,
 // each with a denominator that is not zero: the sweep of such a row needs
 // neither test. Free and denominators stay as they are for a whole solution.
-inline void MarkPlainRows(THeap& h, const unsigned char* free, unsigned char* out, const WorkerPool& pool) {
+// Every cell's denominator goes into denominators, unless that is null.
+inline void MarkPlainRows(THeap& h, const unsigned char* free, double* denominators, unsigned char* out,
+                          const WorkerPool& pool) {
   const ExplicitSchemeOf<false> scheme(h, nullptr, free, nullptr);
   const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
   pool.Split([&](int t, int parts) {
@@ -110,12 +118,14 @@ inline void MarkPlainRows(THeap& h, const unsigned char* free, unsigned char* ou
         const int base = CellIndex(h, 0, i2, i3);
         const int lower3 = (WrapOnce(i3 - 1, n3) - i3) * n1;
         bool plain = true;
-        for (int i1 = 0; i1 < n1 && plain; ++i1) {
+        for (int i1 = 0; i1 < n1 && (plain || denominators); ++i1) {
           const int c = base + i1;
           const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
           const double d =
               inner ? scheme.Denominator<true>(c, c1m, c + lower3) : scheme.Denominator<false>(c, c1m, c + lower3);
-          plain = free[c] != 0 && d != 0;
+          if (denominators)
+            denominators[c] = d;
+          plain = plain && free[c] != 0 && d != 0;
         }
         out[i2 * n3 + i3] = plain ? 1 : 0;
       }

@@ -44,6 +44,8 @@ public:
       BuildLinkSigmaTable();
   }
 
+  const double* Potential() const { return phi_; }
+
   // Only planes that hold nodes have channel cells to look for.
   void BeginPlane(bool withNodes) { channels_ = hasNodes_ && withNodes; }
 

@@ -17,19 +17,25 @@ namespace {
 
 using namespace sweep;
 
-// Lattices up to this many cells sweep the implicit scheme with the cells'
-// denominators computed once per solution. While the lattice stays in the
-// caches that spares each cell a dozen operations; a larger lattice streams
-// from memory, where the extra array costs more than it saves.
+// Lattices up to this many cells sweep with the cells' denominators computed
+// once per solution. While the lattice stays in the caches that spares each
+// cell a dozen operations in the implicit scheme and eight in the explicit
+// one; a larger lattice streams from memory, where the extra array costs more
+// than it saves.
 constexpr int kMostCellsForHoistedDenominators = 1 << 19;
 
 int SolutionThreads(const THeap& h) {
   return CurrentSweepSchedule() == SweepSchedule::Plain ? 1 : WorkerThreadsFor(h.N2, CellCount(h));
 }
 
-// A lattice array for the sources, kept by the thread between its solutions:
-// a run allocates none of them after its first solution.
+// Lattice arrays for the sources and the denominators, kept by the thread
+// between its solutions: a run allocates none of them after its first
+// solution.
 std::vector<double>& SpareSources() {
+  static thread_local std::vector<double> spare;
+  return spare;
+}
+std::vector<double>& SpareDenominators() {
   static thread_local std::vector<double> spare;
   return spare;
 }
@@ -41,6 +47,7 @@ struct PotentialSolution::Parts {
       : h(record), implicit(implicitScheme), generatorCoupling(coupling) {
     pool.emplace(SolutionThreads(record));
     sources.swap(SpareSources());
+    denominators.swap(SpareDenominators());
   }
 
   // The count that the machine's load allows may change within a long
@@ -55,6 +62,8 @@ struct PotentialSolution::Parts {
   ~Parts() {
     if (sources.capacity() > SpareSources().capacity())
       sources.swap(SpareSources());
+    if (denominators.capacity() > SpareDenominators().capacity())
+      denominators.swap(SpareDenominators());
   }
 
   THeap& h;
@@ -66,6 +75,9 @@ struct PotentialSolution::Parts {
   // For the implicit scheme on a lattice that the caches hold, the cells'
   // denominators (hoisted).
   std::vector<double> sources;
+  // For the explicit scheme on a lattice that the caches hold, the cells'
+  // denominators (hoisted).
+  std::vector<double> denominators;
   // For the explicit scheme, a byte per cell that tells a free cell: the
   // electrode codes stay as they are for the whole solution, and a sweep that
   // streams the lattice from memory reads one byte per cell instead of eight.
@@ -106,7 +118,10 @@ PotentialSolution::PotentialSolution(THeap& h, bool implicit, bool generatorCoup
     });
     p.chargeFree = std::find(charged.begin(), charged.end(), 1) == charged.end();
     p.plainRows.resize(static_cast<std::size_t>(h.N2) * h.N3);
-    MarkPlainRows(h, free, p.plainRows.data(), *p.pool);
+    p.hoisted = cells <= kMostCellsForHoistedDenominators;
+    if (p.hoisted)
+      p.denominators.resize(static_cast<std::size_t>(cells));
+    MarkPlainRows(h, free, p.hoisted ? p.denominators.data() : nullptr, p.plainRows.data(), *p.pool);
   }
   if (implicit) {
     p.hoisted = CellCount(h) <= kMostCellsForHoistedDenominators;
@@ -129,7 +144,7 @@ void PotentialSolution::Sweep() {
     sweep::RunImplicitSweep(p.h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), *p.pool, p.scratch);
   else
     sweep::RunExplicitSweep(p.h, p.chargeFree ? nullptr : p.sources.data(), p.freeCells.data(), p.plainRows.data(),
-                            *p.pool, p.scratch);
+                            p.hoisted ? p.denominators.data() : nullptr, *p.pool, p.scratch);
   p.FollowThreadCount();
 }
 

@@ -8,10 +8,9 @@
 // therefore swept as a pipeline: plane j+1 trails plane j by one row, which
 // keeps every cell's inputs exactly those of the plain plane-by-plane order (the
 // row it faces in the plane before is done, the one in the plane after not yet
-// started) while the CPU works on independent chains. The error and the
-// extremes are totalled per row once the row is written, two cells at a time,
-// and folded in sweep order; the few rows where order could show (zeros of
-// both signs, errors that are not numbers) are settled cell by cell.
+// started) while the CPU works on independent chains. Each cell's error is
+// noted as the cell is written; the extremes of a row are taken once the row
+// is written, two cells at a time, and folded in sweep order (NoteRowValues).
 #ifndef KORVANE_ROWKERNELS_H
 #define KORVANE_ROWKERNELS_H
 
@@ -36,7 +35,7 @@ inline Row RowOf(const THeap& h, int i2, int pos, bool back3) {
 
 // What every row of a sweep shares.
 struct Bookkeeping {
-  const double* phi;
+  const double* ends; // where each cell's value stands once the sweep has passed it
   ErrorRule rule;
   bool fetchPlaneBefore;
   bool back2; // as in Directions: the planes run from the top
@@ -67,7 +66,9 @@ void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallie
   // potential could otherwise be a store to any double member of the shared
   // scheme, which would then be read again for every cell.
   Scheme s = scheme;
-  const double* phi = book.phi;
+  // The scheme's own pointer, so that the loads of a row and the stores of
+  // its new values share one base register per row.
+  const double* phi = s.Potential();
   const ErrorRule rule = book.rule;
   const int last = n1 - 1;
   double previous[M];
@@ -87,11 +88,9 @@ void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallie
       const double before = phi[c];
       const double after = s.template Update<Axis2, Aside, !Plain>(c, c1m, c1p, c + lower3[j], c + upper3[j], v1m, v1p);
       NoteLargest(Absolute ? std::fabs(after - before) : CellError(rule.dwType, before, after, rule.range), t[j].error);
-      NoteValue(after, t[j]);
       previous[j] = after;
     } else {
       previous[j] = s.template Keep<Aside>(c);
-      NoteValue(previous[j], t[j]);
     }
   };
   auto fetch = [&](auto j, int i1) KORVANE_INLINE_LAMBDA {
@@ -145,8 +144,10 @@ void SweepRowsKernel(const Scheme& scheme, const Row* rows, Tally* const* tallie
       visitEnd(j, lastI1, false);
     });
   }
-  for (int j = 0; j < M; ++j)
+  for (int j = 0; j < M; ++j) {
+    NoteRowValues<Back1>(book.ends + base[j], n1, t[j]);
     *tallies[j] = t[j];
+  }
 }
 
 // The rows' kernel for what this sweep and these rows fix.

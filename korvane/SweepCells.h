@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Engine.h"
 #include "Potential.h"
@@ -47,6 +50,40 @@ struct Tally {
 inline void NoteValue(double v, Tally& t) {
   t.low = v < t.low ? v : t.low;
   t.high = v > t.high ? v : t.high;
+}
+
+// The extremes of a row of n values once the sweep has written it, folded
+// into t as NoteValue cell by cell in sweep order (from the end when Back)
+// would fold them. Two cells at a time, in any order: a value that is not a
+// number never passes either comparison, and equal values other than zeros
+// have equal bits. Only zeros of both signs could show the order, so a row
+// whose extreme is zero is noted again cell by cell.
+template <bool Back> inline void NoteRowValues(const double* v, int n, Tally& t) {
+  double low = kInfinity, high = -kInfinity;
+  int i = 0;
+#if defined(__SSE2__)
+  __m128d lows = _mm_set1_pd(kInfinity), highs = _mm_set1_pd(-kInfinity);
+  for (; i + 1 < n; i += 2) {
+    const __m128d pair = _mm_loadu_pd(v + i);
+    lows = _mm_min_pd(pair, lows);
+    highs = _mm_max_pd(pair, highs);
+  }
+  const double lowPair[2] = {_mm_cvtsd_f64(lows), _mm_cvtsd_f64(_mm_unpackhi_pd(lows, lows))};
+  const double highPair[2] = {_mm_cvtsd_f64(highs), _mm_cvtsd_f64(_mm_unpackhi_pd(highs, highs))};
+  low = lowPair[0] < lowPair[1] ? lowPair[0] : lowPair[1];
+  high = highPair[0] > highPair[1] ? highPair[0] : highPair[1];
+#endif
+  for (; i < n; ++i) {
+    low = v[i] < low ? v[i] : low;
+    high = v[i] > high ? v[i] : high;
+  }
+  if (low == 0 || high == 0) {
+    for (int k = 0; k < n; ++k)
+      NoteValue(v[Back ? n - 1 - k : k], t);
+    return;
+  }
+  t.low = low < t.low ? low : t.low;
+  t.high = high > t.high ? high : t.high;
 }
 
 inline void MergeTally(const Tally& row, Tally& total) {

@@ -273,7 +273,7 @@ template <bool Aside, class Scheme>
 void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorRule& rule, const WorkerPool& pool,
                   SweepScratch& scratch, Tally& total) {
   const bool threaded = pool.Threads() > 1;
-  const Bookkeeping book{h.Potential, rule, !threaded, dir.back2};
+  const Bookkeeping book{Aside ? h.PotentialNext : h.Potential, rule, !threaded, dir.back2};
   const bool useNotes = s.NeedsPlaneNotes();
   std::vector<unsigned char>* notes = useNotes ? &scratch.planeNotes : nullptr;
   if (useNotes) {
@@ -345,7 +345,14 @@ template <class Scheme> void RunSweep(THeap& h, Scheme scheme, const WorkerPool&
 SweepSchedule CurrentSweepSchedule() { return gSchedule; }
 
 void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows,
-                      const WorkerPool& pool, SweepScratch& scratch) {
+                      const double* denominators, const WorkerPool& pool, SweepScratch& scratch) {
+  if (denominators) {
+    if (sources)
+      RunSweep(h, ExplicitSchemeOf<true, true>(h, sources, free, plainRows, denominators), pool, scratch);
+    else
+      RunSweep(h, ExplicitSchemeOf<false, true>(h, nullptr, free, plainRows, denominators), pool, scratch);
+    return;
+  }
   if (sources)
     RunSweep(h, ExplicitSchemeOf<true>(h, sources, free, plainRows), pool, scratch);
   else

@@ -75,9 +75,10 @@ SweepSchedule CurrentSweepSchedule();
 
 // One sweep of the explicit scheme: sources holds Charge / Eps0 of every cell,
 // or is null when every one of them is +0; free holds a 1 for every free cell,
-// plainRows a 1 for every plain row (see MarkPlainRows) or is null.
+// plainRows a 1 for every plain row (see MarkPlainRows) or is null, and
+// denominators every cell's denominator (see MarkPlainRows) or is null.
 void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows,
-                      const WorkerPool& pool, SweepScratch& scratch);
+                      const double* denominators, const WorkerPool& pool, SweepScratch& scratch);
 // One sweep of the implicit scheme, with the cells' denominators from
 // denominators, or computed by the sweep when it is null; plainRows as for the
 // explicit sweep (see MarkImplicitRows) or null.
