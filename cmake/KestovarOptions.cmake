@@ -64,3 +64,7 @@ if(KESTOVAR_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# The test programs compile their test files in batches of this many to one
+# unit (0: each file on its own).
+set(KESTOVAR_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit (0: none)")
