@@ -54,13 +54,27 @@ endfunction()
 # address and undefined-behaviour checks; the targets themselves are in tests/fuzz.
 option(KESTOVAR_FUZZ "Build the libFuzzer targets of the readers (clang)" OFF)
 if(KESTOVAR_FUZZ)
+  # A finding's stack trace needs functions and lines only (-g1).
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
 option(KESTOVAR_TSAN "Build with ThreadSanitizer (for the calculation thread's tests)" OFF)
 if(KESTOVAR_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  # A report needs functions and lines only (-g1), not types and variables.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=thread)
 endif()
+
+# The test programs compile their test files in batches of this many to one
+# unit (0: each file on its own).
+set(KESTOVAR_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit (0: none)")
+
+# kestovar_line_tables_only(<target>): debug information of functions and lines
+# only (-g1) in a RelWithDebInfo build, enough for backtraces and a debugger's
+# stepping. For the test and benchmark programs: the program and its libraries
+# keep their full debug information.
+function(kestovar_line_tables_only target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()

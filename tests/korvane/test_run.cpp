@@ -20,7 +20,7 @@ using korvane::CellIndex;
 using korvane_test::HeapPtr;
 
 constexpr std::uint32_t kSeed = 12345;
-constexpr int kStepLimit = 3000;
+constexpr int kBreakdownStepLimit = 3000;
 
 struct RunRecord {
   std::vector<double> steps;
@@ -41,7 +41,7 @@ RunRecord RunToBreakdown(THeap& h) {
   KorvaneSetRandomSeed(1, kSeed);
   THeapReset(&h);
   THeapInitCalc(&h);
-  for (int s = 0; s < kStepLimit && !h.Flags; ++s)
+  for (int s = 0; s < kBreakdownStepLimit && !h.Flags; ++s)
     run.steps.push_back(THeapGoTimeStep(&h));
   if (h.Flags)
     run.breakdownStep = static_cast<int>(run.steps.size()) - 1;
@@ -64,7 +64,7 @@ TEST_F(NeedleRun, ReachesBreakdownWithFiniteResultsAndTheStepLadder) {
   HeapPtr h = NeedleModel();
   ASSERT_TRUE(h);
   const RunRecord run = RunToBreakdown(*h);
-  ASSERT_GE(run.breakdownStep, 0) << "no breakdown within " << kStepLimit << " steps";
+  ASSERT_GE(run.breakdownStep, 0) << "no breakdown within " << kBreakdownStepLimit << " steps";
   EXPECT_EQ(h->StepCount, static_cast<int>(run.steps.size()));
   for (const double* a : {h->Potential, h->Charge, h->FieldAbs, h->Ec, h->DispCurrentAbs})
     EXPECT_TRUE(AllFinite(*h, a));

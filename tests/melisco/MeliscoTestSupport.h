@@ -3,6 +3,7 @@
 #ifndef TESTS_MELISCO_MELISCOTESTSUPPORT_H
 #define TESTS_MELISCO_MELISCOTESTSUPPORT_H
 
+#include "data/NoValue.h"
 #include "melisco.h"
 
 #include <cstddef>
@@ -10,6 +11,9 @@
 #include <cstring>
 
 namespace meliscotest {
+
+// A cell with no value, one letter wide in the tables of values.
+inline constexpr double X = NoValue;
 
 inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

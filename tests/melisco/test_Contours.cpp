@@ -15,7 +15,7 @@ namespace {
 using meliscotest::Bitmap;
 using meliscotest::Rgb;
 
-constexpr double X = NoValue;
+using meliscotest::X;
 
 // The results of one DrawContours call, freed through the library.
 struct ContourResults {

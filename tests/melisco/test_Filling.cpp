@@ -14,7 +14,7 @@ using meliscotest::Bitmap;
 using meliscotest::Rgb;
 using meliscotest::SquareMesh;
 
-constexpr double X = NoValue;
+using meliscotest::X;
 constexpr COLORREF kBlackRef = 0x000000;
 constexpr COLORREF kWhiteRef = 0xFFFFFF;
 

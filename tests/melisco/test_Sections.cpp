@@ -14,7 +14,7 @@ using meliscotest::Bitmap;
 using meliscotest::Rgb;
 using meliscotest::SquareMesh;
 
-constexpr double X = NoValue;
+using meliscotest::X;
 constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 // (u, v, d) -> (u, d, v): a vertical plane, v running up the box's z.
 constexpr double kVertical[9] = {1, 0, 0, 0, 0, 1, 0, 1, 0};

@@ -6,14 +6,14 @@
 
 namespace {
 
-const double Rect[4] = {0, 4, 0, 4};
+const double kPartitionRect[4] = {0, 4, 0, 4};
 
 } // namespace
 
 TEST(BlockPartition, SplitsInQuadrantOrderWithMidlinePointsLeftAndDown) {
   // Five data points in a 4 x 4 square with a limit of 2: one split.
   const std::vector<double> xs = {1, 1, 3, 3, 2, 2.5}, ys = {1, 3, 1, 3, 2, 2};
-  const TBlockPartition p(Rect, xs, ys, 5, 2);
+  const TBlockPartition p(kPartitionRect, xs, ys, 5, 2);
   ASSERT_EQ(p.BlockCount(), 4);
   const std::vector<std::vector<int>> expected = {{0, 4}, {1}, {2, 5}, {3}};
   for (int k = 0; k < 4; ++k)
@@ -31,14 +31,14 @@ TEST(BlockPartition, OnlyDataCountAgainstTheLimitAndAllBelowItIsOneBlock) {
     xs.push_back(0.05 * i);
     ys.push_back(4 - 0.05 * i);
   }
-  const TBlockPartition p(Rect, xs, ys, 2, 2);
+  const TBlockPartition p(kPartitionRect, xs, ys, 2, 2);
   EXPECT_EQ(p.BlockCount(), 1);
   EXPECT_EQ(p.BlockAt(0).points.size(), 52u);
 }
 
 TEST(BlockPartition, CoincidentDataStopAtTheDepthLimit) {
   const std::vector<double> xs(20, 1.0), ys(20, 1.0);
-  const TBlockPartition p(Rect, xs, ys, 20, 3);
+  const TBlockPartition p(kPartitionRect, xs, ys, 20, 3);
   // Each level adds three empty quadrants beside the one holding them all.
   EXPECT_EQ(p.BlockCount(), 1 + 3 * TBlockPartition::MaxDepth);
 }
@@ -51,7 +51,7 @@ TEST(BlockPartition, GatheringBorrowsFromSparseNeighboursAndWeightsByDistance) {
   ys.push_back(0.25);
   xs.push_back(3.5); // output far right of block 0, in the right-bottom quadrant
   ys.push_back(0.5);
-  const TBlockPartition p(Rect, xs, ys, data, 3);
+  const TBlockPartition p(kPartitionRect, xs, ys, data, 3);
   // Left-bottom splits into four unit blocks; the other quadrants stay.
   ASSERT_EQ(p.BlockCount(), 7);
   std::vector<int> d, o;

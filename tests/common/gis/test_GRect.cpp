@@ -124,7 +124,7 @@ std::unique_ptr<TBitmap> Columns() {
   return TBitmap::FromImage(image);
 }
 
-constexpr COLORREF kWhite = 0xFFFFFF;
+constexpr COLORREF kWhiteRef = 0xFFFFFF;
 
 } // namespace
 
@@ -133,13 +133,13 @@ TEST(MapDrawing, StretchesTheBitmapOverItsRectangle) {
   TGMap map(nullptr, 0.25, 0.25, 0.5, 0.5, Columns());
   map.Draw(0, 0, 1, 1, bitmap.get());
   // Destination (10, 10) to (30, 30): five pixels per source column.
-  EXPECT_EQ(bitmap.Pixel(9, 15), kWhite);
+  EXPECT_EQ(bitmap.Pixel(9, 15), kWhiteRef);
   EXPECT_EQ(bitmap.Pixel(10, 10), ColumnColour(0));
   EXPECT_EQ(bitmap.Pixel(17, 20), ColumnColour(1));
   EXPECT_EQ(bitmap.Pixel(22, 29), ColumnColour(2));
   EXPECT_EQ(bitmap.Pixel(29, 25), ColumnColour(3));
-  EXPECT_EQ(bitmap.Pixel(30, 25), kWhite);
-  EXPECT_EQ(bitmap.Pixel(20, 30), kWhite);
+  EXPECT_EQ(bitmap.Pixel(30, 25), kWhiteRef);
+  EXPECT_EQ(bitmap.Pixel(20, 30), kWhiteRef);
 }
 
 TEST(MapDrawing, HalfOutToTheLeftCutsTheSourceInWholePixels) {
@@ -154,7 +154,7 @@ TEST(MapDrawing, HalfOutToTheLeftCutsTheSourceInWholePixels) {
   EXPECT_EQ(bitmap.Pixel(17, 5), ColumnColour(2));
   EXPECT_EQ(bitmap.Pixel(18, 5), ColumnColour(3));
   EXPECT_EQ(bitmap.Pixel(27, 5), ColumnColour(3));
-  EXPECT_EQ(bitmap.Pixel(28, 5), kWhite);
+  EXPECT_EQ(bitmap.Pixel(28, 5), kWhiteRef);
 }
 
 TEST(MapDrawing, OutToTheRightAndBelowKeepsThePixelScale) {
@@ -162,11 +162,11 @@ TEST(MapDrawing, OutToTheRightAndBelowKeepsThePixelScale) {
   TGMap map(nullptr, 0, 0, 1, 1, Columns());
   map.Draw(-0.7, -0.75, 0.3, 0.25, bitmap.get());
   // Starts at (28, 30), ten pixels per column, 20 per row.
-  EXPECT_EQ(bitmap.Pixel(27, 35), kWhite);
+  EXPECT_EQ(bitmap.Pixel(27, 35), kWhiteRef);
   EXPECT_EQ(bitmap.Pixel(28, 30), ColumnColour(0));
   EXPECT_EQ(bitmap.Pixel(37, 39), ColumnColour(0));
   EXPECT_EQ(bitmap.Pixel(38, 39), ColumnColour(1));
-  EXPECT_EQ(bitmap.Pixel(30, 29), kWhite);
+  EXPECT_EQ(bitmap.Pixel(30, 29), kWhiteRef);
 }
 
 TEST(MapDrawing, PicturesOutsideTheViewOrUnreadableDrawNothing) {
@@ -181,7 +181,7 @@ TEST(MapDrawing, PicturesOutsideTheViewOrUnreadableDrawNothing) {
   none.Draw(0, 0, 1, 1, bitmap.get());
   int l, t, r, b;
   EXPECT_FALSE(bitmap.BoundsOf(ColumnColour(0), l, t, r, b));
-  EXPECT_TRUE(bitmap.BoundsOf(kWhite, l, t, r, b));
+  EXPECT_TRUE(bitmap.BoundsOf(kWhiteRef, l, t, r, b));
   EXPECT_EQ(r - l + 1, 20);
   EXPECT_EQ(b - t + 1, 20);
 }
@@ -192,7 +192,7 @@ TEST(ModelAreaDrawing, DrawsNothing) {
   area.SetRelativeRect(0, 0, 1, 1);
   area.Draw(0, 0, 1, 1, bitmap.get());
   int l, t, r, b;
-  ASSERT_TRUE(bitmap.BoundsOf(kWhite, l, t, r, b));
+  ASSERT_TRUE(bitmap.BoundsOf(kWhiteRef, l, t, r, b));
   EXPECT_EQ((r - l + 1) * (b - t + 1), 100);
 }
 

@@ -1,4 +1,5 @@
 #include "MeshChecks.h"
+#include "NnInterpolation.h"
 #include "calc/nnlib/nn.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,9 @@
 
 namespace {
 
-double Plane(double x, double y) { return 0.7 * x - 0.45 * y + 3; }
+double GentlePlane(double x, double y) { return 0.7 * x - 0.45 * y + 3; }
 
-std::vector<point> Interpolate(std::vector<point> in, std::vector<point> out, int method, int scaling = 0) {
-  int nout = static_cast<int>(out.size());
-  point* pout = out.data();
-  EXPECT_EQ(nn_interpolate_scattered(static_cast<int>(in.size()), in.data(), method, scaling, &nout, &pout, -1, -1, 0,
-                                     -1, -1, -DBL_MAX, 1.0),
-            1);
-  return out;
-}
+using nntest::Interpolate;
 
 // Cells of an n by n array of the given cell size and origin, at the cell
 // centres as the array builder passes them; the known ones carry the plane.
@@ -37,7 +31,7 @@ struct TLattice {
       for (int i = 0; i < n; ++i) {
         const double x = origin + (i + 0.5) * cell, y = origin + (j + 0.5) * cell;
         if (isKnown(i, j)) {
-          known.push_back({x, y, Plane(x, y)});
+          known.push_back({x, y, GentlePlane(x, y)});
         } else {
           empty.push_back({x, y, 0});
           emptyOnHull.push_back(i == 0 || j == 0 || i == n - 1 || j == n - 1);
@@ -81,7 +75,7 @@ TEST(CocircularInterpolation, LinearAndSibsonReproduceAPlaneOnALatticeOfKnownCel
       for (int scaling : {0, 1, 2}) {
         const auto out = Interpolate(lattice.known, lattice.empty, method, scaling);
         for (const point& p : out)
-          ASSERT_NEAR(p.z, Plane(p.x, p.y), tolerance)
+          ASSERT_NEAR(p.z, GentlePlane(p.x, p.y), tolerance)
               << c.name << ", method " << method << ", scaling " << scaling << " at " << p.x << " " << p.y;
       }
     }
@@ -105,7 +99,7 @@ TEST(CocircularInterpolation, NonSibsonianOnALatticeIsExactOnTheHullAndABlendIns
       for (size_t k = 0; k < out.size(); ++k) {
         const point& p = out[k];
         if (lattice.emptyOnHull[k]) {
-          ASSERT_NEAR(p.z, Plane(p.x, p.y), 1e-9 * range) << c.name << ", scaling " << scaling;
+          ASSERT_NEAR(p.z, GentlePlane(p.x, p.y), 1e-9 * range) << c.name << ", scaling " << scaling;
         } else {
           ASSERT_GE(p.z, lo) << c.name;
           ASSERT_LE(p.z, hi) << c.name;
@@ -160,9 +154,9 @@ TEST(CocircularInterpolation, SibsonReproducesAPlaneInsideCocircularSites) {
   for (const TConfiguration& c : Configurations()) {
     std::vector<point> probes = c.inside;
     probes.push_back(c.centre);
-    const auto out = Interpolate(WithValues(c.sites, Plane), probes, 1);
+    const auto out = Interpolate(WithValues(c.sites, GentlePlane), probes, 1);
     for (const point& p : out)
-      EXPECT_NEAR(p.z, Plane(p.x, p.y), 1e-12) << c.name << " at " << p.x << " " << p.y;
+      EXPECT_NEAR(p.z, GentlePlane(p.x, p.y), 1e-12) << c.name << " at " << p.x << " " << p.y;
   }
 }
 

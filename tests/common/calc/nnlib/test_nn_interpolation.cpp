@@ -1,4 +1,5 @@
 #include "MeshChecks.h"
+#include "NnInterpolation.h"
 #include "calc/nnlib/nn.h"
 #include "../../../support/MallocOwner.h"
 
@@ -31,16 +32,7 @@ std::vector<point> Probes(int n, unsigned seed, double lo, double hi) {
   return out;
 }
 
-// Interpolates at the probes with method (0 linear, 1 Sibson, 2 non-Sibsonian).
-std::vector<point> Interpolate(std::vector<point> in, std::vector<point> out, int method, int scaling = 0) {
-  int nout = static_cast<int>(out.size());
-  point* pout = out.data();
-  const int status = nn_interpolate_scattered(static_cast<int>(in.size()), in.data(), method, scaling, &nout, &pout, -1,
-                                              -1, 0, -1, -1, -DBL_MAX, 1.0);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(pout, out.data());
-  return out;
-}
+using nntest::Interpolate;
 
 struct MethodCase {
   int method;
