@@ -3,6 +3,7 @@
 // views open wholly inside the MDI area, tiling keeps every window there, and
 // the status line never asks for more than the window's width.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
 #include "plots/info/FormModelInfo.h"
@@ -40,11 +41,11 @@ protected:
   void SaveAndOpenAgain(const QString& name) {
     const QString path = dir.filePath(name);
     calls.fileAnswers.push_back(path);
-    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MISaveAs));
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MISaveAs));
     main->setGeometry(Available(*main).topLeft().x() + 30, Available(*main).top() + 30, 500, 400);
     ProcessPostedEvents();
     calls.fileAnswers.push_back(path);
-    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIOpen));
     ProcessPostedEvents();
     ASSERT_EQ(main->ProjectFileName(), QFileInfo(path).canonicalFilePath());
   }
@@ -98,11 +99,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredMainWindow,
 TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere) {
   main->MINewClick();
   // Extended menus: "Информационное" has a fixed width that a tile may not give it.
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIextended));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIextended));
   main->resize(640, 560);
   ProcessPostedEvents();
-  const QList<QAction*> items = {main->MINewPlot, main->MIDimension, main->MINewTreePlot,
-                                 main->MINewPlot, main->MIDimension, main->MIInfo};
+  const QList<QAction*> items = {main->Actions().MINewPlot, main->Actions().MIDimension, main->Actions().MINewTreePlot,
+                                 main->Actions().MINewPlot, main->Actions().MIDimension, main->Actions().MIInfo};
   for (QAction* item : items) {
     ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
     ProcessPostedEvents();
@@ -110,7 +111,7 @@ TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere) {
     EXPECT_TRUE(ViewArea(*main).contains(sub->geometry()))
         << item->text().toStdString() << " at " << sub->geometry().y() << " + " << sub->height();
   }
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->WindowTileItem));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().WindowTileItem));
   ProcessPostedEvents();
   for (TFSimpleView* view : main->Views())
     EXPECT_TRUE(ViewArea(*main).contains(SubOf(view)->geometry())) << view->metaObject()->className();
