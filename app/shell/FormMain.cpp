@@ -21,10 +21,12 @@
 #include "base/WindowKind.h"
 #include "base/WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
@@ -339,6 +341,9 @@ bool TFMain::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     // Hints go to the first status panel; the other three keep their texts.
     ShowApplicationHint(static_cast<QStatusTipEvent*>(event)->tip());
+    // An enter that the window system repeats after the pointer has gone
+    // (a window activated, a dialog closed) would bring the hint back.
+    DropStaleHint();
     return true;
   }
   return QMainWindow::event(event);
@@ -428,7 +433,28 @@ int TFMain::StatusPanelWidth(int panel) const { return FStatusPanels[panel]->wid
 
 void TFMain::ShowApplicationHint(const QString& hint) { FStatusPanels[0]->setText(hint); }
 
+void TFMain::NoteHintSource(QWidget* widget, const QStatusTipEvent& tip) {
+  // Only a button's own hint follows the pointer; menus send theirs through
+  // the menu bar while the pointer is over the open menu.
+  if (qobject_cast<QAbstractButton*>(widget))
+    FHintSource = tip.tip().isEmpty() ? nullptr : widget;
+}
+
+void TFMain::DropStaleHint() {
+  if (!FHintSource)
+    return;
+  QWidget* source = FHintSource;
+  if (source->isVisible() && source->rect().contains(source->mapFromGlobal(QCursor::pos())))
+    return;
+  // The leave that clears a hint is not always delivered: the hint goes with
+  // the pointer, whatever the window system reported.
+  FHintSource = nullptr;
+  if (FStatusPanels[0]->text() == source->statusTip())
+    FStatusPanels[0]->clear();
+}
+
 void TFMain::Timer1Timer() {
+  DropStaleHint();
   if (FRefreshCountdown > 0) {
     --FRefreshCountdown;
     PostMessage(WM_REFRESH_VIEWS);
@@ -440,6 +466,16 @@ void TFMain::Timer1Timer() {
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
   QEvent::Type type = event->type();
+  if (type == QEvent::StatusTip || type == QEvent::Enter || type == QEvent::Leave || type == QEvent::MouseMove) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      if (type == QEvent::StatusTip)
+        NoteHintSource(widget, *static_cast<QStatusTipEvent*>(event));
+      else
+        DropStaleHint();
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
     return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);

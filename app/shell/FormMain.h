@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -26,6 +27,7 @@ class QMdiArea;
 class QMenu;
 class QMdiSubWindow;
 class QTimer;
+class QStatusTipEvent;
 class TFOBrowser;
 class TFBMPExportProgress;
 class TFReportOptions;
@@ -304,6 +306,10 @@ private:
   // Asked when the window closes; false keeps the program open.
   bool FormClose();
   void Timer1Timer();
+  // The button whose hint panel 0 shows; the hint is dropped once the pointer
+  // is no longer over it.
+  void NoteHintSource(QWidget* widget, const QStatusTipEvent& tip);
+  void DropStaleHint();
   void HelpAboutItemClick();
   void MICloseWinClick();
   void WindowMinimizeItemClick();
@@ -367,6 +373,7 @@ private:
   std::function<uint32_t()> FTicks;
   std::function<std::string()> FTempFiles;
   bool FFirstShowDone = false;
+  QPointer<QWidget> FHintSource;
   const TViewFactory* FViews = nullptr;
   void ConnectViewCommands();
 };
