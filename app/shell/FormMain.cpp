@@ -198,12 +198,7 @@ void TFMain::ConnectCommands() {
   connect(FActions->WindowMinimizeItem, &QAction::triggered, this, &TFMain::WindowMinimizeItemClick);
   connect(FActions->WindowArrangeItem, &QAction::triggered, this, &TFMain::WindowArrangeItemClick);
   connect(FActions->WindowCascadeItem, &QAction::triggered, this, [this] { FMdiArea->cascadeSubWindows(); });
-  // A window that cannot be made as small as its tile (a fixed width) would
-  // reach past the area: it is moved back in, over its neighbour.
-  connect(FActions->WindowTileItem, &QAction::triggered, this, [this] {
-    FMdiArea->tileSubWindows();
-    KeepViewsInside();
-  });
+  connect(FActions->WindowTileItem, &QAction::triggered, this, [this] { TileInsideArea(*FMdiArea); });
   connect(FActions->HelpAboutItem, &QAction::triggered, this, &TFMain::HelpAboutItemClick);
   // The step shown is one below the counter: a step of the row is reached by
   // its distance from the one shown.
@@ -282,11 +277,6 @@ QMdiSubWindow* TFMain::AddView(TFSimpleView* view) {
   KeepInsideArea(view);
   UpdateMenuItems();
   return sub;
-}
-
-void TFMain::KeepViewsInside() {
-  for (TFSimpleView* view : Views())
-    KeepInsideArea(view);
 }
 
 QList<TFSimpleView*> TFMain::Views() const {

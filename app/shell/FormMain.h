@@ -144,8 +144,6 @@ public:
   // The same from the last to the first: the order every broadcast to the views takes.
   QList<TFSimpleView*> ViewsLastFirst() const;
   TFSimpleView* ActiveView() const;
-  // Moves every view window that reaches past the MDI area back into it.
-  void KeepViewsInside();
   QMdiArea* MdiArea() const { return FMdiArea; }
   void RefreshViews();
   void OnGisObjectAdded(void* sender, int32_t id);
