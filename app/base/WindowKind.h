@@ -19,3 +19,8 @@ enum TWindowKind : int {
   WindowKindModelInfo = 1104,
   WindowKindTreeInfo = 1105,
 };
+
+// The kinds whose windows take the zoom commands.
+inline bool IsZoomableKind(int kind) {
+  return kind == WindowKind3DView || kind == WindowKindBit3DView || kind == WindowKindSectionView;
+}

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -195,4 +196,37 @@ void KeepInsideArea(QWidget* widget) {
   if (area.isEmpty() || area.contains(w->geometry()))
     return;
   w->setGeometry(FitInside(w->geometry(), area, w->minimumSize()));
+}
+
+void TileInsideArea(QMdiArea& area) {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder))
+    if (sub->isVisible() && !sub->isMinimized())
+      windows.append(sub);
+  if (windows.isEmpty())
+    return;
+  // A grid as close to square as the count allows, filled row by row. The
+  // area's own tiling would widen the main window (out of its maximised
+  // state, past the screen) until every tile could take the largest window's
+  // least width; here a window that cannot be made as small as its tile keeps
+  // its least size and overlaps its neighbour instead.
+  const int count = static_cast<int>(windows.size());
+  const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
+  const int rows = (count + columns - 1) / columns;
+  const QRect domain(QPoint(0, 0), area.viewport()->size());
+  for (int i = 0; i < count; ++i) {
+    QMdiSubWindow* sub = windows[i];
+    const int row = i / columns;
+    const int column = i % columns;
+    // The last row's windows share its whole width.
+    const int inRow = row == rows - 1 ? count - row * columns : columns;
+    const int left = domain.width() * column / inRow;
+    const int right = domain.width() * (column + 1) / inRow;
+    const int top = domain.height() * row / rows;
+    const int bottom = domain.height() * (row + 1) / rows;
+    if (sub->isMaximized())
+      sub->showNormal();
+    const QSize least = sub->minimumSizeHint().expandedTo(sub->minimumSize());
+    sub->setGeometry(FitInside(QRect(left, top, right - left, bottom - top), domain, least));
+  }
 }

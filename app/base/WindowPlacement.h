@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class QMdiArea;
 class QWidget;
 
 enum TShowCommand : int32_t {
@@ -67,3 +68,7 @@ void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientS
 // Moves (and if need be shrinks) a view's MDI sub-window into the visible
 // part of its area; windows that are minimised or maximised stay as they are.
 void KeepInsideArea(QWidget* widget);
+// Tiles the area's windows that are neither hidden nor minimised in a grid
+// over the visible area; a window larger than its tile keeps its least size
+// inside the area. The main window's size is left as it is.
+void TileInsideArea(QMdiArea& area);

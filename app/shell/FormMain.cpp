@@ -15,15 +15,18 @@
 #include "shell/StepFiles.h"
 #include "shell/ToolIcons.h"
 #include "shell/ViewFactory.h"
+#include "shell/actions/MainActions.h"
 #include "base/FormGisView.h"
 #include "base/ModalCalls.h"
 #include "base/WindowKind.h"
 #include "base/WindowPlacement.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
@@ -47,35 +50,6 @@
 TFMain* FMain = nullptr;
 
 namespace {
-
-QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
-  QAction* action = menu->addAction(Text(caption));
-  action->setObjectName(name);
-  return action;
-}
-
-QMenu* AddSubmenu(QWidget* parent, const char* name, const char* caption) {
-  auto* menu = new QMenu(Text(caption), parent);
-  menu->setObjectName(name);
-  return menu;
-}
-
-QAction* AddButton(QToolBar* bar, const char* name, const QIcon& icon, const char* hint) {
-  QAction* action = bar->addAction(WithFaintDisabledState(icon), Text(hint));
-  action->setObjectName(name);
-  action->setToolTip(Text(hint));
-  action->setStatusTip(Text(hint));
-  return action;
-}
-
-QAction* AddButton(QToolBar* bar, const char* name, QStyle::StandardPixmap icon, const char* hint) {
-  return AddButton(bar, name, bar->style()->standardIcon(icon), hint);
-}
-
-// The views whose zoom buttons apply.
-bool IsZoomable(int kind) {
-  return kind == WindowKind3DView || kind == WindowKindBit3DView || kind == WindowKindSectionView;
-}
 
 uint32_t SteadyTicks() {
   static QElapsedTimer clock = [] {
@@ -105,9 +79,7 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
   FMdiArea = new QMdiArea(this);
   FMdiArea->setObjectName("MdiArea");
   setCentralWidget(FMdiArea);
-  CreateMenus();
-  CreateToolBars();
-  CreateSpeedButtons();
+  FActions = std::make_unique<TMainActions>(*this, *FMdiArea);
   CreateStatusBar();
   ConnectCommands();
 
@@ -134,6 +106,10 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
 TFMain::~TFMain() {
   qApp->removeEventFilter(this);
   CloseProject();
+  // The items go with this object, before the window's widgets: nothing may
+  // ask for them while those are taken down.
+  disconnect(FMdiArea, nullptr, this, nullptr);
+  disconnect(qApp, nullptr, this, nullptr);
   if (FMain == this)
     FMain = nullptr;
 }
@@ -145,186 +121,6 @@ void TFMain::FormCreate() {
   qApp->installEventFilter(this);
   setWindowTitle(ProgramName);
   FDialogFilter = QString("%1 (*.%2);;%3 (*)").arg(Text("Проекты"), ProjectExtension, Text("Все файлы"));
-}
-
-void TFMain::CreateMenus() {
-  MFile = AddSubmenu(this, "MFile", "&Файл");
-  MINew = AddItem(MFile, "MINew", "&Новый проект ...");
-  MIOpen = AddItem(MFile, "MIOpen", "&Открыть ...");
-  MISave = AddItem(MFile, "MISave", "&Сохранить");
-  MISaveAs = AddItem(MFile, "MISaveAs", "Сохранить  &как ...");
-  MIAutoSave = AddItem(MFile, "MIAutoSave", "Сохранить расчет");
-  MISaveClones = AddItem(MFile, "MISaveClones", "Сохранить клоны ...");
-  MISaveClones->setVisible(false);
-  MFile->addSeparator();
-  FileExitItem = AddItem(MFile, "FileExitItem", "&Выход");
-
-  Mmodel = AddSubmenu(this, "Mmodel", "Модель");
-  MIModelParams = AddItem(Mmodel, "MIModelParams", "Параметры модели ...");
-  MIModelParamsStud = AddItem(Mmodel, "MIModelParamsStud", "Параметры модели ...");
-  MIElectrodes = AddItem(Mmodel, "MIElectrodes", "Электроды ...");
-  MIinhomogeneities = AddItem(Mmodel, "MIinhomogeneities", "Неоднородности ...");
-  MIObjects = AddItem(Mmodel, "MIObjects", "Редактировать ...");
-  MIObjects->setStatusTip(Text("Просмотр объктов полигона и их свойств"));
-  MICalcArrayModel = AddSubmenu(Mmodel, "MICalcArrayModel", "Массивы");
-  MIDefaultArray = AddItem(MICalcArrayModel, "MIDefaultArray", "Все значения по умолчанию");
-  MIUpdateArrays = AddItem(MICalcArrayModel, "MIUpdateArrays", "Перегрузить из модели");
-  MIBuildInfo = AddItem(MICalcArrayModel, "MIBuildInfo", "Рассчитать информационные");
-  MIBuildArrays = AddItem(MICalcArrayModel, "MIBuildArrays", "Генерация входных массивов");
-  // Shown: the input arrays are built from their known values only here.
-  Mmodel->addMenu(MICalcArrayModel);
-
-  MCalc = AddSubmenu(this, "MCalc", "Расчет");
-  MIcalcpotential = AddItem(MCalc, "MIcalcpotential", "Потенциал");
-  MIrun = AddItem(MCalc, "MIrun", "Запуск");
-  MIstop = AddItem(MCalc, "MIstop", "Завершение");
-  MIabort = AddItem(MCalc, "MIabort", "Сброс");
-  MCalc->addSeparator();
-  MICalcStatus = AddItem(MCalc, "MICalcStatus", "Статус ...");
-
-  MOptions = AddSubmenu(this, "MOptions", "Инструменты");
-  MPanels = AddSubmenu(MOptions, "MPanels", "Панели");
-  MImain = AddItem(MPanels, "MImain", "Основная");
-  MIgis = AddItem(MPanels, "MIgis", "Редактирование");
-  MIgis->setVisible(false);
-  MImodel = AddItem(MPanels, "MImodel", "Модель");
-  MIstatus = AddItem(MPanels, "MIstatus", "Статус");
-  for (QAction* item : {MImain, MIgis, MImodel, MIstatus})
-    item->setCheckable(true);
-  MOptions->addMenu(MPanels);
-  MIOptions = AddItem(MOptions, "MIOptions", "Настройки ...");
-  MIOptions->setStatusTip(Text("Насройка параметров интерфейса"));
-  MIData = AddSubmenu(MOptions, "MIData", "Результаты");
-  MILoadData = AddItem(MIData, "MILoadData", "Открыть данные ...");
-  MILoadDataNext = AddItem(MIData, "MILoadDataNext", "Следующие данные");
-  MILoadDataPrev = AddItem(MIData, "MILoadDataPrev", "Предыдущие данные");
-  MOptions->addMenu(MIData);
-  MIReport = AddSubmenu(MOptions, "MIReport", "Отчет");
-  MIReportWord = AddItem(MIReport, "MIReportWord", "Просмотр ...");
-  MIReportPrint = AddItem(MIReport, "MIReportPrint", "Печать ...");
-  MOptions->addMenu(MIReport);
-  QMenu* bmpExport = AddSubmenu(MOptions, "MIBMPExport", "Экспорт изображений");
-  MIBMPExport = bmpExport->menuAction();
-  MIBMPProjectExport = AddItem(bmpExport, "MIBMPProjectExport", "Весь рассчет");
-  MIBMPSelectExport = AddItem(bmpExport, "MIBMPSelectExport", "Выбрать файлы");
-  MOptions->addMenu(bmpExport);
-  MOptions->addSeparator();
-  MIextended = AddItem(MOptions, "MIextended", "Расширенная модель");
-  MIextended->setCheckable(true);
-
-  MWindows = AddSubmenu(this, "MWindows", "&Окна");
-  MINewWin = AddSubmenu(MWindows, "MINewWin", "&Новое окно");
-  MINewCubuiqe = AddItem(MINewWin, "MINewCubuiqe", "Объем");
-  MINewPlot = AddItem(MINewWin, "MINewPlot", "Вр. график");
-  MINewTreePlot = AddItem(MINewWin, "MINewTreePlot", "Каналы");
-  MIDimension = AddItem(MINewWin, "MIDimension", "Размерность");
-  MIInfo = AddItem(MINewWin, "MIInfo", "Информационное");
-  MWindows->addMenu(MINewWin);
-  MICloseWin = AddItem(MWindows, "MICloseWin", "&Закрыть");
-  WindowMinimizeItem = AddItem(MWindows, "WindowMinimizeItem", "&Свернуть все");
-  WindowArrangeItem = AddItem(MWindows, "WindowArrangeItem", "&Упорядочить");
-  WindowCascadeItem = AddItem(MWindows, "WindowCascadeItem", "&Каскадом");
-  WindowTileItem = AddItem(MWindows, "WindowTileItem", "&Черепицей");
-  MWindows->addSeparator();
-  connect(MWindows, &QMenu::aboutToShow, this, &TFMain::BuildWindowList);
-
-  Help1 = AddSubmenu(this, "Help1", "&?");
-  MIHelp = AddItem(Help1, "MIHelp", "Помощь");
-  // There is no help text to show.
-  MIHelp->setEnabled(false);
-  HelpAboutItem = AddItem(Help1, "HelpAboutItem", "&О программе ...");
-
-  for (QMenu* menu : {MFile, Mmodel, MCalc, MOptions, MWindows, Help1})
-    menuBar()->addMenu(menu);
-}
-
-void TFMain::CreateToolBars() {
-  TBmain = addToolBar(Text("главная"));
-  TBmain->setObjectName("TBmain");
-  Bopen = AddButton(TBmain, "Bopen", QStyle::SP_DialogOpenButton, "Открыть проект");
-  PMopen = new QMenu(this);
-  PMopen->setObjectName("PMopen");
-  Bopen->setMenu(PMopen);
-  if (auto* button = qobject_cast<QToolButton*>(TBmain->widgetForAction(Bopen)))
-    button->setPopupMode(QToolButton::MenuButtonPopup);
-  Bsave = AddButton(TBmain, "Bsave", QStyle::SP_DialogSaveButton, "Сохранить проект");
-  Bcopy = AddButton(TBmain, "Bcopy", CopyToolIcon(), "Копировать");
-  Bzoomin = AddButton(TBmain, "Bzoomin", ZoomToolIcon(true), "Увеличить");
-  Bzoomout = AddButton(TBmain, "Bzoomout", ZoomToolIcon(false), "Уменьшить");
-
-  TBmodel = addToolBar(Text("модель"));
-  TBmodel->setObjectName("TBmodel");
-  Bstart = AddButton(TBmodel, "Bstart", QStyle::SP_MediaPlay, "Запуск расчета");
-  Bpause = AddButton(TBmodel, "Bpause", QStyle::SP_MediaPause, "Остановить выполнение расчета");
-  Bstop = AddButton(TBmodel, "Bstop", QStyle::SP_MediaStop, "Завершить расчет");
-  Babort = AddButton(TBmodel, "Babort", QStyle::SP_BrowserStop, "Экстренное прекращение расчета");
-
-  TBnavigator = addToolBar(Text("данные"));
-  TBnavigator->setObjectName("TBnavigator");
-  Bloaddataprev10 = AddButton(TBnavigator, "Bloaddataprev10", QStyle::SP_MediaSeekBackward, "Назад 10");
-  Bloaddataprev = AddButton(TBnavigator, "Bloaddataprev", QStyle::SP_MediaSkipBackward, "Предыдущее");
-  Bloaddatanext = AddButton(TBnavigator, "Bloaddatanext", QStyle::SP_MediaSkipForward, "Следующее");
-  Bloaddatanext10 = AddButton(TBnavigator, "Bloaddatanext10", QStyle::SP_MediaSeekForward, "Вперед 10");
-
-  TBgis = addToolBar(Text("ГИС"));
-  TBgis->setObjectName("TBgis");
-  Binspect = AddButton(TBgis, "Binspect", QStyle::SP_FileDialogDetailedView, "Инспектор");
-  PMSelect = new QMenu(this);
-  PMSelect->setObjectName("PMSelect");
-  MPIInspectPoint = AddItem(PMSelect, "MPIInspectPoint", "в точке");
-  MPIInspectStruct = AddItem(PMSelect, "MPIInspectStruct", "по структуре");
-  auto* inspectGroup = new QActionGroup(this);
-  for (QAction* item : {MPIInspectPoint, MPIInspectStruct}) {
-    item->setCheckable(true);
-    inspectGroup->addAction(item);
-  }
-  MPIInspectPoint->setChecked(true);
-  Binspect->setMenu(PMSelect);
-  Bedit = AddButton(TBgis, "Bedit", QStyle::SP_FileDialogListView, "Редактор");
-  PMEdit = new QMenu(this);
-  PMEdit->setObjectName("PMEdit");
-  PMIEditMoveAll = AddItem(PMEdit, "PMIEditMoveAll", "Перемещение");
-  PMIEditMoveNode = AddItem(PMEdit, "PMIEditMoveNode", "Изм. формы");
-  PMIEditProp = AddItem(PMEdit, "PMIEditProp", "Свойства");
-  for (QAction* item : {PMIEditMoveAll, PMIEditMoveNode, PMIEditProp})
-    item->setCheckable(true);
-  Bedit->setMenu(PMEdit);
-  Binsert = AddButton(TBgis, "Binsert", QStyle::SP_FileIcon, "Новый");
-  PMInsert = new QMenu(this);
-  PMInsert->setObjectName("PMInsert");
-  for (QAction* button : {Binspect, Bedit, Binsert})
-    button->setCheckable(true);
-  TBgis->hide();
-
-  TBstatus = addToolBar(Text("статус"));
-  TBstatus->setObjectName("TBstatus");
-  TBstatus->hide();
-}
-
-void TFMain::CreateSpeedButtons() {
-  auto* strip = new QWidget(this);
-  strip->setObjectName("SpeedButtons");
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
-  auto add = [&](const char* name, const QAction* twin, const char* hint) {
-    auto* action = new QAction(twin->icon(), Text(hint), this);
-    action->setObjectName(name);
-    action->setToolTip(Text(hint));
-    action->setStatusTip(Text(hint));
-    auto* button = new QToolButton(strip);
-    button->setObjectName(QString(name) + "Button");
-    button->setAutoRaise(true);
-    button->setDefaultAction(action);
-    row->addWidget(button);
-    return action;
-  };
-  SBInspect = add("SBInspect", Binspect, "Инспектор");
-  SBInsert = add("SBInsert", Binsert, "Новый объект");
-  SBEditObj = add("SBEditObj", Bedit, "Редактор");
-  SBZoomIn = add("SBZoomIn", Bzoomin, "Увеличить");
-  SBZoomOut = add("SBZoomOut", Bzoomout, "Уменьшить");
-  menuBar()->setCornerWidget(strip, Qt::TopRightCorner);
 }
 
 void TFMain::CreateStatusBar() {
@@ -355,81 +151,72 @@ void TFMain::CreateStatusBar() {
 }
 
 void TFMain::ConnectCommands() {
-  connect(MIextended, &QAction::triggered, this, &TFMain::MIextendedClick);
-  connect(MIBMPProjectExport, &QAction::triggered, this, &TFMain::ExportCalculationToBmp);
-  connect(MIBMPSelectExport, &QAction::triggered, this, &TFMain::MIBMPSelectExportClick);
-  connect(MIReportWord, &QAction::triggered, this, [this] { MIReportClick(false); });
-  connect(MIReportPrint, &QAction::triggered, this, [this] { MIReportClick(true); });
-  connect(FileExitItem, &QAction::triggered, this, &TFMain::FileExitItemClick);
-  connect(MIOpen, &QAction::triggered, this, [this] { OpenProject(QString()); });
-  connect(Bopen, &QAction::triggered, this, [this] { OpenProject(QString()); });
-  connect(MISave, &QAction::triggered, this, [this] { MISaveClick(TSaveSender::MenuSave); });
-  connect(Bsave, &QAction::triggered, this, [this] { MISaveClick(TSaveSender::Button); });
-  connect(MISaveAs, &QAction::triggered, this, [this] { MISaveAsClick(); });
-  connect(MISaveClones, &QAction::triggered, this, &TFMain::MISaveClonesClick);
-  connect(MIOptions, &QAction::triggered, this, &TFMain::MIOptionsClick);
-  connect(MINew, &QAction::triggered, this, &TFMain::MINewClick);
-  connect(MIModelParams, &QAction::triggered, this, &TFMain::MIModelParamsClick);
-  connect(MIModelParamsStud, &QAction::triggered, this, &TFMain::MIModelParamsStudClick);
-  connect(MIElectrodes, &QAction::triggered, this, &TFMain::MIElectrodesClick);
-  connect(MIinhomogeneities, &QAction::triggered, this, &TFMain::MIinhomogeneitiesClick);
-  connect(MIObjects, &QAction::triggered, this, &TFMain::MIObjectsClick);
-  connect(MICalcStatus, &QAction::triggered, this, &TFMain::MICalcStatusClick);
-  connect(MIcalcpotential, &QAction::triggered, this, &TFMain::MIcalcpotentialClick);
-  connect(Bstart, &QAction::triggered, this, &TFMain::BStartClick);
-  connect(Bpause, &QAction::triggered, this, &TFMain::BPauseClick);
-  connect(Bstop, &QAction::triggered, this, &TFMain::BStopClick);
-  connect(MIstop, &QAction::triggered, this, &TFMain::BStopClick);
-  connect(Babort, &QAction::triggered, this, &TFMain::BAbortClick);
-  connect(MIabort, &QAction::triggered, this, &TFMain::BAbortClick);
-  connect(MIrun, &QAction::triggered, this, [this] {
+  connect(FActions->PMopen, &QMenu::triggered, this, &TFMain::PMopenClick);
+  connect(FActions->MIextended, &QAction::triggered, this, &TFMain::MIextendedClick);
+  connect(FActions->MIBMPProjectExport, &QAction::triggered, this, &TFMain::ExportCalculationToBmp);
+  connect(FActions->MIBMPSelectExport, &QAction::triggered, this, &TFMain::MIBMPSelectExportClick);
+  connect(FActions->MIReportWord, &QAction::triggered, this, [this] { MIReportClick(false); });
+  connect(FActions->MIReportPrint, &QAction::triggered, this, [this] { MIReportClick(true); });
+  connect(FActions->FileExitItem, &QAction::triggered, this, &TFMain::FileExitItemClick);
+  connect(FActions->MIOpen, &QAction::triggered, this, [this] { OpenProject(QString()); });
+  connect(FActions->Bopen, &QAction::triggered, this, [this] { OpenProject(QString()); });
+  connect(FActions->MISave, &QAction::triggered, this, [this] { MISaveClick(TSaveSender::MenuSave); });
+  connect(FActions->Bsave, &QAction::triggered, this, [this] { MISaveClick(TSaveSender::Button); });
+  connect(FActions->MISaveAs, &QAction::triggered, this, [this] { MISaveAsClick(); });
+  connect(FActions->MISaveClones, &QAction::triggered, this, &TFMain::MISaveClonesClick);
+  connect(FActions->MIOptions, &QAction::triggered, this, &TFMain::MIOptionsClick);
+  connect(FActions->MINew, &QAction::triggered, this, &TFMain::MINewClick);
+  connect(FActions->MIModelParams, &QAction::triggered, this, &TFMain::MIModelParamsClick);
+  connect(FActions->MIModelParamsStud, &QAction::triggered, this, &TFMain::MIModelParamsStudClick);
+  connect(FActions->MIElectrodes, &QAction::triggered, this, &TFMain::MIElectrodesClick);
+  connect(FActions->MIinhomogeneities, &QAction::triggered, this, &TFMain::MIinhomogeneitiesClick);
+  connect(FActions->MIObjects, &QAction::triggered, this, &TFMain::MIObjectsClick);
+  connect(FActions->MICalcStatus, &QAction::triggered, this, &TFMain::MICalcStatusClick);
+  connect(FActions->MIcalcpotential, &QAction::triggered, this, &TFMain::MIcalcpotentialClick);
+  connect(FActions->Bstart, &QAction::triggered, this, &TFMain::BStartClick);
+  connect(FActions->Bpause, &QAction::triggered, this, &TFMain::BPauseClick);
+  connect(FActions->Bstop, &QAction::triggered, this, &TFMain::BStopClick);
+  connect(FActions->MIstop, &QAction::triggered, this, &TFMain::BStopClick);
+  connect(FActions->Babort, &QAction::triggered, this, &TFMain::BAbortClick);
+  connect(FActions->MIabort, &QAction::triggered, this, &TFMain::BAbortClick);
+  connect(FActions->MIrun, &QAction::triggered, this, [this] {
     if (RunStartable())
       BStartClick();
     else if (FCalcState == CalcRunning)
       BPauseClick();
   });
-  connect(Bcopy, &QAction::triggered, this, [this] {
+  connect(FActions->Bcopy, &QAction::triggered, this, [this] {
     if (TFSimpleView* view = ActiveView())
       view->CopyToClipboard();
   });
-  for (QAction* item : {Bzoomin, SBZoomIn})
+  for (QAction* item : {FActions->Bzoomin, FActions->SBZoomIn})
     connect(item, &QAction::triggered, this, &TFMain::SBZoomInClick);
-  for (QAction* item : {Bzoomout, SBZoomOut})
+  for (QAction* item : {FActions->Bzoomout, FActions->SBZoomOut})
     connect(item, &QAction::triggered, this, &TFMain::SBZoomOutClick);
   ConnectViewCommands();
-  connect(MICloseWin, &QAction::triggered, this, &TFMain::MICloseWinClick);
-  connect(WindowMinimizeItem, &QAction::triggered, this, &TFMain::WindowMinimizeItemClick);
-  connect(WindowArrangeItem, &QAction::triggered, this, &TFMain::WindowArrangeItemClick);
-  connect(WindowCascadeItem, &QAction::triggered, this, [this] { FMdiArea->cascadeSubWindows(); });
-  // A window that cannot be made as small as its tile (a fixed width) would
-  // reach past the area: it is moved back in, over its neighbour.
-  connect(WindowTileItem, &QAction::triggered, this, [this] {
-    FMdiArea->tileSubWindows();
-    KeepViewsInside();
-  });
-  connect(MPanels, &QMenu::aboutToShow, this, &TFMain::MPanelsClick);
-  connect(MImain, &QAction::triggered, this, [this] { TogglePanel(TBmain, MImain); });
-  connect(MIgis, &QAction::triggered, this, [this] { TogglePanel(TBgis, MIgis); });
-  connect(MImodel, &QAction::triggered, this, [this] { TogglePanel(TBmodel, MImodel); });
-  connect(MIstatus, &QAction::triggered, this, [this] { TogglePanel(TBstatus, MIstatus); });
-  connect(HelpAboutItem, &QAction::triggered, this, &TFMain::HelpAboutItemClick);
+  connect(FActions->MICloseWin, &QAction::triggered, this, &TFMain::MICloseWinClick);
+  connect(FActions->WindowMinimizeItem, &QAction::triggered, this, &TFMain::WindowMinimizeItemClick);
+  connect(FActions->WindowArrangeItem, &QAction::triggered, this, &TFMain::WindowArrangeItemClick);
+  connect(FActions->WindowCascadeItem, &QAction::triggered, this, [this] { FMdiArea->cascadeSubWindows(); });
+  connect(FActions->WindowTileItem, &QAction::triggered, this, [this] { TileInsideArea(*FMdiArea); });
+  connect(FActions->HelpAboutItem, &QAction::triggered, this, &TFMain::HelpAboutItemClick);
   // The step shown is one below the counter: a step of the row is reached by
   // its distance from the one shown.
   auto loadStep = [this](int distance) {
     return [this, distance] { LoadResultFile(StepFileName(FStepCounter - 1 + distance)); };
   };
-  for (QAction* item : {MILoadDataNext, Bloaddatanext})
+  for (QAction* item : {FActions->MILoadDataNext, FActions->Bloaddatanext})
     connect(item, &QAction::triggered, this, loadStep(1));
-  for (QAction* item : {MILoadDataPrev, Bloaddataprev})
+  for (QAction* item : {FActions->MILoadDataPrev, FActions->Bloaddataprev})
     connect(item, &QAction::triggered, this, loadStep(-1));
-  connect(Bloaddataprev10, &QAction::triggered, this, loadStep(-10));
-  connect(Bloaddatanext10, &QAction::triggered, this, loadStep(10));
-  connect(MILoadData, &QAction::triggered, this, [this] {
+  connect(FActions->Bloaddataprev10, &QAction::triggered, this, loadStep(-10));
+  connect(FActions->Bloaddatanext10, &QAction::triggered, this, loadStep(10));
+  connect(FActions->MILoadData, &QAction::triggered, this, [this] {
     QString path = ModalCalls().OpenFileName(this, ReadLastProjectFolder(), FDialogFilter);
     if (!path.isEmpty())
       LoadResultFile(path);
   });
-  connect(MIAutoSave, &QAction::triggered, this, [this] {
+  connect(FActions->MIAutoSave, &QAction::triggered, this, [this] {
     if (FInfo)
       FInfo->ShowText(Text("запись"), Text("Сохранение данных"), this);
     QCoreApplication::processEvents();
@@ -492,11 +279,6 @@ QMdiSubWindow* TFMain::AddView(TFSimpleView* view) {
   return sub;
 }
 
-void TFMain::KeepViewsInside() {
-  for (TFSimpleView* view : Views())
-    KeepInsideArea(view);
-}
-
 QList<TFSimpleView*> TFMain::Views() const {
   QList<TFSimpleView*> views;
   for (QMdiSubWindow* sub : FMdiArea->subWindowList(QMdiArea::CreationOrder))
@@ -549,6 +331,9 @@ bool TFMain::event(QEvent* event) {
   if (event->type() == QEvent::StatusTip) {
     // Hints go to the first status panel; the other three keep their texts.
     ShowApplicationHint(static_cast<QStatusTipEvent*>(event)->tip());
+    // An enter that the window system repeats after the pointer has gone
+    // (a window activated, a dialog closed) would bring the hint back.
+    DropStaleHint();
     return true;
   }
   return QMainWindow::event(event);
@@ -616,10 +401,7 @@ void TFMain::FileExitItemClick() { close(); }
 
 void TFMain::MIextendedClick() {
   FExtended = !FExtended;
-  MIextended->setChecked(FExtended);
-  for (QAction* item : {MIBMPExport, MIModelParams, MIElectrodes, MIObjects, MIInfo})
-    item->setVisible(FExtended);
-  MIModelParamsStud->setVisible(!FExtended);
+  FActions->ShowExtended(FExtended);
 }
 
 // --- status line ------------------------------------------------------------
@@ -641,7 +423,28 @@ int TFMain::StatusPanelWidth(int panel) const { return FStatusPanels[panel]->wid
 
 void TFMain::ShowApplicationHint(const QString& hint) { FStatusPanels[0]->setText(hint); }
 
+void TFMain::NoteHintSource(QWidget* widget, const QStatusTipEvent& tip) {
+  // Only a button's own hint follows the pointer; menus send theirs through
+  // the menu bar while the pointer is over the open menu.
+  if (qobject_cast<QAbstractButton*>(widget))
+    FHintSource = tip.tip().isEmpty() ? nullptr : widget;
+}
+
+void TFMain::DropStaleHint() {
+  if (!FHintSource)
+    return;
+  QWidget* source = FHintSource;
+  if (source->isVisible() && source->rect().contains(source->mapFromGlobal(QCursor::pos())))
+    return;
+  // The leave that clears a hint is not always delivered: the hint goes with
+  // the pointer, whatever the window system reported.
+  FHintSource = nullptr;
+  if (FStatusPanels[0]->text() == source->statusTip())
+    FStatusPanels[0]->clear();
+}
+
 void TFMain::Timer1Timer() {
+  DropStaleHint();
   if (FRefreshCountdown > 0) {
     --FRefreshCountdown;
     PostMessage(WM_REFRESH_VIEWS);
@@ -653,6 +456,16 @@ void TFMain::Timer1Timer() {
 
 bool TFMain::eventFilter(QObject* watched, QEvent* event) {
   QEvent::Type type = event->type();
+  if (type == QEvent::StatusTip || type == QEvent::Enter || type == QEvent::Leave || type == QEvent::MouseMove) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this) {
+      if (type == QEvent::StatusTip)
+        NoteHintSource(widget, *static_cast<QStatusTipEvent*>(event));
+      else
+        DropStaleHint();
+    }
+    return QMainWindow::eventFilter(watched, event);
+  }
   if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
     return QMainWindow::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
@@ -674,10 +487,10 @@ bool TFMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFMain::IsOverNavigator(const QPoint& globalPos) const {
-  if (!TBnavigator->isVisible())
+  if (!FActions->TBnavigator->isVisible())
     return false;
-  QPoint p = TBnavigator->mapFromGlobal(globalPos);
-  return p.x() >= 1 && p.y() >= 1 && p.x() < TBnavigator->width() && p.y() < TBnavigator->height();
+  QPoint p = FActions->TBnavigator->mapFromGlobal(globalPos);
+  return p.x() >= 1 && p.y() >= 1 && p.x() < FActions->TBnavigator->width() && p.y() < FActions->TBnavigator->height();
 }
 
 void TFMain::OnDropFiles(const QStringList& paths, const QPoint& globalPos) {
@@ -701,152 +514,41 @@ void TFMain::OnDropFiles(const QStringList& paths, const QPoint& globalPos) {
 
 // --- menus and tool modes -----------------------------------------------------
 
-void TFMain::UpdateMenuItems() {
-  TFSimpleView* active = ActiveView();
-  int kind = active ? active->Tag() : 0;
-  bool anyWindow = !FMdiArea->subWindowList().isEmpty();
-  for (QAction* item : {MICloseWin, WindowCascadeItem, WindowTileItem, WindowArrangeItem, WindowMinimizeItem})
-    item->setEnabled(anyWindow);
-  bool zoom = IsZoomable(kind);
-  for (QAction* button : {Bzoomin, Bzoomout, SBZoomIn, SBZoomOut})
-    button->setEnabled(zoom);
+void TFMain::UpdateMenuItems() { FActions->UpdateEnabled(ActionState()); }
 
-  const bool projectOpen = FCalcState >= CalcNotStarted && FCalcState <= CalcStopped;
-  if (projectOpen) {
-    for (QAction* item : {MFile->menuAction(), Mmodel->menuAction(), MCalc->menuAction(), MOptions->menuAction(),
-                          MWindows->menuAction(), MINewWin->menuAction(), MICloseWin, Bcopy})
-      item->setEnabled(true);
-    bool idle = FCalcState != CalcRunning;
-    for (QAction* item : {MINew,
-                          MIOpen,
-                          MISave,
-                          MISaveAs,
-                          MISaveClones,
-                          MICalcArrayModel->menuAction(),
-                          Bopen,
-                          MIBMPProjectExport,
-                          MIBMPSelectExport,
-                          Bsave,
-                          Binspect,
-                          Binsert,
-                          Bedit,
-                          SBInspect,
-                          SBInsert,
-                          SBEditObj,
-                          Bloaddataprev10,
-                          Bloaddataprev,
-                          Bloaddatanext,
-                          Bloaddatanext10,
-                          MIData->menuAction(),
-                          MILoadData,
-                          MILoadDataNext,
-                          MILoadDataPrev})
-      item->setEnabled(idle);
-    MIAutoSave->setEnabled(FCalcState == CalcPaused || FCalcState == CalcStopped);
-    MIDefaultArray->setEnabled(ModelEditable());
-    MIBuildInfo->setEnabled(ModelEditable());
-    MIBuildArrays->setEnabled(ModelEditable());
-  } else {
-    bool noProject = FCalcState == CalcNoProject;
-    for (QAction* item : {MFile->menuAction(), MINew, MIOpen, Bopen})
-      item->setEnabled(noProject);
-    for (QAction* item : {MISave,
-                          MISaveAs,
-                          MIAutoSave,
-                          MISaveClones,
-                          MINewWin->menuAction(),
-                          MICloseWin,
-                          Mmodel->menuAction(),
-                          MCalc->menuAction(),
-                          MOptions->menuAction(),
-                          MWindows->menuAction(),
-                          Bsave,
-                          Bcopy,
-                          Binspect,
-                          Binsert,
-                          Bedit,
-                          SBInspect,
-                          SBInsert,
-                          SBEditObj,
-                          Bloaddataprev10,
-                          Bloaddataprev,
-                          Bloaddatanext,
-                          Bloaddatanext10,
-                          MIData->menuAction(),
-                          MILoadData,
-                          MILoadDataNext,
-                          MILoadDataPrev,
-                          MICalcArrayModel->menuAction()})
-      item->setEnabled(false);
-  }
-  // A kind without a registered maker has no window to open yet.
-  for (const TNewWindowItem& entry : FNewWindowItems)
-    entry.item->setEnabled(projectOpen && FViews && FViews->CanCreate(entry.kind));
-  UpdateCalcButtons();
+TMainActionState TFMain::ActionState() const {
+  TMainActionState state;
+  state.calcState = FCalcState;
+  const TFSimpleView* active = ActiveView();
+  state.activeKind = active ? active->Tag() : 0;
+  state.windowCount = static_cast<int>(FMdiArea->subWindowList().size());
+  if (const TViewFactory* views = FViews)
+    state.canCreate = [views](int kind) { return views->CanCreate(kind); };
+  return state;
 }
 
 void TFMain::SBZoomInClick() {
-  if (TFSimpleView* view = ActiveView(); view && IsZoomable(view->Tag()))
+  if (TFSimpleView* view = ActiveView(); view && IsZoomableKind(view->Tag()))
     view->ZoomIn();
 }
 
 void TFMain::SBZoomOutClick() {
-  if (TFSimpleView* view = ActiveView(); view && IsZoomable(view->Tag()))
+  if (TFSimpleView* view = ActiveView(); view && IsZoomableKind(view->Tag()))
     view->ZoomOut();
 }
 
-void TFMain::UpdateCalcButtons() {
-  if (FCalcState == CalcCreating || FCalcState == CalcNoProject) {
-    for (QAction* button : {Bstart, Bpause, Bstop, Babort})
-      button->setEnabled(false);
-    return;
-  }
-  if (FCalcState == CalcRunning) {
-    MIrun->setText(Text("Приостановка"));
-    MIrun->setStatusTip(Text("приостановить расчет"));
-    MIrun->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
-  } else {
-    MIrun->setText(Text(FCalcState == CalcPaused ? "Продолжить" : "Запуск"));
-    MIrun->setStatusTip(Text(FCalcState == CalcPaused ? "продолжить расчет" : "запустить расчет"));
-    MIrun->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-  }
-  bool running = FCalcState == CalcRunning;
-  Bstart->setEnabled(RunStartable());
-  Bpause->setEnabled(running);
-  Bstop->setEnabled(running || FCalcState == CalcPaused);
-  MIstop->setEnabled(running || FCalcState == CalcPaused);
-  Babort->setEnabled(running);
-  MIabort->setEnabled(running);
-  MIcalcpotential->setEnabled(ModelEditable());
-}
+void TFMain::UpdateCalcButtons() { FActions->UpdateCalcButtons(FCalcState); }
 
 void TFMain::SetToolMode(int32_t mode) {
   FToolMode = mode;
   PostMessage(WM_TOOLMODE_CHANGED);
 }
 
-void TFMain::ApplyToolButtons() {
-  Binspect->setChecked(FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure);
-  Binsert->setChecked(FToolMode == ToolInsert);
-  Bedit->setChecked(FToolMode >= ToolEditProperties && FToolMode <= ToolEditMoveNode);
-}
+void TFMain::ApplyToolButtons() { FActions->ShowToolMode(FToolMode); }
 
 void TFMain::SyncToolMode() {
   FToolMode = ToolNone;
   ApplyToolButtons();
-}
-
-void TFMain::MPanelsClick() {
-  MImain->setChecked(TBmain->isVisible());
-  MIgis->setChecked(TBgis->isVisible());
-  MImodel->setChecked(TBmodel->isVisible());
-  MIstatus->setChecked(TBstatus->isVisible());
-}
-
-void TFMain::TogglePanel(QToolBar* bar, QAction* item) {
-  // The item's check has already flipped: it says what the user wants now.
-  bar->setVisible(item->isChecked());
-  item->setChecked(bar->isVisible());
 }
 
 void TFMain::HelpAboutItemClick() {
@@ -874,23 +576,6 @@ void TFMain::WindowArrangeItemClick() {
       continue;
     sub->move(x, bottom - sub->height());
     x += sub->width();
-  }
-}
-
-void TFMain::BuildWindowList() {
-  for (QAction* action : FWindowListActions)
-    MWindows->removeAction(action);
-  qDeleteAll(FWindowListActions);
-  FWindowListActions.clear();
-  QMdiSubWindow* current = FMdiArea->currentSubWindow();
-  int n = 0;
-  for (QMdiSubWindow* sub : FMdiArea->subWindowList(QMdiArea::CreationOrder)) {
-    auto* action = new QAction(QString("&%1 %2").arg(++n).arg(sub->windowTitle()), MWindows);
-    action->setCheckable(true);
-    action->setChecked(sub == current);
-    connect(action, &QAction::triggered, this, [this, sub] { FMdiArea->setActiveSubWindow(sub); });
-    MWindows->addAction(action);
-    FWindowListActions.append(action);
   }
 }
 
@@ -946,13 +631,7 @@ void TFMain::AddRecentProject(const QString& path) {
   } catch (const ERegistryError&) {
     // The list still works for this run when the settings cannot be stored.
   }
-  PMopen->clear();
-  for (const QString& entry : FRecentProjects) {
-    // A single "&" in a caption marks an accelerator: the path's own are doubled.
-    QAction* item = PMopen->addAction(QString(entry).replace('&', "&&"));
-    item->setData(entry);
-    connect(item, &QAction::triggered, this, [this, item] { PMopenClick(item); });
-  }
+  FActions->SetRecentProjects(FRecentProjects);
 }
 
 void TFMain::PMopenClick(QAction* item) {

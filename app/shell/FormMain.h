@@ -6,11 +6,13 @@
 // extended menu sets.
 
 #include "model/ModelHost.h"
+#include "shell/MainStates.h"
 #include "shell/StartOptions.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -18,12 +20,14 @@
 #include <memory>
 
 class QAction;
+class TMainActions;
+struct TMainActionState;
 class QLabel;
 class QMdiArea;
 class QMenu;
 class QMdiSubWindow;
 class QTimer;
-class QToolBar;
+class QStatusTipEvent;
 class TFOBrowser;
 class TFBMPExportProgress;
 class TFReportOptions;
@@ -36,29 +40,6 @@ class TProjectFiles;
 class TProjectLock;
 class TModelWindowMaker;
 class TViewFactory;
-
-// The calculation state of the open project.
-enum TCalcState : int32_t {
-  CalcNotStarted = 0,
-  CalcRunning = 1,
-  CalcPaused = 2,
-  CalcStopped = 3,
-  CalcCreating = 4,
-  CalcNoProject = 5,
-};
-
-// The tool the user has chosen (only the tool buttons show it). The edit
-// tools add up: several checked edit items give the sum of their modes.
-enum TToolMode : int32_t {
-  ToolNone = 0,
-  ToolInspectPoint = 1,
-  ToolInsert = 3,
-  ToolInspectStructure = 4,
-  ToolEditProperties = 6,
-  ToolEditMove = 7,
-  ToolEditMoveNode = 8,
-  ToolCalculating = 9,
-};
 
 // How a project file is written; nothing changes it after construction.
 enum TStorageMode : int32_t {
@@ -163,8 +144,6 @@ public:
   // The same from the last to the first: the order every broadcast to the views takes.
   QList<TFSimpleView*> ViewsLastFirst() const;
   TFSimpleView* ActiveView() const;
-  // Moves every view window that reaches past the MDI area back into it.
-  void KeepViewsInside();
   QMdiArea* MdiArea() const { return FMdiArea; }
   void RefreshViews();
   void OnGisObjectAdded(void* sender, int32_t id);
@@ -298,103 +277,8 @@ public:
   void MIextendedClick();
   void FileExitItemClick();
 
-  // Design components.
-  QMenu* MFile = nullptr;
-  QAction* MINew = nullptr;
-  QAction* MIOpen = nullptr;
-  QAction* MISave = nullptr;
-  QAction* MISaveAs = nullptr;
-  QAction* MIAutoSave = nullptr;
-  QAction* MISaveClones = nullptr;
-  QAction* FileExitItem = nullptr;
-  QMenu* Mmodel = nullptr;
-  QAction* MIModelParams = nullptr;
-  QAction* MIModelParamsStud = nullptr;
-  QAction* MIElectrodes = nullptr;
-  QAction* MIinhomogeneities = nullptr;
-  QAction* MIObjects = nullptr;
-  QMenu* MICalcArrayModel = nullptr;
-  QAction* MIDefaultArray = nullptr;
-  QAction* MIUpdateArrays = nullptr;
-  QAction* MIBuildInfo = nullptr;
-  QAction* MIBuildArrays = nullptr;
-  QMenu* MCalc = nullptr;
-  QAction* MIcalcpotential = nullptr;
-  QAction* MIrun = nullptr;
-  QAction* MIstop = nullptr;
-  QAction* MIabort = nullptr;
-  QAction* MICalcStatus = nullptr;
-  QMenu* MOptions = nullptr;
-  QMenu* MPanels = nullptr;
-  QAction* MImain = nullptr;
-  QAction* MIgis = nullptr;
-  QAction* MImodel = nullptr;
-  QAction* MIstatus = nullptr;
-  QAction* MIOptions = nullptr;
-  QMenu* MIData = nullptr;
-  QAction* MILoadData = nullptr;
-  QAction* MILoadDataNext = nullptr;
-  QAction* MILoadDataPrev = nullptr;
-  QMenu* MIReport = nullptr;
-  QAction* MIReportWord = nullptr;
-  QAction* MIReportPrint = nullptr;
-  QAction* MIBMPExport = nullptr;
-  QAction* MIBMPProjectExport = nullptr;
-  QAction* MIBMPSelectExport = nullptr;
-  QAction* MIextended = nullptr;
-  QMenu* MWindows = nullptr;
-  QMenu* MINewWin = nullptr;
-  QAction* MINewCubuiqe = nullptr;
-  QAction* MINewPlot = nullptr;
-  QAction* MINewTreePlot = nullptr;
-  QAction* MIDimension = nullptr;
-  QAction* MIInfo = nullptr;
-  QAction* MICloseWin = nullptr;
-  QAction* WindowMinimizeItem = nullptr;
-  QAction* WindowArrangeItem = nullptr;
-  QAction* WindowCascadeItem = nullptr;
-  QAction* WindowTileItem = nullptr;
-  QMenu* Help1 = nullptr;
-  QAction* MIHelp = nullptr;
-  QAction* HelpAboutItem = nullptr;
-
-  QToolBar* TBmain = nullptr;
-  QAction* Bopen = nullptr;
-  QMenu* PMopen = nullptr;
-  QAction* Bsave = nullptr;
-  QAction* Bcopy = nullptr;
-  QAction* Bzoomin = nullptr;
-  QAction* Bzoomout = nullptr;
-  QToolBar* TBmodel = nullptr;
-  QAction* Bstart = nullptr;
-  QAction* Bpause = nullptr;
-  QAction* Bstop = nullptr;
-  QAction* Babort = nullptr;
-  QToolBar* TBnavigator = nullptr;
-  QAction* Bloaddataprev10 = nullptr;
-  QAction* Bloaddataprev = nullptr;
-  QAction* Bloaddatanext = nullptr;
-  QAction* Bloaddatanext10 = nullptr;
-  QToolBar* TBgis = nullptr;
-  QAction* Binspect = nullptr;
-  QMenu* PMSelect = nullptr;
-  QAction* MPIInspectPoint = nullptr;
-  QAction* MPIInspectStruct = nullptr;
-  QAction* Bedit = nullptr;
-  QMenu* PMEdit = nullptr;
-  QAction* PMIEditMoveAll = nullptr;
-  QAction* PMIEditMoveNode = nullptr;
-  QAction* PMIEditProp = nullptr;
-  QAction* Binsert = nullptr;
-  QMenu* PMInsert = nullptr;
-  QToolBar* TBstatus = nullptr;
-  // The flat speed buttons on the window itself (beside the menu bar): they
-  // repeat the inspector, insert, editor and zoom buttons.
-  QAction* SBInspect = nullptr;
-  QAction* SBInsert = nullptr;
-  QAction* SBEditObj = nullptr;
-  QAction* SBZoomIn = nullptr;
-  QAction* SBZoomOut = nullptr;
+  // The menus, tool bars and speed buttons, and which of them are usable.
+  TMainActions& Actions() const { return *FActions; }
   QTimer* Timer1 = nullptr;
 
 signals:
@@ -412,22 +296,22 @@ protected:
 private:
   std::unique_ptr<TWordBasic> MakeWordBasic() const;
   void FormCreate();
-  void CreateMenus();
-  void CreateToolBars();
-  void CreateSpeedButtons();
   void CreateStatusBar();
   void ConnectCommands();
+  // What the items' enabled states follow now.
+  TMainActionState ActionState() const;
   void HandleMessage(int message);
   // Asked when the window closes; false keeps the program open.
   bool FormClose();
   void Timer1Timer();
-  void MPanelsClick();
-  void TogglePanel(QToolBar* bar, QAction* item);
+  // The button whose hint panel 0 shows; the hint is dropped once the pointer
+  // is no longer over it.
+  void NoteHintSource(QWidget* widget, const QStatusTipEvent& tip);
+  void DropStaleHint();
   void HelpAboutItemClick();
   void MICloseWinClick();
   void WindowMinimizeItemClick();
   void WindowArrangeItemClick();
-  void BuildWindowList();
   bool IsOverNavigator(const QPoint& globalPos) const;
   void DestroyGis(std::unique_ptr<TGIS> gis);
   // Both false after the error box.
@@ -479,6 +363,7 @@ private:
   bool FExtended = true;
 
   QMdiArea* FMdiArea = nullptr;
+  std::unique_ptr<TMainActions> FActions;
   QLabel* FStatusPanels[4] = {};
   QString FDialogFilter;
   TProjectFiles* FProjectFiles = nullptr;
@@ -486,17 +371,8 @@ private:
   std::function<uint32_t()> FTicks;
   std::function<std::string()> FTempFiles;
   bool FFirstShowDone = false;
-  QList<QMenu*> FWindowListMenus;
-  QList<QAction*> FWindowListActions;
+  QPointer<QWidget> FHintSource;
   const TViewFactory* FViews = nullptr;
-  // The "new window" items and the kind each makes.
-  struct TNewWindowItem {
-    QAction* item;
-    int kind;
-    const char* caption; // replaces the window's own; null keeps it
-    bool refresh;        // drawn at once rather than by the next refresh
-  };
-  QList<TNewWindowItem> FNewWindowItems;
   void ConnectViewCommands();
 };
 

@@ -3,6 +3,7 @@
 #include "maps/FormInspector.h"
 #include "base/Utf8Text.h"
 #include "shell/FormMain.h"
+#include "shell/actions/MainActions.h"
 
 #include "maps/FormOBrowser.h"
 
@@ -75,7 +76,7 @@ void TFMain::SetProjectGis(std::unique_ptr<TGIS> owned) {
   }
   SetToolMode(ToolNone);
   UpdateMenuItems();
-  Binsert->setMenu(gis ? PMInsert : nullptr);
+  FActions->OfferInsertMenu(gis != nullptr);
   emit ProjectChanged();
 }
 
@@ -204,7 +205,7 @@ void TFMain::BStartClick() {
   try {
     SetToolMode(ToolCalculating);
     setCursor(Qt::BusyCursor);
-    Bstart->setEnabled(false);
+    FActions->Bstart->setEnabled(false);
     SetCalcState(CalcRunning);
     FStepFilesFailed = false;
     FModel->Start();
@@ -223,16 +224,14 @@ void TFMain::BStartClick() {
 void TFMain::BPauseClick() {
   if (!FModel)
     return;
-  for (QAction* button : {Bstart, Bpause, Bstop})
-    button->setEnabled(false);
+  FActions->HoldCalcButtons();
   FModel->Pause();
 }
 
 void TFMain::BStopClick() {
   if (!FModel)
     return;
-  for (QAction* button : {Bpause, Bstop, Bstart})
-    button->setEnabled(false);
+  FActions->HoldCalcButtons();
   FModel->Stop();
 }
 

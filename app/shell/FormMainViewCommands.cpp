@@ -6,6 +6,7 @@
 #include "model/FormBitModel.h"
 #include "model/FormModel3D.h"
 #include "shell/ViewFactory.h"
+#include "shell/actions/MainActions.h"
 #include "base/FormGisView.h"
 #include "base/WindowKind.h"
 #include "gis/GObj.h"
@@ -26,34 +27,41 @@ void TFMain::SetViewFactory(const TViewFactory* views) {
 void TFMain::ConnectViewCommands() {
   // A kind's item becomes usable when the folder of its window registers a
   // maker with the project files' view factory; nothing else needs to change.
-  FNewWindowItems = {
-      {MINewCubuiqe, WindowKindBit3DView, "Массив", false},
-      {MINewPlot, WindowKindTimePlot, "Временной график", false},
-      {MINewTreePlot, WindowKindTreePlot, "Распределение по каналам", false},
-      {MIDimension, WindowKindDimPlot, nullptr, true},
+  struct TNewWindowCommand {
+    int kind;
+    const char* caption; // replaces the window's own; null keeps it
+    bool refresh;        // drawn at once rather than by the next refresh
   };
-  for (const TNewWindowItem& entry : FNewWindowItems)
-    connect(entry.item, &QAction::triggered, this, [this, entry] {
-      TFSimpleView* view = NewViewWindow(entry.kind, entry.caption ? QString::fromUtf8(entry.caption) : QString());
-      if (view && entry.refresh)
-        view->Refresh();
-    });
-  FNewWindowItems.append({MIInfo, WindowKindModelInfo, nullptr, false});
-  connect(MIInfo, &QAction::triggered, this, &TFMain::MIInfoClick);
+  static const TNewWindowCommand commands[] = {
+      {WindowKindBit3DView, "Массив", false},
+      {WindowKindTimePlot, "Временной график", false},
+      {WindowKindTreePlot, "Распределение по каналам", false},
+      {WindowKindDimPlot, nullptr, true},
+  };
+  for (const TNewWindowCommand& command : commands)
+    for (const TMainActions::TNewWindowItem& entry : FActions->NewWindowItems())
+      if (entry.kind == command.kind)
+        connect(entry.item, &QAction::triggered, this, [this, command] {
+          TFSimpleView* view =
+              NewViewWindow(command.kind, command.caption ? QString::fromUtf8(command.caption) : QString());
+          if (view && command.refresh)
+            view->Refresh();
+        });
+  connect(FActions->MIInfo, &QAction::triggered, this, &TFMain::MIInfoClick);
 
-  for (QAction* item : {Binspect, SBInspect})
+  for (QAction* item : {FActions->Binspect, FActions->SBInspect})
     connect(item, &QAction::triggered, this, &TFMain::BInspectClick);
-  connect(MPIInspectPoint, &QAction::triggered, this, &TFMain::MPIInspectPointClick);
-  connect(MPIInspectStruct, &QAction::triggered, this, &TFMain::MPIInspectStructClick);
-  for (QAction* item : {Binsert, SBInsert})
+  connect(FActions->MPIInspectPoint, &QAction::triggered, this, &TFMain::MPIInspectPointClick);
+  connect(FActions->MPIInspectStruct, &QAction::triggered, this, &TFMain::MPIInspectStructClick);
+  for (QAction* item : {FActions->Binsert, FActions->SBInsert})
     connect(item, &QAction::triggered, this, &TFMain::BInsertClick);
-  for (QAction* item : {Bedit, SBEditObj})
+  for (QAction* item : {FActions->Bedit, FActions->SBEditObj})
     connect(item, &QAction::triggered, this, &TFMain::BEditObjClick);
 
-  connect(MIDefaultArray, &QAction::triggered, this, &TFMain::MIDefaultArrayClick);
-  connect(MIUpdateArrays, &QAction::triggered, this, &TFMain::MIUpdateArraysClick);
-  connect(MIBuildInfo, &QAction::triggered, this, &TFMain::MIBuildInfoClick);
-  connect(MIBuildArrays, &QAction::triggered, this, &TFMain::MIBuildArraysClick);
+  connect(FActions->MIDefaultArray, &QAction::triggered, this, &TFMain::MIDefaultArrayClick);
+  connect(FActions->MIUpdateArrays, &QAction::triggered, this, &TFMain::MIUpdateArraysClick);
+  connect(FActions->MIBuildInfo, &QAction::triggered, this, &TFMain::MIBuildInfoClick);
+  connect(FActions->MIBuildArrays, &QAction::triggered, this, &TFMain::MIBuildArraysClick);
 }
 
 // --- tool modes -------------------------------------------------------------------
@@ -62,18 +70,18 @@ void TFMain::BInspectClick() {
   if (FToolMode == ToolInspectPoint || FToolMode == ToolInspectStructure)
     SetToolMode(ToolNone);
   else
-    SetToolMode(MPIInspectStruct->isChecked() ? ToolInspectStructure : ToolInspectPoint);
+    SetToolMode(FActions->MPIInspectStruct->isChecked() ? ToolInspectStructure : ToolInspectPoint);
 }
 
 void TFMain::MPIInspectPointClick() {
-  MPIInspectPoint->setChecked(true);
-  MPIInspectStruct->setChecked(false);
+  FActions->MPIInspectPoint->setChecked(true);
+  FActions->MPIInspectStruct->setChecked(false);
   SetToolMode(ToolInspectPoint);
 }
 
 void TFMain::MPIInspectStructClick() {
-  MPIInspectStruct->setChecked(true);
-  MPIInspectPoint->setChecked(false);
+  FActions->MPIInspectStruct->setChecked(true);
+  FActions->MPIInspectPoint->setChecked(false);
   SetToolMode(ToolInspectStructure);
 }
 
@@ -84,8 +92,9 @@ void TFMain::BEditObjClick() {
     SetToolMode(ToolNone);
     return;
   }
-  SetToolMode((PMIEditProp->isChecked() ? ToolEditProperties : 0) + (PMIEditMoveAll->isChecked() ? ToolEditMove : 0) +
-              (PMIEditMoveNode->isChecked() ? ToolEditMoveNode : 0));
+  SetToolMode((FActions->PMIEditProp->isChecked() ? ToolEditProperties : 0) +
+              (FActions->PMIEditMoveAll->isChecked() ? ToolEditMove : 0) +
+              (FActions->PMIEditMoveNode->isChecked() ? ToolEditMoveNode : 0));
 }
 
 // --- new view windows -----------------------------------------------------------

@@ -2,6 +2,7 @@
 // and the model's rebuild of its input layers, started from the main window's
 // menu, reporting to it as the program installs it.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "arraybuild/GridFill.h"
 #include "base/FormArrayBuildProgress.h"
@@ -140,7 +141,7 @@ protected:
 
 TEST_F(InputRebuild, ALaplaceBuildShowsTheWindowAndReachesTheEngine) {
   SetArrayBuildProgress(&window);
-  main.MIBuildArrays->trigger();
+  main.Actions().MIBuildArrays->trigger();
   ASSERT_GT(window.pauses, 0);
   EXPECT_NE(std::find(window.namesShown.begin(), window.namesShown.end(), QString::fromStdString(Charge()->GetName())),
             window.namesShown.end());
@@ -162,7 +163,7 @@ TEST_F(InputRebuild, ACancelStopsTheBuildAndKeepsWhatWasComputed) {
   SetArrayBuildProgress(&window);
   window.cancelAtPause = 1;
   calls.messageAnswers = {QMessageBox::Yes};
-  main.MIBuildArrays->trigger();
+  main.Actions().MIBuildArrays->trigger();
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].text, Question);
   EXPECT_FALSE(window.isVisible());
@@ -182,7 +183,7 @@ TEST_F(InputRebuild, AGaussFailureShowsItsTextUnderError) {
   AddCharge(0.05, 0.95, 2e-6);
   AddCharge(0.5, 0.6, 5e-6);
   SetArrayBuildProgress(&window);
-  main.MIBuildArrays->trigger();
+  main.Actions().MIBuildArrays->trigger();
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
   EXPECT_EQ(calls.messages[0].text, QString::fromUtf8(GaussDivergedMessage));

@@ -1,6 +1,7 @@
 // The BMP export: picture names, the step files it finds, and the command that
 // loads every step file and has the view windows save their pictures.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
 #include "base/FormSimpleView.h"
@@ -90,7 +91,7 @@ protected:
     main->MINewClick();
     main->UpdateCaption(dir.filePath("run.vzt"));
     // The export is a command of the extended menu set.
-    main->MIextended->trigger();
+    main->Actions().MIextended->trigger();
     ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
     out = dir.filePath("out");
   }
@@ -113,7 +114,7 @@ protected:
   void Export(const std::optional<QString>& startIndex) {
     calls.fileAnswers.push_back(out);
     calls.inputAnswers.push_back(startIndex);
-    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPProjectExport));
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIBMPProjectExport));
   }
 
   QString out;
@@ -161,10 +162,10 @@ TEST_F(BmpExportTest, StartIndexFolderAndCancelledQuestions) {
   EXPECT_EQ(main->ImageIndex(), 1);
   // The folder browser opens where the last export went; cancelling it ends the command.
   const size_t before = log.size();
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPProjectExport));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIBMPProjectExport));
   EXPECT_EQ(calls.fileFolders.back(), out);
   EXPECT_EQ(log.size(), before);
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPProjectExport));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIBMPProjectExport));
   EXPECT_EQ(calls.fileFolders.back(), QString());
 }
 
@@ -239,7 +240,7 @@ TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn) {
 }
 
 TEST_F(BmpExportTest, NeitherCommandDuringARun) {
-  for (QAction* item : {main->MIBMPProjectExport, main->MIBMPSelectExport}) {
+  for (QAction* item : {main->Actions().MIBMPProjectExport, main->Actions().MIBMPSelectExport}) {
     main->SetCalcState(CalcNotStarted);
     main->UpdateMenuItems();
     EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
@@ -271,7 +272,7 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder) {
   calls.fileListAnswers.push_back({main->StepFileName(3), dir.filePath("run.vzt"), main->StepFileName(1)});
   calls.fileAnswers.push_back(out);
   calls.inputAnswers.push_back(QString("7"));
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPSelectExport));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIBMPSelectExport));
 
   EXPECT_EQ(calls.fileFolders.front(), QFileInfo(dir.filePath("run.vzt")).absolutePath());
   EXPECT_EQ(calls.fileListFilters.front(), main->DialogFilter());
@@ -294,7 +295,7 @@ TEST_F(BmpExportTest, ACancelledFileChoiceExportsNothing) {
   AddSteps(2);
   AddPictureView();
   main->SetImageIndex(3);
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIBMPSelectExport));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIBMPSelectExport));
   EXPECT_EQ(calls.fileFolders.size(), 1u);
   EXPECT_TRUE(calls.inputs.empty());
   EXPECT_TRUE(log.isEmpty());

@@ -3,6 +3,7 @@
 // abort, the potential-only run, the refresh throttle, and the step files a
 // run writes and the user browses.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "shell/MainMessages.h"
 #include "base/ScriptedModalCalls.h"
@@ -62,19 +63,19 @@ void ExpectButtons(const TFMain& main, int32_t state) {
   SCOPED_TRACE(state);
   ASSERT_EQ(main.CalcState(), state);
   if (state == CalcCreating || state == CalcNoProject) {
-    for (QAction* button : {main.Bstart, main.Bpause, main.Bstop, main.Babort})
+    for (QAction* button : {main.Actions().Bstart, main.Actions().Bpause, main.Actions().Bstop, main.Actions().Babort})
       EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
     return;
   }
   const TButtons& b = ButtonTable[state];
-  EXPECT_EQ(main.Bstart->isEnabled(), b.start);
-  EXPECT_EQ(main.Bpause->isEnabled(), b.pause);
-  EXPECT_EQ(main.Bstop->isEnabled(), b.stop);
-  EXPECT_EQ(main.MIstop->isEnabled(), b.stop);
-  EXPECT_EQ(main.Babort->isEnabled(), b.abort);
-  EXPECT_EQ(main.MIabort->isEnabled(), b.abort);
-  EXPECT_EQ(main.MIcalcpotential->isEnabled(), b.potential);
-  EXPECT_EQ(main.MIrun->text(), QString::fromUtf8(b.runCaption));
+  EXPECT_EQ(main.Actions().Bstart->isEnabled(), b.start);
+  EXPECT_EQ(main.Actions().Bpause->isEnabled(), b.pause);
+  EXPECT_EQ(main.Actions().Bstop->isEnabled(), b.stop);
+  EXPECT_EQ(main.Actions().MIstop->isEnabled(), b.stop);
+  EXPECT_EQ(main.Actions().Babort->isEnabled(), b.abort);
+  EXPECT_EQ(main.Actions().MIabort->isEnabled(), b.abort);
+  EXPECT_EQ(main.Actions().MIcalcpotential->isEnabled(), b.potential);
+  EXPECT_EQ(main.Actions().MIrun->text(), QString::fromUtf8(b.runCaption));
 }
 
 TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel) {
@@ -95,13 +96,13 @@ TEST_F(CalcCommandsTest, StatesFollowTheRunOfTheRealModel) {
   // Pause: the buttons wait for the model's answer; resuming keeps the step counter.
   main->SetStepCounter(3);
   main->BPauseClick();
-  EXPECT_FALSE(main->Bstart->isEnabled());
-  EXPECT_FALSE(main->Bpause->isEnabled());
-  EXPECT_FALSE(main->Bstop->isEnabled());
+  EXPECT_FALSE(main->Actions().Bstart->isEnabled());
+  EXPECT_FALSE(main->Actions().Bpause->isEnabled());
+  EXPECT_FALSE(main->Actions().Bstop->isEnabled());
   ASSERT_TRUE(WaitForState(CalcPaused));
   ExpectButtons(*main, CalcPaused);
   const int steps = Model()->GetStepCount();
-  main->MIrun->trigger(); // "Продолжить"
+  main->Actions().MIrun->trigger(); // "Продолжить"
   ExpectButtons(*main, CalcRunning);
   EXPECT_EQ(main->StepCounter(), 3);
   ASSERT_TRUE(WaitForEvents([&] { return Model()->GetStepCount() > steps + 2; }));
@@ -256,9 +257,9 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber) {
   EXPECT_EQ(main->StepCounter(), 13);
   EXPECT_EQ(main->ProjectFileName(), project);
   int at = 12;
-  for (const TMove& move :
-       {TMove{main->Bloaddatanext, 13}, TMove{main->Bloaddataprev10, 3}, TMove{main->Bloaddatanext10, 13},
-        TMove{main->Bloaddataprev, 12}, TMove{main->MILoadDataNext, 13}, TMove{main->MILoadDataPrev, 12}}) {
+  for (const TMove& move : {TMove{main->Actions().Bloaddatanext, 13}, TMove{main->Actions().Bloaddataprev10, 3},
+                            TMove{main->Actions().Bloaddatanext10, 13}, TMove{main->Actions().Bloaddataprev, 12},
+                            TMove{main->Actions().MILoadDataNext, 13}, TMove{main->Actions().MILoadDataPrev, 12}}) {
     SCOPED_TRACE(move.action->objectName().toStdString());
     ASSERT_TRUE(move.action->isEnabled());
     move.action->trigger();
@@ -269,13 +270,13 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber) {
   }
   // Beyond the last and before the first nothing happens.
   main->LoadResultFile(step(24));
-  main->Bloaddatanext->trigger();
+  main->Actions().Bloaddatanext->trigger();
   EXPECT_EQ(main->StepCounter(), 25);
-  main->Bloaddatanext10->trigger();
+  main->Actions().Bloaddatanext10->trigger();
   EXPECT_EQ(main->StepCounter(), 25);
   main->LoadResultFile(step(0));
-  main->Bloaddataprev->trigger();
-  main->Bloaddataprev10->trigger();
+  main->Actions().Bloaddataprev->trigger();
+  main->Actions().Bloaddataprev10->trigger();
   EXPECT_EQ(main->StepCounter(), 1);
   EXPECT_TRUE(calls.messages.empty());
 
@@ -288,7 +289,7 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber) {
   calls.messageAnswers = {QMessageBox::No};
   main->LoadResultFile(big);
   EXPECT_EQ(main->StepCounter(), 12346);
-  main->Bloaddataprev->trigger();
+  main->Actions().Bloaddataprev->trigger();
   EXPECT_EQ(main->StepCounter(), 12345);
   EXPECT_EQ(main->LastOpenedPath(), dir.filePath("runs.v2/model_12344.vzt"));
 
@@ -313,7 +314,7 @@ TEST_F(CalcCommandsTest, StepFilesThatCannotBeWrittenAreReportedOnceARun) {
   // The command of the menu always tries.
   main->SetCalcState(CalcStopped);
   main->UpdateMenuItems();
-  main->MIAutoSave->trigger();
+  main->Actions().MIAutoSave->trigger();
   EXPECT_EQ(calls.messages.size(), 3u);
 }
 

@@ -1,5 +1,6 @@
 // The main window's save question, dropped files, its own messages and step names.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ShellTestSupport.h"
 
 #include "shell/MainMessages.h"
@@ -42,7 +43,7 @@ protected:
     return path;
   }
 
-  QPoint OnNavigator() const { return main->TBnavigator->mapToGlobal(QPoint(5, 5)); }
+  QPoint OnNavigator() const { return main->Actions().TBnavigator->mapToGlobal(QPoint(5, 5)); }
   QPoint OnMdiArea() const { return main->centralWidget()->mapToGlobal(QPoint(50, 50)); }
 
   QTemporaryDir dir;
@@ -55,18 +56,18 @@ protected:
 };
 
 TEST_F(FormMainCommandsTest, AnUntouchedNewProjectIsLeftWithoutTheSaveQuestion) {
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINew));
   calls.fileAnswers = {file};
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIOpen));
   EXPECT_TRUE(calls.messages.empty());
   EXPECT_EQ(files.loaded.size(), 1);
 
   // A change to the new project is asked about.
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINew));
   main->Gis()->SetModified(true);
   calls.messageAnswers = {QMessageBox::Cancel};
   calls.fileAnswers = {file};
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIOpen));
   EXPECT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(files.loaded.size(), 1);
 }
@@ -155,7 +156,7 @@ TEST_F(FormMainCommandsTest, FailedSaveAsKeepsTheOldName) {
   main->SetModified(true);
   files.writeSucceeds = false;
   calls.fileAnswers = {dir.filePath("locked.vzt")};
-  main->MISaveAs->trigger();
+  main->Actions().MISaveAs->trigger();
   EXPECT_EQ(files.written, QStringList({dir.filePath("locked.vzt")}));
   EXPECT_EQ(main->ProjectFileName(), file);
   EXPECT_EQ(main->windowTitle(), "Kestovar - " + file);
@@ -167,10 +168,10 @@ TEST_F(FormMainCommandsTest, SaveButtonLeavesTheRecentListAlone) {
   main->MINewClick();
   main->UpdateCaption(file);
   QStringList before = main->RecentProjects();
-  main->Bsave->trigger();
+  main->Actions().Bsave->trigger();
   EXPECT_EQ(files.written, QStringList({file}));
   EXPECT_EQ(main->RecentProjects(), before);
-  main->MISave->trigger();
+  main->Actions().MISave->trigger();
   EXPECT_EQ(main->RecentProjects().value(0), file);
 }
 
@@ -219,12 +220,12 @@ TEST_F(FormMainCommandsTest, OwnMessagesRunInTheOrderPosted) {
   main->SetTickSource([] { return 0u; });
   main->MINewClick();
   main->SetToolMode(3);
-  EXPECT_FALSE(main->Binsert->isChecked()); // applied only when the message is handled
+  EXPECT_FALSE(main->Actions().Binsert->isChecked()); // applied only when the message is handled
   main->PostMessage(WM_REFRESH_VIEWS);
   main->SetToolMode(1);
   ProcessPostedEvents();
-  EXPECT_TRUE(main->Binspect->isChecked());
-  EXPECT_FALSE(main->Binsert->isChecked());
+  EXPECT_TRUE(main->Actions().Binspect->isChecked());
+  EXPECT_FALSE(main->Actions().Binsert->isChecked());
   EXPECT_EQ(main->ToolMode(), 1);
 }
 
@@ -300,8 +301,8 @@ TEST_F(FormMainCommandsTest, OpenedProjectJoinsTheRecentListOnce) {
   EXPECT_EQ(main->LastOpenedPath(), file);
   EXPECT_EQ(main->RefreshCountdown(), 1);
   EXPECT_EQ(main->windowTitle(), "Kestovar - " + file);
-  ASSERT_FALSE(main->PMopen->actions().isEmpty());
-  EXPECT_EQ(main->PMopen->actions().first()->text(), file);
+  ASSERT_FALSE(main->Actions().PMopen->actions().isEmpty());
+  EXPECT_EQ(main->Actions().PMopen->actions().first()->text(), file);
 }
 
 TEST_F(FormMainCommandsTest, WithoutProjectFileLayerOpeningAndSavingSaySo) {

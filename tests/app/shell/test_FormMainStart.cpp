@@ -1,6 +1,7 @@
 // The main window at start: caption, menu sets, status panels, the command
 // line and the project of a new or opened file.
 #include "support/ShellTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "gis/GObj.h"
 #include "gis/ObjectTypeCode.h"
@@ -52,37 +53,41 @@ TEST_F(FormMainStartTest, StartsWithoutProjectInStudentMode) {
   auto main = MakeMain({});
   EXPECT_EQ(main->CalcState(), CalcNoProject);
   EXPECT_FALSE(main->Extended());
-  EXPECT_TRUE(main->MIModelParamsStud->isVisible());
-  for (QAction* item : {main->MIModelParams, main->MIElectrodes, main->MIObjects, main->MIInfo, main->MIBMPExport})
+  EXPECT_TRUE(main->Actions().MIModelParamsStud->isVisible());
+  for (QAction* item : {main->Actions().MIModelParams, main->Actions().MIElectrodes, main->Actions().MIObjects,
+                        main->Actions().MIInfo, main->Actions().MIBMPExport})
     EXPECT_FALSE(item->isVisible()) << item->objectName().toStdString();
-  EXPECT_FALSE(main->MISaveClones->isVisible());
-  EXPECT_FALSE(main->MIextended->isChecked());
+  EXPECT_FALSE(main->Actions().MISaveClones->isVisible());
+  EXPECT_FALSE(main->Actions().MIextended->isChecked());
   EXPECT_EQ(main->StorageMode(), StoragePacked);
   EXPECT_EQ(main->DialogFilter(), QString::fromUtf8("Проекты (*.vzt);;Все файлы (*)"));
   // Without a project only the file menu's new and open items and the open button work.
-  EXPECT_TRUE(main->MINew->isEnabled());
-  EXPECT_TRUE(main->MIOpen->isEnabled());
-  EXPECT_TRUE(main->Bopen->isEnabled());
-  for (QAction* item : {main->MISave, main->MISaveAs, main->MIAutoSave, main->Bsave, main->Bcopy, main->Bstart,
-                        main->Mmodel->menuAction(), main->MCalc->menuAction(), main->MWindows->menuAction(),
-                        main->MOptions->menuAction(), main->Bloaddatanext})
+  EXPECT_TRUE(main->Actions().MINew->isEnabled());
+  EXPECT_TRUE(main->Actions().MIOpen->isEnabled());
+  EXPECT_TRUE(main->Actions().Bopen->isEnabled());
+  for (QAction* item :
+       {main->Actions().MISave, main->Actions().MISaveAs, main->Actions().MIAutoSave, main->Actions().Bsave,
+        main->Actions().Bcopy, main->Actions().Bstart, main->Actions().Mmodel->menuAction(),
+        main->Actions().MCalc->menuAction(), main->Actions().MWindows->menuAction(),
+        main->Actions().MOptions->menuAction(), main->Actions().Bloaddatanext})
     EXPECT_FALSE(item->isEnabled()) << item->objectName().toStdString();
 }
 
 TEST_F(FormMainStartTest, ExtendedModelSwapsTheMenuSets) {
   auto main = MakeMain({});
-  main->MIextended->trigger();
+  main->Actions().MIextended->trigger();
   EXPECT_TRUE(main->Extended());
-  EXPECT_TRUE(main->MIextended->isChecked());
-  EXPECT_FALSE(main->MIModelParamsStud->isVisible());
-  for (QAction* item : {main->MIModelParams, main->MIElectrodes, main->MIObjects, main->MIInfo, main->MIBMPExport})
+  EXPECT_TRUE(main->Actions().MIextended->isChecked());
+  EXPECT_FALSE(main->Actions().MIModelParamsStud->isVisible());
+  for (QAction* item : {main->Actions().MIModelParams, main->Actions().MIElectrodes, main->Actions().MIObjects,
+                        main->Actions().MIInfo, main->Actions().MIBMPExport})
     EXPECT_TRUE(item->isVisible()) << item->objectName().toStdString();
-  EXPECT_FALSE(main->MISaveClones->isVisible());
-  EXPECT_FALSE(main->MIgis->isVisible());
-  main->MIextended->trigger();
+  EXPECT_FALSE(main->Actions().MISaveClones->isVisible());
+  EXPECT_FALSE(main->Actions().MIgis->isVisible());
+  main->Actions().MIextended->trigger();
   EXPECT_FALSE(main->Extended());
-  EXPECT_TRUE(main->MIModelParamsStud->isVisible());
-  EXPECT_FALSE(main->MIModelParams->isVisible());
+  EXPECT_TRUE(main->Actions().MIModelParamsStud->isVisible());
+  EXPECT_FALSE(main->Actions().MIModelParams->isVisible());
 }
 
 TEST_F(FormMainStartTest, MenusAndToolBarsCarryTheirCaptions) {
@@ -92,14 +97,14 @@ TEST_F(FormMainStartTest, MenusAndToolBarsCarryTheirCaptions) {
     menus.append(a->text());
   EXPECT_EQ(menus, QStringList({QString::fromUtf8("&Файл"), QString::fromUtf8("Модель"), QString::fromUtf8("Расчет"),
                                 QString::fromUtf8("Инструменты"), QString::fromUtf8("&Окна"), "&?"}));
-  EXPECT_EQ(main->MISaveAs->text(), QString::fromUtf8("Сохранить  &как ..."));
-  EXPECT_EQ(main->MIextended->text(), QString::fromUtf8("Расширенная модель"));
-  EXPECT_EQ(main->Bstart->statusTip(), QString::fromUtf8("Запуск расчета"));
-  EXPECT_TRUE(main->TBmain->isVisibleTo(main.get()));
-  EXPECT_TRUE(main->TBmodel->isVisibleTo(main.get()));
-  EXPECT_TRUE(main->TBnavigator->isVisibleTo(main.get()));
-  EXPECT_FALSE(main->TBgis->isVisibleTo(main.get()));
-  EXPECT_FALSE(main->TBstatus->isVisibleTo(main.get()));
+  EXPECT_EQ(main->Actions().MISaveAs->text(), QString::fromUtf8("Сохранить  &как ..."));
+  EXPECT_EQ(main->Actions().MIextended->text(), QString::fromUtf8("Расширенная модель"));
+  EXPECT_EQ(main->Actions().Bstart->statusTip(), QString::fromUtf8("Запуск расчета"));
+  EXPECT_TRUE(main->Actions().TBmain->isVisibleTo(main.get()));
+  EXPECT_TRUE(main->Actions().TBmodel->isVisibleTo(main.get()));
+  EXPECT_TRUE(main->Actions().TBnavigator->isVisibleTo(main.get()));
+  EXPECT_FALSE(main->Actions().TBgis->isVisibleTo(main.get()));
+  EXPECT_FALSE(main->Actions().TBstatus->isVisibleTo(main.get()));
 }
 
 TEST_F(FormMainStartTest, FourStatusPanelsKeepTheirWidthsAndHintsGoToTheFirst) {
@@ -151,9 +156,9 @@ TEST_F(FormMainStartTest, NewProjectHasItsGisAndModelWindow) {
   EXPECT_EQ(maker.finishes, 1);
   // The blank map gives way to the model's own layers.
   EXPECT_EQ(main->Gis()->CountObjectsOfType(ObjectTypeMap), 0);
-  EXPECT_TRUE(main->Bstart->isEnabled());
-  EXPECT_TRUE(main->MIcalcpotential->isEnabled());
-  EXPECT_FALSE(main->MIAutoSave->isEnabled());
+  EXPECT_TRUE(main->Actions().Bstart->isEnabled());
+  EXPECT_TRUE(main->Actions().MIcalcpotential->isEnabled());
+  EXPECT_FALSE(main->Actions().MIAutoSave->isEnabled());
 }
 
 TEST_F(FormMainStartTest, NewProjectWithoutModelMakerHasNoModelWindowAndCannotStart) {
@@ -230,8 +235,8 @@ TEST_F(FormMainStartTest, RunFromTheCommandLineGoesThroughTheModel) {
   ASSERT_TRUE(WaitForEvents([&] { return main->Model() && main->CalcState() != CalcNotStarted; }));
   EXPECT_EQ(main->CalcState(), CalcRunning);
   EXPECT_EQ(main->Model()->GetState(), TFModel::StateRunning);
-  EXPECT_FALSE(main->Bstart->isEnabled());
-  EXPECT_TRUE(main->Bpause->isEnabled());
+  EXPECT_FALSE(main->Actions().Bstart->isEnabled());
+  EXPECT_TRUE(main->Actions().Bpause->isEnabled());
   EXPECT_EQ(main->ToolMode(), 9);
   main->BAbortClick();
   EXPECT_EQ(main->CalcState(), CalcStopped);
@@ -317,9 +322,9 @@ TEST_F(FormMainStartTest, WithoutCloseSettingTheStopConditionOnlyPauses) {
   ProcessPostedEvents();
   EXPECT_TRUE(main->isVisible());
   EXPECT_EQ(main->CalcState(), CalcPaused);
-  EXPECT_TRUE(main->MIAutoSave->isEnabled());
-  EXPECT_TRUE(main->Bstart->isEnabled());
-  EXPECT_FALSE(main->Bpause->isEnabled());
+  EXPECT_TRUE(main->Actions().MIAutoSave->isEnabled());
+  EXPECT_TRUE(main->Actions().Bstart->isEnabled());
+  EXPECT_FALSE(main->Actions().Bpause->isEnabled());
 }
 
 TEST_F(FormMainStartTest, PotentialOnlyRunEndsStoppedWithTheSettingsItHad) {

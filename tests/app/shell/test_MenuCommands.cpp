@@ -1,6 +1,7 @@
 // The main window's enable table, tool modes, window menu and "new window"
 // items, driven through the menu actions.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
 #include <QAction>
@@ -238,9 +239,9 @@ TEST_F(MenuCommandsTest, MenuSetsShowTheirOwnItems) {
       EXPECT_FALSE(Item(hidden)->isVisible()) << hidden;
     // The array commands, the build of the input arrays among them, are
     // reachable in both sets.
-    EXPECT_TRUE(main->MICalcArrayModel->menuAction()->isVisible());
-    EXPECT_TRUE(main->Mmodel->actions().contains(main->MICalcArrayModel->menuAction()));
-    EXPECT_TRUE(main->MICalcArrayModel->actions().contains(Item("MIBuildArrays")));
+    EXPECT_TRUE(main->Actions().MICalcArrayModel->menuAction()->isVisible());
+    EXPECT_TRUE(main->Actions().Mmodel->actions().contains(main->Actions().MICalcArrayModel->menuAction()));
+    EXPECT_TRUE(main->Actions().MICalcArrayModel->actions().contains(Item("MIBuildArrays")));
   }
 }
 
@@ -249,11 +250,11 @@ TEST_F(MenuCommandsTest, ToolBarsHaveNoMenuOfTheirOwn) {
   EXPECT_EQ(main->createPopupMenu(), nullptr);
   Item("MPanels")->menu()->aboutToShow();
   EXPECT_FALSE(Item("MIgis")->isChecked());
-  EXPECT_FALSE(main->TBgis->isVisible());
+  EXPECT_FALSE(main->Actions().TBgis->isVisible());
   Item("MIstatus")->trigger();
-  EXPECT_TRUE(main->TBstatus->isVisible());
+  EXPECT_TRUE(main->Actions().TBstatus->isVisible());
   Item("MIstatus")->trigger();
-  EXPECT_FALSE(main->TBstatus->isVisible());
+  EXPECT_FALSE(main->Actions().TBstatus->isVisible());
 }
 
 struct TToolCase {
@@ -271,9 +272,9 @@ TEST_P(ToolModeTest, ClicksSetTheModeAndTheButtons) {
   ProcessPostedEvents();
   const int mode = GetParam().mode;
   EXPECT_EQ(main->ToolMode(), mode);
-  EXPECT_EQ(main->Binspect->isChecked(), mode == 1 || mode == 4);
-  EXPECT_EQ(main->Binsert->isChecked(), mode == 3);
-  EXPECT_EQ(main->Bedit->isChecked(), mode >= 6 && mode <= 8);
+  EXPECT_EQ(main->Actions().Binspect->isChecked(), mode == 1 || mode == 4);
+  EXPECT_EQ(main->Actions().Binsert->isChecked(), mode == 3);
+  EXPECT_EQ(main->Actions().Bedit->isChecked(), mode >= 6 && mode <= 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,7 +304,7 @@ TEST_F(MenuCommandsTest, NewProjectAndEndOfRunClearTheToolMode) {
   main->MINewClick();
   ProcessPostedEvents();
   EXPECT_EQ(main->ToolMode(), 0);
-  EXPECT_FALSE(main->Binsert->isChecked());
+  EXPECT_FALSE(main->Actions().Binsert->isChecked());
   main->BStartClick();
   EXPECT_EQ(main->ToolMode(), 9);
   main->OnCalcStopped(main->Model());
@@ -338,12 +339,12 @@ TEST_F(MenuCommandsTest, SpeedButtonsAreOnTheWindowAndClickable) {
   QTest::mouseClick(main->findChild<QToolButton*>("SBInsertButton"), Qt::LeftButton);
   ProcessPostedEvents();
   EXPECT_EQ(main->ToolMode(), 3);
-  EXPECT_TRUE(main->Binsert->isChecked());
+  EXPECT_TRUE(main->Actions().Binsert->isChecked());
   QTest::mouseClick(main->findChild<QToolButton*>("SBInspectButton"), Qt::LeftButton);
   ProcessPostedEvents();
   EXPECT_EQ(main->ToolMode(), 1);
-  EXPECT_TRUE(main->Binspect->isChecked());
-  EXPECT_FALSE(main->Binsert->isChecked());
+  EXPECT_TRUE(main->Actions().Binspect->isChecked());
+  EXPECT_FALSE(main->Actions().Binsert->isChecked());
 }
 
 // A view that counts the zoom steps it is asked for.

@@ -5,6 +5,7 @@
 // file that cannot be written is reported with its reason, the project itself
 // written.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "gis/GArray3D.h"
 #include "gis/GModelRect.h"
@@ -106,7 +107,7 @@ TEST_F(ModelMenuTest, ElectrodeItemStampsTheElectrodeLayerAndMarksTheProjectModi
     TypeElectrode();
   };
   calls.dialogAnswers = {QDialog::Accepted};
-  main->MIElectrodes->trigger();
+  main->Actions().MIElectrodes->trigger();
   ASSERT_EQ(calls.dialogs.size(), 1u);
   EXPECT_EQ(calls.dialogs[0], FElectrodes);
   // The table lets go of them with the command: they die with their project.
@@ -122,7 +123,7 @@ TEST_F(ModelMenuTest, ElectrodeItemStampsTheElectrodeLayerAndMarksTheProjectModi
 TEST_F(ModelMenuTest, StampedElectrodesReachTheEngineAtTheNextRun) {
   calls.whileShown = [&](QDialog*) { TypeElectrode(); };
   calls.dialogAnswers = {QDialog::Accepted};
-  main->MIElectrodes->trigger();
+  main->Actions().MIElectrodes->trigger();
   const int stamped = CountInLayer(10005, -5);
   ASSERT_GT(stamped, 0);
   // The run takes its inputs as it starts; paused, the engine may be read.
@@ -140,7 +141,7 @@ TEST_F(ModelMenuTest, InhomogeneityItemStampsTheMaterialLayerAndRebuildsTheMater
   ASSERT_EQ(CountInLayer(10007, 1), 0);
   calls.whileShown = [&](QDialog*) { TypeInhomogeneity(); };
   calls.dialogAnswers = {QDialog::Accepted};
-  main->MIinhomogeneities->trigger();
+  main->Actions().MIinhomogeneities->trigger();
   ASSERT_EQ(calls.dialogs.size(), 1u);
   EXPECT_EQ(calls.dialogs[0], FInhomogeneities);
   ASSERT_EQ(Model()->Inhomogeneities().size(), 1u);
@@ -162,7 +163,7 @@ TEST_F(ModelMenuTest, CancelledTableChangesNothing) {
     rowsShown = FElectrodes->SGdata->rowCount() - 1;
     TypeElectrode();
   };
-  main->MIElectrodes->trigger();
+  main->Actions().MIElectrodes->trigger();
   EXPECT_EQ(rowsShown, 1);
   ASSERT_EQ(Model()->Electrodes().size(), 1u);
   EXPECT_EQ(Model()->Electrodes()[0].code, -3);
@@ -196,8 +197,8 @@ TEST_P(ModelMenuStates, TablesApplyOnlyOutsideARun) {
     }
   };
   calls.dialogAnswers = {QDialog::Accepted, QDialog::Accepted};
-  main->MIElectrodes->trigger();
-  main->MIinhomogeneities->trigger();
+  main->Actions().MIElectrodes->trigger();
+  main->Actions().MIinhomogeneities->trigger();
   EXPECT_EQ(calls.dialogs.size(), 2u) << c.name;
   EXPECT_EQ(electrodesEditable, c.applied) << c.name;
   EXPECT_EQ(inhomogeneitiesEditable, c.applied) << c.name;
@@ -241,10 +242,10 @@ TEST_P(ModelMenuStates, ParameterDialogsShowDisabledEditorsDuringARun) {
     closable = cancel->isEnabled() && ok->isEnabled();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIModelParams->trigger();
+  main->Actions().MIModelParams->trigger();
   EXPECT_TRUE(closable) << c.name;
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIModelParamsStud->trigger();
+  main->Actions().MIModelParamsStud->trigger();
   EXPECT_TRUE(closable) << c.name;
   EXPECT_EQ(calls.dialogs.size(), 2u) << c.name;
   EXPECT_EQ(wrong, std::vector<std::string>{}) << c.name;
@@ -264,7 +265,7 @@ TEST_F(ModelMenuTest, TheTableHoldsTheOpenModelsElectrodesBeforeAnotherProjectOp
   ASSERT_TRUE(dir.isValid());
   calls.whileShown = [&](QDialog*) { TypeElectrode(); };
   calls.dialogAnswers = {QDialog::Accepted};
-  main->MIElectrodes->trigger();
+  main->Actions().MIElectrodes->trigger();
   const QString project = dir.filePath("needle.vzt");
   main->UpdateCaption(project);
   ASSERT_TRUE(main->MISaveClick(TSaveSender::Button));
@@ -326,7 +327,7 @@ TEST_F(ModelAreaTest, ObjectsItemAppliesTheEditedCornersOutsideARun) {
     frame->Coord2->SetPosition(x + 2 * width, y + Area()->GetWorldHeight());
     dynamic_cast<TFOBrowser*>(dialog)->BapplayClick();
   };
-  main->MIObjects->trigger();
+  main->Actions().MIObjects->trigger();
   ASSERT_EQ(calls.dialogs.size(), 1u);
   EXPECT_DOUBLE_EQ(Area()->GetWorldWidth(), 2 * width);
   EXPECT_TRUE(main->Gis()->IsModified());
@@ -345,7 +346,7 @@ TEST_F(ModelAreaTest, ObjectsItemOnlyShowsTheAreaDuringARun) {
     frame->Coord2->SetPosition(Area()->GetWorldX() + 2 * width, Area()->GetWorldY() + Area()->GetWorldHeight());
     dynamic_cast<TFOBrowser*>(dialog)->BapplayClick();
   };
-  main->MIObjects->trigger();
+  main->Actions().MIObjects->trigger();
   ASSERT_EQ(calls.dialogs.size(), 1u);
   EXPECT_FALSE(enabled);
   EXPECT_FALSE(applyEnabled);
@@ -385,8 +386,8 @@ TEST_P(LatticeChange, TheParameterDialogKeepsPlatesAndWholeCodes) {
     FParam->Emz->setText(QString::number(c.n3));
   };
   calls.dialogAnswers = {QDialog::Accepted, QDialog::Accepted};
-  main->MIinhomogeneities->trigger();
-  main->MIModelParams->trigger();
+  main->Actions().MIinhomogeneities->trigger();
+  main->Actions().MIModelParams->trigger();
   const THeap& h = *Model()->GetEngine();
   ASSERT_EQ(h.N1, c.n1) << c.name;
   ASSERT_EQ(h.N2, c.n2) << c.name;
@@ -427,7 +428,7 @@ TEST_F(ModelAreaTest, ObjectsItemMovesTheCodeLayersWithoutBlendingCodes) {
       TypeInhomogeneity();
   };
   calls.dialogAnswers = {QDialog::Accepted};
-  main->MIinhomogeneities->trigger();
+  main->Actions().MIinhomogeneities->trigger();
   const int materialCells = CountInLayer(10007, 1);
   const int needleCells = CountInLayer(10005, -3);
   const int plateCells = CountInLayer(10005, -2);
@@ -443,7 +444,7 @@ TEST_F(ModelAreaTest, ObjectsItemMovesTheCodeLayersWithoutBlendingCodes) {
     dynamic_cast<TFOBrowser*>(dialog)->BapplayClick();
   };
   calls.messageAnswers = {QMessageBox::No};
-  main->MIObjects->trigger();
+  main->Actions().MIObjects->trigger();
   EXPECT_EQ(CountInLayer(10007, 1), materialCells);
   EXPECT_EQ(CountInLayer(10005, -3), needleCells);
   EXPECT_EQ(CountInLayer(10005, -2), plateCells);
@@ -469,7 +470,7 @@ TEST(ModelAreaWithoutFactory, ObjectsItemShowsTheAreaWithoutAFrame) {
   const int32_t id = gis->AddObjectAt(nullptr, std::make_unique<TGModelRect>(gis), gis->GetX0(), gis->GetY0(), false);
   bool framed = true;
   calls.whileShown = [&](QDialog* dialog) { framed = ShowAreaInBrowser(dialog, gis->FindObjectById(id)) != nullptr; };
-  main.MIObjects->trigger();
+  main.Actions().MIObjects->trigger();
   ASSERT_EQ(calls.dialogs.size(), 1u);
   EXPECT_FALSE(framed);
 }
@@ -482,7 +483,7 @@ TEST_F(ModelAreaTest, ANewProjectEmptiesTheBrowser) {
     browser = dynamic_cast<TFOBrowser*>(dialog);
     browser->hide();
   };
-  main->MIObjects->trigger();
+  main->Actions().MIObjects->trigger();
   ASSERT_NE(browser, nullptr);
   calls.whileShown = nullptr;
   main->SetModified(false);

@@ -1,6 +1,7 @@
 // The options dialog reached from "Настройки ...": what it shows of the model,
 // what OK, Enter and Escape apply, and the texts it refuses.
 #include "support/ShellTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "shell/FormOptions.h"
 #include "base/ScriptedModalCalls.h"
@@ -63,7 +64,7 @@ protected:
       edit(dialog);
       dialog->Bok->click();
     };
-    main->MIOptions->trigger();
+    main->Actions().MIOptions->trigger();
   }
 
   TDialogScope<TFOptions> options{FOptions};
@@ -87,7 +88,7 @@ TEST_F(OptionsDialogTest, ShowsTheModelsSettingsInNanoseconds) {
     EXPECT_TRUE(d->CBautoclose->isChecked());
     EXPECT_EQ(d->Etspointcount->text(), "700");
   };
-  main->MIOptions->trigger();
+  main->Actions().MIOptions->trigger();
 }
 
 TEST_F(OptionsDialogTest, OkWithoutEditsKeepsEveryValueExactly) {
@@ -112,7 +113,7 @@ TEST_F(OptionsDialogTest, EnterAppliesEveryField) {
     d->Etspointcount->setText("900");
     PressKey(d, Qt::Key_Return);
   };
-  main->MIOptions->trigger();
+  main->Actions().MIOptions->trigger();
   EXPECT_DOUBLE_EQ(model->GetOutputInterval(), 2.5e-9);
   EXPECT_DOUBLE_EQ(model->GetRefreshInterval(), 4e-8);
   EXPECT_EQ(model->GetSaveFlags(), 1);
@@ -132,7 +133,7 @@ TEST_F(OptionsDialogTest, EscapeChangesNothing) {
     d->RBautopausenone->setChecked(true);
     PressKey(d, Qt::Key_Escape);
   };
-  main->MIOptions->trigger();
+  main->Actions().MIOptions->trigger();
   EXPECT_EQ(model->GetOutputInterval(), 2e-9);
   EXPECT_EQ(model->GetStopMode(), TFModel::StopAtTime);
   EXPECT_FALSE(main->Modified());
@@ -195,7 +196,7 @@ TEST_F(OptionsDialogTest, ControlsFollowTheirChecks) {
     d->CBas_bytime->setChecked(false);
     EXPECT_FALSE(d->Eautosavetime->isEnabled());
   };
-  main->MIOptions->trigger();
+  main->Actions().MIOptions->trigger();
 }
 
 TEST_F(OptionsDialogTest, StopModeWithoutAButtonIsKept) {

@@ -1,6 +1,7 @@
 // The chart windows in the program: made from "Окна" → "Новое окно" for the
 // project's model and recreated with their choices from the project file.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
 #include "plots/FormArray3DPlot.h"
@@ -71,7 +72,7 @@ protected:
 TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices) {
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
 
-  main->MINewPlot->trigger();
+  main->Actions().MINewPlot->trigger();
   auto* plot = Only<TFTimePlot>();
   ASSERT_NE(plot, nullptr);
   EXPECT_EQ(plot->Model, main->Model());
@@ -82,7 +83,7 @@ TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices) {
   const TAxisLists<TSeriesKey> chosen = plot->SelectedSeries;
   EXPECT_TRUE(plot->LastBuild().built);
 
-  main->MIDimension->trigger();
+  main->Actions().MIDimension->trigger();
   auto* dim = Only<TFDimPlot>();
   ASSERT_NE(dim, nullptr);
   EXPECT_EQ(static_cast<TFModel*>(dim->Model), main->Model());
@@ -90,7 +91,7 @@ TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices) {
   dim->CustomLine = true;
   dim->LineSlope = 1.75;
 
-  main->MINewTreePlot->trigger();
+  main->Actions().MINewTreePlot->trigger();
   auto* tree = Only<TFTreePlot>();
   ASSERT_NE(tree, nullptr);
   tree->PMINewChannel->trigger();
@@ -200,7 +201,7 @@ TEST_F(PlotWindowTest, DataViewItemsOfATimePlotShowItsSeriesInTheTable) {
   TFSeriesDataViewEx& table = installed->table;
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
 
-  main->MINewPlot->trigger();
+  main->Actions().MINewPlot->trigger();
   auto* plot = Only<TFTimePlot>();
   ASSERT_NE(plot, nullptr);
   ASSERT_GT(main->Model()->GetSeriesCount(), 1);
@@ -287,8 +288,8 @@ bool LabelsKeepToOneLine(TFSimplePlot& plot) {
 TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine) {
   // A new dimension window: labels such as 0.004 are wider than the room
   // kept for them, and its Y title is shown whole.
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINew));
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIDimension));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINew));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIDimension));
   auto* dimension = Only<TFDimPlot>();
   ASSERT_NE(dimension, nullptr);
   EXPECT_TRUE(LabelsKeepToOneLine(*dimension));
@@ -307,12 +308,12 @@ TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine) {
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
   const QString path = dir.filePath("labels.vzt");
   calls.fileAnswers.push_back(path);
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MISaveAs));
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MINewPlot));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MISaveAs));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINewPlot));
   auto* plot = Only<TFTimePlot>();
   ASSERT_NE(plot, nullptr);
   calls.fileAnswers.push_back(path);
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MILoadData));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MILoadData));
   EXPECT_EQ(calls.messages.size(), 2u);
   EXPECT_EQ(main->LastOpenedPath(), path);
   bool wide = false;
@@ -328,7 +329,7 @@ TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine) {
 
 TEST_F(PlotWindowTest, ViewWindowsShowTheProgramsIcon) {
   main->MINewClick();
-  main->MINewPlot->trigger();
+  main->Actions().MINewPlot->trigger();
   ASSERT_FALSE(main->MdiArea()->subWindowList().isEmpty());
   const QImage program = ProgramIcon().pixmap(16).toImage();
   for (QMdiSubWindow* sub : main->MdiArea()->subWindowList()) {
@@ -348,7 +349,7 @@ TEST_F(PlotWindowTest, ViewWindowsShowTheProgramsIcon) {
 
 TEST_F(PlotWindowTest, TheReadOutWindowOpensBesideItsChartNotOverTheMenu) {
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
-  main->MINewPlot->trigger();
+  main->Actions().MINewPlot->trigger();
   TFTimePlot* plot = nullptr;
   for (TFSimpleView* view : main->Views())
     if (auto* time = dynamic_cast<TFTimePlot*>(view))

@@ -1,6 +1,7 @@
 // The file menu's recent list and clone command, and the save question before
 // result data replace the model's.
 #include "support/ShellTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "model/breakdown/ProjectBase.h"
 #include "model/store/LatticeSideFile.h"
@@ -112,7 +113,7 @@ TEST_F(ProjectCommandsTest, RecentListKeepsTenDistinctPathsNewestFirst) {
   EXPECT_EQ(main->RecentProjects(), expected);
   // The drop-down menu shows the same list in the same order.
   QStringList inMenu;
-  for (QAction* item : main->PMopen->actions())
+  for (QAction* item : main->Actions().PMopen->actions())
     inMenu.append(item->data().toString());
   EXPECT_EQ(inMenu, expected);
 }
@@ -122,7 +123,7 @@ TEST_F(ProjectCommandsTest, RecentItemOpensItsPathWhateverTheCaption) {
   const QString path = MakeProjectFile("R&D/a&b.vzt");
   main->OpenProject(path);
   files.loaded.clear();
-  QAction* item = main->PMopen->actions().value(0);
+  QAction* item = main->Actions().PMopen->actions().value(0);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->text(), QString(path).replace("&", "&&"));
   item->trigger();
@@ -141,7 +142,7 @@ TEST_F(ProjectCommandsTest, RecentEntriesAreAbsoluteAndAMissingOneIsReported) {
 
   ASSERT_TRUE(QFile::remove(path));
   files.loaded.clear();
-  main->PMopen->actions().value(0)->trigger();
+  main->Actions().PMopen->actions().value(0)->trigger();
   EXPECT_TRUE(files.loaded.isEmpty());
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_TRUE(calls.messages[0].text.contains(canonical));
@@ -151,7 +152,7 @@ TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript) {
   OpenOwnProject();
   files.withSideFile = true;
   AnswerCloneDialog(1, 3, 3, true, true, Path("set.vzt"));
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
 
   // One full save, under the first clone's name; the others are its copies,
   // side file included.
@@ -174,13 +175,13 @@ TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript) {
   OpenOwnProject();
   AnswerCloneDialog(9, 10, 1, false, false, Path("run.v1/set"));
   QDir(dir.path()).mkpath("run.v1");
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
   EXPECT_EQ(files.written, QStringList({Path("run.v1/set9")}));
   EXPECT_TRUE(QFile::exists(Path("run.v1/set10")));
   EXPECT_FALSE(QFile::exists(Path("run.v1/run.sh")));
 
   AnswerCloneDialog(9, 9, 1, true, false, Path("run.v1/set"));
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
   EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.v1/run.sh"))).section('\n', 1, 1),
             ShellQuote(QCoreApplication::applicationFilePath()) + " -r " + ShellQuote(Path("run.v1/set9")));
 }
@@ -188,16 +189,16 @@ TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript) {
 TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript) {
   OpenOwnProject();
   AnswerCloneDialog(5, 4, 3, true, true, Path("set.vzt"));
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
   EXPECT_TRUE(files.written.isEmpty());
   EXPECT_EQ(ReadAll(Path("run.sh")), "#!/bin/sh\n");
 }
 
 TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing) {
   OpenOwnProject();
-  main->MISaveClones->trigger();                     // the clone dialog cancelled
+  main->Actions().MISaveClones->trigger();           // the clone dialog cancelled
   AnswerCloneDialog(1, 2, 3, true, true, QString()); // the save dialog cancelled
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
   EXPECT_TRUE(files.written.isEmpty());
   EXPECT_FALSE(QFile::exists(Path("run.sh")));
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
@@ -209,7 +210,7 @@ TEST_F(ProjectCommandsTest, CopyErrorIsReportedAndTheProjectStaysModified) {
   // A folder where the second clone should go.
   QDir(dir.path()).mkpath("set002.vzt");
   AnswerCloneDialog(1, 3, 3, true, true, Path("set.vzt"));
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
   EXPECT_TRUE(calls.messages[0].text.contains(Path("set002.vzt")));
@@ -224,7 +225,7 @@ TEST_F(ProjectCommandsTest, ASideFileThatIsNoRegularFileIsRefusedAtOnce) {
   OpenOwnProject();
   files.withFifoSideFile = true;
   AnswerCloneDialog(1, 2, 3, true, true, Path("set.vzt"));
-  main->MISaveClones->trigger();
+  main->Actions().MISaveClones->trigger();
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_TRUE(calls.messages[0].text.contains(Path("set002.vzt"))) << calls.messages[0].text.toStdString();
   EXPECT_FALSE(QFile::exists(SideFileOf(Path("set002.vzt"))));

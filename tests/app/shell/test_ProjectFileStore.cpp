@@ -3,6 +3,7 @@
 // left as it was, failed writes that keep the old file and the modified flags,
 // and result data loaded into an open project.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "data/ByteOrder.h"
 #include "data/LzhCoder.h"
@@ -1319,13 +1320,13 @@ TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject) {
     if (!run) {
       // The run saved with its project, then one step file written by hand.
       ASSERT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
-      main->MIAutoSave->trigger();
+      main->Actions().MIAutoSave->trigger();
     }
     ASSERT_GT(main->StepCounter(), 0);
     ASSERT_TRUE(QFileInfo::exists(Path("asked_0000.vzt")));
     calls.messages.clear();
     calls.messageAnswers = {QMessageBox::Cancel};
-    main->FileExitItem->trigger();
+    main->Actions().FileExitItem->trigger();
     ProcessPostedEvents();
     ASSERT_EQ(calls.messages.size(), 1u);
     EXPECT_EQ(calls.messages[0].text, question);
@@ -1588,7 +1589,7 @@ TEST_F(ProjectFileTest, NothingIsLoadedOrOpenedWhileTheModelRuns) {
   TFModel* model = main->Model();
   main->LoadResultFile(path);
   main->OpenProject(path);
-  main->OnDropFiles({path}, main->TBnavigator->mapToGlobal(QPoint(5, 5)));
+  main->OnDropFiles({path}, main->Actions().TBnavigator->mapToGlobal(QPoint(5, 5)));
   EXPECT_EQ(main->Model(), model);
   EXPECT_EQ(main->CalcState(), CalcRunning);
   EXPECT_TRUE(calls.messages.empty());

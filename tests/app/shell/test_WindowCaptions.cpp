@@ -1,5 +1,6 @@
 // A caption shows whole in the title bar: the dialogs are wide enough for it.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "base/CaptionWidth.h"
 #include "base/QtModalCalls.h"
@@ -38,7 +39,8 @@ protected:
 
 TEST_F(CaptionTest, DialogsOfTheMenusAreWideEnoughForTheirCaptions) {
   std::vector<TShownWidth> shown;
-  for (QAction* item : {main->MIModelParamsStud, main->MIModelParams, main->MIReportWord}) {
+  for (QAction* item :
+       {main->Actions().MIModelParamsStud, main->Actions().MIModelParams, main->Actions().MIReportWord}) {
     std::vector<TShownWidth> more = ShownWhile([item] { item->trigger(); });
     EXPECT_EQ(more.size(), 1u) << item->text().toStdString();
     shown.insert(shown.end(), more.begin(), more.end());

@@ -3,16 +3,20 @@
 // views open wholly inside the MDI area, tiling keeps every window there, and
 // the status line never asks for more than the window's width.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
 #include "plots/info/FormModelInfo.h"
+#include "plots/info/FormTreeInfo.h"
 #include "shell/PlotWindowMakers.h"
+#include "shell/ViewMakers.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -35,16 +39,44 @@ protected:
     main->SetViewFactory(&store.Views());
   }
 
+  // Every kind of window, each through its item of "Окна" → "Новое окно"
+  // (extended menus), and the tree information window as a pick in the 3D
+  // view opens it. Each new window must open wholly inside the visible area.
+  void OpenEveryKind() {
+    RegisterViewMakers(store.Views());
+    main->SetViewFactory(&store.Views());
+    TMainActions& a = main->Actions();
+    for (QAction* item : {a.MINewCubuiqe, a.MINewPlot, a.MINewTreePlot, a.MIDimension, a.MIInfo, a.MINewPlot,
+                          a.MINewCubuiqe, a.MIDimension}) {
+      ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
+      ProcessPostedEvents();
+      ExpectInside(SubOf(main->Views().back()), item->text());
+    }
+    auto* info = new TFTreeInfo(main.get(), nullptr, main->Model());
+    info->SetGIS(main->Gis());
+    main->MdiArea()->addSubWindow(info);
+    info->show();
+    info->Refresh();
+    ProcessPostedEvents();
+  }
+
+  void ExpectInside(QMdiSubWindow* sub, const QString& what) {
+    const QRect area = ViewArea(*main);
+    EXPECT_TRUE(area.contains(sub->geometry()))
+        << what.toStdString() << ": " << sub->geometry().x() << "," << sub->geometry().y() << " " << sub->width() << "x"
+        << sub->height() << " in " << area.width() << "x" << area.height();
+  }
+
   // Saved through "Сохранить как", then opened through "Открыть" in a main
   // window of another size.
   void SaveAndOpenAgain(const QString& name) {
     const QString path = dir.filePath(name);
     calls.fileAnswers.push_back(path);
-    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MISaveAs));
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MISaveAs));
     main->setGeometry(Available(*main).topLeft().x() + 30, Available(*main).top() + 30, 500, 400);
     ProcessPostedEvents();
     calls.fileAnswers.push_back(path);
-    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIOpen));
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIOpen));
     ProcessPostedEvents();
     ASSERT_EQ(main->ProjectFileName(), QFileInfo(path).canonicalFilePath());
   }
@@ -98,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoredMainWindow,
 TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere) {
   main->MINewClick();
   // Extended menus: "Информационное" has a fixed width that a tile may not give it.
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->MIextended));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIextended));
   main->resize(640, 560);
   ProcessPostedEvents();
-  const QList<QAction*> items = {main->MINewPlot, main->MIDimension, main->MINewTreePlot,
-                                 main->MINewPlot, main->MIDimension, main->MIInfo};
+  const QList<QAction*> items = {main->Actions().MINewPlot, main->Actions().MIDimension, main->Actions().MINewTreePlot,
+                                 main->Actions().MINewPlot, main->Actions().MIDimension, main->Actions().MIInfo};
   for (QAction* item : items) {
     ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
     ProcessPostedEvents();
@@ -110,10 +142,51 @@ TEST_F(WindowsOnScreen, NewViewsOpenInsideTheAreaAndTilingKeepsThemThere) {
     EXPECT_TRUE(ViewArea(*main).contains(sub->geometry()))
         << item->text().toStdString() << " at " << sub->geometry().y() << " + " << sub->height();
   }
-  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->WindowTileItem));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().WindowTileItem));
   ProcessPostedEvents();
   for (TFSimpleView* view : main->Views())
     EXPECT_TRUE(ViewArea(*main).contains(SubOf(view)->geometry())) << view->metaObject()->className();
+}
+
+// A new window of any kind opens wholly inside the visible MDI area, which
+// has no scroll bars: also in a large main window with windows open already.
+TEST_F(WindowsOnScreen, EveryKindOfNewWindowOpensInsideALargeMainWindow) {
+  main->MINewClick();
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIextended));
+  main->resize(1280, 1024);
+  ProcessPostedEvents();
+  ASSERT_NO_FATAL_FAILURE(OpenEveryKind());
+  for (TFSimpleView* view : main->Views())
+    ExpectInside(SubOf(view), view->metaObject()->className());
+}
+
+// "Черепицей" on a maximised main window with every kind of window open, the
+// fixed-width information windows among them: the main window stays
+// maximised and no wider than the screen, and every tile stays in the area,
+// which shows no scroll bar.
+TEST_F(WindowsOnScreen, TilingEveryKindKeepsTheMaximisedWindowOnTheScreen) {
+  main->MINewClick();
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIextended));
+  main->showMaximized();
+  ProcessPostedEvents();
+  ASSERT_TRUE(main->isMaximized());
+  const QRect available = Available(*main);
+  const int maximisedWidth = main->frameGeometry().width();
+  ASSERT_NO_FATAL_FAILURE(OpenEveryKind());
+
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().WindowTileItem));
+  ProcessPostedEvents();
+
+  EXPECT_TRUE(main->isMaximized());
+  EXPECT_EQ(main->frameGeometry().width(), maximisedWidth);
+  EXPECT_LE(main->minimumSizeHint().width(), available.width());
+  EXPECT_LE(main->statusBar()->minimumSizeHint().width(), main->width());
+  EXPECT_TRUE(available.contains(main->frameGeometry()))
+      << main->frameGeometry().x() << " + " << main->frameGeometry().width() << " on " << available.width();
+  EXPECT_FALSE(main->MdiArea()->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(main->MdiArea()->verticalScrollBar()->isVisible());
+  for (TFSimpleView* view : main->Views())
+    ExpectInside(SubOf(view), view->metaObject()->className());
 }
 
 TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize) {

@@ -8,6 +8,7 @@
 // sanitizer nothing may touch a project that is gone, and after B opened the
 // dialogs show B's data.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "gis/GArray.h"
 #include "gis/GIS.h"
@@ -184,30 +185,31 @@ TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose) {
 
   // A, opened with "Открыть".
   calls.fileAnswers = {projectA};
-  Trigger(FMain->MIOpen);
+  Trigger(FMain->Actions().MIOpen);
   ASSERT_EQ(FMain->ProjectFileName(), projectA);
   ASSERT_NE(Model(), nullptr);
 
   // The model dialogs, the student set first.
   QString studentVoltageOfA;
-  OpenAndClose(FMain->MIModelParamsStud, FParamStud, [&](QDialog*) { studentVoltageOfA = FParamStud->EgenU->text(); });
-  Trigger(FMain->MIextended);
-  OpenAndClose(FMain->MIModelParams, FParam, [&](QDialog*) { EXPECT_EQ(FParam->Emy->text(), "10"); });
-  OpenAndClose(FMain->MIElectrodes, FElectrodes, [&](QDialog*) {
+  OpenAndClose(FMain->Actions().MIModelParamsStud, FParamStud,
+               [&](QDialog*) { studentVoltageOfA = FParamStud->EgenU->text(); });
+  Trigger(FMain->Actions().MIextended);
+  OpenAndClose(FMain->Actions().MIModelParams, FParam, [&](QDialog*) { EXPECT_EQ(FParam->Emy->text(), "10"); });
+  OpenAndClose(FMain->Actions().MIElectrodes, FElectrodes, [&](QDialog*) {
     EXPECT_EQ(FElectrodes->SGdata->rowCount(), 2);
     EXPECT_EQ(GridCell(*FElectrodes->SGdata, 8, 1), "-5");
   });
-  OpenAndClose(FMain->MIinhomogeneities, FInhomogeneities,
+  OpenAndClose(FMain->Actions().MIinhomogeneities, FInhomogeneities,
                [&](QDialog*) { EXPECT_EQ(GridCell(*FInhomogeneities->SGdata, 0, 1), ""); });
-  OpenAndClose(FMain->MICalcStatus, FCalcStatus);
-  OpenAndClose(FMain->MIObjects, nullptr, [&](QDialog* browser) {
+  OpenAndClose(FMain->Actions().MICalcStatus, FCalcStatus);
+  OpenAndClose(FMain->Actions().MIObjects, nullptr, [&](QDialog* browser) {
     ASSERT_NE(qobject_cast<TFOBrowser*>(browser), nullptr);
     EXPECT_EQ(qobject_cast<TFOBrowser*>(browser)->Gis(), FMain->Gis());
   });
 
   // A 3D view with a section of the potential, the section in a window of its
   // own, and a time plot stay open while the model runs and the steps load.
-  Trigger(FMain->MINewCubuiqe);
+  Trigger(FMain->Actions().MINewCubuiqe);
   auto* volumeView = qobject_cast<TFBit3DView*>(FMain->Views().back());
   ASSERT_NE(volumeView, nullptr);
   emit volumeView->Viewer->PopupMenu()->aboutToShow();
@@ -216,90 +218,92 @@ TEST_F(ProjectLifeCycleTest, OpenRunStepBackOpenAnotherReopenNewAndClose) {
       item->trigger();
   volumeView->Viewer->MenuItem(QStringLiteral("PMIadd"))->trigger();
   Trigger(volumeView->PMISectionView);
-  Trigger(FMain->MINewPlot);
+  Trigger(FMain->Actions().MINewPlot);
   ASSERT_EQ(FMain->Views().size(), 3);
   EXPECT_NE(qobject_cast<TFSectionView*>(FMain->Views()[1]), nullptr);
 
   // A few steps, each saved as a step file.
-  Trigger(FMain->Bstart);
+  Trigger(FMain->Actions().Bstart);
   ASSERT_TRUE(WaitForEvents([&] { return FMain->StepCounter() >= 5; }));
-  Trigger(FMain->Bpause);
+  Trigger(FMain->Actions().Bpause);
   ASSERT_TRUE(WaitForEvents([&] { return FMain->CalcState() == CalcPaused; }));
-  OpenAndClose(FMain->MICalcStatus, FCalcStatus, [&](QDialog*) { EXPECT_NE(FCalcStatus->Ltimesteps->text(), "0"); });
+  OpenAndClose(FMain->Actions().MICalcStatus, FCalcStatus,
+               [&](QDialog*) { EXPECT_NE(FCalcStatus->Ltimesteps->text(), "0"); });
 
   // Back through the step files: each loads a model of its own.
   const int32_t counter = FMain->StepCounter();
   for (int back = 1; back <= 3; ++back) {
-    Trigger(FMain->Bloaddataprev);
+    Trigger(FMain->Actions().Bloaddataprev);
     EXPECT_EQ(FMain->StepCounter(), counter - back);
   }
-  OpenAndClose(FMain->MIElectrodes, FElectrodes,
+  OpenAndClose(FMain->Actions().MIElectrodes, FElectrodes,
                [&](QDialog*) { EXPECT_EQ(GridCell(*FElectrodes->SGdata, 8, 1), "-5"); });
 
   // B, opened with "Открыть": the views of A go with A.
   calls.fileAnswers = {projectB};
-  Trigger(FMain->MIOpen);
+  Trigger(FMain->Actions().MIOpen);
   ASSERT_EQ(FMain->ProjectFileName(), projectB);
   EXPECT_TRUE(FMain->Views().isEmpty());
 
   // Every dialog shows B's data.
-  OpenAndClose(FMain->MIModelParams, FParam, [&](QDialog*) {
+  OpenAndClose(FMain->Actions().MIModelParams, FParam, [&](QDialog*) {
     EXPECT_EQ(FParam->GetHeap(), Model()->GetEngine());
     EXPECT_EQ(FParam->Emy->text(), "16");
   });
-  OpenAndClose(FMain->MIElectrodes, FElectrodes, [&](QDialog*) {
+  OpenAndClose(FMain->Actions().MIElectrodes, FElectrodes, [&](QDialog*) {
     EXPECT_EQ(FElectrodes->Heap(), Model()->GetEngine());
     EXPECT_EQ(FElectrodes->Gis(), FMain->Gis());
     EXPECT_EQ(FElectrodes->SGdata->rowCount(), 3);
     EXPECT_EQ(GridCell(*FElectrodes->SGdata, 8, 1), "-7");
     EXPECT_EQ(GridCell(*FElectrodes->SGdata, 8, 2), "-9");
   });
-  OpenAndClose(FMain->MIinhomogeneities, FInhomogeneities, [&](QDialog*) {
+  OpenAndClose(FMain->Actions().MIinhomogeneities, FInhomogeneities, [&](QDialog*) {
     EXPECT_EQ(FInhomogeneities->Heap(), Model()->GetEngine());
     EXPECT_EQ(FInhomogeneities->SGdata->rowCount(), 2);
     EXPECT_EQ(GridCell(*FInhomogeneities->SGdata, 6, 1), "3");
   });
-  OpenAndClose(FMain->MICalcStatus, FCalcStatus, [&](QDialog*) {
+  OpenAndClose(FMain->Actions().MICalcStatus, FCalcStatus, [&](QDialog*) {
     EXPECT_EQ(FCalcStatus->GetModel(), FMain->Model());
     EXPECT_EQ(FCalcStatus->Ltimesteps->text(), "0");
   });
-  OpenAndClose(FMain->MIObjects, nullptr, [&](QDialog* browser) {
+  OpenAndClose(FMain->Actions().MIObjects, nullptr, [&](QDialog* browser) {
     ASSERT_NE(qobject_cast<TFOBrowser*>(browser), nullptr);
     EXPECT_EQ(qobject_cast<TFOBrowser*>(browser)->Gis(), FMain->Gis());
   });
-  Trigger(FMain->MIextended);
-  OpenAndClose(FMain->MIModelParamsStud, FParamStud, [&](QDialog*) {
+  Trigger(FMain->Actions().MIextended);
+  OpenAndClose(FMain->Actions().MIModelParamsStud, FParamStud, [&](QDialog*) {
     EXPECT_EQ(FParamStud->GetHeap(), Model()->GetEngine());
     EXPECT_NE(FParamStud->EgenU->text(), studentVoltageOfA);
   });
-  Trigger(FMain->MIextended);
+  Trigger(FMain->Actions().MIextended);
 
   // A 3D view of B, opened and closed again.
-  Trigger(FMain->MINewCubuiqe);
+  Trigger(FMain->Actions().MINewCubuiqe);
   ASSERT_EQ(FMain->Views().size(), 1);
   FMain->MdiArea()->setActiveSubWindow(FMain->MdiArea()->subWindowList().first());
-  Trigger(FMain->MICloseWin);
+  Trigger(FMain->Actions().MICloseWin);
   EXPECT_TRUE(FMain->Views().isEmpty());
 
   // A again, from the recent list.
   QAction* recentA = nullptr;
-  for (QAction* item : FMain->PMopen->actions())
+  for (QAction* item : FMain->Actions().PMopen->actions())
     if (item->data().toString() == projectA)
       recentA = item;
   ASSERT_NE(recentA, nullptr);
   recentA->trigger();
   ProcessPostedEvents();
   ASSERT_EQ(QFileInfo(FMain->ProjectFileName()).fileName(), "a.vzt");
-  OpenAndClose(FMain->MIElectrodes, FElectrodes,
+  OpenAndClose(FMain->Actions().MIElectrodes, FElectrodes,
                [&](QDialog*) { EXPECT_EQ(GridCell(*FElectrodes->SGdata, 8, 1), "-5"); });
 
   // "Новый проект": the parameters of the new model are asked first.
   const size_t before = calls.dialogs.size();
-  Trigger(FMain->MINew);
+  Trigger(FMain->Actions().MINew);
   ASSERT_GT(calls.dialogs.size(), before);
   EXPECT_EQ(calls.dialogs[before], FParam);
   EXPECT_EQ(FMain->ProjectFileName(), QString::fromUtf8(TFMain::NewProjectName));
-  OpenAndClose(FMain->MIElectrodes, FElectrodes, [&](QDialog*) { EXPECT_EQ(FElectrodes->SGdata->rowCount(), 2); });
+  OpenAndClose(FMain->Actions().MIElectrodes, FElectrodes,
+               [&](QDialog*) { EXPECT_EQ(FElectrodes->SGdata->rowCount(), 2); });
 
   FMain->close();
   ProcessPostedEvents();

@@ -2,6 +2,7 @@
 // the .docx the program's word processor writes, the options dialog and the
 // two menu commands with their failure message.
 #include "report/RecordingWordBasic.h"
+#include "shell/actions/MainActions.h"
 #include "support/MenuPath.h"
 #include "support/ProjectTestSupport.h"
 
@@ -288,7 +289,7 @@ TEST_F(ReportCommandTest, PreviewAndPrintAfterTheOptionsDialog) {
   AddView("third");
   QApplication::clipboard()->setImage(Filled(5, 5));
   calls.dialogAnswers = {1};
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   ASSERT_EQ(made, 1);
   EXPECT_EQ(lastLog.front(), "FileNew \"Normal\"");
   EXPECT_EQ(lastLog.back(), "AppShow");
@@ -296,12 +297,12 @@ TEST_F(ReportCommandTest, PreviewAndPrintAfterTheOptionsDialog) {
   EXPECT_EQ(CaptionRows(lastLog), (std::vector<QStringList>{{"Рис. 1 third", "Рис. 2 first"}}));
 
   calls.dialogAnswers = {1};
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportPrint));
   ASSERT_EQ(made, 2);
   EXPECT_EQ(lastLog.mid(lastLog.size() - 3), (QStringList{"Fileprint", "FileClose 2", "FileExit"}));
 
   // A cancelled dialog writes nothing.
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   EXPECT_EQ(made, 2);
   EXPECT_TRUE(calls.messages.empty());
 }
@@ -340,7 +341,7 @@ TEST_F(ReportCommandTest, ValuesOfTheModelWithoutElectrodesShowNoVoltage) {
 TEST_F(ReportCommandTest, WithoutAModelTheReportEndsWithTheMessage) {
   main->CloseProject();
   calls.dialogAnswers = {1};
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].text, "Невозможно создать документ отчета.");
 }
@@ -581,7 +582,7 @@ protected:
 TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt) {
   calls.urlsOpen = false;
   calls.dialogAnswers = {1};
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   ASSERT_TRUE(QFileInfo::exists(Expected()));
   ASSERT_EQ(calls.urls.size(), 1u);
   EXPECT_EQ(calls.urls[0].toLocalFile(), Expected());
@@ -597,7 +598,7 @@ TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt) {
   // The next report of the day does not overwrite the first; opened, it says nothing.
   calls.urlsOpen = true;
   calls.dialogAnswers = {1};
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   EXPECT_TRUE(QFileInfo::exists(Expected(2)));
   EXPECT_EQ(calls.messages.size(), 1u);
 }
@@ -625,7 +626,7 @@ TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot) {
       qputenv("PATH", QFile::encodeName(dir.filePath("nowhere")));
     calls.messages.clear();
     calls.dialogAnswers = {1};
-    ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
+    ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportPrint));
     ++n;
     ASSERT_TRUE(WaitForEvents([&] { return !calls.messages.empty(); })) << c.office << c.printer;
     ProcessPostedEvents();
@@ -655,12 +656,12 @@ TEST_F(ReportFileTest, PrintingLeavesTheWindowUsableUntilItsOutcome) {
   SetDefaultPrinterProbe([] { return QString("Kabinet"); });
   ASSERT_NO_FATAL_FAILURE(FakeOffice(0, true));
   calls.dialogAnswers = {1};
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIReportPrint));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportPrint));
   ASSERT_TRUE(WaitForEvents([&] { return QFileInfo::exists(dir.filePath("args")); }));
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
   // Meanwhile the student goes on working: another command runs and ends.
   calls.dialogAnswers = {2};
-  EXPECT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+  EXPECT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
 
   QFile release(dir.filePath("release"));

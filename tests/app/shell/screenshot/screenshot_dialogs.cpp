@@ -4,6 +4,7 @@
 // without scrolling, and an error leaves the layout as it was. Sizes are
 // measured with the fonts the widgets actually use, never in fixed pixels.
 #include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "data/TimeConversion.h"
 #include "maps/Stringgrids.h"
@@ -202,7 +203,7 @@ TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutA
     FParam->hide();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIModelParams->trigger();
+  main->Actions().MIModelParams->trigger();
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("рост")));
 
@@ -213,7 +214,7 @@ TEST_F(DialogScreenshotTest, ParameterDialogShowsItsGridsWholeAndKeepsItsLayoutA
     FParam->hide();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIModelParams->trigger();
+  main->Actions().MIModelParams->trigger();
 }
 
 TEST_F(DialogScreenshotTest, StudentParameterDialogShowsEveryCaption) {
@@ -229,7 +230,7 @@ TEST_F(DialogScreenshotTest, StudentParameterDialogShowsEveryCaption) {
     FParamStud->hide();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIModelParamsStud->trigger();
+  main->Actions().MIModelParamsStud->trigger();
   EXPECT_EQ(calls.dialogs.size(), 1u);
 }
 
@@ -265,7 +266,7 @@ TEST_F(DialogScreenshotTest, ElectrodeTableShowsItsGroupHeadingsAndHeaders) {
     FElectrodes->hide();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIElectrodes->trigger();
+  main->Actions().MIElectrodes->trigger();
 }
 
 TEST_F(DialogScreenshotTest, InhomogeneityTableHasDropDownCellsThatOpenOnAClickAnywhere) {
@@ -306,7 +307,7 @@ TEST_F(DialogScreenshotTest, InhomogeneityTableHasDropDownCellsThatOpenOnAClickA
     table->hide();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIinhomogeneities->trigger();
+  main->Actions().MIinhomogeneities->trigger();
 }
 
 TEST_F(DialogScreenshotTest, OptionsDialogShowsEveryCaption) {
@@ -327,7 +328,7 @@ TEST_F(DialogScreenshotTest, OptionsDialogShowsEveryCaption) {
     FOptions->hide();
   };
   calls.dialogAnswers = {QDialog::Rejected};
-  main->MIOptions->trigger();
+  main->Actions().MIOptions->trigger();
   EXPECT_TRUE(shown);
 }
 
@@ -400,15 +401,15 @@ TEST(ToolBarScreenshot, DisabledRunButtonsArePlainlyFainterThanEnabledOnes) {
   main.resize(900, 600);
   ShowOnScreen(&main);
   // Before a run only the start button may be pressed.
-  ASSERT_TRUE(main.Bstart->isEnabled());
-  ASSERT_FALSE(main.Bpause->isEnabled());
-  ASSERT_FALSE(main.Bstop->isEnabled());
+  ASSERT_TRUE(main.Actions().Bstart->isEnabled());
+  ASSERT_FALSE(main.Actions().Bpause->isEnabled());
+  ASSERT_FALSE(main.Actions().Bstop->isEnabled());
   // Each button against itself: pictured as the program left it, then enabled.
   const auto inkOf = [&](QAction* action) {
-    QWidget* button = main.TBmodel->widgetForAction(action);
+    QWidget* button = main.Actions().TBmodel->widgetForAction(action);
     return Ink(Picture(&main), InWindow(button, &main).adjusted(1, 1, -1, -1));
   };
-  for (QAction* action : {main.Bpause, main.Bstop}) {
+  for (QAction* action : {main.Actions().Bpause, main.Actions().Bstop}) {
     const long faint = inkOf(action);
     action->setEnabled(true);
     PaintNow(&main);

@@ -2,6 +2,7 @@
 // script), checked at a few points: menus, tool bars, the MDI area and the
 // status line are drawn. It keeps the picture as main_window.png beside the test.
 #include "support/ShellTestSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -64,7 +65,7 @@ TEST(MainWindowScreenshot, ShowsMenusToolBarsAndStatusLine) {
 
   EXPECT_EQ(main.windowTitle(), QString::fromUtf8("Лабораторная: диэлектрический пробой"));
   QRect menu = main.menuBar()->geometry();
-  QRect tools = main.TBmain->geometry();
+  QRect tools = main.Actions().TBmain->geometry();
   QRect mdi = main.centralWidget()->geometry();
   QRect status = main.statusBar()->geometry();
   // Menu captions, tool buttons and status texts draw in more than one colour.

@@ -5,6 +5,7 @@
 // 3D view, and closes when its array goes. Also the arrays' choice of the cell
 // information window.
 #include "../../../common/gis/MeshSourceSupport.h"
+#include "shell/actions/MainActions.h"
 #include "ViewWindowSupport.h"
 
 #include "gis/ArrayLabelFont.h"
@@ -74,7 +75,7 @@ protected:
   }
 
   TFBit3DView* OpenVolumeView() {
-    main->MINewCubuiqe->trigger();
+    main->Actions().MINewCubuiqe->trigger();
     ProcessPostedEvents();
     TFBit3DView* view = ViewsOf<TFBit3DView>(*main).back();
     emit view->Viewer->PopupMenu()->aboutToShow();
@@ -199,12 +200,12 @@ TEST_F(SectionWindowTest, ZoomAndDragMoveThePicture) {
   ASSERT_GT(start.width(), 100);
 
   // The main window's zoom buttons reach the active section window.
-  main->Bzoomout->trigger();
+  main->Actions().Bzoomout->trigger();
   EXPECT_DOUBLE_EQ(frame->Zoom(), 0.5);
   const QRect half = PaintedRect(Picture(section));
   EXPECT_NEAR(half.width(), start.width() / 2.0, 2);
   EXPECT_NEAR(half.center().x(), start.center().x(), 2);
-  main->Bzoomin->trigger();
+  main->Actions().Bzoomin->trigger();
   EXPECT_DOUBLE_EQ(frame->Zoom(), 1);
 
   // A left drag moves the picture with the mouse; a right drag does not.
@@ -300,7 +301,7 @@ TEST_F(SectionWindowTest, CopyAndBitmapExportGiveThePicture) {
   section->Viewer->PMICopy->trigger();
   ASSERT_EQ(calls.clipboardImages.size(), 1u);
   EXPECT_EQ(calls.clipboardImages[0].convertToFormat(QImage::Format_RGB888), picture);
-  main->Bcopy->trigger();
+  main->Actions().Bcopy->trigger();
   ASSERT_EQ(calls.clipboardImages.size(), 2u);
 
   const QString path = dir.filePath("section.bmp");

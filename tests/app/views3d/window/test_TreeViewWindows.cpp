@@ -5,6 +5,7 @@
 // follows the pointer, the model information window, and the windows saved in
 // the project, restored and closed with it.
 #include "ViewWindowSupport.h"
+#include "shell/actions/MainActions.h"
 
 #include "gis/GArray3D.h"
 #include "gis/GIS.h"
@@ -99,7 +100,7 @@ protected:
   // "Объем", then the potential in "Массивы", then magenta opaque wide channels
   // through the "Структура" dialog.
   TFBit3DView* OpenTreeView() {
-    main->MINewCubuiqe->trigger();
+    main->Actions().MINewCubuiqe->trigger();
     auto views = ViewsOf<TFBit3DView>(*main);
     if (views.size() != 1)
       return nullptr;
@@ -185,7 +186,7 @@ TEST_F(TreeViewWindowTest, TheTreeGrowsInThePictureWhileTheCalculationRuns) {
 // The window is there to watch the tree: a new one shows it growing in the
 // lattice's box before any array is chosen, with OpenGL and without.
 TEST_F(TreeViewWindowTest, ANewViewShowsTheGrowingTreeWithoutAnArrayInBothDrawingKinds) {
-  main->MINewCubuiqe->trigger();
+  main->Actions().MINewCubuiqe->trigger();
   ProcessPostedEvents();
   auto views = ViewsOf<TFBit3DView>(*main);
   ASSERT_EQ(views.size(), 1u);
@@ -359,7 +360,7 @@ TEST_F(TreeViewWindowTest, TreeInformationShowsEveryValueWholeAtItsOpeningSize) 
 }
 
 TEST_F(TreeViewWindowTest, ModelInformationListsTimeStatisticsAndGenerator) {
-  main->MIInfo->trigger();
+  main->Actions().MIInfo->trigger();
   auto infos = ViewsOf<TFModelInfo>(*main);
   // Shown numbers: general format, unit after a blank.
   EXPECT_EQ(InfoNumber(2.5e-8 * 1e9) + " ns", "25 ns");
@@ -383,14 +384,14 @@ TEST_F(TreeViewWindowTest, ModelInformationListsTimeStatisticsAndGenerator) {
   EXPECT_EQ(info->Enwitr->text(), QString::number(s.totalIterations));
   EXPECT_TRUE(info->Edepthlen->text().endsWith(" mm"));
   // The command shows the one window again instead of making another.
-  main->MIInfo->trigger();
+  main->Actions().MIInfo->trigger();
   EXPECT_EQ(ViewsOf<TFModelInfo>(*main).size(), 1u);
 }
 
 TEST_F(TreeViewWindowTest, TheProjectKeepsTheViewsAndClosesThemWithIt) {
   TFBit3DView* view = OpenTreeView();
   ASSERT_NE(view, nullptr);
-  main->MIInfo->trigger();
+  main->Actions().MIInfo->trigger();
   RunUntilNodes(NeedleRoots + 1);
   view->Settings().pickedSegment = 1;
   view->Settings().valueKind = TreeValueField;
@@ -590,7 +591,7 @@ protected:
     ProcessPostedEvents();
   }
   TFBit3DView* OpenView(int32_t id) {
-    main->MINewCubuiqe->trigger();
+    main->Actions().MINewCubuiqe->trigger();
     ProcessPostedEvents();
     TFBit3DView* view = ViewsOf<TFBit3DView>(*main).back();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(view->parentWidget()))
@@ -739,7 +740,7 @@ TEST_F(TreePlotPickTest, TheOldestTreePlotFollowsThePickedChannel) {
   ASSERT_FALSE(channel.empty());
 
   for (int n = 0; n < 3; ++n)
-    main->MINewTreePlot->trigger();
+    main->Actions().MINewTreePlot->trigger();
   const std::vector<TFTreePlot*> plots = ViewsOf<TFTreePlot>(*main);
   ASSERT_EQ(plots.size(), 3u);
   const int id = Model()->GetChannelDataId(0);

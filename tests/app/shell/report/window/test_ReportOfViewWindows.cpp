@@ -4,6 +4,7 @@
 // and, where LibreOffice is installed, turned into a PDF whose pages,
 // pictures, texts and captions are checked.
 #include "support/MenuPath.h"
+#include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
 #include "gis/GObj.h"
@@ -176,21 +177,21 @@ protected:
 
   // A 3D view of the potential and the three charts, each at a size of its own.
   void OpenWindows() {
-    auto* cube = OpenThroughMenu<TFBit3DView>(main->MINewCubuiqe);
+    auto* cube = OpenThroughMenu<TFBit3DView>(main->Actions().MINewCubuiqe);
     ASSERT_NE(cube, nullptr);
     emit cube->Viewer->PopupMenu()->aboutToShow();
     const int32_t potential = main->Gis()->FindArrayByCode(CodePotential)->GetId();
     for (QAction* item : cube->PMIArrays->actions())
       if (item->data().toInt() == potential)
         item->trigger();
-    auto* time = OpenThroughMenu<TFTimePlot>(main->MINewPlot);
+    auto* time = OpenThroughMenu<TFTimePlot>(main->Actions().MINewPlot);
     ASSERT_NE(time, nullptr);
     ASSERT_GT(main->Model()->GetSeriesCount(), 1);
     time->SeriesItemClick(KeyOf(*main->Model()->GetSeries(0)));
     time->SeriesItemClick(KeyOf(*main->Model()->GetSeries(1)));
     timePlot = time;
-    ASSERT_NE(OpenThroughMenu<TFTreePlot>(main->MINewTreePlot), nullptr);
-    ASSERT_NE(OpenThroughMenu<TFDimPlot>(main->MIDimension), nullptr);
+    ASSERT_NE(OpenThroughMenu<TFTreePlot>(main->Actions().MINewTreePlot), nullptr);
+    ASSERT_NE(OpenThroughMenu<TFDimPlot>(main->Actions().MIDimension), nullptr);
     const QSize frames[] = {QSize(460, 380), QSize(520, 300), QSize(330, 290), QSize(300, 360)};
     int k = 0;
     for (TFSimpleView* view : main->Views())
@@ -222,7 +223,7 @@ protected:
     const QString file = dir.filePath(name);
     main->SetWordBasicMaker([file] { return std::make_unique<TDocxWordBasic>(file); });
     calls.dialogAnswers = {1};
-    EXPECT_TRUE(TriggerThroughMenus(*main, main->MIReportWord));
+    EXPECT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
     EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
     return file;
   }
@@ -322,8 +323,8 @@ TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize) {
   ASSERT_NE(section, nullptr);
   const QSizeF sectionShare = DrawnShare(section->Picture());
   ASSERT_TRUE(main->SaveStep());
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIextended));
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->WindowMinimizeItem));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIextended));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().WindowMinimizeItem));
   ProcessPostedEvents();
   ASSERT_LT(section->parentWidget()->height(), 150);
   // Saved so and opened again: the windows come back minimised, never shown at their size.
@@ -340,7 +341,7 @@ TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
   calls.fileAnswers.push_back(dir.filePath("out"));
   calls.inputAnswers.push_back(QString("0"));
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIBMPProjectExport));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIBMPProjectExport));
   for (qsizetype k = 0; k < views.size(); ++k) {
     TFSimpleView* view = views[k];
     const QImage picture(BmpExportFileName(dir.filePath("out"), view->WindowId(), 0));
