@@ -418,7 +418,7 @@ TEST_F(ReportCommandTest, DuringAStepTheReportShowsTheLastHandedOverMomentAtOnce
   ASSERT_NE(model, nullptr);
   ASSERT_EQ(main->Model(), model);
   model->SetStopMode(TFModel::StopNever);
-  ASSERT_TRUE(TriggerThroughMenus(*main, main->MIrun));
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIrun));
   ASSERT_TRUE(WaitForEvents([&] { return model->GetStepCount() >= 3; }));
   model->armed = true;
   ASSERT_TRUE(WaitForEvents([&] { return model->Inside(); }));
@@ -435,7 +435,7 @@ TEST_F(ReportCommandTest, DuringAStepTheReportShowsTheLastHandedOverMomentAtOnce
     }
   });
   calls.dialogAnswers = {1};
-  const bool triggered = TriggerThroughMenus(*main, main->MIReportWord);
+  const bool triggered = TriggerThroughMenus(*main, main->Actions().MIReportWord);
   reportMade = true;
   watch.join();
   model->Release();
