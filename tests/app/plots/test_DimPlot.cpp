@@ -32,7 +32,9 @@ protected:
     plot->resize(500, 350);
   }
   void TearDown() override {
-    // Cases that replace the tree put the run's tree back.
+    // Cases that replace the tree or the fit's limits put the run's back.
+    THeap* engine = rig->model->GetEngine();
+    THeapSetLimbDimMin(engine, engine->LimbDimMinLength, savedMinCount);
     rig->model->GetSnapshot().Publish(*rig->model->GetEngine(), rig->model->GetOutputQuantities());
   }
 
@@ -55,9 +57,15 @@ protected:
   }
 
   std::unique_ptr<TFDimPlot> plot;
+  const int savedMinCount = rig->model->GetEngine()->LimbDimMinCount;
 };
 
 TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit) {
+  // The short run's structure has few points; a low minimum lets the engine fit.
+  THeap* engine = rig->model->GetEngine();
+  THeapSetLimbDimMin(engine, engine->LimbDimMinLength, 2);
+  ASSERT_GT(engine->Dimension, 0);
+  rig->model->GetSnapshot().Publish(*engine, rig->model->GetOutputQuantities());
   plot->Refresh();
   EXPECT_EQ(plot->Tag(), WindowKindDimPlot);
   ASSERT_TRUE(plot->LastBuild().built);
@@ -84,6 +92,29 @@ TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit) {
   EXPECT_EQ(line->points.size(), 2u);
 }
 
+// A structure with fewer distinct points than the fit needs has no dimension
+// (the engine gives d = 0): no line is drawn then, since one from d = 0 would
+// run far from the points. The user's own line is drawn all the same.
+TEST_F(DimPlot, NoLineWithoutAFit) {
+  THeap* engine = rig->model->GetEngine();
+  THeapSetLimbDimMin(engine, engine->LimbDimMinLength, 1000000);
+  ASSERT_EQ(engine->Dimension, 0);
+  rig->model->GetSnapshot().Publish(*engine, rig->model->GetOutputQuantities());
+  plot->Refresh();
+  ASSERT_NE(Data(0), nullptr);
+  EXPECT_GT(Data(0)->points.size(), 1u);
+  EXPECT_EQ(Data(1), nullptr);
+  for (const TChartSeries& s : plot->LastBuild().series)
+    EXPECT_FALSE(s.title.contains(QString::fromUtf8("Аппроксимация")));
+
+  plot->CustomLine = true;
+  plot->LineSlope = 0;
+  plot->LineIntercept = 3;
+  plot->Refresh();
+  ASSERT_NE(Data(1), nullptr);
+  EXPECT_EQ(Data(1)->points.size(), 2u);
+}
+
 TEST_F(DimPlot, UnloggedAndRepeatedPairs) {
   const double none = NoValue;
   struct {
@@ -94,6 +125,8 @@ TEST_F(DimPlot, UnloggedAndRepeatedPairs) {
       {{{none, 0}, {-5, -4}}, {-5}},
       {{{-5, -4}, {-5, -4}, {-4, -3}, {-5, -4}}, {-5, -4, -5}},
   };
+  plot->CustomLine = true; // a line whatever the engine's fit
+  plot->LineSlope = 1;
   for (const auto& c : cases) {
     SetLogged(c.logged);
     const TPlotSeriesData data = plot->GetSeriesData();
