@@ -3,6 +3,7 @@
 // user's own from the options dialog, and the project record.
 
 #include "ActingModalCalls.h"
+#include "ChartGeometry.h"
 #include "data/NoValue.h"
 #include "ModelRunSuite.h"
 
@@ -15,6 +16,7 @@
 #include "data/TagStream.h"
 
 #include <QCheckBox>
+#include <QScatterSeries>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,34 @@ TEST_F(DimPlot, NoLineWithoutAFit) {
   plot->Refresh();
   ASSERT_NE(Data(1), nullptr);
   EXPECT_EQ(Data(1)->points.size(), 2u);
+}
+
+// At the size a new window opens with, the Y title shows whole and every point
+// of the structure, its marker included, lies inside the plot area.
+TEST_F(DimPlot, TheWholeChartShowsAtTheWindowsOwnSize) {
+  plot = std::make_unique<TFDimPlot>(nullptr, nullptr, &rig->gis, rig->model.get());
+  ShowLaidOut(*plot);
+  SaveGrab(*plot, "dimplot");
+  QChart* chart = plot->ChartPanel()->Chart();
+  const QString yTitle = plot->LastBuild().y[0].title;
+  EXPECT_EQ(yTitle, QString::fromUtf8("Длина структуры, ln(мм)"));
+  QGraphicsTextItem* title = TextItemStartingWith(chart, yTitle.left(8));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->toPlainText().simplified(), yTitle);
+  EXPECT_TRUE(chart->sceneBoundingRect().contains(title->sceneBoundingRect()));
+
+  QScatterSeries* points = nullptr;
+  for (QAbstractSeries* s : chart->series())
+    if (auto* scatter = qobject_cast<QScatterSeries*>(s); scatter && scatter->count() > 1)
+      points = scatter;
+  ASSERT_NE(points, nullptr);
+  const QRectF area = chart->plotArea();
+  const qreal half = points->markerSize() / 2;
+  for (const QPointF& p : points->points()) {
+    const QPointF at = chart->mapToPosition(p, points);
+    EXPECT_TRUE(area.contains(QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half)))
+        << "point (" << p.x() << ", " << p.y() << ") at " << at.x() << ", " << at.y();
+  }
 }
 
 TEST_F(DimPlot, UnloggedAndRepeatedPairs) {
