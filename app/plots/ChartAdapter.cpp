@@ -7,6 +7,7 @@
 
 #include <QAreaSeries>
 #include <QChart>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -53,6 +54,28 @@ QString SizedLabel(const QString& text, int32_t width, bool leftAxis) {
       .arg(width)
       .arg(leftAxis ? "right" : "left")
       .arg(text.toHtmlEscaped());
+}
+
+// A Y axis title runs along the plot area's height; Qt Charts elides what is
+// longer, which would drop the unit at the end. A title that does not fit on
+// one line is wrapped at blanks into lines that do; only a word longer than
+// the height is left to the elision.
+QString FittedYTitle(const QString& title, const QFont& font, qreal room) {
+  constexpr qreal Slack = 8; // the text item's own margins around a line
+  const QFontMetricsF metrics(font);
+  auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) + Slack <= room; };
+  if (room <= 0 || fits(title))
+    return title;
+  QStringList lines;
+  for (const QString& word : title.split(' ', Qt::SkipEmptyParts)) {
+    if (!lines.isEmpty() && fits(lines.back() + ' ' + word))
+      lines.back() += ' ' + word;
+    else
+      lines << word;
+  }
+  for (QString& line : lines)
+    line = line.toHtmlEscaped();
+  return lines.join("<br>");
 }
 
 QList<QPointF> Points(const std::vector<QPointF>& points) { return QList<QPointF>(points.begin(), points.end()); }
@@ -119,6 +142,9 @@ TChartAdapter::TChartAdapter(TChartPanel* panel) : FPanel(panel) {
     cursor->attachAxis(FY[0]);
     cursor->setVisible(false);
   }
+  // The plot area's height is known only once the chart is laid out, and
+  // changes with the window.
+  FPlotAreaWatch = QObject::connect(chart, &QChart::plotAreaChanged, [this] { FitYTitles(); });
   for (QAbstractSeries* hidden : {static_cast<QAbstractSeries*>(FProbe[0]), static_cast<QAbstractSeries*>(FProbe[1]),
                                   static_cast<QAbstractSeries*>(FVCursor), static_cast<QAbstractSeries*>(FHCursor)})
     HideFromLegend(hidden);
@@ -131,6 +157,7 @@ void TChartAdapter::HideFromLegend(QAbstractSeries* series) {
 }
 
 TChartAdapter::~TChartAdapter() {
+  QObject::disconnect(FPlotAreaWatch);
   // Series in the chart belong to it; the pooled ones out of it are ours.
   auto shown = [this](QAbstractSeries* series) {
     return std::find(FShown.begin(), FShown.end(), series) != FShown.end();
@@ -195,11 +222,17 @@ QAbstractSeries* TChartAdapter::MakeSeries(const TChartSeries& s, const TChartDe
 void TChartAdapter::ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const TChartDescription& d) {
   const TPlotSettings& s = d.settings;
   axis->setVisible(from.visible);
-  axis->setTitleText(from.title);
+  if (axis == FBottom) {
+    axis->setTitleText(from.title);
+  } else {
+    FYTitle[axis == FY[0] ? 0 : 1] = from.title;
+  }
   axis->setTitleFont(TBitmapCanvas::FontOf(s.AxisTitleFont));
   axis->setTitleBrush(TBitmapCanvas::ColorOf(s.AxisTitleFont));
   axis->setLabelsFont(TBitmapCanvas::FontOf(s.AxisLabelFont));
   axis->setLabelsColor(TBitmapCanvas::ColorOf(s.AxisLabelFont));
+  if (axis != FBottom)
+    FitYTitles();
   axis->setGridLineVisible(from.grid);
   axis->setGridLineColor(Colour(d.gridColour));
   // An axis without a span keeps its previous limits and labels.
@@ -217,6 +250,12 @@ void TChartAdapter::ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const
     used << tick.text;
     axis->append(axis == FBottom ? tick.text : SizedLabel(tick.text, from.labelsSize, axis == FY[0]), tick.value);
   }
+}
+
+void TChartAdapter::FitYTitles() {
+  const qreal room = FPanel->Chart()->plotArea().height();
+  for (int k = 0; k < 2; ++k)
+    FY[k]->setTitleText(FittedYTitle(FYTitle[k], FY[k]->titleFont(), room));
 }
 
 void TChartAdapter::Apply(const TChartDescription& d) {
@@ -258,6 +297,7 @@ void TChartAdapter::Apply(const TChartDescription& d) {
   }
   if (!d.built) {
     chart->legend()->setVisible(false);
+    FYTitle = {};
     for (QCategoryAxis* axis : {FBottom, FY[0], FY[1]})
       axis->setTitleText(QString());
     return;

@@ -43,6 +43,7 @@ public:
 
 private:
   void ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const TChartDescription& d);
+  void FitYTitles();
   QAbstractSeries* MakeSeries(const TChartSeries& s, const TChartDescription& d);
   void Attach(QAbstractSeries* series, int axis);
   void HideFromLegend(QAbstractSeries* series);
@@ -51,6 +52,8 @@ private:
   QCategoryAxis* FBottom;
   std::array<QCategoryAxis*, 2> FY;
   std::array<QLineSeries*, 2> FProbe;
+  std::array<QString, 2> FYTitle; // whole, as built
+  QMetaObject::Connection FPlotAreaWatch;
   QLineSeries* FVCursor;
   QLineSeries* FHCursor;
   std::vector<QLineSeries*> FLines;

@@ -1,5 +1,7 @@
 #include "plots/ChartBuilder.h"
 
+#include "plots/PointerImage.h"
+
 #include "data/NoValue.h"
 #include "data/TextConversion.h"
 #include "data/TimeConversion.h"
@@ -223,6 +225,26 @@ void LabelAxes(TChartDescription& d, TClientSize client) {
     d.y[k].increment = TickIncrement(d.y[k].min, d.y[k].max, s.YTickDigits[k]);
     LabelTicks(d.y[k], s.YTickDigits[k], MaxLabels(client.height, SideLabelPitch));
   }
+}
+
+// Automatic X limits are the data's own, which would put the first and last
+// points on the plot area's edges and cut their markers in half. Each automatic
+// end moves out by a marker and a bit, reckoned on the window's width (the plot
+// area is narrower, so the margin there is at least half a marker). The stored
+// limits stay the data's; the shown ones stay short numbers.
+void PadForMarkers(const std::vector<TChartSeries>& series, const TPlotSettings& s, int width, double& xmin,
+                   double& xmax) {
+  const bool markers = std::any_of(series.begin(), series.end(), [](const TChartSeries& c) {
+    return c.kind == TChartSeriesKind::Points && !c.points.empty();
+  });
+  if (!markers || width <= 0 || !(xmax > xmin))
+    return;
+  constexpr int MarginPixels = PointerSize + 2;
+  const double pad = (xmax - xmin) * MarginPixels / std::max(width - 2 * MarginPixels, MarginPixels);
+  if (s.AutoXMin)
+    xmin = Round6Down(xmin - pad);
+  if (s.AutoXMax)
+    xmax = Round6Up(xmax + pad);
 }
 
 bool Stacked(int32_t multiBar) { return multiBar == mbStacked || multiBar == mbStacked100; }
@@ -505,6 +527,8 @@ TChartDescription BuildChart(const TPlotSettings& settings, TPlotInput input, TC
   } else {
     xmax = s.XMax;
   }
+
+  PadForMarkers(d.series, s, client.width, xmin, xmax);
 
   for (int k = 0; k < 2; ++k) {
     double min = 0;

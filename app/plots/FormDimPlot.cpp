@@ -110,7 +110,10 @@ TPlotSeriesData TFDimPlot::GetSeriesData() {
   TPlotSeries line;
   line.name = QString(" %1 (d=%2)").arg(Text("Аппроксимация")).arg(LineSlope, 0, 'f', 3);
   line.style = {SeriesStyle::Line, 1};
-  if (points.x.size() > 1) {
+  // The engine gives d = 0 when it had too few points to fit (a true fit's slope
+  // is always positive); a line drawn from that would only mislead.
+  const bool hasLine = CustomLine || dimension != 0;
+  if (hasLine && points.x.size() > 1) {
     for (double x : {points.x.front(), points.x.back()}) {
       line.x.push_back(x);
       line.y.push_back(LineSlope * x + LineIntercept);

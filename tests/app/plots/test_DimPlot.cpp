@@ -3,6 +3,7 @@
 // user's own from the options dialog, and the project record.
 
 #include "ActingModalCalls.h"
+#include "ChartGeometry.h"
 #include "data/NoValue.h"
 #include "ModelRunSuite.h"
 
@@ -15,6 +16,7 @@
 #include "data/TagStream.h"
 
 #include <QCheckBox>
+#include <QScatterSeries>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -32,7 +34,9 @@ protected:
     plot->resize(500, 350);
   }
   void TearDown() override {
-    // Cases that replace the tree put the run's tree back.
+    // Cases that replace the tree or the fit's limits put the run's back.
+    THeap* engine = rig->model->GetEngine();
+    THeapSetLimbDimMin(engine, engine->LimbDimMinLength, savedMinCount);
     rig->model->GetSnapshot().Publish(*rig->model->GetEngine(), rig->model->GetOutputQuantities());
   }
 
@@ -55,9 +59,15 @@ protected:
   }
 
   std::unique_ptr<TFDimPlot> plot;
+  const int savedMinCount = rig->model->GetEngine()->LimbDimMinCount;
 };
 
 TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit) {
+  // The short run's structure has few points; a low minimum lets the engine fit.
+  THeap* engine = rig->model->GetEngine();
+  THeapSetLimbDimMin(engine, engine->LimbDimMinLength, 2);
+  ASSERT_GT(engine->Dimension, 0);
+  rig->model->GetSnapshot().Publish(*engine, rig->model->GetOutputQuantities());
   plot->Refresh();
   EXPECT_EQ(plot->Tag(), WindowKindDimPlot);
   ASSERT_TRUE(plot->LastBuild().built);
@@ -84,6 +94,57 @@ TEST_F(DimPlot, TheRunsStructureWithTheEnginesFit) {
   EXPECT_EQ(line->points.size(), 2u);
 }
 
+// A structure with fewer distinct points than the fit needs has no dimension
+// (the engine gives d = 0): no line is drawn then, since one from d = 0 would
+// run far from the points. The user's own line is drawn all the same.
+TEST_F(DimPlot, NoLineWithoutAFit) {
+  THeap* engine = rig->model->GetEngine();
+  THeapSetLimbDimMin(engine, engine->LimbDimMinLength, 1000000);
+  ASSERT_EQ(engine->Dimension, 0);
+  rig->model->GetSnapshot().Publish(*engine, rig->model->GetOutputQuantities());
+  plot->Refresh();
+  ASSERT_NE(Data(0), nullptr);
+  EXPECT_GT(Data(0)->points.size(), 1u);
+  EXPECT_EQ(Data(1), nullptr);
+  for (const TChartSeries& s : plot->LastBuild().series)
+    EXPECT_FALSE(s.title.contains(QString::fromUtf8("Аппроксимация")));
+
+  plot->CustomLine = true;
+  plot->LineSlope = 0;
+  plot->LineIntercept = 3;
+  plot->Refresh();
+  ASSERT_NE(Data(1), nullptr);
+  EXPECT_EQ(Data(1)->points.size(), 2u);
+}
+
+// At the size a new window opens with, the Y title shows whole and every point
+// of the structure, its marker included, lies inside the plot area.
+TEST_F(DimPlot, TheWholeChartShowsAtTheWindowsOwnSize) {
+  plot = std::make_unique<TFDimPlot>(nullptr, nullptr, &rig->gis, rig->model.get());
+  ShowLaidOut(*plot);
+  SaveGrab(*plot, "dimplot");
+  QChart* chart = plot->ChartPanel()->Chart();
+  const QString yTitle = plot->LastBuild().y[0].title;
+  EXPECT_EQ(yTitle, QString::fromUtf8("Длина структуры, ln(мм)"));
+  QGraphicsTextItem* title = TextItemStartingWith(chart, yTitle.left(8));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->toPlainText().simplified(), yTitle);
+  EXPECT_TRUE(chart->sceneBoundingRect().contains(title->sceneBoundingRect()));
+
+  QScatterSeries* points = nullptr;
+  for (QAbstractSeries* s : chart->series())
+    if (auto* scatter = qobject_cast<QScatterSeries*>(s); scatter && scatter->count() > 1)
+      points = scatter;
+  ASSERT_NE(points, nullptr);
+  const QRectF area = chart->plotArea();
+  const qreal half = points->markerSize() / 2;
+  for (const QPointF& p : points->points()) {
+    const QPointF at = chart->mapToPosition(p, points);
+    EXPECT_TRUE(area.contains(QRectF(at.x() - half, at.y() - half, 2 * half, 2 * half)))
+        << "point (" << p.x() << ", " << p.y() << ") at " << at.x() << ", " << at.y();
+  }
+}
+
 TEST_F(DimPlot, UnloggedAndRepeatedPairs) {
   const double none = NoValue;
   struct {
@@ -94,6 +155,8 @@ TEST_F(DimPlot, UnloggedAndRepeatedPairs) {
       {{{none, 0}, {-5, -4}}, {-5}},
       {{{-5, -4}, {-5, -4}, {-4, -3}, {-5, -4}}, {-5, -4, -5}},
   };
+  plot->CustomLine = true; // a line whatever the engine's fit
+  plot->LineSlope = 1;
   for (const auto& c : cases) {
     SetLogged(c.logged);
     const TPlotSeriesData data = plot->GetSeriesData();

@@ -3,6 +3,7 @@
 // unit, the time axis in each unit, missing values, and the project record.
 
 #include "ActingModalCalls.h"
+#include "ChartGeometry.h"
 #include "ModelRunSuite.h"
 
 #include "plots/ChartPanel.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -147,6 +149,32 @@ TEST_F(TimePlot, AnEmptyPlotSaysHowToChooseItsSeries) {
   EXPECT_TRUE(hint->isHidden());
   ClickMenu(keys[0]);
   EXPECT_FALSE(hint->isHidden());
+}
+
+// At the size a new window opens with, both Y axis titles show whole, the
+// right one's unit too ("Погонная проводимость, См·м" is among the longest).
+TEST_F(TimePlot, AxisTitlesShowWholeAtTheWindowsOwnSize) {
+  plot = std::make_unique<TFTimePlot>(nullptr, nullptr, &rig->gis, rig->model.get());
+  const std::vector<TSeriesKey> keys = SeriesOfDistinctUnits();
+  const auto conductance =
+      std::find_if(keys.begin(), keys.end(), [&](const TSeriesKey& key) { return Unit(key) == 60; });
+  ASSERT_NE(conductance, keys.end());
+  const TSeriesKey other = keys.front() == *conductance ? keys.back() : keys.front();
+  ClickMenu(*conductance);
+  ClickMenu(other); // the conductance moves to the right axis
+  ShowLaidOut(*plot);
+  SaveGrab(*plot, "timeplot-titles");
+  const TChartDescription& d = plot->LastBuild();
+  ASSERT_TRUE(d.y[1].visible);
+  EXPECT_TRUE(d.y[1].title.startsWith(QString::fromUtf8("Погонная проводимость")));
+  const QRectF chartRect = plot->ChartPanel()->Chart()->sceneBoundingRect();
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(d.y[k].title.toStdString());
+    QGraphicsTextItem* title = TextItemStartingWith(plot->ChartPanel()->Chart(), d.y[k].title.left(8));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->toPlainText().simplified().toStdString(), d.y[k].title.toStdString());
+    EXPECT_TRUE(chartRect.contains(title->sceneBoundingRect()));
+  }
 }
 
 TEST_F(TimePlot, TheMenuKeepsItsFixedItemsAfterTheSeriesAndRebuildsWithoutDuplicates) {
