@@ -71,6 +71,11 @@ endif()
 # unit (0: each file on its own).
 set(KESTOVAR_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit (0: none)")
 
+# The sanitizer passes run each test program as a whole, in this many shards,
+# instead of one process per case (see kestovar_discover_tests).
+option(KESTOVAR_TEST_WHOLE_PROGRAMS "Register each test program as a whole, not case by case" OFF)
+set(KESTOVAR_TEST_SHARDS 4 CACHE STRING "Shards of a test program registered as a whole")
+
 # kestovar_line_tables_only(<target>): debug information of functions and lines
 # only (-g1) in a RelWithDebInfo build, enough for backtraces and a debugger's
 # stepping. For the test and benchmark programs: the program and its libraries

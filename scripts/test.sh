@@ -160,14 +160,19 @@ build_sanitizers() {
   if grep -q '^KESTOVAR_BUILD_APP:BOOL=OFF' "$SAN_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
     cmake "$SAN_BUILD_DIR" -DKESTOVAR_BUILD_APP=ON >/dev/null
   fi
+  # Each test program runs as a whole, in shards: a sanitized process takes most
+  # of a second to start, longer than most cases run.
   configure "$SAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_SANITIZE=ON -DKESTOVAR_BUILD_APP=ON \
-    -DKESTOVAR_BUILD_BENCH=OFF
+    -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON
+  if ! grep -q '^KESTOVAR_TEST_WHOLE_PROGRAMS:BOOL=ON' "$SAN_BUILD_DIR/CMakeCache.txt"; then
+    cmake "$SAN_BUILD_DIR" -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON >/dev/null
+  fi
   # Listing the cases at build time runs each suite once: no leak report there.
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$SAN_BUILD_DIR" --parallel "$JOBS" --target "$1"
 }
 
-# Qt-free suites under ASan + UBSan. The window suites are not built yet: their
-# stand-in cases ("..._NOT_BUILT") are left to the next pass.
+# Qt-free suites under ASan + UBSan. The window suites (labelled app_*) are not
+# built yet: they are left to the next pass.
 pass_sanitizers() {
   timed build build_sanitizers test_programs_core
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
