@@ -193,6 +193,9 @@ TEST_F(FormElectrodesTest, StampsIntoTheElectrodeLayer) {
   layer->SetDZ(1);
   int changes = 0;
   gis.OnChange = [&](void*) { ++changes; };
+  // The map outlives this body and tells its last change when the fixture
+  // clears it: by then the counter is gone.
+  const std::unique_ptr<TGIS, void (*)(TGIS*)> forget(&gis, [](TGIS* g) { g->OnChange = nullptr; });
   ASSERT_TRUE(dialog.RasterizeElectrodes({}));
   EXPECT_EQ(changes, 1);
   const TCellVolume v = CellVolumeOf(*layer);
