@@ -19,10 +19,13 @@ QStringList Items(const QComboBox* combo) {
 }
 
 TEST(PlotKindOptions, EachKindAddsItsListsAndTheyTakeNoTypedText) {
+  // The shared dialog keeps the units other windows gave it; a new one shows
+  // the list it starts with.
+  const TFTimePlotOptions fresh;
+  EXPECT_EQ(fresh.CBxstyle->count(), 10);
+  EXPECT_EQ(fresh.CBxstyle->itemData(4).toInt(), 220);
   TFTimePlotOptions* time = FTimePlotOptions();
   EXPECT_EQ(time, FTimePlotOptions());
-  EXPECT_EQ(time->CBxstyle->count(), 10);
-  EXPECT_EQ(time->CBxstyle->itemData(4).toInt(), 220);
   time->SetTimeUnits({{"даты", 0}, {"секунды", 220}});
   EXPECT_EQ(Items(time->CBxstyle), (QStringList{"даты", "секунды"}));
   EXPECT_EQ(time->CBxstyle->itemData(1).toInt(), 220);
