@@ -54,8 +54,9 @@ endfunction()
 # address and undefined-behaviour checks; the targets themselves are in tests/fuzz.
 option(KESTOVAR_FUZZ "Build the libFuzzer targets of the readers (clang)" OFF)
 if(KESTOVAR_FUZZ)
-  # A finding's stack trace needs functions and lines only (-g1).
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+  # A finding's stack trace needs functions and lines only (-g1); -O1 builds
+  # in half the time of -O2 and keeps the targets' pace.
+  add_compile_options(-O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -67,9 +68,15 @@ if(KESTOVAR_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# The test programs compile their test files in batches of this many to one
-# unit (0: each file on its own).
-set(KESTOVAR_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit (0: none)")
+# The program's libraries and the test programs compile their sources in
+# batches of this many to one unit (0: each file on its own): most of a unit's
+# time goes to the Qt, GoogleTest and standard headers, which a batch reads
+# once. The engine compiles file by file (see korvane/CMakeLists.txt).
+set(KESTOVAR_UNITY_BATCH 8 CACHE STRING "Sources compiled together in one unit (0: none)")
+if(KESTOVAR_UNITY_BATCH GREATER 0)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KESTOVAR_UNITY_BATCH})
+endif()
 
 # The sanitizer passes run each test program as a whole, in this many shards,
 # instead of one process per case (see kestovar_discover_tests).

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-TFArray3DData* theForm = nullptr;
+TFArray3DData* theArray3DData = nullptr;
 } // namespace
 
 TFArray3DData::TFArray3DData(QWidget* owner) : TFArrayData(owner, QStringLiteral("FArray3DData")) {
@@ -139,13 +139,13 @@ void TFArray3DData::Transfer(int direction) {
 }
 
 TFArray3DData* Array3DDataForm() {
-  if (!theForm)
-    theForm = new TFArray3DData();
-  return theForm;
+  if (!theArray3DData)
+    theArray3DData = new TFArray3DData();
+  return theArray3DData;
 }
 
 void DestroyArray3DData() {
-  delete theForm;
-  theForm = nullptr;
+  delete theArray3DData;
+  theArray3DData = nullptr;
   DestroyArray3DExtract();
 }

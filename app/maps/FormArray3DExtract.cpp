@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 
 namespace {
-TFArray3DExtract* theForm = nullptr;
-const QString FileFilter = QStringLiteral("Текст (*.txt);;Все файлы (*.*)");
+TFArray3DExtract* theArray3DExtract = nullptr;
+const QString kExtractFileFilter = QStringLiteral("Текст (*.txt);;Все файлы (*.*)");
 
-QSpinBox* MakeBound(QWidget* parent) {
+QSpinBox* MakeExtractBound(QWidget* parent) {
   auto* box = new QSpinBox(parent);
   box->setMinimum(1);
   return box;
@@ -47,12 +47,12 @@ TFArray3DExtract::TFArray3DExtract(QWidget* owner) : QDialog(owner) {
 
   auto* range = new QGroupBox(QStringLiteral("Диапазон ячеек"), this);
   auto* grid = new QGridLayout(range);
-  Ez1 = MakeBound(range);
-  Ez2 = MakeBound(range);
-  Ey1 = MakeBound(range);
-  Ey2 = MakeBound(range);
-  Ex1 = MakeBound(range);
-  Ex2 = MakeBound(range);
+  Ez1 = MakeExtractBound(range);
+  Ez2 = MakeExtractBound(range);
+  Ey1 = MakeExtractBound(range);
+  Ey2 = MakeExtractBound(range);
+  Ex1 = MakeExtractBound(range);
+  Ex2 = MakeExtractBound(range);
   const auto addRow = [&](int row, const QString& caption, QSpinBox* from, QSpinBox* to) {
     grid->addWidget(new QLabel(caption, range), row, 0);
     grid->addWidget(new QLabel(QStringLiteral("с"), range), row, 1);
@@ -108,8 +108,9 @@ bool TFArray3DExtract::eventFilter(QObject* watched, QEvent* event) {
 
 void TFArray3DExtract::BbrowseClick() {
   const QString folder = Efile->text();
-  const QString fileName = direction == 0 ? ModalCalls().SaveFileName(this, folder, FileFilter, QStringLiteral("txt"))
-                                          : ModalCalls().OpenFileName(this, folder, FileFilter);
+  const QString fileName = direction == 0
+                               ? ModalCalls().SaveFileName(this, folder, kExtractFileFilter, QStringLiteral("txt"))
+                               : ModalCalls().OpenFileName(this, folder, kExtractFileFilter);
   if (fileName.isEmpty())
     return;
   WriteLastImportFolder(QFileInfo(fileName).absolutePath());
@@ -139,12 +140,12 @@ void TFArray3DExtract::BokClick() {
 }
 
 TFArray3DExtract* Array3DExtractForm() {
-  if (!theForm)
-    theForm = new TFArray3DExtract();
-  return theForm;
+  if (!theArray3DExtract)
+    theArray3DExtract = new TFArray3DExtract();
+  return theArray3DExtract;
 }
 
 void DestroyArray3DExtract() {
-  delete theForm;
-  theForm = nullptr;
+  delete theArray3DExtract;
+  theArray3DExtract = nullptr;
 }

@@ -35,11 +35,11 @@
 std::int32_t CellLabelMode = 0;
 
 namespace {
-TFArrayData* theForm = nullptr;
+TFArrayData* theArrayData = nullptr;
 
 constexpr int MinimumWidth = 360;
 
-const QString FileFilter = QStringLiteral("текст (*.txt);;все файлы (*.*)");
+const QString kArrayFileFilter = QStringLiteral("текст (*.txt);;все файлы (*.*)");
 } // namespace
 
 QAction* AddCheckable(QMenu* menu, const QString& caption, bool checked) {
@@ -331,7 +331,8 @@ void TFArrayData::PMIPastClick() {
 }
 
 void TFArrayData::PMISaveClick() {
-  const QString fileName = ModalCalls().SaveFileName(this, ReadLastImportFolder(), FileFilter, QStringLiteral("txt"));
+  const QString fileName =
+      ModalCalls().SaveFileName(this, ReadLastImportFolder(), kArrayFileFilter, QStringLiteral("txt"));
   if (fileName.isEmpty())
     return;
   if (GridSaveToFile(fileName, *SGdata, false, false))
@@ -341,7 +342,7 @@ void TFArrayData::PMISaveClick() {
 void TFArrayData::PMILoadClick() {
   if (!editable)
     return;
-  const QString fileName = ModalCalls().OpenFileName(this, ReadLastImportFolder(), FileFilter);
+  const QString fileName = ModalCalls().OpenFileName(this, ReadLastImportFolder(), kArrayFileFilter);
   if (fileName.isEmpty())
     return;
   if (GridLoadFromFile(fileName, *SGdata, false, false))
@@ -459,14 +460,14 @@ void TFArrayData::BbuildClick() {
 void TFArrayData::BexoptionsClick() { ExtraIntraOptionsForm()->Open(array, this, CBipType->currentIndex()); }
 
 TFArrayData* ArrayDataForm() {
-  if (!theForm)
-    theForm = new TFArrayData();
-  return theForm;
+  if (!theArrayData)
+    theArrayData = new TFArrayData();
+  return theArrayData;
 }
 
 void DestroyArrayData() {
-  delete theForm;
-  theForm = nullptr;
+  delete theArrayData;
+  theArrayData = nullptr;
   DestroyArrayFilling();
   DestroyExtraIntraOptions();
 }

@@ -11,10 +11,10 @@
 #include <QVBoxLayout>
 
 namespace {
-TFArrayFilling* theForm = nullptr;
+TFArrayFilling* theArrayFilling = nullptr;
 TFArray3DFilling* theVolumeForm = nullptr;
 
-QSpinBox* MakeBound(QWidget* parent) {
+QSpinBox* MakeFillingBound(QWidget* parent) {
   auto* box = new QSpinBox(parent);
   box->setMinimum(1);
   box->setMaximum(1);
@@ -47,10 +47,10 @@ TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner)
 
   auto* range = new QGroupBox(QStringLiteral("Диапазон ячеек"), this);
   auto* grid = new QGridLayout(range);
-  Ex1 = MakeBound(range);
-  Ex2 = MakeBound(range);
-  Ey1 = MakeBound(range);
-  Ey2 = MakeBound(range);
+  Ex1 = MakeFillingBound(range);
+  Ex2 = MakeFillingBound(range);
+  Ey1 = MakeFillingBound(range);
+  Ey2 = MakeFillingBound(range);
   const auto addRow = [&](int row, const QString& caption, QSpinBox* from, QSpinBox* to, const QString& axis) {
     grid->addWidget(new QLabel(caption, range), row, 0);
     grid->addWidget(new QLabel(QStringLiteral("с"), range), row, 1);
@@ -60,8 +60,8 @@ TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner)
     grid->addWidget(new QLabel(axis, range), row, 5);
   };
   if (withLevels) {
-    Elevel1 = MakeBound(range);
-    Elevel2 = MakeBound(range);
+    Elevel1 = MakeFillingBound(range);
+    Elevel2 = MakeFillingBound(range);
     addRow(0, QStringLiteral("Слои:"), Elevel1, Elevel2, QStringLiteral("(z)"));
     addRow(1, QStringLiteral("Строки:"), Ey1, Ey2, QStringLiteral("(y)"));
     addRow(2, QStringLiteral("Столбцы:"), Ex1, Ex2, QStringLiteral("(x)"));
@@ -82,9 +82,9 @@ TFArrayFilling::TFArrayFilling(QWidget* owner, bool withLevels) : QDialog(owner)
 }
 
 TFArrayFilling* ArrayFillingForm() {
-  if (!theForm)
-    theForm = new TFArrayFilling();
-  return theForm;
+  if (!theArrayFilling)
+    theArrayFilling = new TFArrayFilling();
+  return theArrayFilling;
 }
 
 TFArray3DFilling* Array3DFillingForm() {
@@ -94,8 +94,8 @@ TFArray3DFilling* Array3DFillingForm() {
 }
 
 void DestroyArrayFilling() {
-  delete theForm;
-  theForm = nullptr;
+  delete theArrayFilling;
+  theArrayFilling = nullptr;
   delete theVolumeForm;
   theVolumeForm = nullptr;
 }

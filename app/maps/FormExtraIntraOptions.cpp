@@ -19,9 +19,9 @@
 #include <cmath>
 
 namespace {
-TFExtraIntraOptions* theForm = nullptr;
+TFExtraIntraOptions* theExtraIntraOptions = nullptr;
 
-QString NumberText(double value) { return QString::number(value, 'g', 15); }
+QString FullNumberText(double value) { return QString::number(value, 'g', 15); }
 
 QPushButton* FlatButton(const QString& caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
@@ -168,35 +168,35 @@ void TFExtraIntraOptions::FormShow() {
   if (!array)
     return;
   const TArrayBuildParams& p = array->BuildParams();
-  Egsalpha->setText(NumberText(p.gaussA));
-  Egsgamma->setText(NumberText(p.gaussB));
-  Elapzheta->setText(NumberText(p.laplaceThirdDerivativeWeight));
+  Egsalpha->setText(FullNumberText(p.gaussA));
+  Egsgamma->setText(FullNumberText(p.gaussB));
+  Elapzheta->setText(FullNumberText(p.laplaceThirdDerivativeWeight));
   Elapmaxit->setText(QString::number(p.laplaceMaxIterations));
-  Elapepsx->setText(NumberText(p.laplaceAccuracy));
+  Elapepsx->setText(FullNumberText(p.laplaceAccuracy));
   CBnn2method->setCurrentIndex(p.nn2Method);
   CBnn2trans->setCurrentIndex(p.nn2Scaling);
   QStringList weights;
   for (int w = 0; w < std::clamp(p.idwWeightCount, 0, TArrayBuildParams::MaxIdwWeights); ++w)
-    weights << NumberText(p.idwWeights[w]);
+    weights << FullNumberText(p.idwWeights[w]);
   Emidweights->setText(weights.join(QLatin1Char(' ')));
-  Emidanisotrop->setText(NumberText(p.idwAnisotropy));
-  Emmcmin->setText(NumberText(p.mcMinimum));
-  Emmcmax->setText(NumberText(p.mcMaximum));
+  Emidanisotrop->setText(FullNumberText(p.idwAnisotropy));
+  Emmcmin->setText(FullNumberText(p.mcMinimum));
+  Emmcmax->setText(FullNumberText(p.mcMaximum));
   CBmmcnewwidth->setChecked(p.mcNewWidthOn);
-  Emmcwidth->setText(NumberText(p.mcWidth));
-  Emmcanisotrop->setText(NumberText(p.mcAnisotropy));
+  Emmcwidth->setText(FullNumberText(p.mcWidth));
+  Emmcanisotrop->setText(FullNumberText(p.mcAnisotropy));
   CBmmcdetrend->setChecked(p.mcDetrend);
-  Ekrmin->setText(NumberText(p.krigingMinimum));
-  Ekrmax->setText(NumberText(p.krigingMaximum));
+  Ekrmin->setText(FullNumberText(p.krigingMinimum));
+  Ekrmax->setText(FullNumberText(p.krigingMaximum));
   CBkrnewwidth->setChecked(p.krigingNewWidthOn);
-  Ekrwidth->setText(NumberText(p.krigingWidth));
-  Ekranisotrop->setText(NumberText(p.krigingAnisotropy));
+  Ekrwidth->setText(FullNumberText(p.krigingWidth));
+  Ekranisotrop->setText(FullNumberText(p.krigingAnisotropy));
   CBkrdetrend->setChecked(p.krigingDetrend);
-  Ekrpart_blk->setText(NumberText(p.krigingRangeFactor));
+  Ekrpart_blk->setText(FullNumberText(p.krigingRangeFactor));
   CBkrautoscale->setChecked(p.krigingAutomaticRanges);
-  Ekrscalex->setText(NumberText(p.krigingRangeX));
-  Ekrscaley->setText(NumberText(p.krigingRangeY));
-  Ekrerror->setText(NumberText(p.krigingNugget));
+  Ekrscalex->setText(FullNumberText(p.krigingRangeX));
+  Ekrscaley->setText(FullNumberText(p.krigingRangeY));
+  Ekrerror->setText(FullNumberText(p.krigingNugget));
   CBfixboundary->setChecked(p.fixedBoundary);
   CBmmcnewwidthClick();
   CBkrnewwidthClick();
@@ -219,7 +219,7 @@ void TFExtraIntraOptions::StoreParameters() {
   std::copy(weights.begin(), weights.end(), p.idwWeights);
   QStringList shown;
   for (double w : weights)
-    shown << NumberText(w);
+    shown << FullNumberText(w);
   Emidweights->setText(shown.join(QLatin1Char(' ')));
   p.idwAnisotropy = ReadTypedNumber(Emidanisotrop->text());
   p.mcMinimum = ReadTypedNumber(Emmcmin->text());
@@ -270,12 +270,12 @@ void TFExtraIntraOptions::CBkrautoscaleClick() {
 }
 
 TFExtraIntraOptions* ExtraIntraOptionsForm() {
-  if (!theForm)
-    theForm = new TFExtraIntraOptions();
-  return theForm;
+  if (!theExtraIntraOptions)
+    theExtraIntraOptions = new TFExtraIntraOptions();
+  return theExtraIntraOptions;
 }
 
 void DestroyExtraIntraOptions() {
-  delete theForm;
-  theForm = nullptr;
+  delete theExtraIntraOptions;
+  theExtraIntraOptions = nullptr;
 }

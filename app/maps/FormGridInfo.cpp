@@ -23,7 +23,7 @@
 
 namespace {
 
-TFGridInfo* theForm = nullptr;
+TFGridInfo* theGridInfo = nullptr;
 
 QString General(double value) { return QString::number(value, 'g', 6); }
 
@@ -277,13 +277,13 @@ void TFGridInfo::FillPrismTable(const TIrregularMesh& mesh, int t) {
 }
 
 TFGridInfo* GridInfoForm() {
-  if (!theForm)
-    theForm = new TFGridInfo();
-  return theForm;
+  if (!theGridInfo)
+    theGridInfo = new TFGridInfo();
+  return theGridInfo;
 }
 
 void DestroyGridInfo() {
   DestroyTriangleSelect();
-  delete theForm;
-  theForm = nullptr;
+  delete theGridInfo;
+  theGridInfo = nullptr;
 }

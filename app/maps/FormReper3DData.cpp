@@ -30,7 +30,7 @@
 
 namespace {
 
-TFReper3DData* theForm = nullptr;
+TFReper3DData* theReper3DData = nullptr;
 TFReper3DData2* theSwappedForm = nullptr;
 
 // A cell keeps the exact number it was shown with while its text is the one
@@ -38,10 +38,10 @@ TFReper3DData2* theSwappedForm = nullptr;
 // the digits on screen.
 constexpr int ExactRole = Qt::UserRole + 1;
 
-QString NumberText(double value) { return QString::number(value, 'g', 6); }
+QString ShortNumberText(double value) { return QString::number(value, 'g', 6); }
 
 void SetNumberCell(QTableWidget& grid, int col, int row, double value) {
-  SetGridCell(grid, col, row, NumberText(value));
+  SetGridCell(grid, col, row, ShortNumberText(value));
   if (QTableWidgetItem* item = grid.item(row, col))
     item->setData(ExactRole, value);
 }
@@ -54,7 +54,7 @@ std::optional<double> CellNumber(const QTableWidget& grid, int col, int row) {
   if (text.isEmpty())
     return std::nullopt;
   const QVariant exact = item->data(ExactRole);
-  if (exact.isValid() && text == NumberText(exact.toDouble()))
+  if (exact.isValid() && text == ShortNumberText(exact.toDouble()))
     return exact.toDouble();
   const double value = ParseCellText(text);
   if (!std::isfinite(value))
@@ -407,9 +407,9 @@ bool TFReper3DData::eventFilter(QObject* watched, QEvent* event) {
 TFReper3DData2::TFReper3DData2(QWidget* owner) : TFReper3DData(owner, QStringLiteral("FReper3DData2"), true) {}
 
 TFReper3DData* Reper3DDataForm() {
-  if (!theForm)
-    theForm = new TFReper3DData();
-  return theForm;
+  if (!theReper3DData)
+    theReper3DData = new TFReper3DData();
+  return theReper3DData;
 }
 
 TFReper3DData2* Reper3DData2Form() {
@@ -419,8 +419,8 @@ TFReper3DData2* Reper3DData2Form() {
 }
 
 void DestroyReper3DData() {
-  delete theForm;
-  theForm = nullptr;
+  delete theReper3DData;
+  theReper3DData = nullptr;
   delete theSwappedForm;
   theSwappedForm = nullptr;
 }

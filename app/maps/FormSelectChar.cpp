@@ -13,7 +13,7 @@
 
 namespace {
 
-TFSelectChar* theForm = nullptr;
+TFSelectChar* theSelectChar = nullptr;
 
 // The picture reports presses in its own pixels.
 class TCharImage : public QLabel {
@@ -115,12 +115,12 @@ void TFSelectChar::ImageMouseDown(int x, int y) {
 }
 
 TFSelectChar* SelectCharForm() {
-  if (!theForm)
-    theForm = new TFSelectChar();
-  return theForm;
+  if (!theSelectChar)
+    theSelectChar = new TFSelectChar();
+  return theSelectChar;
 }
 
 void DestroySelectChar() {
-  delete theForm;
-  theForm = nullptr;
+  delete theSelectChar;
+  theSelectChar = nullptr;
 }

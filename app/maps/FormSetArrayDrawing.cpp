@@ -27,7 +27,7 @@
 
 namespace {
 
-TFSetArrayDrawing* theForm = nullptr;
+TFSetArrayDrawing* theSetArrayDrawing = nullptr;
 
 const char* const kRowProperty = "tag";
 
@@ -489,12 +489,12 @@ void TFSetArrayDrawing::FormClose() {
 }
 
 TFSetArrayDrawing* SetArrayDrawingForm() {
-  if (!theForm)
-    theForm = new TFSetArrayDrawing();
-  return theForm;
+  if (!theSetArrayDrawing)
+    theSetArrayDrawing = new TFSetArrayDrawing();
+  return theSetArrayDrawing;
 }
 
 void DestroySetArrayDrawing() {
-  delete theForm;
-  theForm = nullptr;
+  delete theSetArrayDrawing;
+  theSetArrayDrawing = nullptr;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-TFTriangleSelect* theForm = nullptr;
+TFTriangleSelect* theTriangleSelect = nullptr;
 
 // Shows the form's picture and hands its mouse to the form.
 class TMeshImage : public QWidget {
@@ -192,12 +192,12 @@ void TFTriangleSelect::ImageMouseUp(QPoint at) {
 }
 
 TFTriangleSelect* TriangleSelectForm() {
-  if (!theForm)
-    theForm = new TFTriangleSelect();
-  return theForm;
+  if (!theTriangleSelect)
+    theTriangleSelect = new TFTriangleSelect();
+  return theTriangleSelect;
 }
 
 void DestroyTriangleSelect() {
-  delete theForm;
-  theForm = nullptr;
+  delete theTriangleSelect;
+  theTriangleSelect = nullptr;
 }

@@ -3,17 +3,17 @@
 #include "gis/GMark.h"
 
 namespace {
-constexpr std::int32_t kInitialKeptColor = 0x0000FF;
-const TFmSignPoint::TDesign kDesign{"Название:", "Показывать", true};
+constexpr std::int32_t kMarkKeptColor = 0x0000FF;
+const TFmSignPoint::TDesign kMarkDesign{"Название:", "Показывать", true};
 } // namespace
 
 TKeptSignValues& TFmMark::Kept() {
-  static TKeptSignValues kept{{}, false, {}, InitialKeptFont(kInitialKeptColor)};
+  static TKeptSignValues kept{{}, false, {}, InitialKeptFont(kMarkKeptColor)};
   return kept;
 }
 
 TFmMark::TFmMark(TGMark* mark, bool fromKeptValues, bool multiple, QWidget* owner)
-    : TFmSignPoint(kDesign, Kept(), owner) {
+    : TFmSignPoint(kMarkDesign, Kept(), owner) {
   setObjectName("FmMark");
   if (mark)
     FillFrom(*mark, fromKeptValues, multiple);

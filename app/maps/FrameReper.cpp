@@ -3,17 +3,17 @@
 #include "gis/GReper.h"
 
 namespace {
-constexpr std::int32_t kInitialKeptColor = 0xFF0000;
-const TFmSignPoint::TDesign kDesign{"Обозначение", "показывать", false};
+constexpr std::int32_t kReperKeptColor = 0xFF0000;
+const TFmSignPoint::TDesign kReperDesign{"Обозначение", "показывать", false};
 } // namespace
 
 TKeptSignValues& TFmReper::Kept() {
-  static TKeptSignValues kept{{}, false, {}, InitialKeptFont(kInitialKeptColor)};
+  static TKeptSignValues kept{{}, false, {}, InitialKeptFont(kReperKeptColor)};
   return kept;
 }
 
 TFmReper::TFmReper(TGReper* reper, bool fromKeptValues, bool multiple, QWidget* owner)
-    : TFmSignPoint(kDesign, Kept(), owner) {
+    : TFmSignPoint(kReperDesign, Kept(), owner) {
   setObjectName("FmReper");
   if (reper)
     FillFrom(*reper, fromKeptValues, multiple);

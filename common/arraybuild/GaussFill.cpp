@@ -69,7 +69,7 @@ double UpdateEstimates(const TFillGrid& grid, std::vector<TKnownCell>& records) 
   return largest;
 }
 
-int SweepPercent(double error, double firstLog, double scale) {
+int GaussSweepPercent(double error, double firstLog, double scale) {
   const double percent = (firstLog - std::log(error)) * scale;
   if (!(percent > 0))
     return 0;
@@ -101,7 +101,7 @@ void FillByGauss(TFillGrid& grid, const TKnownMask& known, const TArrayBuildPara
       scale = span > 0 ? 100 / span : 0;
     }
     if (error != 0)
-      progress.SetProgress(SweepPercent(error, firstLog, scale));
+      progress.SetProgress(GaussSweepPercent(error, firstLog, scale));
     progress.LetEventsThrough();
     if (progress.Cancelled())
       break;

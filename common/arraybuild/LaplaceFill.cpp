@@ -159,7 +159,7 @@ double Sweep(TFillGrid& grid, const TKnownMask& known, double zeta) {
   return largest;
 }
 
-int SweepPercent(double largest, double firstLog, double scale) {
+int LaplaceSweepPercent(double largest, double firstLog, double scale) {
   if (largest == 0)
     return 100;
   const double percent = (firstLog - std::log(largest)) * scale;
@@ -199,7 +199,7 @@ void LaplaceRelax(TFillGrid& grid, const TKnownMask& known, const TArrayBuildPar
       const double span = firstLog - logEpsilon;
       scale = span > 0 && std::isfinite(span) ? 100 / span : 0;
     }
-    progress.SetProgress(SweepPercent(largest, firstLog, scale));
+    progress.SetProgress(LaplaceSweepPercent(largest, firstLog, scale));
     progress.LetEventsThrough();
     if (progress.Cancelled() || largest == 0 || largest <= epsilon || sweep >= params.laplaceMaxIterations)
       return;

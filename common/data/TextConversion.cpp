@@ -210,6 +210,14 @@ int32_t StrToIntStrict(const std::string& text) {
   return value;
 }
 
+int32_t StrToIntOr(const std::string& text, int32_t fallback) {
+  try {
+    return StrToIntStrict(text);
+  } catch (const EConvertError&) {
+    return fallback;
+  }
+}
+
 bool TryStrToFloatStrict(const std::string& text, double& value) {
   size_t begin = 0, end = text.size();
   while (begin < end && IsBlank(text[begin]))

@@ -37,6 +37,8 @@ double StrToFloatAny(const std::string& text);
 
 // A whole text as an int32 (blanks around it allowed); raises EConvertError otherwise.
 int32_t StrToIntStrict(const std::string& text);
+// The same, or the fallback where the text is not a whole int32.
+int32_t StrToIntOr(const std::string& text, int32_t fallback);
 // A whole text as a finite number, "," or "." as the separator, blanks around it
 // allowed; false (value unchanged) for anything else, an empty text among them.
 bool TryStrToFloatStrict(const std::string& text, double& value);

@@ -19,7 +19,7 @@ TFontRecord FontRecord(const char* name, int size, int color) {
 
 // Pixel positions are computed in floating point and truncated toward zero
 // where they are used.
-int Pixel(double value) { return static_cast<int>(std::trunc(value)); }
+int TruncatedPixel(double value) { return static_cast<int>(std::trunc(value)); }
 
 } // namespace
 
@@ -92,7 +92,7 @@ void TGPoint::Draw(double x1, double y1, double x2, double y2, TMemBitmap* targe
   double labelOffset = 0;
   if (icon && iconMask) {
     const double w = icon->Width(), h = icon->Height();
-    const int left = Pixel(px - w * halfH), top = Pixel(py - h * halfV);
+    const int left = TruncatedPixel(px - w * halfH), top = TruncatedPixel(py - h * halfV);
     canvas.BitBlt(left, top, iconMask->Image(), RopMergePaint);
     canvas.BitBlt(left, top, icon->Image(), RopSrcAnd);
     labelOffset = h * (1 - halfV);
@@ -100,11 +100,11 @@ void TGPoint::Draw(double x1, double y1, double x2, double y2, TMemBitmap* targe
   if (!symbol.empty()) {
     canvas.SelectFont(symbolFont);
     const QSize extent = canvas.TextExtent(symbol);
-    canvas.TextOut(Pixel(px - extent.width() * halfH), Pixel(py - extent.height() * halfV), symbol);
+    canvas.TextOut(TruncatedPixel(px - extent.width() * halfH), TruncatedPixel(py - extent.height() * halfV), symbol);
     labelOffset = (1 - halfV) * extent.height();
   }
   if (GetShowName()) {
     canvas.SelectFont(GetLabelFont());
-    canvas.TextOut(Pixel(px), Pixel(py + labelOffset + kLabelGap), name, TextAlignCenterTop);
+    canvas.TextOut(TruncatedPixel(px), TruncatedPixel(py + labelOffset + kLabelGap), name, TextAlignCenterTop);
   }
 }

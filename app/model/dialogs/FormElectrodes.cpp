@@ -10,11 +10,11 @@
 TFElectrodes* FElectrodes = nullptr;
 
 namespace {
-constexpr int ColumnCount = 10;
-constexpr int ColourColumn = 9;
+constexpr int ElectrodeColumnCount = 10;
+constexpr int ElectrodeColourColumn = 9;
 } // namespace
 
-TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCount, ColourColumn) {
+TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ElectrodeColumnCount, ElectrodeColourColumn) {
   setObjectName("FElectrodes");
   setWindowTitle(QStringLiteral("Электроды"));
   resize(628, 200);
@@ -22,17 +22,17 @@ TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCoun
                                      QStringLiteral("d, м"), QStringLiteral("x, м"), QStringLiteral("y, м"),
                                      QStringLiteral("z, м"), QStringLiteral("d, м"), QStringLiteral("индекс"),
                                      QStringLiteral("цвет")});
-  const char* hints[ColumnCount] = {"начальное положение на осевой линии",
-                                    nullptr,
-                                    nullptr,
-                                    "начальный диаметр",
-                                    "конечное положение на осевой линии",
-                                    nullptr,
-                                    nullptr,
-                                    "конечный диаметр",
-                                    "{-2,-3} {-4,-5} ...",
-                                    nullptr};
-  for (int c = 0; c < ColumnCount; ++c)
+  const char* hints[ElectrodeColumnCount] = {"начальное положение на осевой линии",
+                                             nullptr,
+                                             nullptr,
+                                             "начальный диаметр",
+                                             "конечное положение на осевой линии",
+                                             nullptr,
+                                             nullptr,
+                                             "конечный диаметр",
+                                             "{-2,-3} {-4,-5} ...",
+                                             nullptr};
+  for (int c = 0; c < ElectrodeColumnCount; ++c)
     if (hints[c])
       SGdata->horizontalHeaderItem(c)->setToolTip(QString::fromUtf8(hints[c]));
   SetColumnWidths({60, 60, 60, 60, 60, 60, 60, 60, 60, 39});
@@ -43,7 +43,7 @@ TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ColumnCoun
 
 void TFElectrodes::SetDefaultRow() {
   GridClearCells(*SGdata, 0, 1, -1, 1);
-  SetGridCell(*SGdata, ColourColumn, 1, QStringLiteral("255"));
+  SetGridCell(*SGdata, ElectrodeColourColumn, 1, QStringLiteral("255"));
 }
 
 void TFElectrodes::SetItems(const std::vector<TElectrodeRecord>& records) {
@@ -56,7 +56,7 @@ void TFElectrodes::SetItems(const std::vector<TElectrodeRecord>& records) {
     const double l2 = L2();
     for (size_t k = 0; k < records.size(); ++k) {
       const TElectrodeRow row = ElectrodeToRow(records[k], l2);
-      for (int c = 0; c < ColumnCount; ++c)
+      for (int c = 0; c < ElectrodeColumnCount; ++c)
         SetGridCell(*SGdata, c, static_cast<int>(k) + 1, QString::fromStdString(row[c]));
     }
   }
@@ -69,7 +69,7 @@ std::vector<TElectrodeRecord> TFElectrodes::ReadItems() {
   std::vector<TElectrodeRow> rows;
   for (int r = 1; r < SGdata->rowCount(); ++r) {
     TElectrodeRow row;
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < ElectrodeColumnCount; ++c)
       row[c] = GridCell(*SGdata, c, r).toStdString();
     rows.push_back(row);
   }

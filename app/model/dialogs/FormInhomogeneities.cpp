@@ -17,9 +17,9 @@ TFInhomogeneities* FInhomogeneities = nullptr;
 
 namespace {
 
-constexpr int ColumnCount = 12;
+constexpr int InhomogeneityColumnCount = 12;
 constexpr int ShapeColumn = 9;
-constexpr int ColourColumn = 10;
+constexpr int InhomogeneityColourColumn = 10;
 constexpr int AlphaColumn = 11;
 constexpr int DropDownWidth = 12;
 constexpr int ArrowWidth = 9;
@@ -74,7 +74,8 @@ protected:
 
 } // namespace
 
-TFInhomogeneities::TFInhomogeneities(QWidget* owner) : TModelTableDialog(owner, ColumnCount, ColourColumn) {
+TFInhomogeneities::TFInhomogeneities(QWidget* owner)
+    : TModelTableDialog(owner, InhomogeneityColumnCount, InhomogeneityColourColumn) {
   setObjectName("FInhomogeneities");
   setWindowTitle(QStringLiteral("Неоднородности"));
   resize(740, 199);
@@ -115,13 +116,13 @@ TFInhomogeneities::TFInhomogeneities(QWidget* owner) : TModelTableDialog(owner, 
 
 void TFInhomogeneities::SetDefaultRow() {
   GridClearCells(*SGdata, 0, 1, -1, 1);
-  SetGridCell(*SGdata, ColourColumn, 1, QStringLiteral("255"));
+  SetGridCell(*SGdata, InhomogeneityColourColumn, 1, QStringLiteral("255"));
   SetGridCell(*SGdata, ShapeColumn, 1, QStringLiteral("1"));
   SetGridCell(*SGdata, AlphaColumn, 1, QStringLiteral("65536"));
 }
 
 bool TFInhomogeneities::IsChooserColumn(int col) const {
-  return col == ShapeColumn || col == ColourColumn || col == AlphaColumn;
+  return col == ShapeColumn || col == InhomogeneityColourColumn || col == AlphaColumn;
 }
 
 void TFInhomogeneities::SetItems(const std::vector<TInhomogeneityRecord>& records) {
@@ -134,7 +135,7 @@ void TFInhomogeneities::SetItems(const std::vector<TInhomogeneityRecord>& record
   } else {
     SGdata->setRowCount(static_cast<int>(rows.size()) + 1);
     for (size_t k = 0; k < rows.size(); ++k)
-      for (int c = 0; c < ColumnCount; ++c)
+      for (int c = 0; c < InhomogeneityColumnCount; ++c)
         SetGridCell(*SGdata, c, static_cast<int>(k) + 1, QString::fromStdString(rows[k][c]));
   }
   PaintColourCells();
@@ -146,7 +147,7 @@ std::vector<TInhomogeneityRecord> TFInhomogeneities::ReadItems() {
   std::vector<TInhomogeneityRow> rows;
   for (int r = 1; r < SGdata->rowCount(); ++r) {
     TInhomogeneityRow row;
-    for (int c = 0; c < ColumnCount; ++c)
+    for (int c = 0; c < InhomogeneityColumnCount; ++c)
       row[c] = GridCell(*SGdata, c, r).toStdString();
     rows.push_back(row);
   }

@@ -21,14 +21,6 @@ bool InsideElectrode(const double p[3], const double segment[6], double r1, doub
   return PointInConeSegment(p, segment, r1, r2, kConeTolerance);
 }
 
-int32_t IntegerOr(const std::string& text, int32_t fallback) {
-  try {
-    return StrToIntStrict(text);
-  } catch (...) {
-    return fallback;
-  }
-}
-
 } // namespace
 
 void StampElectrodes(const TCellVolume& layer, const std::vector<TElectrodeRecord>& records) {
@@ -69,7 +61,7 @@ TElectrodeRow ElectrodeToRow(const TElectrodeRecord& r, double l2) {
 
 TElectrodeRecord ElectrodeFromRow(const TElectrodeRow& row, double l2) {
   TElectrodeRecord r;
-  r.code = IntegerOr(row[8], -2);
+  r.code = StrToIntOr(row[8], -2);
   r.start[0] = StrToFloatAny(row[0]);
   r.start[1] = l2 - StrToFloatAny(row[2]);
   r.start[2] = StrToFloatAny(row[1]);
@@ -78,7 +70,7 @@ TElectrodeRecord ElectrodeFromRow(const TElectrodeRow& row, double l2) {
   r.end[2] = StrToFloatAny(row[5]);
   r.startDiameter = StrToFloatAny(row[3]);
   r.endDiameter = StrToFloatAny(row[7]);
-  r.colour = IntegerOr(row[9], 0);
+  r.colour = StrToIntOr(row[9], 0);
   r.transparency = TElectrodeRecord::Opaque;
   r.shape = TElectrodeRecord::ShapeCone;
   return r;

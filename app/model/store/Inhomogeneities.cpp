@@ -8,14 +8,6 @@
 
 namespace {
 
-int32_t IntegerOr(const std::string& text, int32_t fallback) {
-  try {
-    return StrToIntStrict(text);
-  } catch (...) {
-    return fallback;
-  }
-}
-
 std::string Short(double value) { return FloatToStrSep(value, ffGeneral, 6, 0); }
 
 double ClampedPermittivity(double eps) { return eps >= kMinPermittivity && eps <= kMaxPermittivity ? eps : 1.0; }
@@ -104,9 +96,9 @@ TInhomogeneityTable InhomogeneitiesFromTable(const std::vector<TInhomogeneityRow
     }
     r.material = static_cast<int32_t>(k + 1);
     r.charge = StrToFloatAny(row[8]);
-    r.colour = IntegerOr(row[10], 255);
-    r.shape = IntegerOr(row[9], 0);
-    r.transparency = IntegerOr(row[11], 65536);
+    r.colour = StrToIntOr(row[10], 255);
+    r.shape = StrToIntOr(row[9], 0);
+    r.transparency = StrToIntOr(row[11], 65536);
     table.records.push_back(r);
     table.permittivity.push_back(ClampedPermittivity(StrToFloatAny(row[6])));
     table.conductivity.push_back(StrToFloatAny(row[7]));
@@ -140,11 +132,11 @@ std::vector<TInhomogeneityRow> InhomogeneityTableRows(const std::vector<TInhomog
 }
 
 std::string InhomogeneityShapeText(const std::string& cell) {
-  return IntegerOr(cell, 0) == TInhomogeneityRecord::ShapeEllipsoid ? "эллипсоид" : "\"кубик\"";
+  return StrToIntOr(cell, 0) == TInhomogeneityRecord::ShapeEllipsoid ? "эллипсоид" : "\"кубик\"";
 }
 
 std::string TransparencyText(const std::string& cell) {
-  return std::to_string(100 - IntegerOr(cell, 65536) / 655) + "%";
+  return std::to_string(100 - StrToIntOr(cell, 65536) / 655) + "%";
 }
 
 bool MaterialTableEditable(int calcState) { return calcState == 0 || calcState == 3 || calcState == 4; }

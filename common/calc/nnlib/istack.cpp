@@ -4,7 +4,7 @@
 #include <new>
 
 namespace {
-constexpr int Step = 50;
+constexpr int kStackGrowth = 50;
 }
 
 istack* istack_create() {
@@ -12,8 +12,8 @@ istack* istack_create() {
   if (!s)
     throw std::bad_alloc();
   s->n = 0;
-  s->nallocated = Step;
-  s->v = static_cast<int*>(std::malloc(Step * sizeof(int)));
+  s->nallocated = kStackGrowth;
+  s->v = static_cast<int*>(std::malloc(kStackGrowth * sizeof(int)));
   if (!s->v) {
     std::free(s);
     throw std::bad_alloc();
@@ -32,11 +32,11 @@ void istack_reset(istack* s) { s->n = 0; }
 
 void istack_push(istack* s, int value) {
   if (s->n == s->nallocated) {
-    int* grown = static_cast<int*>(std::realloc(s->v, (s->nallocated + Step) * sizeof(int)));
+    int* grown = static_cast<int*>(std::realloc(s->v, (s->nallocated + kStackGrowth) * sizeof(int)));
     if (!grown)
       throw std::bad_alloc();
     s->v = grown;
-    s->nallocated += Step;
+    s->nallocated += kStackGrowth;
   }
   s->v[s->n++] = value;
 }

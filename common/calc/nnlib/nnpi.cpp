@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int Step = 10;
+constexpr int kPointGrowth = 10;
 constexpr double CoincidentWeight = 1e100;
 
 void* Grow(void* memory, size_t bytes) {
@@ -29,7 +29,7 @@ void AddWeight(nnpi* nn, int vertex, double weight, bool keepLarger) {
     }
   }
   if (nn->nvertices == nn->nallocated) {
-    nn->nallocated += Step;
+    nn->nallocated += kPointGrowth;
     nn->vertices = static_cast<int*>(Grow(nn->vertices, nn->nallocated * sizeof(int)));
     nn->weights = static_cast<double*>(Grow(nn->weights, nn->nallocated * sizeof(double)));
   }
@@ -202,9 +202,9 @@ nnpi* nnpi_create(delaunay* d) {
   nn->n = 0;
   nn->p = nullptr;
   nn->nvertices = 0;
-  nn->nallocated = Step;
-  nn->vertices = static_cast<int*>(std::malloc(Step * sizeof(int)));
-  nn->weights = static_cast<double*>(std::malloc(Step * sizeof(double)));
+  nn->nallocated = kPointGrowth;
+  nn->vertices = static_cast<int*>(std::malloc(kPointGrowth * sizeof(int)));
+  nn->weights = static_cast<double*>(std::malloc(kPointGrowth * sizeof(double)));
   nn->in_cavity = static_cast<char*>(std::calloc(d->ntriangles > 0 ? d->ntriangles : 1, 1));
   if (!nn->vertices || !nn->weights || !nn->in_cavity) {
     nnpi_destroy(nn);
