@@ -5,16 +5,9 @@
 #include "model/ModelHost.h"
 #include "model/store/ModelPersistence.h"
 
-namespace {
+#include <TreeOwner.h>
 
-// A tree of korvane's for the length of one load.
-struct TLoadedTree {
-  TLoadedTree() { TTreeNew(&tree); }
-  ~TLoadedTree() { TTreeDelete(&tree); }
-  TTree tree;
-};
-
-} // namespace
+namespace {} // namespace
 
 void TFBitModel::Save(TTagStream& stream) {
   TFModel3D::Save(stream);
@@ -69,8 +62,9 @@ void TFBitModel::Load(TTagStream& stream) {
   TBreakdownModelState s;
   s.repeatLimit = repeatLimit;
   s.repeatCount = repeatCount;
-  TLoadedTree loaded;
-  const TBreakdownBlockRead found = ReadBreakdownModelBlock(stream, *engine, loaded.tree, s, takeStoredElectrodes);
+  // The tree of the image, for the length of the load.
+  korvane::TreeOwner loaded;
+  const TBreakdownBlockRead found = ReadBreakdownModelBlock(stream, *engine, *loaded, s, takeStoredElectrodes);
   repeatLimit = s.repeatLimit;
   repeatCount = s.repeatCount;
   if (found.storedElectrodes)
@@ -82,8 +76,8 @@ void TFBitModel::Load(TTagStream& stream) {
   ny = engine->N3;
   nz = engine->N2;
 
-  RecomputeStructureStatistics(*engine, loaded.tree);
-  snapshot.SetTree(loaded.tree);
+  RecomputeStructureStatistics(*engine, *loaded);
+  snapshot.SetTree(*loaded);
   snapshot.PublishStatistics(*engine, outputs);
 
   sideFileLoaded = false;

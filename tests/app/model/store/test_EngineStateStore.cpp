@@ -10,7 +10,10 @@
 #include "model/store/EngineStateStore.h"
 #include "model/store/ModelImageError.h"
 
+#include <TreeOwner.h>
+
 using namespace storetest;
+using korvane::TreeOwner;
 
 namespace {
 
@@ -208,9 +211,7 @@ int WrappedCell(int x, int y, int z) {
 }
 
 // A chain of nodes, some beyond the periodic sides, each on its own cell.
-TTree MakeTree(int count, int capacity) {
-  TTree t;
-  TTreeNew(&t);
+void FillTree(TTree& t, int count, int capacity) {
   TTreeSetSize(&t, capacity);
   t.count = count;
   for (int i = 0; i < count; ++i) {
@@ -231,7 +232,6 @@ TTree MakeTree(int count, int capacity) {
       tail[j] = i * 100.0 + j;
     n.branchCurrent = 77.0;
   }
-  return t;
 }
 
 std::vector<uint8_t> TreeImage(const TTree& t) {
@@ -245,8 +245,9 @@ void ReadTree(const std::vector<uint8_t>& image, TTree& t) {
 }
 
 TEST(TreeLimbs, ColumnsRoundTripWithoutTheBranchCurrent) {
-  TTree a = MakeTree(5, 8), b;
-  TTreeNew(&b);
+  TreeOwner ownA, ownB;
+  TTree &a = *ownA, &b = *ownB;
+  FillTree(a, 5, 8);
   const std::vector<uint8_t> image = TreeImage(a);
   const std::vector<TTagRecord> records = RecordsOf(image);
   ASSERT_EQ(records.size(), 23u);
@@ -266,20 +267,19 @@ TEST(TreeLimbs, ColumnsRoundTripWithoutTheBranchCurrent) {
     expected.branchCurrent = 0.0;
     EXPECT_EQ(std::memcmp(&b.nodes[i], &expected, sizeof(TNode)), 0) << "node " << i;
   }
-  TTreeDelete(&a);
-  TTreeDelete(&b);
 }
 
 TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree) {
-  TTree a = MakeTree(4, 4), b;
-  TTreeNew(&b);
+  TreeOwner ownA, ownB, ownEmpty;
+  TTree &a = *ownA, &b = *ownB, &empty = *ownEmpty;
+  FillTree(a, 4, 4);
   std::vector<TTagRecord> records = RecordsOf(TreeImage(a));
   PutInt32LE(records[1].data.data(), 2);
   ReadTree(ImageOf(records), b);
   EXPECT_EQ(b.count, 4);
   EXPECT_EQ(b.capacity, 4);
 
-  TTree empty = MakeTree(0, 30);
+  FillTree(empty, 0, 30);
   const std::vector<uint8_t> image = TreeImage(empty);
   const std::vector<TTagRecord> emptyRecords = RecordsOf(image);
   ASSERT_EQ(emptyRecords.size(), 23u);
@@ -288,8 +288,6 @@ TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree) {
   ReadTree(image, b);
   EXPECT_EQ(b.count, 0);
   EXPECT_EQ(b.capacity, 30);
-  for (TTree* t : {&a, &b, &empty})
-    TTreeDelete(t);
 }
 
 TEST(TreeLimbs, RejectsNodesTheEngineCouldNotWalk) {
@@ -316,28 +314,26 @@ TEST(TreeLimbs, RejectsNodesTheEngineCouldNotWalk) {
       {"generation beyond the index", 10, 2, 3},
       {"negative generation", 10, 0, -1},
   };
-  TTree a = MakeTree(5, 5);
-  const std::vector<uint8_t> good = TreeImage(a);
+  TreeOwner a;
+  FillTree(*a, 5, 5);
+  const std::vector<uint8_t> good = TreeImage(*a);
   for (const Case& c : cases) {
     std::vector<TTagRecord> records = RecordsOf(good);
     PutInt32LE(records[c.id].data.data() + 4 * c.at, c.value);
-    TTree b = MakeTree(2, 3);
-    const TNode* keep = b.nodes;
-    EXPECT_THROW(ReadTree(ImageOf(records), b), EModelImageError) << c.what;
-    EXPECT_EQ(b.nodes, keep) << c.what;
-    EXPECT_EQ(b.count, 2) << c.what;
-    TTreeDelete(&b);
+    TreeOwner b;
+    FillTree(*b, 2, 3);
+    const TNode* keep = b->nodes;
+    EXPECT_THROW(ReadTree(ImageOf(records), *b), EModelImageError) << c.what;
+    EXPECT_EQ(b->nodes, keep) << c.what;
+    EXPECT_EQ(b->count, 2) << c.what;
   }
   // An absurd capacity is only room: it is cut to what the lattice can use.
   std::vector<TTagRecord> records = RecordsOf(good);
   PutInt32LE(records[1].data.data(), 0x7ffffff0);
-  TTree b;
-  TTreeNew(&b);
-  ReadTree(ImageOf(records), b);
-  EXPECT_EQ(b.count, 5);
-  EXPECT_EQ(b.capacity, 100 + EngineImage::kTreeGrowth);
-  TTreeDelete(&a);
-  TTreeDelete(&b);
+  TreeOwner b;
+  ReadTree(ImageOf(records), *b);
+  EXPECT_EQ(b->count, 5);
+  EXPECT_EQ(b->capacity, 100 + EngineImage::kTreeGrowth);
 }
 
 // --- lattice state image ------------------------------------------------------

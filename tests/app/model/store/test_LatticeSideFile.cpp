@@ -13,6 +13,8 @@
 #include "StoreTestSupport.h"
 #include "data/PackedFile.h"
 #include "model/store/EngineStateStore.h"
+
+#include <TreeOwner.h>
 #include "model/store/LatticeSideFile.h"
 #include "model/store/ModelImageError.h"
 
@@ -305,14 +307,13 @@ TEST_F(SideFile, SurvivesRandomDamage) {
 // Random damage to the engine's part of a project image: a bad one is a
 // project-load error, never a crash, and leaves the engine as it was.
 TEST_F(SideFile, ProjectEngineImageSurvivesRandomDamage) {
-  TTree snapshot;
-  TTreeNew(&snapshot);
-  TTreeCopy(&snapshot, &original->Nodes);
-  const std::vector<uint8_t> tree = WriteImage([&](TTagStream& s) { WriteTreeLimbs(s, snapshot); });
+  korvane::TreeOwner snapshot;
+  TTreeCopy(&*snapshot, &original->Nodes);
+  const std::vector<uint8_t> tree = WriteImage([&](TTagStream& s) { WriteTreeLimbs(s, *snapshot); });
   std::mt19937 random(FuzzSeed() + 1);
   HeapPtr target(THeapNew());
-  TTree into;
-  TTreeNew(&into);
+  korvane::TreeOwner owner;
+  TTree& into = *owner;
   const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, FuzzSeconds() / 4));
   int refused = 0;
   for (int round = 0; round < 400 && std::chrono::steady_clock::now() < stop; ++round) {
@@ -348,8 +349,6 @@ TEST_F(SideFile, ProjectEngineImageSurvivesRandomDamage) {
     ASSERT_LE(into.count, into.capacity);
   }
   EXPECT_GT(refused, 0);
-  TTreeDelete(&snapshot);
-  TTreeDelete(&into);
 }
 
 } // namespace
