@@ -22,10 +22,20 @@ constexpr Offset kNeighbourOffsets[26] = {
     {0, 1, 1},  {0, 1, 0},   {0, 1, -1}, {0, 0, 1},  {0, 0, -1},  {0, -1, 1},  {0, -1, 0},  {0, -1, -1}, {-1, 1, 1},
     {-1, 1, 0}, {-1, 1, -1}, {-1, 0, 1}, {-1, 0, 0}, {-1, 0, -1}, {-1, -1, 1}, {-1, -1, 0}, {-1, -1, -1}};
 
+// Whether any material of the record conducts.
+inline bool AnyConductiveMaterial(const THeap& h) {
+  for (int m = 0; m < h.MaterialCount; ++m)
+    if (h.Materials[m].Sigma > 0)
+      return true;
+  return false;
+}
+
 // With Hoisted, the cells' denominators come from an array filled once per
 // solution (see MarkImplicitRows): they hold nothing that changes between
-// the sweeps of a solution.
-template <bool Hoisted> class ImplicitSchemeOf {
+// the sweeps of a solution. With Insulating, no material conducts (see
+// AnyConductiveMaterial), and the cells' update never looks at the materials:
+// the loop then holds no test and no register for them.
+template <bool Hoisted, bool Insulating = false> class ImplicitSchemeOf {
 public:
   // Free cells are told by their codes, which the scheme reads anyway for the
   // electrodes' potentials.
@@ -37,7 +47,7 @@ public:
         a2_(2 * h.Eps0 / (h.CellSize2 * h.CellSize2)), a3_(2 * h.Eps0 / (h.CellSize3 * h.CellSize3)),
         b1_(2 * h.Dt / (h.CellSize1 * h.CellSize1)), b2_(2 * h.Dt / (h.CellSize2 * h.CellSize2)),
         b3_(2 * h.Dt / (h.CellSize3 * h.CellSize3)), dt_(h.Dt), volume_(h.CellSize1 * h.CellSize2 * h.CellSize3),
-        plane_(h.N1 * h.N3), materialCount_(h.MaterialCount), conductive_(AnyConductiveMaterial(h)),
+        plane_(h.N1 * h.N3), materialCount_(h.MaterialCount), conductive_(!Insulating && AnyConductiveMaterial(h)),
         hasNodes_(h.Nodes.count > 0 && h.Nodes.nodes != nullptr), denominators_(denominators), plainRows_(plainRows),
         n1_(h.N1) {
     if (conductive_)
@@ -85,10 +95,16 @@ public:
   // so that the sweep looks for channel cells there.
   bool NeedsPlaneNotes() const { return hasNodes_; }
   // With conducting materials the plain order beats the two-plane pipeline on
-  // one thread, at every lattice size; both give the same values.
-  // Never more than two: channels are checked between successive planes only,
-  // and a third plane in work would need them checked two planes apart.
-  int PlanesInPipelineOnOneThread() const { return conductive_ ? 1 : kPipelinedPlanes; }
+  // one thread, at every lattice size; both give the same values. Without,
+  // each cell's chain of arithmetic ends in a division, and three planes keep
+  // three chains in work. Channels join only successive planes, and the units
+  // are cut and lagged by what joins each pair of successive planes, so the
+  // third plane needs no check of its own.
+  int PlanesInPipelineOnOneThread() const {
+    if (conductive_)
+      return 1;
+    return Insulating ? kMostPipelinedPlanes : kPipelinedPlanes;
+  }
   // On several threads pairs give each thread enough units to keep them even.
   int PlanesInPipelineOnSeveralThreads() const { return kPipelinedPlanes; }
   void NotePlanes(const THeap& h, const Directions& dir, std::vector<unsigned char>& planes) const {
@@ -185,7 +201,7 @@ private:
     double q = charge_[c] + a1_ * (le1_[c1m] * v1m + le1_[c] * v1p);
     int mc = -1;
     double sc = 0.0;
-    if (conductive_) {
+    if (!Insulating && conductive_) {
       mc = h_.MaterialOfCell[c];
       sc = mc >= 0 && mc < materialCount_ ? h_.Materials[mc].Sigma : 0.0;
     }
@@ -211,13 +227,6 @@ private:
         return AddChannels(h_, phi_, dt_, volume_, c, node, {p, q});
     }
     return {p, q};
-  }
-
-  static bool AnyConductiveMaterial(const THeap& h) {
-    for (int m = 0; m < h.MaterialCount; ++m)
-      if (h.Materials[m].Sigma > 0)
-        return true;
-    return false;
   }
 
   static double SeriesSigma(double sc, double sn) { return sn > 0 ? sc * sn / (sc + sn) : 0.0; }

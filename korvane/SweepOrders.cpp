@@ -361,8 +361,16 @@ void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free
 
 void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
                       SweepScratch& scratch) {
-  if (denominators)
-    RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows), pool, scratch);
+  const bool insulating = !AnyConductiveMaterial(h);
+  if (denominators) {
+    if (insulating)
+      RunSweep(h, ImplicitSchemeOf<true, true>(h, denominators, plainRows), pool, scratch);
+    else
+      RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows), pool, scratch);
+    return;
+  }
+  if (insulating)
+    RunSweep(h, ImplicitSchemeOf<false, true>(h, nullptr, plainRows), pool, scratch);
   else
     RunSweep(h, ImplicitScheme(h, nullptr, plainRows), pool, scratch);
 }
