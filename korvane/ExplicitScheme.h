@@ -31,10 +31,10 @@ public:
 
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
-  int PlanesInPipelineOnOneThread() const { return kMostPipelinedPlanes; }
+  int PlanesInPipelineOnOneThread() const { return kExplicitPipelinedPlanes; }
   // In units of planes on several threads too: three planes give each thread
   // more to fetch at once. Bands take pairs (kPlanesInBandGroups).
-  int PlanesInPipelineOnSeveralThreads() const { return kMostPipelinedPlanes; }
+  int PlanesInPipelineOnSeveralThreads() const { return kExplicitPipelinedPlanes; }
   void NotePlanes(const THeap&, const Directions&, std::vector<unsigned char>&) const {}
   void NoteWavefrontPlanes(const THeap&, std::vector<unsigned char>&) const {}
   void BeginPlane(bool) {}

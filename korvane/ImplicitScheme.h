@@ -96,10 +96,10 @@ public:
   bool NeedsPlaneNotes() const { return hasNodes_; }
   // With conducting materials the plain order beats the two-plane pipeline on
   // one thread, at every lattice size; both give the same values. Without,
-  // each cell's chain of arithmetic ends in a division, and three planes keep
-  // three chains in work. Channels join only successive planes, and the units
-  // are cut and lagged by what joins each pair of successive planes, so the
-  // third plane needs no check of its own.
+  // each cell's chain of arithmetic ends in a division, and four planes keep
+  // four chains in work. Channels join only successive planes, and each plane
+  // enters the pipeline by what joins it to the plane before, so planes
+  // further apart need no check of their own.
   int PlanesInPipelineOnOneThread() const {
     if (conductive_)
       return 1;

@@ -64,10 +64,20 @@ struct WavefrontScratch {
   }
 };
 
+// The inner planes of a one-thread sweep in sweep order, when each enters the
+// pipeline (see SweepPipeline), which of them hold nodes, and their totals.
+struct PipelinePlan {
+  std::vector<int> planes;
+  std::vector<int> starts;
+  std::vector<unsigned char> withNodes;
+  std::vector<Tally> tallies;
+};
+
 // What the sweeps of one solution reuse.
 struct SweepScratch {
   std::vector<unsigned char> planeNotes;
   std::vector<Unit> units;
+  PipelinePlan pipeline;
   WavefrontScratch wavefront;
 };
 

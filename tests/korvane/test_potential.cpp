@@ -677,13 +677,14 @@ TEST_F(SweepSchedule, LonePlaneRowsInPairsKeepTheOrderOfZerosAndNaNErrors) {
   // time. Only that plane holds zeros (of alternating sign by row) and charges
   // that are not numbers (of a different payload by row), so the sign of the
   // lowest potential and the error's payload depend on its rows being taken in
-  // sweep order, also where an odd row count leaves the last row alone.
+  // sweep order, also where an odd row count leaves the last row alone. On one
+  // thread the plane left over is the last inner one in sweep order.
   struct Case {
     bool implicit;
-    int n2, lonePlane; // on one thread planes go in threes; implicit ones
-                       // in pairs on several threads
+    int n2, lonePlane; // on one thread explicit planes go in threes, implicit
+                       // ones in fours; implicit ones in pairs on several
   };
-  const Case cases[] = {{false, 6, 4}, {true, 6, 4}, {true, 5, 3}};
+  const Case cases[] = {{false, 6, 4}, {true, 7, 5}, {true, 5, 3}};
   for (int threads : kThreadCounts)
     for (const Case& k : cases)
       for (int n3 : {6, 7})
