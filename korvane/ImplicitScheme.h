@@ -132,6 +132,7 @@ public:
   // is not zero.
   static constexpr bool kTellsPlainRows = true;
   bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
+  bool FixedRow(const Row& row) const { return RowOfFixedCells(plainRows_, n1_, row); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
   template <bool Aside> [[gnu::always_inline]] inline double Keep(int c) {
@@ -341,10 +342,11 @@ using ImplicitScheme = ImplicitSchemeOf<false>;
 
 // Once per solution, plane by plane on the pool's threads, with the cells'
 // neighbours as the sweep finds them: every free cell's denominator into
-// denominators (unless null), and a 1 into plainRows[i2 * N3 + i3] for every
-// row whose cells are all free, hold no node and have a denominator that is
-// not zero, which the sweep then updates without testing any of that. Codes,
-// nodes and denominators stay as they are for a whole solution.
+// denominators (unless null), and kPlainRow into plainRows[i2 * N3 + i3] for
+// every row whose cells are all free, hold no node and have a denominator that
+// is not zero, which the sweep then updates without testing any of that;
+// kFixedRow for a row of fixed cells alone. Codes, nodes and denominators stay
+// as they are for a whole solution.
 inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plainRows, const WorkerPool& pool) {
   const ImplicitScheme scheme(h, nullptr);
   const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
@@ -356,7 +358,7 @@ inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plai
       const bool inner = i2 > 0 && i2 < n2 - 1;
       for (int i3 = 0; i3 < n3; ++i3) {
         const Row row = RowOf(h, i2, i3, false);
-        bool plain = true;
+        bool plain = true, fixed = true;
         for (int i1 = 0; i1 < n1; ++i1) {
           const int c = row.base + i1;
           const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
@@ -370,8 +372,9 @@ inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plai
           if (denominators)
             denominators[c] = d;
           plain = plain && free && d != 0 && NodeAt(h, c) < 0;
+          fixed = fixed && !free;
         }
-        plainRows[i2 * n3 + i3] = plain ? 1 : 0;
+        plainRows[i2 * n3 + i3] = plain ? kPlainRow : fixed ? kFixedRow : 0;
       }
     }
   });

@@ -157,6 +157,11 @@ void SweepRows(const Scheme& scheme, const Row* rows, Tally* const* tallies, int
   const Scheme& s = scheme;
   const bool absolute = book.rule.dwType == kErrorAbsolute;
   if constexpr (Scheme::kTellsPlainRows) {
+    // In place, a row of fixed cells changes nothing; its values go to the
+    // extremes as the kernel would note them.
+    if (M == 1 && !Aside && s.FixedRow(rows[0]))
+      return back1 ? NoteRowValues<true>(book.ends + rows[0].base, n1, *tallies[0])
+                   : NoteRowValues<false>(book.ends + rows[0].base, n1, *tallies[0]);
     if (s.PlainRows(rows, M)) {
       if (back1)
         return absolute ? SweepRowsKernel<M, Axis2, Aside, true, true, true>(s, rows, tallies, n1, book)

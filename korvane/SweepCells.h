@@ -151,15 +151,24 @@ inline double StoreSolution(double* phi, double* next, int c, double numerator, 
   return StoreValue<Aside>(phi, next, c, numerator / denominator);
 }
 
+// The per-row marks of a solution: a row whose cells are all free with a
+// denominator that is not zero (and no node), and a row of fixed cells alone.
+constexpr unsigned char kPlainRow = 1;
+constexpr unsigned char kFixedRow = 2;
+
 // Whether the rows are all plain by the per-row marks of a solution (null:
 // none is).
 inline bool AllRowsPlain(const unsigned char* plainRows, int n1, const Row* rows, int count) {
   if (!plainRows)
     return false;
   for (int j = 0; j < count; ++j)
-    if (!plainRows[rows[j].base / n1])
+    if (plainRows[rows[j].base / n1] != kPlainRow)
       return false;
   return true;
+}
+
+inline bool RowOfFixedCells(const unsigned char* plainRows, int n1, const Row& row) {
+  return plainRows && plainRows[row.base / n1] == kFixedRow;
 }
 
 struct Directions {
