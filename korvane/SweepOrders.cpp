@@ -438,20 +438,20 @@ void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free
     RunSweep(h, ExplicitSchemeOf<false>(h, nullptr, free, plainRows), pool, scratch);
 }
 
-void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
-                      SweepScratch& scratch) {
+void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows,
+                      const ChannelTerms* channels, const WorkerPool& pool, SweepScratch& scratch) {
   const bool insulating = !AnyConductiveMaterial(h);
   if (denominators) {
     if (insulating)
-      RunSweep(h, ImplicitSchemeOf<true, true>(h, denominators, plainRows), pool, scratch);
+      RunSweep(h, ImplicitSchemeOf<true, true>(h, denominators, plainRows, channels), pool, scratch);
     else
-      RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows), pool, scratch);
+      RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows, channels), pool, scratch);
     return;
   }
   if (insulating)
-    RunSweep(h, ImplicitSchemeOf<false, true>(h, nullptr, plainRows), pool, scratch);
+    RunSweep(h, ImplicitSchemeOf<false, true>(h, nullptr, plainRows, channels), pool, scratch);
   else
-    RunSweep(h, ImplicitScheme(h, nullptr, plainRows), pool, scratch);
+    RunSweep(h, ImplicitScheme(h, nullptr, plainRows, channels), pool, scratch);
 }
 
 } // namespace sweep
