@@ -31,10 +31,10 @@ public:
 
   // Cells whose channel terms reach diagonal neighbours: none in this scheme.
   bool NeedsPlaneNotes() const { return false; }
-  int PlanesInPipelineOnOneThread() const { return kMostPipelinedPlanes; }
+  int PlanesInPipelineOnOneThread() const { return kExplicitPipelinedPlanes; }
   // In units of planes on several threads too: three planes give each thread
   // more to fetch at once. Bands take pairs (kPlanesInBandGroups).
-  int PlanesInPipelineOnSeveralThreads() const { return kMostPipelinedPlanes; }
+  int PlanesInPipelineOnSeveralThreads() const { return kExplicitPipelinedPlanes; }
   void NotePlanes(const THeap&, const Directions&, std::vector<unsigned char>&) const {}
   void NoteWavefrontPlanes(const THeap&, std::vector<unsigned char>&) const {}
   void BeginPlane(bool) {}
@@ -51,6 +51,7 @@ public:
   // Rows whose cells are all free, with a denominator that is not zero.
   static constexpr bool kTellsPlainRows = true;
   bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
+  bool FixedRow(const Row& row) const { return RowOfFixedCells(plainRows_, n1_, row); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
   template <bool Aside> [[gnu::always_inline]] inline double Keep(int c) {
@@ -102,9 +103,10 @@ private:
   int n1_;
 };
 
-// A 1 into out[row] for every row (i2 * N3 + i3) whose cells are all free,
-// each with a denominator that is not zero: the sweep of such a row needs
-// neither test. Free and denominators stay as they are for a whole solution.
+// kPlainRow into out[row] for every row (i2 * N3 + i3) whose cells are all
+// free, each with a denominator that is not zero: the sweep of such a row needs
+// neither test; kFixedRow for a row of fixed cells alone, 0 for any other.
+// Free and denominators stay as they are for a whole solution.
 // Every cell's denominator goes into denominators, unless that is null.
 inline void MarkPlainRows(THeap& h, const unsigned char* free, double* denominators, unsigned char* out,
                           const WorkerPool& pool) {
@@ -127,7 +129,10 @@ inline void MarkPlainRows(THeap& h, const unsigned char* free, double* denominat
             denominators[c] = d;
           plain = plain && free[c] != 0 && d != 0;
         }
-        out[i2 * n3 + i3] = plain ? 1 : 0;
+        bool fixed = !plain;
+        for (int i1 = 0; i1 < n1 && fixed; ++i1)
+          fixed = free[base + i1] == 0;
+        out[i2 * n3 + i3] = plain ? kPlainRow : fixed ? kFixedRow : 0;
       }
     }
   });

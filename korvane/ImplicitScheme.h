@@ -22,24 +22,111 @@ constexpr Offset kNeighbourOffsets[26] = {
     {0, 1, 1},  {0, 1, 0},   {0, 1, -1}, {0, 0, 1},  {0, 0, -1},  {0, -1, 1},  {0, -1, 0},  {0, -1, -1}, {-1, 1, 1},
     {-1, 1, 0}, {-1, 1, -1}, {-1, 0, 1}, {-1, 0, 0}, {-1, 0, -1}, {-1, -1, 1}, {-1, -1, 0}, {-1, -1, -1}};
 
+// The channels of node n on cell c, each handed to f(the cell at its other
+// end, its weight) in the one order in which the cell adds them: the channel
+// to the parent, then those to the children in the 26 neighbouring cells in
+// table order. On a lattice only one or two cells wide several offsets wrap
+// onto the same cell; each cell is taken once, or a child would be counted
+// several times and the operator would lose its symmetry.
+template <class F> void ForEachChannelOf(const THeap& h, double dt, double volume, int c, int n, F&& f) {
+  const TNode* nodes = h.Nodes.nodes;
+  const int count = h.Nodes.count;
+  const int cells = CellCount(h);
+  auto weight = [&](const TNode& node) { return dt * (node.invLength * node.g) / volume; };
+  const int parent = nodes[n].parent;
+  if (parent >= 0 && parent < count) {
+    const int pc = nodes[parent].cell;
+    if (pc >= 0 && pc < cells)
+      f(pc, weight(nodes[n]));
+  }
+  const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
+  const int plane = n1 * n3;
+  const int i1 = c % n1;
+  const int i3 = (c / n1) % n3;
+  const int i2 = c / plane;
+  const bool mayRepeat = n1 <= 2 || n3 <= 2;
+  int seen[26];
+  int seenCount = 0;
+  for (const Offset& o : kNeighbourOffsets) {
+    const int j2 = i2 + o.d2;
+    if (j2 < 0 || j2 > n2 - 1)
+      continue;
+    const int target = CellIndex(h, WrapOnce(i1 + o.d1, n1), j2, WrapOnce(i3 + o.d3, n3));
+    if (mayRepeat) {
+      if (std::find(seen, seen + seenCount, target) != seen + seenCount)
+        continue;
+      seen[seenCount++] = target;
+    }
+    const int m = NodeAt(h, target);
+    if (m < 0 || nodes[m].parent != n)
+      continue;
+    f(target, weight(nodes[m]));
+  }
+}
+
+// Every node's channels (see ForEachChannelOf), gathered once per solution:
+// nodes, their conductances and the time step stay as they are for a whole
+// solution, and a sweep then reads each node's few channels instead of
+// looking at its 26 neighbours.
+struct ChannelTerms {
+  std::vector<int> owner; // node n's cell when gathered, or -1
+  std::vector<int> first; // node n's channels: [first[n], first[n + 1])
+  std::vector<int> cells;
+  std::vector<double> weights;
+};
+
+inline double CellVolume(const THeap& h) { return h.CellSize1 * h.CellSize2 * h.CellSize3; }
+
+inline void GatherChannelTerms(const THeap& h, ChannelTerms& out) {
+  const int count = h.Nodes.nodes ? h.Nodes.count : 0;
+  const int cells = CellCount(h);
+  out.owner.assign(static_cast<std::size_t>(count), -1);
+  out.first.assign(static_cast<std::size_t>(count) + 1, 0);
+  out.cells.clear();
+  out.weights.clear();
+  for (int n = 0; n < count; ++n) {
+    const int c = h.Nodes.nodes[n].cell;
+    if (c >= 0 && c < cells && NodeAt(h, c) == n) {
+      out.owner[n] = c;
+      ForEachChannelOf(h, h.Dt, CellVolume(h), c, n, [&](int cell, double weight) {
+        out.cells.push_back(cell);
+        out.weights.push_back(weight);
+      });
+    }
+    out.first[n + 1] = static_cast<int>(out.cells.size());
+  }
+}
+
+// Whether any material of the record conducts.
+inline bool AnyConductiveMaterial(const THeap& h) {
+  for (int m = 0; m < h.MaterialCount; ++m)
+    if (h.Materials[m].Sigma > 0)
+      return true;
+  return false;
+}
+
 // With Hoisted, the cells' denominators come from an array filled once per
 // solution (see MarkImplicitRows): they hold nothing that changes between
-// the sweeps of a solution.
-template <bool Hoisted> class ImplicitSchemeOf {
+// the sweeps of a solution. With Insulating, no material conducts (see
+// AnyConductiveMaterial), and the cells' update never looks at the materials:
+// the loop then holds no test and no register for them.
+template <bool Hoisted, bool Insulating = false> class ImplicitSchemeOf {
 public:
   // Free cells are told by their codes, which the scheme reads anyway for the
   // electrodes' potentials.
   // denominators: see Hoisted; plainRows: a 1 for every row that
-  // MarkImplicitRows finds plain, or null.
-  ImplicitSchemeOf(THeap& h, const double* denominators, const unsigned char* plainRows = nullptr)
+  // MarkImplicitRows finds plain, or null; channels: the solution's channels,
+  // or null.
+  ImplicitSchemeOf(THeap& h, const double* denominators, const unsigned char* plainRows = nullptr,
+                   const ChannelTerms* channels = nullptr)
       : h_(h), phi_(h.Potential), next_(h.PotentialNext), le1_(h.LinkEps1), le2_(h.LinkEps2), le3_(h.LinkEps3),
         charge_(h.Charge), codes_(h.ElectrodeCodes), a1_(2 * h.Eps0 / (h.CellSize1 * h.CellSize1)),
         a2_(2 * h.Eps0 / (h.CellSize2 * h.CellSize2)), a3_(2 * h.Eps0 / (h.CellSize3 * h.CellSize3)),
         b1_(2 * h.Dt / (h.CellSize1 * h.CellSize1)), b2_(2 * h.Dt / (h.CellSize2 * h.CellSize2)),
-        b3_(2 * h.Dt / (h.CellSize3 * h.CellSize3)), dt_(h.Dt), volume_(h.CellSize1 * h.CellSize2 * h.CellSize3),
-        plane_(h.N1 * h.N3), materialCount_(h.MaterialCount), conductive_(AnyConductiveMaterial(h)),
+        b3_(2 * h.Dt / (h.CellSize3 * h.CellSize3)), dt_(h.Dt), volume_(CellVolume(h)), plane_(h.N1 * h.N3),
+        materialCount_(h.MaterialCount), conductive_(!Insulating && AnyConductiveMaterial(h)),
         hasNodes_(h.Nodes.count > 0 && h.Nodes.nodes != nullptr), denominators_(denominators), plainRows_(plainRows),
-        n1_(h.N1) {
+        channelTerms_(channels), n1_(h.N1) {
     if (conductive_)
       BuildLinkSigmaTable();
   }
@@ -85,10 +172,16 @@ public:
   // so that the sweep looks for channel cells there.
   bool NeedsPlaneNotes() const { return hasNodes_; }
   // With conducting materials the plain order beats the two-plane pipeline on
-  // one thread, at every lattice size; both give the same values.
-  // Never more than two: channels are checked between successive planes only,
-  // and a third plane in work would need them checked two planes apart.
-  int PlanesInPipelineOnOneThread() const { return conductive_ ? 1 : kPipelinedPlanes; }
+  // one thread, at every lattice size; both give the same values. Without,
+  // each cell's chain of arithmetic ends in a division, and four planes keep
+  // four chains in work. Channels join only successive planes, and each plane
+  // enters the pipeline by what joins it to the plane before, so planes
+  // further apart need no check of their own.
+  int PlanesInPipelineOnOneThread() const {
+    if (conductive_)
+      return 1;
+    return Insulating ? kMostPipelinedPlanes : kPipelinedPlanes;
+  }
   // On several threads pairs give each thread enough units to keep them even.
   int PlanesInPipelineOnSeveralThreads() const { return kPipelinedPlanes; }
   void NotePlanes(const THeap& h, const Directions& dir, std::vector<unsigned char>& planes) const {
@@ -116,6 +209,7 @@ public:
   // is not zero.
   static constexpr bool kTellsPlainRows = true;
   bool PlainRows(const Row* rows, int count) const { return AllRowsPlain(plainRows_, n1_, rows, count); }
+  bool FixedRow(const Row& row) const { return RowOfFixedCells(plainRows_, n1_, row); }
 
   // A fixed cell keeps its potential; the value it ends the sweep with.
   template <bool Aside> [[gnu::always_inline]] inline double Keep(int c) {
@@ -185,7 +279,7 @@ private:
     double q = charge_[c] + a1_ * (le1_[c1m] * v1m + le1_[c] * v1p);
     int mc = -1;
     double sc = 0.0;
-    if (conductive_) {
+    if (!Insulating && conductive_) {
       mc = h_.MaterialOfCell[c];
       sc = mc >= 0 && mc < materialCount_ ? h_.Materials[mc].Sigma : 0.0;
     }
@@ -208,16 +302,9 @@ private:
     if (MayHoldNode && channels_) {
       const int node = NodeAt(h_, c);
       if (node >= 0)
-        return AddChannels(h_, phi_, dt_, volume_, c, node, {p, q});
+        return AddChannels(h_, channelTerms_, phi_, dt_, volume_, c, node, {p, q});
     }
     return {p, q};
-  }
-
-  static bool AnyConductiveMaterial(const THeap& h) {
-    for (int m = 0; m < h.MaterialCount; ++m)
-      if (h.Materials[m].Sigma > 0)
-        return true;
-    return false;
   }
 
   static double SeriesSigma(double sc, double sn) { return sn > 0 ? sc * sn / (sc + sn) : 0.0; }
@@ -256,55 +343,24 @@ private:
     q += b * (sLower * lowerValue + sUpper * upperValue);
   }
 
-  static double ChannelWeight(const TNode& node, double dt, double volume) {
-    return dt * (node.invLength * node.g) / volume;
-  }
-
-  // The channel to the parent and the channels to the children in the 26
-  // neighbouring cells. On a lattice only one or two cells wide several offsets
-  // wrap onto the same cell; each cell is taken once, or a child would be
-  // counted several times and the operator would lose its symmetry. Rare and
-  // long, so kept out of line; it sees nothing of the scheme, which lets the
-  // sweep keep the scheme's members in registers across it.
-  [[gnu::noinline]] static Sums AddChannels(const THeap& h, const double* phi, double dt, double volume, int c, int n,
-                                            Sums s) {
-    const TNode* nodes = h.Nodes.nodes;
-    const int count = h.Nodes.count;
-    const int cells = CellCount(h);
-    const int parent = nodes[n].parent;
-    if (parent >= 0 && parent < count) {
-      const int pc = nodes[parent].cell;
-      if (pc >= 0 && pc < cells) {
-        const double t = ChannelWeight(nodes[n], dt, volume);
+  // The channels of node n on cell c, from the solution's channels where
+  // they were gathered for that cell. Rare and long, so kept out of line; it
+  // sees nothing of the scheme, which lets the sweep keep the scheme's members
+  // in registers across it.
+  [[gnu::noinline]] static Sums AddChannels(const THeap& h, const ChannelTerms* terms, const double* phi, double dt,
+                                            double volume, int c, int n, Sums s) {
+    if (terms && n < static_cast<int>(terms->owner.size()) && terms->owner[n] == c) {
+      for (int k = terms->first[n]; k < terms->first[n + 1]; ++k) {
+        const double t = terms->weights[k];
         s.p += t;
-        s.q += t * phi[pc];
+        s.q += t * phi[terms->cells[k]];
       }
+      return s;
     }
-    const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
-    const int plane = n1 * n3;
-    const int i1 = c % n1;
-    const int i3 = (c / n1) % n3;
-    const int i2 = c / plane;
-    const bool mayRepeat = n1 <= 2 || n3 <= 2;
-    int seen[26];
-    int seenCount = 0;
-    for (const Offset& o : kNeighbourOffsets) {
-      const int j2 = i2 + o.d2;
-      if (j2 < 0 || j2 > n2 - 1)
-        continue;
-      const int target = CellIndex(h, WrapOnce(i1 + o.d1, n1), j2, WrapOnce(i3 + o.d3, n3));
-      if (mayRepeat) {
-        if (std::find(seen, seen + seenCount, target) != seen + seenCount)
-          continue;
-        seen[seenCount++] = target;
-      }
-      const int m = NodeAt(h, target);
-      if (m < 0 || nodes[m].parent != n)
-        continue;
-      const double t = ChannelWeight(nodes[m], dt, volume);
+    ForEachChannelOf(h, dt, volume, c, n, [&](int cell, double t) {
       s.p += t;
-      s.q += t * phi[target];
-    }
+      s.q += t * phi[cell];
+    });
     return s;
   }
 
@@ -325,6 +381,7 @@ private:
   bool channels_ = false;
   const double* denominators_;
   const unsigned char* plainRows_;
+  const ChannelTerms* channelTerms_;
   int n1_;
 };
 
@@ -332,10 +389,11 @@ using ImplicitScheme = ImplicitSchemeOf<false>;
 
 // Once per solution, plane by plane on the pool's threads, with the cells'
 // neighbours as the sweep finds them: every free cell's denominator into
-// denominators (unless null), and a 1 into plainRows[i2 * N3 + i3] for every
-// row whose cells are all free, hold no node and have a denominator that is
-// not zero, which the sweep then updates without testing any of that. Codes,
-// nodes and denominators stay as they are for a whole solution.
+// denominators (unless null), and kPlainRow into plainRows[i2 * N3 + i3] for
+// every row whose cells are all free, hold no node and have a denominator that
+// is not zero, which the sweep then updates without testing any of that;
+// kFixedRow for a row of fixed cells alone. Codes, nodes and denominators stay
+// as they are for a whole solution.
 inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plainRows, const WorkerPool& pool) {
   const ImplicitScheme scheme(h, nullptr);
   const int n1 = h.N1, n2 = h.N2, n3 = h.N3;
@@ -347,7 +405,7 @@ inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plai
       const bool inner = i2 > 0 && i2 < n2 - 1;
       for (int i3 = 0; i3 < n3; ++i3) {
         const Row row = RowOf(h, i2, i3, false);
-        bool plain = true;
+        bool plain = true, fixed = true;
         for (int i1 = 0; i1 < n1; ++i1) {
           const int c = row.base + i1;
           const int c1m = i1 == 0 ? c + n1 - 1 : c - 1;
@@ -361,8 +419,9 @@ inline void MarkImplicitRows(THeap& h, double* denominators, unsigned char* plai
           if (denominators)
             denominators[c] = d;
           plain = plain && free && d != 0 && NodeAt(h, c) < 0;
+          fixed = fixed && !free;
         }
-        plainRows[i2 * n3 + i3] = plain ? 1 : 0;
+        plainRows[i2 * n3 + i3] = plain ? kPlainRow : fixed ? kFixedRow : 0;
       }
     }
   });

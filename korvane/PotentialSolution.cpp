@@ -86,6 +86,8 @@ struct PotentialSolution::Parts {
   // zero (and, in the implicit scheme, holds no node), so that the sweep tests
   // none of that there.
   std::vector<unsigned char> plainRows;
+  // For the implicit scheme, every node's channels.
+  ChannelTerms channels;
   // Every source is +0 (the lattice holds no charge).
   bool chargeFree = false;
   bool hoisted = false;
@@ -129,6 +131,7 @@ PotentialSolution::PotentialSolution(THeap& h, bool implicit, bool generatorCoup
       p.sources.resize(static_cast<std::size_t>(CellCount(h)));
     p.plainRows.resize(static_cast<std::size_t>(h.N2) * h.N3);
     MarkImplicitRows(h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), *p.pool);
+    GatherChannelTerms(h, p.channels);
   }
   if (generatorCoupling)
     PlanCouplingSums(h, implicit, p.coupling);
@@ -141,7 +144,8 @@ int PotentialSolution::Threads() const { return parts_->pool->Threads(); }
 void PotentialSolution::Sweep() {
   Parts& p = *parts_;
   if (p.implicit)
-    sweep::RunImplicitSweep(p.h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), *p.pool, p.scratch);
+    sweep::RunImplicitSweep(p.h, p.hoisted ? p.sources.data() : nullptr, p.plainRows.data(), &p.channels, *p.pool,
+                            p.scratch);
   else
     sweep::RunExplicitSweep(p.h, p.chargeFree ? nullptr : p.sources.data(), p.freeCells.data(), p.plainRows.data(),
                             p.hoisted ? p.denominators.data() : nullptr, *p.pool, p.scratch);

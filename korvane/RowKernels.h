@@ -157,6 +157,11 @@ void SweepRows(const Scheme& scheme, const Row* rows, Tally* const* tallies, int
   const Scheme& s = scheme;
   const bool absolute = book.rule.dwType == kErrorAbsolute;
   if constexpr (Scheme::kTellsPlainRows) {
+    // In place, a row of fixed cells changes nothing; its values go to the
+    // extremes as the kernel would note them.
+    if (M == 1 && !Aside && s.FixedRow(rows[0]))
+      return back1 ? NoteRowValues<true>(book.ends + rows[0].base, n1, *tallies[0])
+                   : NoteRowValues<false>(book.ends + rows[0].base, n1, *tallies[0]);
     if (s.PlainRows(rows, M)) {
       if (back1)
         return absolute ? SweepRowsKernel<M, Axis2, Aside, true, true, true>(s, rows, tallies, n1, book)
@@ -239,6 +244,40 @@ void SweepPlaneGroup(Scheme& s, const THeap& h, const int* planes, int rowLag, c
     MergeTally(tally[j], total);
 }
 
+// The inner planes of a sweep on one thread, in place, as one pipeline of up
+// to J planes: planes[q] is the q-th in sweep order, and its first row comes at
+// step starts[q], from where it takes one row a step. starts (see
+// PlanPipeline) keep every plane far enough behind the one before it, as in
+// SweepPlaneGroup, and at most J planes in work: a plane enters as soon as one
+// leaves, so the pipeline does not drain and fill again every J planes. The
+// rows of a step go in sweep order of their planes; each plane's totals go to
+// tallies[q], withNodes[q] tells the planes that hold nodes.
+template <int J, class Scheme>
+void SweepPipeline(Scheme& s, const THeap& h, const int* planes, const int* starts, const unsigned char* withNodes,
+                   int count, const Directions& dir, const Bookkeeping& book, Tally* tallies) {
+  const int n3 = h.N3;
+  const int end = count > 0 ? starts[count - 1] + n3 : 0;
+  int first = 0;
+  for (int step = 0; step < end; ++step) {
+    while (first < count && starts[first] + n3 <= step)
+      ++first;
+    Row row[J];
+    Tally* rowTally[J];
+    int active = 0;
+    bool nodes = false;
+    for (int q = first; q < count && active < J && starts[q] <= step; ++q) {
+      row[active] = RowOf(h, planes[q], step - starts[q], dir.back3);
+      rowTally[active] = &tallies[q];
+      nodes = nodes || withNodes[q] != 0;
+      ++active;
+    }
+    if (active == 0)
+      continue;
+    s.BeginPlane(nodes);
+    SweepActiveRows<J>(active, s, row, rowTally, h.N1, dir.back1, book);
+  }
+}
+
 // Planes that one thread sweeps as one piece: two successive inner planes in
 // the pipeline, or a single plane.
 struct Unit {
@@ -286,8 +325,9 @@ template <bool Aside, class Scheme, class Wait, class Finished>
 void SweepUnit(Scheme& s, const THeap& h, const Unit& unit, const Directions& dir, const Bookkeeping& book,
                Tally& total, Wait&& wait, Finished&& finished) {
   s.BeginPlane(unit.withNodes);
-  static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
+  static_assert(kMostPipelinedPlanes == 4, "every group size has its case");
   switch (unit.count) {
+  case 4: return SweepPlaneGroup<4>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
   case 3: return SweepPlaneGroup<3>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
   case 2: return SweepPlaneGroup<2>(s, h, unit.planes, unit.rowLag, dir, book, total, wait, finished);
   default: break;

@@ -18,11 +18,13 @@ namespace korvane::sweep {
 // Two planes in the pipeline gain most on lattices that the caches hold and
 // still hold their own on the largest lattice, which streams from main memory.
 constexpr int kPipelinedPlanes = 2;
-// The explicit scheme has no channels between planes and the least work per
-// cell: on one thread its chain of arithmetic, not the work, sets the pace,
-// and three planes in the pipeline run three chains at once; a fourth plane's
-// state no longer fits the registers.
-constexpr int kMostPipelinedPlanes = 3;
+// On one thread the chain of arithmetic from one cell to the next, not the
+// work, sets the pace, and every plane in the pipeline runs a chain of its own.
+// The explicit scheme has the least work per cell: three planes run three
+// chains at once, and a fourth plane's state no longer fits the registers. The
+// insulating implicit scheme's chain is longer, and four planes still gain.
+constexpr int kMostPipelinedPlanes = 4;
+constexpr int kExplicitPipelinedPlanes = 3;
 // Materials up to which the implicit sweep tabulates the link conductivities.
 constexpr int kLinkSigmaTableMaterials = 64;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -149,15 +151,24 @@ inline double StoreSolution(double* phi, double* next, int c, double numerator, 
   return StoreValue<Aside>(phi, next, c, numerator / denominator);
 }
 
+// The per-row marks of a solution: a row whose cells are all free with a
+// denominator that is not zero (and no node), and a row of fixed cells alone.
+constexpr unsigned char kPlainRow = 1;
+constexpr unsigned char kFixedRow = 2;
+
 // Whether the rows are all plain by the per-row marks of a solution (null:
 // none is).
 inline bool AllRowsPlain(const unsigned char* plainRows, int n1, const Row* rows, int count) {
   if (!plainRows)
     return false;
   for (int j = 0; j < count; ++j)
-    if (!plainRows[rows[j].base / n1])
+    if (plainRows[rows[j].base / n1] != kPlainRow)
       return false;
   return true;
+}
+
+inline bool RowOfFixedCells(const unsigned char* plainRows, int n1, const Row& row) {
+  return plainRows && plainRows[row.base / n1] == kFixedRow;
 }
 
 struct Directions {

@@ -199,7 +199,7 @@ void SweepBands(const Scheme& scheme, const THeap& h, const Directions& dir, con
         if (handOverDelay > 0)
           HoldAfterHandOver(handOverDelay);
       };
-      static_assert(kMostPipelinedPlanes == 3, "every group size has its case");
+      static_assert(kPlanesInBandGroups <= 3, "every group size has its case");
       if (group == 3)
         SweepBandGroup<3>(s, h, planes, after, band, dir, book, groupTallies, wait, finished);
       else if (group == 2)
@@ -269,6 +269,81 @@ void PlanUnits(const THeap& h, const Directions& dir, const std::vector<unsigned
     std::reverse(unit.planes, unit.planes + unit.count);
 }
 
+// The inner planes of a one-thread sweep in sweep order with the step at
+// which each enters the pipeline of up to `group` planes: as soon as the plane
+// before it is a row ahead (two where a channel between them leans a row back,
+// all of its rows where a channel joins them across the axis-3 wrap) and
+// fewer than `group` planes are in work. count inner planes from the first
+// in sweep order.
+void PlanPipeline(const THeap& h, const Directions& dir, const std::vector<unsigned char>* notes, int group, int count,
+                  PipelinePlan& plan) {
+  const int n2 = h.N2, n3 = h.N3;
+  auto note = [&](int i2, unsigned char flag) { return notes && ((*notes)[i2] & flag) != 0; };
+  plan.planes.resize(count);
+  plan.starts.resize(count);
+  plan.withNodes.resize(count);
+  plan.tallies.assign(count, Tally{});
+  for (int q = 0; q < count; ++q) {
+    const int i2 = dir.back2 ? n2 - 2 - q : 1 + q;
+    plan.planes[q] = i2;
+    plan.withNodes[q] = note(i2, kPlaneWithNodes) ? 1 : 0;
+    if (q == 0) {
+      plan.starts[q] = 0;
+      continue;
+    }
+    const int lower = std::min(i2, plan.planes[q - 1]);
+    const int lag = note(lower, kChannelToNextPlane) || note(lower, kWholePlaneToNext) ? n3
+                    : note(lower, kChannelLeansBack)                                   ? 2
+                                                                                       : 1;
+    plan.starts[q] = plan.starts[q - 1] + lag;
+    if (q >= group)
+      plan.starts[q] = std::max(plan.starts[q], plan.starts[q - group] + n3);
+  }
+}
+
+// On one thread, in place: each end plane of axis 2 alone, the inner planes
+// between them in one pipeline. An inner plane that would be left alone at the
+// pipeline's end goes after it in pairs of rows (see SweepRowPairs) instead.
+template <class Scheme>
+void SweepInOnePipeline(Scheme& s, const THeap& h, const Directions& dir, const Bookkeeping& book,
+                        const std::vector<unsigned char>* notes, int group, PipelinePlan& plan, Tally& total) {
+  const int n2 = h.N2;
+  auto alone = [&](int i2, bool rowPairs) {
+    Unit unit{};
+    unit.planes[0] = i2;
+    unit.count = 1;
+    unit.withNodes = notes && ((*notes)[i2] & kPlaneWithNodes) != 0;
+    unit.rowPairs = rowPairs && !unit.withNodes;
+    SweepUnit<false>(
+        s, h, unit, dir, book, total, [](int) {}, [](int) {});
+  };
+  const int inner = n2 - 2;
+  const int lone = inner % group == 1 ? 1 : 0;
+  const int count = inner - lone;
+  alone(dir.back2 ? n2 - 1 : 0, false);
+  PlanPipeline(h, dir, notes, group, count, plan);
+  static_assert(kMostPipelinedPlanes == 4, "every pipeline size has its case");
+  switch (group) {
+  case 4:
+    SweepPipeline<4>(s, h, plan.planes.data(), plan.starts.data(), plan.withNodes.data(), count, dir, book,
+                     plan.tallies.data());
+    break;
+  case 3:
+    SweepPipeline<3>(s, h, plan.planes.data(), plan.starts.data(), plan.withNodes.data(), count, dir, book,
+                     plan.tallies.data());
+    break;
+  default:
+    SweepPipeline<2>(s, h, plan.planes.data(), plan.starts.data(), plan.withNodes.data(), count, dir, book,
+                     plan.tallies.data());
+    break;
+  }
+  for (const Tally& t : plan.tallies)
+    MergeTally(t, total);
+  if (lone)
+    alone(dir.back2 ? 1 : n2 - 2, true);
+  alone(dir.back2 ? 0 : n2 - 1, false);
+}
+
 template <bool Aside, class Scheme>
 void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorRule& rule, const WorkerPool& pool,
                   SweepScratch& scratch, Tally& total) {
@@ -289,6 +364,10 @@ void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorR
   // Without channels, lattices with rows enough for every thread go in bands.
   if (threaded && !Aside && !useNotes && h.N3 / pool.Threads() >= kLeastRowsPerBand)
     return SweepBands(s, h, dir, book, pool, scratch.wavefront, total);
+  // The pipeline needs as many inner planes as it holds, and end planes
+  // that differ.
+  if (!threaded && !Aside && group > 1 && h.N2 - 2 >= group + 1)
+    return SweepInOnePipeline(s, h, dir, book, notes, group, scratch.pipeline, total);
   PlanUnits(h, dir, notes, group, scratch.units);
   if (threaded)
     return SweepWavefront<Aside>(s, h, scratch.units, dir, book, notes, pool, scratch.wavefront, total);
@@ -359,12 +438,20 @@ void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free
     RunSweep(h, ExplicitSchemeOf<false>(h, nullptr, free, plainRows), pool, scratch);
 }
 
-void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
-                      SweepScratch& scratch) {
-  if (denominators)
-    RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows), pool, scratch);
+void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows,
+                      const ChannelTerms* channels, const WorkerPool& pool, SweepScratch& scratch) {
+  const bool insulating = !AnyConductiveMaterial(h);
+  if (denominators) {
+    if (insulating)
+      RunSweep(h, ImplicitSchemeOf<true, true>(h, denominators, plainRows, channels), pool, scratch);
+    else
+      RunSweep(h, ImplicitSchemeOf<true>(h, denominators, plainRows, channels), pool, scratch);
+    return;
+  }
+  if (insulating)
+    RunSweep(h, ImplicitSchemeOf<false, true>(h, nullptr, plainRows, channels), pool, scratch);
   else
-    RunSweep(h, ImplicitScheme(h, nullptr, plainRows), pool, scratch);
+    RunSweep(h, ImplicitScheme(h, nullptr, plainRows, channels), pool, scratch);
 }
 
 } // namespace sweep

@@ -64,10 +64,20 @@ struct WavefrontScratch {
   }
 };
 
+// The inner planes of a one-thread sweep in sweep order, when each enters the
+// pipeline (see SweepPipeline), which of them hold nodes, and their totals.
+struct PipelinePlan {
+  std::vector<int> planes;
+  std::vector<int> starts;
+  std::vector<unsigned char> withNodes;
+  std::vector<Tally> tallies;
+};
+
 // What the sweeps of one solution reuse.
 struct SweepScratch {
   std::vector<unsigned char> planeNotes;
   std::vector<Unit> units;
+  PipelinePlan pipeline;
   WavefrontScratch wavefront;
 };
 
@@ -79,11 +89,14 @@ SweepSchedule CurrentSweepSchedule();
 // denominators every cell's denominator (see MarkPlainRows) or is null.
 void RunExplicitSweep(THeap& h, const double* sources, const unsigned char* free, const unsigned char* plainRows,
                       const double* denominators, const WorkerPool& pool, SweepScratch& scratch);
+struct ChannelTerms;
+
 // One sweep of the implicit scheme, with the cells' denominators from
 // denominators, or computed by the sweep when it is null; plainRows as for the
-// explicit sweep (see MarkImplicitRows) or null.
-void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows, const WorkerPool& pool,
-                      SweepScratch& scratch);
+// explicit sweep (see MarkImplicitRows) or null; channels the solution's
+// channels (see GatherChannelTerms) or null.
+void RunImplicitSweep(THeap& h, const double* denominators, const unsigned char* plainRows,
+                      const ChannelTerms* channels, const WorkerPool& pool, SweepScratch& scratch);
 
 } // namespace korvane::sweep
 

@@ -576,11 +576,13 @@ TEST_F(SweepSchedule, FastSweepMatchesThePlainCellOrderBitForBit) {
   const Shape shapes[] = {{7, 6, 9}, {5, 5, 4}, {1, 6, 5}, {2, 5, 2},   {3, 4, 3},
                           {6, 3, 1}, {4, 1, 6}, {9, 2, 7}, {70, 3, 61}, {9, 8, 31}};
   struct Scheme {
-    bool implicit, withNodes;
+    bool implicit, withNodes, conductive;
     const char* name;
   };
-  const Scheme schemes[] = {
-      {false, false, " explicit"}, {true, true, " implicit"}, {true, false, " implicit, no tree"}};
+  const Scheme schemes[] = {{false, false, false, " explicit"},
+                            {true, true, true, " implicit"},
+                            {true, false, true, " implicit, no tree"},
+                            {true, true, false, " implicit, insulating"}};
   unsigned seed = 1;
   for (int threads : kThreadCounts) {
     korvane::SetWorkerThreads(threads);
@@ -592,7 +594,7 @@ TEST_F(SweepSchedule, FastSweepMatchesThePlainCellOrderBitForBit) {
             SCOPED_TRACE(testing::Message()
                          << s.n1 << "x" << s.n2 << "x" << s.n3 << scheme.name << (bsep ? " Jacobi" : "")
                          << " error type " << dwType << ", " << threads << " thread(s)");
-            RandomSetUp(s.n1, s.n2, s.n3, ++seed, implicit, scheme.withNodes);
+            RandomSetUp(s.n1, s.n2, s.n3, ++seed, scheme.conductive, scheme.withNodes);
             THeap& r = h();
             r.BSep = bsep;
             r.DwType = dwType;
@@ -675,12 +677,14 @@ TEST_F(SweepSchedule, LonePlaneRowsInPairsKeepTheOrderOfZerosAndNaNErrors) {
   // time. Only that plane holds zeros (of alternating sign by row) and charges
   // that are not numbers (of a different payload by row), so the sign of the
   // lowest potential and the error's payload depend on its rows being taken in
-  // sweep order, also where an odd row count leaves the last row alone.
+  // sweep order, also where an odd row count leaves the last row alone. On one
+  // thread the plane left over is the last inner one in sweep order.
   struct Case {
     bool implicit;
-    int n2, lonePlane; // explicit planes go in threes, implicit ones in pairs
+    int n2, lonePlane; // on one thread explicit planes go in threes, implicit
+                       // ones in fours; implicit ones in pairs on several
   };
-  const Case cases[] = {{false, 6, 4}, {true, 5, 3}};
+  const Case cases[] = {{false, 6, 4}, {true, 7, 5}, {true, 5, 3}};
   for (int threads : kThreadCounts)
     for (const Case& k : cases)
       for (int n3 : {6, 7})
