@@ -285,8 +285,8 @@ void SweepLattice(Scheme& s, const THeap& h, const Directions& dir, const ErrorR
   }
   // The Jacobi sweep has no chain to break; more streams would only slow it.
   const int group = Aside || CurrentSweepSchedule() == SweepSchedule::Plain ? 1
-                    : threaded                                 ? s.PlanesInPipelineOnSeveralThreads()
-                                                               : s.PlanesInPipelineOnOneThread();
+                    : threaded                                              ? s.PlanesInPipelineOnSeveralThreads()
+                                                                            : s.PlanesInPipelineOnOneThread();
   // Without channels, lattices with rows enough for every thread go in bands.
   if (threaded && !Aside && !useNotes && h.N3 / pool.Threads() >= kLeastRowsPerBand)
     return SweepBands(s, h, dir, book, pool, scratch.wavefront, total);

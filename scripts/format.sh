@@ -6,8 +6,10 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
+# Tracked files and new ones not yet added (but not the ignored ones), so that a
+# new unit is formatted and checked before its first commit.
 sources() {
-  git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp'
+  git ls-files -z --cached --others --exclude-standard -- '*.c' '*.cc' '*.cpp' '*.h' '*.hpp'
 }
 
 if [ "${1:-}" = "--check" ]; then
