@@ -1,7 +1,7 @@
 // The sweep orders' templates. Each scheme instantiates them in a unit of its
 // own (ExplicitSweep.cpp, ImplicitSweep.cpp, InsulatingImplicitSweep.cpp): the
-// kernels of all schemes in one unit took minutes to compile, apart they
-// compile side by side.
+// kernels of all schemes in one unit would take minutes to compile on one
+// core, while apart they compile side by side.
 //
 // On several threads the planes form a wavefront: each thread takes every T-th
 // plane counted from the lowest, the same planes in both directions so that
