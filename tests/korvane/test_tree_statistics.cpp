@@ -9,6 +9,7 @@
 
 #include "Engine.h"
 #include "GrowthTestHeap.h"
+#include "TreeOwner.h"
 #include "korvane.h"
 
 namespace {
@@ -18,11 +19,6 @@ constexpr double kNoLog = 1e300;
 // A structure owned by the test, its node array from the engine heap.
 class Tree {
 public:
-  Tree() { TTreeNew(&t); }
-  ~Tree() { TTreeDelete(&t); }
-  Tree(const Tree&) = delete;
-  Tree& operator=(const Tree&) = delete;
-
   int Add(int x, int y, int z, int parent, double length = 1) {
     if (t.count == t.capacity)
       TTreeSetSize(&t, t.capacity + 16);
@@ -40,7 +36,8 @@ public:
   TNode& operator[](int i) { return t.nodes[i]; }
   TTree* get() { return &t; }
 
-  TTree t;
+  korvane::TreeOwner owner;
+  TTree& t = *owner;
 };
 
 // Two roots and a small tree with a fork at a; cell sizes 1, 2, 3 keep the axes
