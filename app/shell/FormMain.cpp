@@ -713,17 +713,19 @@ bool TFMain::TakeResultFile(const QString& path) {
   return true;
 }
 
-QString TFMain::StepFileName(int n) const {
+QString TFMain::StepBaseName() const {
   if (FProjectFileName != Text(NewProjectName))
-    return ::StepFileName(FProjectFileName, n);
+    return FProjectFileName;
   // A project never saved has no folder and no extension: its step files go
   // where projects were last opened or saved (else the home folder), with the
   // project extension, so the open dialog lists them.
   QString folder = ReadLastProjectFolder();
   if (folder.isEmpty())
     folder = QDir::homePath();
-  return ::StepFileName(QDir(folder).filePath(FProjectFileName + "." + ProjectExtension), n);
+  return QDir(folder).filePath(FProjectFileName + "." + ProjectExtension);
 }
+
+QString TFMain::StepFileName(int n) const { return ::StepFileName(StepBaseName(), n); }
 
 void TFMain::ParseStepNumber(QString& name) const { name = ProjectNameOf(name, FStepCounter); }
 
@@ -733,9 +735,11 @@ void TFMain::SetTickSource(std::function<uint32_t()> ticks) {
 }
 
 bool TFMain::SaveStep() {
+  if (!FProjectFiles)
+    return ReportNoProjectFiles();
   QString name = StepFileName(FStepCounter);
   ++FStepCounter;
-  if (WriteProject(name)) {
+  if (FProjectFiles->WriteStepFile(*this, name)) {
     // Writing the step cleared the parts' flags, but the project file itself
     // still lacks the run: closing must still offer to save it.
     FModified = true;

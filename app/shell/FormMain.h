@@ -232,6 +232,9 @@ public:
   // Writes the next step file; false (the counter kept) when it could not be
   // written. The project stays modified: a step file is not the project.
   bool SaveStep();
+  // The name the step files are numbered after: the project's, or for a
+  // project never saved a name in the folder of the last project.
+  QString StepBaseName() const;
   QString StepFileName(int n) const;
   void ParseStepNumber(QString& name) const;
 

@@ -148,32 +148,60 @@ void ReportWriteFailure(TFMain& main, const QString& where,
 
 // The lock of the project file at path: the open project's own, or a new one.
 // Refused (the user told) when another program has that file open; where no
-// lock can be held, a load goes on without one and a write is refused, so the
-// project is never written unguarded.
+// lock can be held, a load goes on without one (and says so when the project
+// is open) and a write is refused, so the project is never written unguarded.
 struct TProjectLockTaken {
   std::shared_ptr<TProjectLock> lock;
   bool refused = false;
+  // Why no lock could be held where none is.
+  std::string why;
 };
 
 enum class TLockUse { Load, Write };
 
-TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use) {
+QString HeldElsewhereText(const QString& path, const std::string& why) {
+  QString text = Text("Проект уже открыт в другом окне программы: ") + path;
+  if (!why.empty())
+    text += "\n" + QString::fromStdString(why);
+  return text;
+}
+
+// notWritten, when given, says what the refusal keeps from being written
+// besides the project (a step file) on the message's last line.
+TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, const QString& notWritten = {}) {
   const std::string name = path.toStdString();
   if (main.ProjectLock() && main.ProjectLock()->ProjectPath() == name)
-    return {main.ProjectLock()};
+    return {main.ProjectLock(), false, {}};
   std::unique_ptr<TProjectLock> lock;
   std::string why;
+  QString text;
   switch (TProjectLock::Take(name, lock, &why)) {
-  case TProjectLock::TResult::Taken: return {std::move(lock)};
-  case TProjectLock::TResult::HeldElsewhere:
-    ShowErrorMessage(&main, Text("Проект уже открыт в другом окне программы: ") + path);
-    return {nullptr, true};
-  case TProjectLock::TResult::Unavailable: break;
+  case TProjectLock::TResult::Taken: return {std::move(lock), false, {}};
+  case TProjectLock::TResult::HeldElsewhere: text = HeldElsewhereText(path, why); break;
+  case TProjectLock::TResult::Unavailable:
+    if (use == TLockUse::Load)
+      return {nullptr, false, why};
+    if (notWritten.isEmpty()) {
+      ReportWriteFailure(main, path + ": " + QString::fromStdString(why));
+      return {nullptr, true, {}};
+    }
+    text = Text("Ошибка записи в файл.") + "\n" + path + ": " + QString::fromStdString(why);
+    break;
   }
-  if (use == TLockUse::Load)
-    return {};
-  ReportWriteFailure(main, path + ": " + QString::fromStdString(why));
-  return {nullptr, true};
+  if (!notWritten.isEmpty())
+    text += "\n" + notWritten;
+  ShowErrorMessage(&main, text);
+  return {nullptr, true, {}};
+}
+
+// A project opened where no lock can be held cannot be saved there: said when
+// it opens, not at the first save after a long run.
+void ReportUnguarded(TFMain& main, const QString& path, const std::string& why) {
+  ModalCalls().Message(&main, QMessageBox::Warning, Text("Предупреждение"),
+                       Text("Проект") + " \"" + path + "\" " + Text("нельзя сохранить на этом месте: ") +
+                           QString::fromStdString(why) + "\n" +
+                           Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\")."),
+                       QMessageBox::Ok);
 }
 
 // Whether a side file of the project or of one of its step files ("run.hex",
@@ -450,6 +478,21 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
   return false;
 }
 
+bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
+  // Step files are named after the project: only the program that holds the
+  // project writes them, or it would write over another program's run.
+  const QString project = main.StepBaseName();
+  QString notWritten = Text("Шаг расчета не записан: ") + path;
+  if (main.CalcState() == CalcRunning)
+    notWritten += "\n" + Text("Расчет продолжается без записи шагов; чтобы записывать их, приостановите расчет и "
+                              "сохраните проект в другом месте (\"Сохранить как\").");
+  const TProjectLockTaken taken = LockProject(main, project, TLockUse::Write, notWritten);
+  if (taken.refused)
+    return false;
+  main.HoldProjectLock(taken.lock);
+  return WriteProject(main, path);
+}
+
 bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   TBusyCursor busy;
   ShowProgress("инициализация", main);
@@ -463,7 +506,8 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   const TMainRecord values = ReadMainRecord(body, main);
   // A step file of a run opens as its project and is saved under the
   // project's name: that name is the one no other program may have open.
-  const TProjectLockTaken taken = LockProject(main, ProjectNameOf(path, std::max(0, values.counter)), TLockUse::Load);
+  const QString projectName = ProjectNameOf(path, std::max(0, values.counter));
+  const TProjectLockTaken taken = LockProject(main, projectName, TLockUse::Load);
   if (taken.refused) {
     HideProgress();
     return false;
@@ -538,6 +582,8 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   main.SetStatusText(0, QString());
   RemoveLeftoversOf(path, ProjectNameOf(path, main.StepCounter()));
   ReportSideFile(main, main.Model());
+  if (!taken.lock)
+    ReportUnguarded(main, projectName, taken.why);
   return true;
 }
 

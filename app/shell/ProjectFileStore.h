@@ -39,6 +39,9 @@ public:
 
   bool LoadProject(TFMain& main, const QString& path) override;
   bool WriteProject(TFMain& main, const QString& path) override;
+  // Refused (the user told) unless this program holds the project's lock or
+  // takes it now.
+  bool WriteStepFile(TFMain& main, const QString& path) override;
   bool LoadResultData(TFMain& main, const QString& path) override;
 
   // The project body as WriteProject stores it (the model takes the name for

@@ -14,6 +14,8 @@ public:
   // Replaces the open project by the one in the file.
   virtual bool LoadProject(TFMain& main, const QString& path) = 0;
   virtual bool WriteProject(TFMain& main, const QString& path) = 0;
+  // Writes a numbered step file of the open project.
+  virtual bool WriteStepFile(TFMain& main, const QString& path) = 0;
   // Loads the results of a step file into the open project.
   virtual bool LoadResultData(TFMain& main, const QString& path) = 0;
 };

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Readable by everyone: another user's program opens the file to flock it.
+constexpr mode_t LockFileMode = 0644;
+
 bool SameFile(int fd, const std::string& path) {
   struct stat open {};
   struct stat named {};
@@ -35,43 +38,82 @@ std::string Reason(const std::string& lockPath, int error) {
 }
 
 // Opens the lock file for the flock: for writing where possible, else for
-// reading (another user's lock file, a read-only medium): a flock holds on
-// either. Symlinks are not followed.
+// reading (another user's lock file): a flock holds on either. Symlinks are not
+// followed. A lock file that is not there and cannot be made gives the reason
+// it cannot be made (a read-only medium, a folder this user may not write).
 int OpenLockFile(const std::string& lockPath) {
   const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | flags, 0644);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    fd = open(lockPath.c_str(), O_RDONLY | flags);
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | flags, LockFileMode);
+  if (fd >= 0 || (errno != EACCES && errno != EPERM))
+    return fd;
+  const int cannotWrite = errno;
+  fd = open(lockPath.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == ENOENT)
+    errno = cannotWrite;
   return fd;
+}
+
+// Whether anything stands at the name (a dangling symlink too).
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// Whether this user may make and remove files in the lock file's folder (the
+// project's): a lock there guards nothing this program could write.
+bool FolderWritable(const std::string& lockPath, std::string& why) {
+  const size_t slash = lockPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : lockPath.substr(0, slash + 1);
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+    return true;
+  why = "папка " + folder + ": " + std::strerror(errno);
+  return false;
 }
 
 using TResult = TProjectLock::TResult;
 
+// A lock file that is there but cannot be opened or locked as one (another
+// user's that this user may not read, a symlink, a folder) stands for a
+// program that has the project open: nothing tells it from one.
 TResult TakeOne(const std::string& lockPath, int& held, std::string& why) {
   // A lock file that its holder removed between our open and our flock is no
   // lock any more: try again on the name as it is now.
   for (int attempt = 0; attempt < 8; ++attempt) {
     const int fd = OpenLockFile(lockPath);
     if (fd < 0) {
+      const int error = errno;
       // A folder that is not there holds no project either: that is the reason.
-      why = errno == ENOENT || errno == ENOTDIR ? std::strerror(errno) : Reason(lockPath, errno);
-      return TResult::Unavailable;
+      why = error == ENOENT || error == ENOTDIR ? std::strerror(error) : Reason(lockPath, error);
+      const bool unopenable = error == ELOOP || error == EISDIR || error == EACCES || error == EPERM;
+      return unopenable && Exists(lockPath) ? TResult::HeldElsewhere : TResult::Unavailable;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       close(fd);
       why = "файл блокировки " + lockPath + " не является обычным файлом";
-      return TResult::Unavailable;
+      return TResult::HeldElsewhere;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       close(fd);
-      if (error == EWOULDBLOCK)
+      if (error == EWOULDBLOCK) {
+        why.clear();
         return TResult::HeldElsewhere;
+      }
+      // A file system that keeps no locks.
       why = Reason(lockPath, error);
       return TResult::Unavailable;
     }
     if (SameFile(fd, lockPath)) {
+      // A lock file left in a folder this user may not write (its program
+      // died) is no place to save the project either.
+      if (!FolderWritable(lockPath, why)) {
+        close(fd);
+        return TResult::Unavailable;
+      }
+      // Whatever the umask made of it, another user's program must be able to
+      // open the file to find it locked.
+      (void)fchmod(fd, LockFileMode);
       WriteProcessId(fd);
       held = fd;
       return TResult::Taken;

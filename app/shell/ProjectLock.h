@@ -7,9 +7,13 @@
 // so the files of a program that died block nobody, and two programs never
 // write the same project, its side file and its step files over each other.
 //
-// Only a lock actually held counts: a name where no lock can be held (a
-// symlink, a folder or another object in place of the lock file, a medium
-// that takes no lock file) is reported as such, never taken as held.
+// Only a lock actually held counts. A lock file that is there but cannot be
+// opened or locked (another user's that this user may not read, a symlink, a
+// folder or another object in its place) is taken as held elsewhere; where no
+// lock file can be made or locked (a read-only medium, a folder this user may
+// not write, a file system without locks) no lock can be held, and the reason
+// says why. The lock files are readable by everyone whatever the umask, so
+// that another user's program finds them locked.
 
 #include <memory>
 #include <string>
@@ -24,7 +28,9 @@ public:
   };
 
   // Takes the locks of the project file at projectPath and of its side file's
-  // name, all or none. For Unavailable, why tells the reason.
+  // name, all or none. For Unavailable, why tells the reason; for
+  // HeldElsewhere, what stands in place of a lock file (empty when another
+  // program holds the lock).
   static TResult Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock, std::string* why = nullptr);
 
   ~TProjectLock();

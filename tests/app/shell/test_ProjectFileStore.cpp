@@ -963,48 +963,6 @@ TEST_F(ProjectFileTest, ProjectsOfOneBaseNameShareTheLockOfTheirSideFile) {
   EXPECT_EQ(ReadBytes(Path("run.hex")), side);
 }
 
-// Only a lock actually held guards a project. Where none can be held (a
-// symlink or a folder in place of the lock file), the project still opens, but
-// a save over it is refused with the reason and the old file stays.
-TEST_F(ProjectFileTest, ASaveWithoutAHeldLockIsRefused) {
-  main->MINewClick();
-  const QString path = Path("guarded.vzt");
-  ASSERT_TRUE(SaveAs(path));
-  const std::vector<uint8_t> saved = ReadBytes(path);
-  const QString lockFile = QString::fromStdString(TProjectLock::LockFileName(path.toStdString()));
-  const QString elsewhere = Path("elsewhere");
-  WriteBytes(elsewhere, {1});
-  struct TBlocker {
-    const char* what;
-    std::function<bool()> place;
-  };
-  const TBlocker blockers[] = {
-      {"symlink", [&] { return QFile::link(elsewhere, lockFile); }},
-      {"folder", [&] { return QDir().mkdir(lockFile); }},
-  };
-  for (const TBlocker& b : blockers) {
-    SCOPED_TRACE(b.what);
-    Restart();
-    ASSERT_TRUE(b.place());
-    calls.messages.clear();
-    main->OpenProject(path);
-    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
-    ASSERT_EQ(main->ProjectFileName(), path);
-    main->SetModified(true);
-    EXPECT_FALSE(main->MISaveClick(TSaveSender::MenuSave));
-    ASSERT_EQ(calls.messages.size(), 1u);
-    EXPECT_TRUE(calls.messages[0].text.startsWith(WriteError + "\n" + path + QString::fromUtf8(": файл блокировки ") +
-                                                  lockFile))
-        << calls.messages[0].text.toStdString();
-    EXPECT_TRUE(calls.messages[0].text.endsWith(NotSaved));
-    EXPECT_EQ(ReadBytes(path), saved);
-    EXPECT_TRUE(main->Modified());
-    main->SetModified(false);
-    ASSERT_TRUE(QFile::remove(lockFile) || QDir().rmdir(lockFile));
-  }
-  EXPECT_EQ(ReadBytes(elsewhere), std::vector<uint8_t>{1});
-}
-
 // Takes the lock of the project as another user would: in a child process
 // that drops root to "nobody", or here on a lock file this user may not write.
 TProjectLock::TResult TakeAsAnotherUser(const QString& folder, const QString& path) {

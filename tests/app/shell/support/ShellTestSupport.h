@@ -86,6 +86,8 @@ public:
     written.append(path);
     return writeSucceeds;
   }
+  // A step file is one more write here.
+  bool WriteStepFile(TFMain& main, const QString& path) override { return WriteProject(main, path); }
   bool LoadResultData(TFMain&, const QString& path) override {
     results.append(path);
     return true;

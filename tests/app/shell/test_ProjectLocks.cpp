@@ -1,0 +1,450 @@
+// Two programs and one project, driven through the main window's commands: a
+// program that does not hold a project writes none of its files (project,
+// lattice side file, step files), whoever holds it and however its lock file
+// looks; and a project whose lock cannot be held anywhere says so when it
+// opens, while "Сохранить как" elsewhere still works.
+#include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
+
+#include "model/breakdown/ProjectBase.h"
+#include "model/store/LatticeSideFile.h"
+#include "shell/ProjectLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <sched.h>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace projecttest;
+
+// Named: the unity build puts this file together with others.
+namespace projectlocks {
+
+const QString HeldElsewhere = QString::fromUtf8("Проект уже открыт в другом окне программы: ");
+const QString WriteError = QString::fromUtf8("Ошибка записи в файл.");
+const QString StepNotWritten = QString::fromUtf8("Шаг расчета не записан: ");
+const QString RunGoesOn = QString::fromUtf8("Расчет продолжается без записи шагов");
+
+constexpr uid_t Nobody = 65534;
+
+// While it lives, this thread touches files as the user "nobody" would, with
+// settings of that user's own: the main window runs on this thread, and the
+// workers it starts inherit the user. Only root may act so.
+class TAsAnotherUser {
+public:
+  explicit TAsAnotherUser(const QString& settingsFolder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder);
+    setfsgid(Nobody);
+    setfsuid(Nobody);
+  }
+  ~TAsAnotherUser() {
+    setfsuid(0);
+    setfsgid(0);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+  }
+  TAsAnotherUser(const TAsAnotherUser&) = delete;
+  TAsAnotherUser& operator=(const TAsAnotherUser&) = delete;
+};
+
+// A medium mounted at the folder, first writable so that a project can be
+// put on it, then read-only. The mount lives in a mount namespace of this
+// thread's own, so that nothing of it shows outside the test.
+class TReadOnlyMedium {
+public:
+  explicit TReadOnlyMedium(const QString& folder) : path(folder.toStdString()) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", path.c_str(), "tmpfs", 0, "size=16m") != 0)
+      why = std::strerror(errno);
+    else
+      mounted = true;
+  }
+  ~TReadOnlyMedium() {
+    if (mounted)
+      umount2(path.c_str(), MNT_DETACH);
+  }
+  TReadOnlyMedium(const TReadOnlyMedium&) = delete;
+  TReadOnlyMedium& operator=(const TReadOnlyMedium&) = delete;
+
+  // Empty when the medium is there.
+  const std::string& Missing() const { return why; }
+  bool MakeReadOnly() { return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+
+private:
+  std::string path;
+  std::string why;
+  bool mounted = false;
+};
+
+// Every name in a folder (hidden ones, symlinks and folders too) with what it holds.
+std::map<QString, std::vector<uint8_t>> Contents(const QString& folder) {
+  std::map<QString, std::vector<uint8_t>> contents;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    contents[name] = ReadBytes(dir.filePath(name));
+  return contents;
+}
+
+class ProjectLockTest : public ProjectWindowTest {
+protected:
+  QString Path(const QString& name) const { return dir.filePath(name); }
+
+  // The program ends (its locks go with it) and starts again.
+  void Restart() {
+    main.reset();
+    ProcessPostedEvents();
+    StartMain();
+  }
+
+  bool SaveAs(const QString& path) {
+    main->UpdateCaption(path);
+    return main->MISaveClick(TSaveSender::Button);
+  }
+
+  // A new project of a model that stops at its breakdown.
+  void NewProject() {
+    main->MINewClick();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+  }
+
+  // Starts or continues the run from the main window and waits for its pause.
+  void RunToPause() {
+    main->Actions().Bstart->trigger();
+    ASSERT_EQ(main->CalcState(), CalcRunning);
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+    ProcessPostedEvents();
+  }
+
+  // A project of a run to its breakdown, with a step file at every
+  // new element and the paused run saved with its lattice.
+  void WriteRunProject(const QString& path) {
+    NewProject();
+    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    main->Model()->SetSaveStageCount(1);
+    ASSERT_TRUE(SaveAs(path));
+    RunToPause();
+    ASSERT_TRUE(main->MISaveClick(TSaveSender::Button));
+    ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  }
+
+  void SaveAsFromMenu(const QString& path) {
+    calls.fileAnswers = {path};
+    main->Actions().MISaveAs->trigger();
+  }
+
+  // The data of a step file written during a run: the run comes back paused.
+  void LoadDataFromMenu(const QString& path) {
+    calls.fileAnswers = {path};
+    main->Actions().MILoadData->trigger();
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+  }
+
+  void OpenFromMenu(const QString& path) {
+    calls.fileAnswers = {path};
+    main->Actions().MIOpen->trigger();
+  }
+};
+
+// --- a project held elsewhere -----------------------------------------------
+
+struct THolder {
+  const char* what;
+  // Makes the holder of run.vzt beside the project.
+  std::function<bool(const QString& project, std::unique_ptr<TProjectLock>&)> hold;
+  // The second program acts as another user.
+  bool anotherUser;
+};
+
+void PrintTo(const THolder& holder, std::ostream* out) { *out << holder.what; }
+
+// The lock files of the project and of its side file's name, each until one fails.
+bool ForEachLockFile(const QString& project, const std::function<bool(const QString&)>& each) {
+  const std::string path = project.toStdString();
+  return each(QString::fromStdString(TProjectLock::LockFileName(path))) &&
+         each(QString::fromStdString(TProjectLock::LockFileName(LatticeSideFileName(ProjectFileBase(path)))));
+}
+
+const THolder Holders[] = {
+    // The shared folder: the program that holds the project runs
+    // under umask 077.
+    {"another user's program",
+     [](const QString& project, std::unique_ptr<TProjectLock>& lock) {
+       const mode_t umaskBefore = umask(077);
+       const TProjectLock::TResult taken = TProjectLock::Take(project.toStdString(), lock);
+       umask(umaskBefore);
+       return taken == TProjectLock::TResult::Taken;
+     },
+     true},
+    {"symlinks in place of the lock files",
+     [](const QString& project, std::unique_ptr<TProjectLock>&) {
+       const QString folder = QFileInfo(project).path();
+       WriteBytes(folder + "/elsewhere", {1, 2, 3});
+       int n = 0;
+       return ForEachLockFile(project, [&](const QString& lockFile) {
+         // One leads to a file, the other nowhere.
+         return QFile::link(folder + (n++ == 0 ? "/elsewhere" : "/nowhere"), lockFile);
+       });
+     },
+     false},
+    {"folders in place of the lock files",
+     [](const QString& project, std::unique_ptr<TProjectLock>&) {
+       return ForEachLockFile(project, [](const QString& lockFile) { return QDir().mkdir(lockFile); });
+     },
+     false},
+};
+
+class HeldProjectTest : public ProjectLockTest, public ::testing::WithParamInterface<THolder> {};
+
+// A second program cannot open a project held elsewhere, nor write any of its
+// files by another way: "Сохранить как" onto its name or onto a name that
+// shares its lattice, or the project's name taken with its step file's data
+// ("Открыть данные ..."), then "Сохранить", "Сохранить расчет" or a run's
+// autosave points. Each is refused with the message, and not one byte in the
+// folder changes.
+TEST_P(HeldProjectTest, ASecondProgramWritesNoFileOfIt) {
+  const THolder& holder = GetParam();
+  if (holder.anotherUser && geteuid() != 0)
+    GTEST_SKIP() << "only root acts as another user";
+  const QString project = Path("run.vzt");
+  const QString step = Path("run_0000.vzt");
+  WriteRunProject(project);
+  ASSERT_TRUE(QFileInfo::exists(step));
+  ASSERT_TRUE(QFileInfo::exists(Path("run.hex")));
+  Restart();
+  std::unique_ptr<TProjectLock> holderLock;
+  ASSERT_TRUE(holder.hold(project, holderLock));
+  const auto before = Contents(dir.path());
+
+  // The shared folder; the other user's settings.
+  ASSERT_EQ(chmod(dir.path().toLocal8Bit().constData(), 0777), 0);
+  QTemporaryDir settings;
+  ASSERT_EQ(chmod(settings.path().toLocal8Bit().constData(), 0777), 0);
+  std::unique_ptr<TAsAnotherUser> otherUser;
+  if (holder.anotherUser)
+    otherUser = std::make_unique<TAsAnotherUser>(settings.path());
+
+  struct TAttempt {
+    const char* what;
+    std::function<void()> act;
+    // What the one message says besides the project being open elsewhere.
+    QString alsoSaid;
+  };
+  const TAttempt attempts[] = {
+      {"open the project", [&] { OpenFromMenu(project); }, {}},
+      {"open its step file", [&] { OpenFromMenu(step); }, {}},
+      {"save a new project as it",
+       [&] {
+         NewProject();
+         SaveAsFromMenu(project);
+       },
+       {}},
+      {"save a run as a project that shares its lattice",
+       [&] {
+         NewProject();
+         RunToPause();
+         SaveAsFromMenu(Path("run.bak"));
+       },
+       {}},
+      {"its step file's data saved",
+       [&] {
+         NewProject();
+         LoadDataFromMenu(step);
+         ASSERT_EQ(main->ProjectFileName(), project);
+         ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+         main->Actions().MISave->trigger();
+       },
+       {}},
+      {"its step file's data saved as the next step",
+       [&] {
+         NewProject();
+         LoadDataFromMenu(step);
+         ASSERT_EQ(main->StepCounter(), 1);
+         main->Actions().MIAutoSave->trigger();
+         EXPECT_EQ(main->StepCounter(), 1);
+       },
+       StepNotWritten + Path("run_0001.vzt")},
+      {"its step file's data run on with autosave",
+       [&] {
+         NewProject();
+         LoadDataFromMenu(step);
+         RunToPause();
+         EXPECT_GT(main->Model()->GetStageCount(), 2) << "several autosave points";
+       },
+       RunGoesOn},
+  };
+  for (const TAttempt& attempt : attempts) {
+    SCOPED_TRACE(attempt.what);
+    Restart();
+    calls.messages.clear();
+    attempt.act();
+    EXPECT_EQ(calls.messages.size(), 1u);
+    for (const auto& said : calls.messages) {
+      EXPECT_TRUE(said.text.startsWith(HeldElsewhere)) << said.text.toStdString();
+      EXPECT_TRUE(said.text.contains(attempt.alsoSaid)) << said.text.toStdString();
+    }
+  }
+  otherUser.reset();
+  main.reset();
+  EXPECT_EQ(Contents(dir.path()), before);
+}
+
+std::string HolderName(const ::testing::TestParamInfo<THolder>& info) {
+  static const char* const names[] = {"AnotherUsersProgram", "Symlinks", "Folders"};
+  return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldProjectTest, ::testing::ValuesIn(Holders), HolderName);
+
+// A program killed while it held the project leaves its lock file, made under
+// umask 077: another user's program still opens the project, and holds it.
+TEST_F(ProjectLockTest, TheLockFileOfAKilledProgramBlocksNoOtherUser) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root acts as another user";
+  const QString project = Path("run.vzt");
+  NewProject();
+  ASSERT_TRUE(SaveAs(project));
+  Restart();
+  const pid_t killed = fork();
+  if (killed == 0) {
+    umask(077);
+    std::unique_ptr<TProjectLock> lock;
+    const bool taken = TProjectLock::Take(project.toStdString(), lock) == TProjectLock::TResult::Taken;
+    _exit(taken ? 0 : 1); // no cleanup: the lock file stays
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(TProjectLock::LockFileName(project.toStdString()))));
+
+  QTemporaryDir settings;
+  for (const QString& shared : {dir.path(), settings.path()})
+    ASSERT_EQ(chmod(shared.toLocal8Bit().constData(), 0777), 0);
+  TAsAnotherUser otherUser(settings.path());
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(project);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_NE(main->Model(), nullptr);
+  std::unique_ptr<TProjectLock> other;
+  EXPECT_EQ(TProjectLock::Take(project.toStdString(), other), TProjectLock::TResult::HeldElsewhere);
+  main.reset();
+}
+
+// --- a project whose lock cannot be held -----------------------------------
+
+struct TUnguarded {
+  const char* what;
+  // The errno the lock file meets there.
+  int reason;
+  // The lock files of a program that died are left there.
+  bool lockFilesLeft;
+};
+
+void PrintTo(const TUnguarded& place, std::ostream* out) { *out << place.what; }
+
+class UnguardedProjectTest : public ProjectLockTest, public ::testing::WithParamInterface<TUnguarded> {};
+
+// Where no lock can be held the project opens, and says at once that it cannot
+// be saved there and why; saves and step files there are refused, and
+// "Сохранить как" elsewhere saves it and its step files again.
+TEST_P(UnguardedProjectTest, SaysSoWhenItOpens) {
+  const TUnguarded& place = GetParam();
+  const bool readOnlyMedium = place.reason == EROFS;
+  const QString folder = Path(readOnlyMedium ? "medium" : "teacher");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  std::unique_ptr<TReadOnlyMedium> medium;
+  if (readOnlyMedium) {
+    medium = std::make_unique<TReadOnlyMedium>(folder);
+    if (!medium->Missing().empty())
+      GTEST_SKIP() << "no read-only medium can be mounted here: " << medium->Missing();
+  }
+  const QString project = folder + "/run.vzt";
+  NewProject();
+  RunToPause();
+  ASSERT_TRUE(SaveAs(project));
+  Restart();
+  if (place.lockFilesLeft)
+    ASSERT_TRUE(ForEachLockFile(project, [](const QString& lockFile) {
+      WriteBytes(lockFile, {'9', '\n'});
+      return QFileInfo::exists(lockFile);
+    }));
+
+  // Root may write any folder: the folder is another user's to "nobody".
+  const bool asAnotherUser = !readOnlyMedium && geteuid() == 0;
+  QString elsewhere = dir.path();
+  QTemporaryDir settings;
+  std::unique_ptr<TAsAnotherUser> otherUser;
+  if (readOnlyMedium) {
+    ASSERT_TRUE(medium->MakeReadOnly()) << std::strerror(errno);
+  } else if (asAnotherUser) {
+    elsewhere = Path("shared");
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    for (const QString& shared : {dir.path(), elsewhere, settings.path()})
+      ASSERT_EQ(chmod(shared.toLocal8Bit().constData(), 0777), 0);
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0755), 0);
+    otherUser = std::make_unique<TAsAnotherUser>(settings.path());
+  } else {
+    ASSERT_EQ(chmod(folder.toLocal8Bit().constData(), 0555), 0);
+  }
+  const auto before = Contents(folder);
+  const QString reason = QString::fromLocal8Bit(std::strerror(place.reason));
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(project);
+  ASSERT_NE(main->Model(), nullptr);
+  EXPECT_EQ(main->ProjectFileName(), project);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].icon, QMessageBox::Warning);
+  EXPECT_TRUE(calls.messages[0].text.contains(reason)) << calls.messages[0].text.toStdString();
+
+  calls.messages.clear();
+  main->SetModified(true);
+  main->Actions().MISave->trigger();
+  main->Actions().MIAutoSave->trigger();
+  ASSERT_EQ(calls.messages.size(), 2u);
+  for (const auto& said : calls.messages) {
+    EXPECT_TRUE(said.text.startsWith(WriteError + "\n" + project + ": ")) << said.text.toStdString();
+    EXPECT_TRUE(said.text.contains(reason)) << said.text.toStdString();
+  }
+  EXPECT_TRUE(calls.messages[1].text.contains(StepNotWritten)) << calls.messages[1].text.toStdString();
+  EXPECT_TRUE(main->Modified());
+  EXPECT_EQ(Contents(folder), before);
+
+  calls.messages.clear();
+  const QString copy = elsewhere + "/copy.vzt";
+  SaveAsFromMenu(copy);
+  main->Actions().MIAutoSave->trigger();
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->ProjectFileName(), copy);
+  EXPECT_TRUE(QFileInfo::exists(copy));
+  EXPECT_TRUE(QFileInfo::exists(elsewhere + "/copy_0000.vzt"));
+
+  otherUser.reset();
+  main.reset();
+  chmod(folder.toLocal8Bit().constData(), 0755);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, UnguardedProjectTest,
+                         ::testing::Values(TUnguarded{"ReadOnlyMedium", EROFS, false},
+                                           TUnguarded{"FolderOfAnotherUser", EACCES, false},
+                                           TUnguarded{"FolderOfAnotherUserWithLockFilesLeft", EACCES, true}),
+                         [](const ::testing::TestParamInfo<TUnguarded>& info) { return info.param.what; });
+
+} // namespace projectlocks
