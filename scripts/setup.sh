@@ -8,13 +8,19 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
+# The fonts: DejaVu, and Liberation, whose Sans and Serif have the widths of
+# "Arial" and "Times New Roman", the families the charts, the maps and the
+# report name (fontconfig's own aliases give those names to them), with the
+# Russian letters. The test command runs with these fonts alone.
+FONT_PACKAGES=(fonts-dejavu-core fonts-liberation2)
+
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
   libqhull-dev libfreetype-dev libfontconfig-dev libzip-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth "${FONT_PACKAGES[@]}"
   clang libclang-rt-14-dev
 )
 
@@ -33,8 +39,10 @@ install_missing() {
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
+  # The packages' triggers build the machine's font cache with the machine's
+  # fonts, not with the test command's own few.
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+  $sudo env -u FONTCONFIG_FILE DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
 # configure <build dir> <cmake options...>: configures the folder unless it is.

@@ -42,13 +42,47 @@ run_with_display() {
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export XDG_CONFIG_HOME="$(mktemp -d)"
 
+# fonts_config <folder> [more rules]: writes <folder>/fonts.conf, a fontconfig
+# that holds only the fonts the set-up installs (the files of FONT_PACKAGES,
+# linked into <folder>/fonts: a package's folder may hold another package's
+# files too), the machine's rules (the aliases that give "Arial" the family of
+# its widths) and the rules given, with a cache of its own, built at once.
+fonts_config() {
+  local dir="$1" more="${2:-}" package file
+  for package in "${FONT_PACKAGES[@]}"; do
+    mkdir -p "$dir/fonts/$package"
+    dpkg-query -L "$package" | grep -E '\.(ttf|otf|ttc|pfb)$' | while read -r file; do
+      ln -s "$file" "$dir/fonts/$package/"
+    done
+  done
+  cat >"$dir/fonts.conf" <<CONF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <dir>$dir/fonts</dir>
+  <cachedir>$dir/cache</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+$more
+</fontconfig>
+CONF
+  FONTCONFIG_FILE="$dir/fonts.conf" fc-cache
+}
+
+# Every pass sees the set-up's fonts alone, so that a family that some other
+# package brought (LibreOffice brings the URW fonts, whose Nimbus Sans has
+# Arial's widths too) never stands in for one that the set-up misses. The
+# report's LibreOffice sets it with these fonts as well.
+SETUP_FONTS="$(mktemp -d)"
+fonts_config "$SETUP_FONTS"
+export FONTCONFIG_FILE="$SETUP_FONTS/fonts.conf"
+
 # Each pass is a function named pass_<name>; list it in PASSES to run it.
 
 # The failed cases of every pass, with the end of their output, are printed
 # again after the last pass: a CI log that keeps only its tail still says what
 # failed and why.
 FAILURES="$(mktemp)"
-trap 'rm -rf "$XDG_CONFIG_HOME" "$FAILURES" "$TIMES"' EXIT
+trap 'rm -rf "$XDG_CONFIG_HOME" "$SETUP_FONTS" "$FAILURES" "$TIMES"' EXIT
 
 # ctest's options for every pass.
 CTEST_OPTIONS=(--output-on-failure -j "$JOBS")
@@ -91,10 +125,11 @@ pass_suite() {
   timed tests ctest_kept "$BUILD_DIR" run_with_display ctest --test-dir "$BUILD_DIR" "${CTEST_OPTIONS[@]}"
 }
 
-# The drawing tests again with the URW fonts, common on desktops (ghostscript
-# pulls them in): there "Symbol" resolves to "Standard Symbols PS", which has
-# no U+2666. The package is only unpacked into a cache, never installed. With no
-# package source at hand, an icon font of Qt's own takes the name instead.
+# The drawing tests again with the URW fonts beside the set-up's, as on many
+# desktops (ghostscript pulls them in): there "Symbol" resolves to "Standard
+# Symbols PS", which has no U+2666. The package is only unpacked into a cache,
+# never installed. With no package source at hand, an icon font of Qt's own
+# takes the name instead.
 URW_PACKAGE=fonts-urw-base35
 URW_CACHE="${URW_CACHE:-$ROOT/.cache/urw}"
 
@@ -111,7 +146,6 @@ fetch_urw_fonts() {
 }
 
 symbol_font_config() {
-  local font_dir="$1"
   if fetch_urw_fonts; then
     echo "fonts pass: the URW fonts from $URW_PACKAGE" >&2
     cat <<CONF
@@ -133,17 +167,7 @@ CONF
 pass_fonts() {
   local font_dir
   font_dir="$(mktemp -d)"
-  {
-    cat <<CONF
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/fonts</dir>
-  <cachedir>$font_dir/cache</cachedir>
-CONF
-    symbol_font_config "$font_dir"
-    echo "</fontconfig>"
-  } >"$font_dir/fonts.conf"
+  fonts_config "$font_dir" "$(symbol_font_config)"
   local status=0
   FONTCONFIG_FILE="$font_dir/fonts.conf" timed tests ctest_kept "$BUILD_DIR" run_with_display \
     ctest --test-dir "$BUILD_DIR" "${CTEST_OPTIONS[@]}" -L common_gis_tests || status=$?

@@ -8,6 +8,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -56,18 +57,19 @@ QString SizedLabel(const QString& text, int32_t width, bool leftAxis) {
       .arg(text.toHtmlEscaped());
 }
 
-// A Y axis title runs along the plot area's height; Qt Charts elides what is
-// longer, which would drop the unit at the end. A title that does not fit on
-// one line is wrapped at blanks into lines that do; only a word longer than
-// the height is left to the elision.
-QString FittedYTitle(const QString& title, const QFont& font, qreal room) {
-  constexpr qreal Slack = 8; // the text item's own margins around a line
+// The text margins Qt Charts keeps around a line of an axis title or a legend entry.
+constexpr qreal TextSlack = 8;
+
+// A text wrapped at blanks into lines that each fit the room; a text that fits
+// stays one line, and only a word longer than the room is left to Qt Charts'
+// elision.
+QString WrappedAtBlanks(const QString& text, const QFont& font, qreal room) {
   const QFontMetricsF metrics(font);
-  auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) + Slack <= room; };
-  if (room <= 0 || fits(title))
-    return title;
+  auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) + TextSlack <= room; };
+  if (room <= 0 || fits(text))
+    return text;
   QStringList lines;
-  for (const QString& word : title.split(' ', Qt::SkipEmptyParts)) {
+  for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
     if (!lines.isEmpty() && fits(lines.back() + ' ' + word))
       lines.back() += ' ' + word;
     else
@@ -76,6 +78,22 @@ QString FittedYTitle(const QString& title, const QFont& font, qreal room) {
   for (QString& line : lines)
     line = line.toHtmlEscaped();
   return lines.join("<br>");
+}
+
+// The room each entry of a legend row gets: an entry narrower than an equal
+// share keeps its width, and what it leaves is shared by the wider ones.
+std::vector<qreal> RowShares(const std::vector<qreal>& widths, qreal room) {
+  std::vector<size_t> order(widths.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return widths[a] < widths[b]; });
+  std::vector<qreal> shares(widths.size(), 0);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const qreal share = room / static_cast<qreal>(order.size() - k);
+    shares[order[k]] = std::min(widths[order[k]], share);
+    room -= shares[order[k]];
+  }
+  return shares;
 }
 
 QList<QPointF> Points(const std::vector<QPointF>& points) { return QList<QPointF>(points.begin(), points.end()); }
@@ -142,9 +160,12 @@ TChartAdapter::TChartAdapter(TChartPanel* panel) : FPanel(panel) {
     cursor->attachAxis(FY[0]);
     cursor->setVisible(false);
   }
-  // The plot area's height is known only once the chart is laid out, and
-  // changes with the window.
-  FPlotAreaWatch = QObject::connect(chart, &QChart::plotAreaChanged, [this] { FitYTitles(); });
+  // The plot area's height and the legend's width are known only once the
+  // chart is laid out, and change with the window.
+  FPlotAreaWatch = QObject::connect(chart, &QChart::plotAreaChanged, [this] {
+    FitYTitles();
+    FitLegendEntries();
+  });
   for (QAbstractSeries* hidden : {static_cast<QAbstractSeries*>(FProbe[0]), static_cast<QAbstractSeries*>(FProbe[1]),
                                   static_cast<QAbstractSeries*>(FVCursor), static_cast<QAbstractSeries*>(FHCursor)})
     HideFromLegend(hidden);
@@ -252,10 +273,51 @@ void TChartAdapter::ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const
   }
 }
 
+// A Y axis title runs along the plot area's height; Qt Charts elides what is
+// longer, which would drop the unit at the end.
 void TChartAdapter::FitYTitles() {
   const qreal room = FPanel->Chart()->plotArea().height();
   for (int k = 0; k < 2; ++k)
-    FY[k]->setTitleText(FittedYTitle(FYTitle[k], FY[k]->titleFont(), room));
+    FY[k]->setTitleText(WrappedAtBlanks(FYTitle[k], FY[k]->titleFont(), room));
+}
+
+// Qt Charts puts a top or bottom legend's entries in one row and elides the
+// widest of them until the row fits, dropping the units at their ends. Entries
+// wider than their share of the row are wrapped at blanks instead.
+void TChartAdapter::FitLegendEntries() {
+  QLegend* legend = FPanel->Chart()->legend();
+  if (!legend->isVisible() || !(legend->alignment() & (Qt::AlignTop | Qt::AlignBottom)))
+    return;
+  // The markers of the series listed: Qt Charts shows them only once it has
+  // laid the legend out.
+  std::vector<QLegendMarker*> entries;
+  for (QAbstractSeries* series : FListed)
+    for (QLegendMarker* marker : legend->markers(series))
+      entries.push_back(marker);
+  if (entries.empty())
+    return;
+  const QFontMetricsF metrics(legend->font());
+  // Beside its text each entry has its marker, less than a line high, and
+  // margins; the row has margins of its own at both ends.
+  const qreal perEntry = metrics.height() + TextSlack + 8;
+  const qreal room = legend->geometry().width() - metrics.height() - perEntry * static_cast<qreal>(entries.size());
+  if (room <= 0)
+    return;
+  std::vector<qreal> widths;
+  for (QLegendMarker* marker : entries)
+    widths.push_back(metrics.horizontalAdvance(marker->series()->name()) + TextSlack);
+  const std::vector<qreal> shares = RowShares(widths, room);
+  bool changed = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const QString label = WrappedAtBlanks(entries[i]->series()->name(), legend->font(), shares[i]);
+    if (entries[i]->label() != label) {
+      entries[i]->setLabel(label);
+      changed = true;
+    }
+  }
+  // A new label alone does not lay the legend out again.
+  if (changed)
+    legend->layout()->invalidate();
 }
 
 void TChartAdapter::Apply(const TChartDescription& d) {
@@ -263,6 +325,7 @@ void TChartAdapter::Apply(const TChartDescription& d) {
   for (QAbstractSeries* series : FShown)
     chart->removeSeries(series);
   FShown.clear();
+  FListed.clear();
   for (QAbstractSeries* bars : FBars) {
     if (bars->chart())
       chart->removeSeries(bars);
@@ -309,7 +372,9 @@ void TChartAdapter::Apply(const TChartDescription& d) {
     QAbstractSeries* series = MakeSeries(s, d);
     series->setName(s.title);
     Attach(series, s.axis);
-    if (!s.showInLegend)
+    if (s.showInLegend)
+      FListed.push_back(series);
+    else
       HideFromLegend(series);
     FShown.push_back(series);
     // The further columns of a bar series: drawn, never listed.
@@ -332,6 +397,7 @@ void TChartAdapter::Apply(const TChartDescription& d) {
   legend->setBackgroundVisible(d.legendFrameVisible);
   legend->setBrush(Qt::white);
   legend->setPen(QPen(Qt::black));
+  FitLegendEntries();
 }
 
 void TChartAdapter::ApplyAxes(const TChartDescription& d) {

@@ -44,6 +44,7 @@ public:
 private:
   void ApplyAxis(QCategoryAxis* axis, const TChartAxis& from, const TChartDescription& d);
   void FitYTitles();
+  void FitLegendEntries();
   QAbstractSeries* MakeSeries(const TChartSeries& s, const TChartDescription& d);
   void Attach(QAbstractSeries* series, int axis);
   void HideFromLegend(QAbstractSeries* series);
@@ -59,6 +60,7 @@ private:
   std::vector<QLineSeries*> FLines;
   std::vector<QScatterSeries*> FScatters;
   std::vector<QAbstractSeries*> FShown;
+  std::vector<QAbstractSeries*> FListed; // of those, the ones in the legend
   std::vector<QAbstractSeries*> FBars;   // made afresh by every build
   std::vector<QAreaSeries*> FBarColumns; // of the bar series being made, but its first
   size_t FLinesUsed = 0;

@@ -21,6 +21,8 @@
 #include "gis/GPoint.h"
 
 #include <QChart>
+#include <QFontInfo>
+#include <QLegend>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QMdiArea>
@@ -37,7 +39,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace projecttest;
 
@@ -245,66 +251,112 @@ TEST_F(PlotWindowTest, DataViewItemsOfATimePlotShowItsSeriesInTheTable) {
   EXPECT_EQ(calls.dialogs.size(), 2u);
 }
 
-// The texts a chart shows (axis labels and titles), as laid out on the screen.
+// The texts a chart shows (axis labels, axis titles, legend entries), as laid
+// out on the screen.
 struct TShownText {
-  QString text;
-  int widestLine = 0; // lines of its longest paragraph or table cell
+  QString text;      // its lines joined by blanks
+  QStringList lines; // as laid out: the lines of every paragraph or table cell
+  double widestLine = 0;
   double width = 0;
   bool yLabel = false; // a number beside the plot area
 };
 
 std::vector<TShownText> ShownTexts(TFSimplePlot& plot) {
-  // Qt Charts lays the axes out on a request it posts to itself.
+  // Qt Charts lays the chart out on requests it posts to itself, and a title
+  // fitted to the plot area changes the layout once more.
+  QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   std::vector<TShownText> shown;
   for (QGraphicsItem* item : plot.Chart()->scene()->items()) {
     auto* text = dynamic_cast<QGraphicsTextItem*>(item);
     if (!text || !text->isVisible() || text->toPlainText().trimmed().isEmpty())
       continue;
-    TShownText each{text->toPlainText().trimmed(), 0, text->boundingRect().width()};
+    TShownText each;
+    each.width = text->boundingRect().width();
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      for (int i = 0; layout && i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        // A forced break ends its line with a line separator.
+        QString shownLine = block.text().mid(line.textStart(), line.textLength());
+        shownLine.replace(QChar::LineSeparator, ' ');
+        if (!shownLine.trimmed().isEmpty())
+          each.lines << shownLine.trimmed();
+        each.widestLine = std::max(each.widestLine, line.naturalTextWidth());
+      }
+    }
+    each.text = each.lines.join(' ');
     const QRectF at = text->mapToScene(text->boundingRect()).boundingRect();
     const QRectF plotArea = plot.Chart()->plotArea();
     bool number = false;
     each.text.toDouble(&number);
     each.yLabel = number && (at.right() <= plotArea.left() + 1 || at.left() >= plotArea.right() - 1);
-    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next())
-      each.widestLine = std::max(each.widestLine, block.layout() ? block.layout()->lineCount() : 0);
     shown.push_back(each);
   }
   return shown;
 }
 
-// Every label on one line, however long it is; true when one of them was
-// wider than the width kept for the labels (the case that used to wrap).
-bool LabelsKeepToOneLine(TFSimplePlot& plot) {
+// The chart's rule for its texts: a number stays on one line, however long it
+// is; an axis title or a legend entry is shown whole, on one line where it
+// fits, else wrapped only at blanks into lines that each fit along the plot
+// area or the legend. True when a Y label was wider than the width kept for
+// the labels (the case that used to wrap).
+bool TextsKeepTheirRule(TFSimplePlot& plot) {
+  const std::vector<TShownText> shown = ShownTexts(plot);
+  const TChartDescription& d = plot.LastBuild();
+  const QRectF area = plot.Chart()->plotArea();
+  struct TWhole {
+    QString text;
+    double room;
+  };
+  std::vector<TWhole> wholes;
+  for (const auto& [axis, room] :
+       {std::pair(&d.bottom, area.width()), std::pair(&d.y[0], area.height()), std::pair(&d.y[1], area.height())})
+    if (axis->visible && !axis->title.isEmpty())
+      wholes.push_back({axis->title, room});
+  if (plot.Chart()->legend()->isVisible())
+    for (const TChartSeries& s : d.series)
+      if (s.showInLegend)
+        wholes.push_back({s.title, plot.Chart()->legend()->geometry().width()});
+  for (const TWhole& whole : wholes)
+    EXPECT_TRUE(
+        std::any_of(shown.begin(), shown.end(), [&](const TShownText& each) { return each.text == whole.text; }))
+        << "not shown whole: " << whole.text.toStdString();
   bool wide = false;
-  for (const TShownText& each : ShownTexts(plot)) {
-    EXPECT_EQ(each.widestLine, 1) << each.text.toStdString();
+  for (const TShownText& each : shown) {
+    const auto whole = std::find_if(wholes.begin(), wholes.end(), [&](const TWhole& w) { return w.text == each.text; });
+    if (whole != wholes.end()) {
+      EXPECT_LE(each.widestLine, whole->room) << each.lines.join('|').toStdString();
+    } else {
+      EXPECT_EQ(each.lines.size(), 1) << each.lines.join('|').toStdString();
+    }
     wide = wide || (each.yLabel && each.width > plot.Settings.YLabelsSize[0] + 4);
   }
   return wide;
 }
 
-TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine) {
+TEST_F(PlotWindowTest, ChartTextsKeepTheirRuleOfLines) {
+  // CTest runs this case once more with DejaVu alone, and names the face that
+  // "Arial" must then come out as: the run is seen to have its fonts.
+  if (const char* face = std::getenv("KESTOVAR_TEST_ARIAL_FACE")) {
+    ASSERT_EQ(QFontInfo(QFont("Arial")).family().toStdString(), face);
+  }
   // A new dimension window: labels such as 0.004 are wider than the room
   // kept for them, and its Y title is shown whole.
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINew));
   ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIDimension));
   auto* dimension = Only<TFDimPlot>();
   ASSERT_NE(dimension, nullptr);
-  EXPECT_TRUE(LabelsKeepToOneLine(*dimension));
-  const QString title = QString::fromUtf8("Длина структуры, ln(мм)");
-  bool titled = false;
-  for (const TShownText& each : ShownTexts(*dimension))
-    titled = titled || each.text == title;
-  EXPECT_TRUE(titled);
+  EXPECT_EQ(dimension->LastBuild().y[0].title, QString::fromUtf8("Длина структуры, ln(мм)"));
+  EXPECT_TRUE(TextsKeepTheirRule(*dimension));
   delete dimension->parentWidget();
   // The window made the project changed: neither the next project nor the
   // data loaded into it keep it.
   calls.messageAnswers = {QMessageBox::No, QMessageBox::No};
 
   // A time plot whose data came from "Результаты" -> "Открыть данные", with
-  // each quantity in turn until one has labels wider than their room.
+  // each quantity in turn; some have labels wider than their room. Then, in
+  // a larger window, two at a time, whose legend entries share one row.
   ASSERT_NO_FATAL_FAILURE(NewModelPausedAtItsFirstEvent());
   const QString path = dir.filePath("labels.vzt");
   calls.fileAnswers.push_back(path);
@@ -317,12 +369,22 @@ TEST_F(PlotWindowTest, ChartLabelsAndTitlesKeepToOneLine) {
   EXPECT_EQ(calls.messages.size(), 2u);
   EXPECT_EQ(main->LastOpenedPath(), path);
   bool wide = false;
-  for (int i = 0; i < main->Model()->GetSeriesCount() && !wide; ++i) {
-    const TSeriesKey key = KeyOf(*main->Model()->GetSeries(i));
-    plot->SeriesItemClick(key);
-    SCOPED_TRACE(main->Model()->GetSeries(i)->quantityId);
-    wide = plot->LastBuild().built && LabelsKeepToOneLine(*plot);
-    plot->SeriesItemClick(key);
+  const int count = main->Model()->GetSeriesCount();
+  for (int together = 1; together <= 2; ++together) {
+    if (together == 2)
+      plot->parentWidget()->resize(600, 400);
+    for (int i = 0; i + together <= count; ++i) {
+      std::vector<TSeriesKey> keys;
+      for (int k = i; k < i + together; ++k)
+        keys.push_back(KeyOf(*main->Model()->GetSeries(k)));
+      for (const TSeriesKey& key : keys)
+        plot->SeriesItemClick(key);
+      SCOPED_TRACE(std::to_string(keys.front().quantityId) + " and the next " + std::to_string(together - 1));
+      EXPECT_TRUE(plot->LastBuild().built);
+      wide = TextsKeepTheirRule(*plot) || wide;
+      for (const TSeriesKey& key : keys)
+        plot->SeriesItemClick(key);
+    }
   }
   EXPECT_TRUE(wide);
 }
