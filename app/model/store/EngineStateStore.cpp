@@ -106,6 +106,7 @@ const TField kParamFields[] = {
   KV_FIELD(kParamTimeFirstCandidate, F64, TimeFirstCandidate),
   KV_FIELD(kParamTimeFirstGrowth, F64, TimeFirstGrowth),
   KV_FIELD(kParamTimeBreakdown, F64, TimeBreakdown),
+  KV_FIELD(kParamGapU, F64, GapU),
 };
 // clang-format on
 

@@ -139,14 +139,15 @@ TEST(BitModelPersistence, PausedModelContinuesFromItsSideFile) {
   EXPECT_EQ(std::memcmp(other.Engine().Potential, rig.Engine().Potential, sizeof(double) * cells), 0);
 }
 
-// The image as written before the engine parameters kept the run's time step
-// and times: those then come only from the side file.
-std::vector<uint8_t> WithoutTheRunsTimes(const std::vector<uint8_t>& image) {
+// The image as written before the engine parameters kept the run's time step,
+// times and gap voltage: those then come only from the side file.
+std::vector<uint8_t> WithoutTheRunsValues(const std::vector<uint8_t>& image) {
   std::vector<TTagRecord> records = storetest::RecordsOf(image);
   for (TTagRecord& r : records)
     if (r.group == 1321 && r.id == 0)
       r.data = storetest::WithoutIds(r.data, {EngineImage::kParamDt, EngineImage::kParamTimeFirstCandidate,
-                                              EngineImage::kParamTimeFirstGrowth, EngineImage::kParamTimeBreakdown});
+                                              EngineImage::kParamTimeFirstGrowth, EngineImage::kParamTimeBreakdown,
+                                              EngineImage::kParamGapU});
   return storetest::ImageOf(records);
 }
 
@@ -156,7 +157,7 @@ TEST(BitModelPersistence, AnOlderPausedImageShowsTheTimesOfItsSideFile) {
   PrepareForResume(rig, folder);
   rig.model->SetStopMode(TFModel::StopOnEvent); // pause at the breakdown
   ASSERT_TRUE(rig.RunToPause());
-  const std::vector<uint8_t> image = WithoutTheRunsTimes(Saved(*rig.model));
+  const std::vector<uint8_t> image = WithoutTheRunsValues(Saved(*rig.model));
   ASSERT_GT(rig.model->GetTimeTi(), 0.0);
 
   TBitModelRig other;
