@@ -63,6 +63,13 @@ void PrepareForResume(TBitModelRig& rig, const Folder& folder) {
   rig.model->Inhomogeneities() = {box};
 }
 
+// The rig of PrepareForResume run until it pauses at the breakdown.
+bool PausedAtTheBreakdown(TBitModelRig& rig, const Folder& folder) {
+  PrepareForResume(rig, folder);
+  rig.model->SetStopMode(TFModel::StopOnEvent);
+  return rig.RunToPause();
+}
+
 TEST(BitModelPersistence, ReadBackSavesAgainByteForByteWithoutASideFile) {
   Folder folder;
   TBitModelRig rig;
@@ -105,9 +112,7 @@ TEST(BitModelPersistence, AProjectWithoutElectrodesTakesThemFromTheTable) {
 TEST(BitModelPersistence, PausedModelContinuesFromItsSideFile) {
   Folder folder;
   TBitModelRig rig;
-  PrepareForResume(rig, folder);
-  rig.model->SetStopMode(TFModel::StopOnEvent); // pause at the breakdown
-  ASSERT_TRUE(rig.RunToPause());
+  ASSERT_TRUE(PausedAtTheBreakdown(rig, folder));
   ASSERT_EQ(rig.model->GetState(), TFModel::StatePaused);
   ASSERT_EQ(rig.Engine().Flags, 1);
   const std::vector<uint8_t> image = Saved(*rig.model);
@@ -154,9 +159,7 @@ std::vector<uint8_t> WithoutTheRunsValues(const std::vector<uint8_t>& image) {
 TEST(BitModelPersistence, AnOlderPausedImageShowsTheTimesOfItsSideFile) {
   Folder folder;
   TBitModelRig rig;
-  PrepareForResume(rig, folder);
-  rig.model->SetStopMode(TFModel::StopOnEvent); // pause at the breakdown
-  ASSERT_TRUE(rig.RunToPause());
+  ASSERT_TRUE(PausedAtTheBreakdown(rig, folder));
   const std::vector<uint8_t> image = WithoutTheRunsValues(Saved(*rig.model));
   ASSERT_GT(rig.model->GetTimeTi(), 0.0);
 

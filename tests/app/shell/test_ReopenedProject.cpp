@@ -48,35 +48,32 @@ QString ReportValue(const std::string& report, const QString& label) {
 // The program with the real project files and windows, the needle model and
 // a recording word processor; its projects are shown with the extended menus,
 // where "Информационное" is.
-class ReopenedProjectTest : public ::testing::Test {
+class ReopenedProjectTest : public ProjectWindowTest {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
+    ProjectWindowTest::SetUp();
     RegisterViewMakers(store.Views());
     RegisterPlotWindows(store.Views());
-    StartProgram();
+    TakeTheWindowsAndTheReport();
   }
   void TearDown() override {
     if (main && main->Model() && main->CalcState() == CalcRunning)
       main->BAbortClick();
-    main.reset();
-    ProcessPostedEvents();
+    ProjectWindowTest::TearDown();
   }
 
   // The main window of a program just started.
   void StartProgram() {
-    main = std::make_unique<TFMain>(QStringList());
-    main->SetProjectFiles(&store);
+    StartMain();
+    TakeTheWindowsAndTheReport();
+  }
+  void TakeTheWindowsAndTheReport() {
     main->SetViewFactory(&store.Views());
-    main->SetModelWindowMaker(&maker);
     main->SetWordBasicMaker([this] {
       auto word = std::make_unique<TRecordingWordBasic>();
       word->keep = &reportLog;
       return std::unique_ptr<TWordBasic>(std::move(word));
     });
-    main->resize(900, 600);
-    main->show();
-    ProcessPostedEvents();
   }
 
   // "Новый проект", then the extended menus.
@@ -121,12 +118,12 @@ protected:
     reportLog.clear();
     calls.dialogAnswers = {QDialog::Accepted};
     TFigures figures;
-    [&] { Trigger(main->Actions().MIReportWord); }();
+    Trigger(main->Actions().MIReportWord);
     TRecordingWordBasic word;
     word.log = reportLog;
     const QString text = word.Text();
     figures.report = text.mid(text.indexOf(QString::fromUtf8("Параметры"))).toStdString();
-    [&] { Trigger(main->Actions().MIInfo); }();
+    Trigger(main->Actions().MIInfo);
     for (TFSimpleView* view : main->Views())
       if (auto* info = qobject_cast<TFModelInfo*>(view))
         for (const QLineEdit* edit : info->findChildren<QLineEdit*>())
@@ -156,12 +153,6 @@ protected:
     EXPECT_EQ(informationWindows, 1);
   }
 
-  QTemporaryDir dir;
-  TScriptedModalCalls calls;
-  TModalCallsScope scope{calls};
-  TProjectFileStore store;
-  TNeedleModelMaker maker;
-  std::unique_ptr<TFMain> main;
   QStringList reportLog;
 };
 
