@@ -78,7 +78,6 @@ void TFBitModel::Load(TTagStream& stream) {
 
   RecomputeStructureStatistics(*engine, *loaded);
   snapshot.SetTree(*loaded);
-  snapshot.PublishStatistics(*engine, outputs);
 
   sideFileLoaded = false;
   sideFileError.clear();
@@ -91,4 +90,8 @@ void TFBitModel::Load(TTagStream& stream) {
     sideFileError = side.message;
     Stop();
   }
+  // The windows and the report read the engine's event times and circuit
+  // values from the statistics: they are taken once the side file has put
+  // the run's own values into the engine.
+  snapshot.PublishStatistics(*engine, outputs);
 }

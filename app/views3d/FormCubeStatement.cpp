@@ -39,7 +39,7 @@ TFCubeStatement::TFCubeStatement(QWidget* parent) : TCubeDialog(parent) {
   Etheta = edit("Etheta");
   Ecx = edit("Ecx");
   Ecy = edit("Ecy");
-  GroupBox1 = EditPair(this, " Вращение ", "f", Ephi, "q", Etheta);
+  GroupBox1 = EditPair(this, " Вращение ", "φ", Ephi, "θ", Etheta);
   GroupBox2 = EditPair(this, " Сдвиг ", "гор.", Ecx, "вер.", Ecy);
   Bok = new QPushButton(Text("    Ok      "), this);
   Bcancel = new QPushButton(Text("Отмена"), this);

@@ -102,6 +102,11 @@ const TField kParamFields[] = {
   KV_FIELD(203, F64, GenNR2),
   KV_FIELD(204, U8, GenIdle),
   KV_FIELD(kParamItrType, I32, ItrType),
+  KV_FIELD(kParamDt, F64, Dt),
+  KV_FIELD(kParamTimeFirstCandidate, F64, TimeFirstCandidate),
+  KV_FIELD(kParamTimeFirstGrowth, F64, TimeFirstGrowth),
+  KV_FIELD(kParamTimeBreakdown, F64, TimeBreakdown),
+  KV_FIELD(kParamGapU, F64, GapU),
 };
 // clang-format on
 

@@ -35,10 +35,19 @@ inline constexpr int32_t kMaxMaterials = KORVANE_MAX_CELLS;
 inline constexpr int32_t kTreeRecords = 23;
 // Ids of the materials image: count, then one column per stored field.
 inline constexpr int32_t kMaterialRecords = 11;
-// Engine parameter image: the materials child, and the time scheme, which
-// older images lack (the record then keeps its value).
+// Engine parameter image: the materials child, the time scheme, and what a
+// finished run reports but keeps nowhere else (a run that is not under way
+// writes no side file): the time step in use, the times of the first
+// candidate, the first growth and the breakdown, and the gap voltage, whose
+// sign the applied voltage takes. Older images lack these records; the
+// record then keeps its values.
 inline constexpr int32_t kParamMaterials = 200;
 inline constexpr int32_t kParamItrType = 205;
+inline constexpr int32_t kParamDt = 206;
+inline constexpr int32_t kParamTimeFirstCandidate = 207;
+inline constexpr int32_t kParamTimeFirstGrowth = 208;
+inline constexpr int32_t kParamTimeBreakdown = 209;
+inline constexpr int32_t kParamGapU = 210;
 // Lattice state image: the engine's own node list, and the number of records.
 inline constexpr int32_t kStateNodes = 300;
 inline constexpr int32_t kStateRecords = 60;

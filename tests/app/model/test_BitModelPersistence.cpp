@@ -7,6 +7,7 @@
 #include "data/ByteOrder.h"
 #include "data/Stream.h"
 #include "data/TagStream.h"
+#include "model/store/EngineStateStore.h"
 
 #include <cstring>
 #include <filesystem>
@@ -62,6 +63,13 @@ void PrepareForResume(TBitModelRig& rig, const Folder& folder) {
   rig.model->Inhomogeneities() = {box};
 }
 
+// The rig of PrepareForResume run until it pauses at the breakdown.
+bool PausedAtTheBreakdown(TBitModelRig& rig, const Folder& folder) {
+  PrepareForResume(rig, folder);
+  rig.model->SetStopMode(TFModel::StopOnEvent);
+  return rig.RunToPause();
+}
+
 TEST(BitModelPersistence, ReadBackSavesAgainByteForByteWithoutASideFile) {
   Folder folder;
   TBitModelRig rig;
@@ -104,9 +112,7 @@ TEST(BitModelPersistence, AProjectWithoutElectrodesTakesThemFromTheTable) {
 TEST(BitModelPersistence, PausedModelContinuesFromItsSideFile) {
   Folder folder;
   TBitModelRig rig;
-  PrepareForResume(rig, folder);
-  rig.model->SetStopMode(TFModel::StopOnEvent); // pause at the breakdown
-  ASSERT_TRUE(rig.RunToPause());
+  ASSERT_TRUE(PausedAtTheBreakdown(rig, folder));
   ASSERT_EQ(rig.model->GetState(), TFModel::StatePaused);
   ASSERT_EQ(rig.Engine().Flags, 1);
   const std::vector<uint8_t> image = Saved(*rig.model);
@@ -136,6 +142,35 @@ TEST(BitModelPersistence, PausedModelContinuesFromItsSideFile) {
   EXPECT_EQ(other.model->GetTime(), rig.model->GetTime());
   EXPECT_EQ(other.Engine().Nodes.count, rig.Engine().Nodes.count);
   EXPECT_EQ(std::memcmp(other.Engine().Potential, rig.Engine().Potential, sizeof(double) * cells), 0);
+}
+
+// The image as written before the engine parameters kept the run's time step,
+// times and gap voltage: those then come only from the side file.
+std::vector<uint8_t> WithoutTheRunsValues(const std::vector<uint8_t>& image) {
+  std::vector<TTagRecord> records = storetest::RecordsOf(image);
+  for (TTagRecord& r : records)
+    if (r.group == 1321 && r.id == 0)
+      r.data = storetest::WithoutIds(r.data, {EngineImage::kParamDt, EngineImage::kParamTimeFirstCandidate,
+                                              EngineImage::kParamTimeFirstGrowth, EngineImage::kParamTimeBreakdown,
+                                              EngineImage::kParamGapU});
+  return storetest::ImageOf(records);
+}
+
+TEST(BitModelPersistence, AnOlderPausedImageShowsTheTimesOfItsSideFile) {
+  Folder folder;
+  TBitModelRig rig;
+  ASSERT_TRUE(PausedAtTheBreakdown(rig, folder));
+  const std::vector<uint8_t> image = WithoutTheRunsValues(Saved(*rig.model));
+  ASSERT_GT(rig.model->GetTimeTi(), 0.0);
+
+  TBitModelRig other;
+  other.model->SetProjectName(folder.Project());
+  Load(*other.model, image);
+  ASSERT_TRUE(other.model->IsSideFileLoaded());
+  EXPECT_EQ(other.model->GetTimeTi(), rig.model->GetTimeTi());
+  EXPECT_EQ(other.model->GetTimeTs(), rig.model->GetTimeTs());
+  EXPECT_EQ(other.model->GetTimeTb(), rig.model->GetTimeTb());
+  EXPECT_EQ(other.model->GetSnapshot().Statistics().dt, rig.model->GetSnapshot().Statistics().dt);
 }
 
 TEST(BitModelPersistence, RunningModelComesBackPausedOrStopped) {

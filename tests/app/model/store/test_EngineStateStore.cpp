@@ -30,6 +30,8 @@ void FillParams(THeap& h) {
         &h.GenR1,      &h.GenL,       &h.GenU,       &h.GenCs,     &h.GenR0,       &h.GenRT,       &h.GenR,
         &h.GenL1,      &h.GenL2,      &h.AuxParam3,  &h.GenNR1,    &h.GenNR2})
     *d = next();
+  for (double* d : {&h.Dt, &h.TimeFirstCandidate, &h.TimeFirstGrowth, &h.TimeBreakdown, &h.GapU})
+    *d = next();
   int i = 3;
   for (int32_t* v : {&h.MaxNwItr, &h.MinNwItr, &h.TotalIterations, &h.PostStepIterations, &h.StepCount, &h.AuxParam14,
                      &h.AuxParam15, &h.LimbDimMinLength, &h.LimbDimMinCount, &h.GrowthType, &h.DwType})
@@ -86,6 +88,9 @@ TEST_F(ParamImage, RestoresEveryStoredMember) {
         &THeap::Tau})
     EXPECT_EQ(b.*member, a.*member);
   for (auto member :
+       {&THeap::Dt, &THeap::TimeFirstCandidate, &THeap::TimeFirstGrowth, &THeap::TimeBreakdown, &THeap::GapU})
+    EXPECT_EQ(b.*member, a.*member);
+  for (auto member :
        {&THeap::MaxNwItr, &THeap::MinNwItr, &THeap::TotalIterations, &THeap::PostStepIterations, &THeap::StepCount,
         &THeap::AuxParam14, &THeap::AuxParam15, &THeap::LimbDimMinLength, &THeap::LimbDimMinCount, &THeap::GrowthType,
         &THeap::DwType, &THeap::ItrType, &THeap::ElectrodeCount})
@@ -115,12 +120,12 @@ TEST_F(ParamImage, RestoresEveryStoredMember) {
   }
 }
 
-TEST_F(ParamImage, HasTheTableRecordsAndTheSchemeRecord) {
+TEST_F(ParamImage, HasTheTableRecordsTheSchemeRecordAndTheRunsValues) {
   const std::vector<TTagRecord> records = RecordsOf(ParamsOf(*from));
-  const int32_t ids[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   10,  11,  12,  13,  14,  15,  16,
-                         17,  20,  23,  50,  51,  52,  53,  54,  55,  56,  57,  70,  71,  72,  73,  74,
-                         75,  76,  77,  78,  101, 102, 103, 107, 108, 120, 121, 122, 123, 130, 131, 132,
-                         133, 134, 135, 136, 137, 138, 139, 150, 151, 200, 201, 202, 203, 204, 205};
+  const int32_t ids[] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   10,  11,  12,  13,  14,  15,  16,  17,
+                         20,  23,  50,  51,  52,  53,  54,  55,  56,  57,  70,  71,  72,  73,  74,  75,  76,
+                         77,  78,  101, 102, 103, 107, 108, 120, 121, 122, 123, 130, 131, 132, 133, 134, 135,
+                         136, 137, 138, 139, 150, 151, 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210};
   ASSERT_EQ(records.size(), std::size(ids));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].id, ids[i]);
@@ -153,6 +158,21 @@ TEST_F(ParamImage, MissingRecordsTakeTheirDefaults) {
   ASSERT_EQ(older->ItrType, 1);
   ReadParams(WithoutIds(ParamsOf(*from), {EngineImage::kParamItrType}), *older);
   EXPECT_EQ(older->ItrType, 1);
+
+  // So do the time step, the times of the run and the gap voltage.
+  HeapPtr earlier(THeapNew());
+  const auto runsValues = {&THeap::Dt, &THeap::TimeFirstCandidate, &THeap::TimeFirstGrowth, &THeap::TimeBreakdown,
+                           &THeap::GapU};
+  double kept = 1e-8;
+  for (auto member : runsValues)
+    earlier.get()->*member = kept += 1e-9;
+  ReadParams(WithoutIds(ParamsOf(*from), {EngineImage::kParamDt, EngineImage::kParamTimeFirstCandidate,
+                                          EngineImage::kParamTimeFirstGrowth, EngineImage::kParamTimeBreakdown,
+                                          EngineImage::kParamGapU}),
+             *earlier);
+  kept = 1e-8;
+  for (auto member : runsValues)
+    EXPECT_EQ(earlier.get()->*member, kept += 1e-9);
 }
 
 TEST_F(ParamImage, ZeroPermittivityLeavesItsInverse) {

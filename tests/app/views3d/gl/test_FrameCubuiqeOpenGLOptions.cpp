@@ -8,6 +8,9 @@
 #include "views3d/FormOpenGLOptions.h"
 
 #include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -332,6 +335,30 @@ TEST_F(CubeFrameStatement, PositionTurnsTheBoxAndShiftsThePicture) {
   }
   auto* dialog = static_cast<TFCubeStatement*>(calls.dialogs.back());
   EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Положение области моделирования"));
+}
+
+// The text of the label in the row of an edit of the dialog's groups.
+QString LabelBeside(const QLineEdit* edit) {
+  auto* grid = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+  if (!grid)
+    return QString();
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(grid->indexOf(edit), &row, &column, &rows, &columns);
+  const QLayoutItem* item = grid->itemAtPosition(row, 0);
+  const auto* label = item ? qobject_cast<const QLabel*>(item->widget()) : nullptr;
+  return label ? label->text() : QString();
+}
+
+TEST_F(CubeFrameStatement, TheTurnsAreNamedPhiAndTheta) {
+  QStringList labels;
+  calls.edit = [&](QDialog* dialog) {
+    auto* statement = static_cast<TFCubeStatement*>(dialog);
+    labels = {statement->GroupBox1->title(), LabelBeside(statement->Ephi), LabelBeside(statement->Etheta),
+              statement->GroupBox2->title(), LabelBeside(statement->Ecx),  LabelBeside(statement->Ecy)};
+  };
+  calls.dialogAnswers.push_back(QDialog::Rejected);
+  frame.MenuItem(QStringLiteral("PMICubeStatement"))->trigger();
+  EXPECT_EQ(labels.join('|').toStdString(), " Вращение |φ|θ| Сдвиг |гор.|вер.");
 }
 
 } // namespace
