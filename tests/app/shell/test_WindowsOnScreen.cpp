@@ -1,7 +1,8 @@
 // Where the student finds the windows: a project saved on a larger screen
 // opens with its main window and its views where they can be reached, new
-// views open wholly inside the MDI area, tiling keeps every window there, and
-// the status line never asks for more than the window's width.
+// views open wholly inside the MDI area, tiling keeps every window there and
+// paints each tile at once, and the status line never asks for more than the
+// window's width.
 #include "support/MenuPath.h"
 #include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
@@ -10,10 +11,17 @@
 #include "plots/info/FormTreeInfo.h"
 #include "shell/PlotWindowMakers.h"
 #include "shell/ViewMakers.h"
+#include "gis/GIS.h"
+#include "gis/GObj.h"
+#include "views3d/FormBit3DView.h"
+#include "views3d/FormSectionView.h"
+#include "views3d/FrameCubuiqe.h"
+#include "views3d/FrameSectionView.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
@@ -187,6 +195,61 @@ TEST_F(WindowsOnScreen, TilingEveryKindKeepsTheMaximisedWindowOnTheScreen) {
   EXPECT_FALSE(main->MdiArea()->verticalScrollBar()->isVisible());
   for (TFSimpleView* view : main->Views())
     ExpectInside(SubOf(view), view->metaObject()->className());
+}
+
+// The pixels of the widget as its window shows them now, without painting it afresh.
+QImage OnScreen(const QWidget& widget) {
+  const QWidget* window = widget.window();
+  const QPoint at = widget.mapTo(window, QPoint(0, 0));
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), widget.width(), widget.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size())
+    return a.width() * a.height();
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return count;
+}
+
+// "Черепицей" on a maximised main window: the section window grows from the
+// size it opened with to its tile, and the tile shows the section's whole
+// picture at once, with nothing of the area's grey left until a click.
+TEST_F(WindowsOnScreen, TilingPaintsTheSectionWindowsWholeTileAtOnce) {
+  main->MINewClick();
+  RegisterViewMakers(store.Views());
+  main->SetViewFactory(&store.Views());
+  main->showMaximized();
+  ProcessPostedEvents();
+  ASSERT_TRUE(main->isMaximized());
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINewCubuiqe));
+  ProcessPostedEvents();
+  auto* cube = qobject_cast<TFBit3DView*>(main->Views().back());
+  ASSERT_NE(cube, nullptr);
+  emit cube->Viewer->PopupMenu()->aboutToShow();
+  const int32_t potential = main->Gis()->FindArrayByCode(20001)->GetId();
+  for (QAction* item : cube->PMIArrays->actions())
+    if (item->data().toInt() == potential)
+      item->trigger();
+  // "В отдельном окне"
+  cube->PMISectionView->trigger();
+  ProcessPostedEvents();
+  auto* section = qobject_cast<TFSectionView*>(main->Views().back());
+  ASSERT_NE(section, nullptr);
+  const QSize opened = section->Viewer->size();
+
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().WindowTileItem));
+  ProcessPostedEvents();
+
+  ASSERT_GT(section->Viewer->height(), opened.height());
+  const QImage picture = section->Viewer->PictureImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), section->Viewer->size());
+  EXPECT_EQ(DifferingPixels(OnScreen(*section->Viewer), picture), 0);
 }
 
 TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize) {
