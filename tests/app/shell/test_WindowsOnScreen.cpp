@@ -36,6 +36,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -207,8 +208,15 @@ TEST_F(WindowsOnScreen, TilingEveryKindKeepsTheMaximisedWindowOnTheScreen) {
     ExpectInside(SubOf(view), view->metaObject()->className());
 }
 
-// The texts of a chart as it shows them, the legend's apart; runs of blanks
-// fall together in its rich text.
+// A text as a chart shows it: rich text, where line breaks and runs of
+// blanks come out as single blanks.
+QString AsShown(const QString& richText) {
+  QTextDocument document;
+  document.setHtml(richText);
+  return document.toPlainText().simplified();
+}
+
+// The texts of a chart as it shows them, the legend's apart.
 struct TChartTexts {
   QStringList legend;
   std::vector<std::pair<QString, QRectF>> others; // with their place in the chart
@@ -241,14 +249,14 @@ void ExpectReadable(TFSimplePlot& plot) {
       << kind.toStdString() << ": " << title->text().toStdString();
   const QList<QAbstractAxis*> bottom = plot.Chart()->axes(Qt::Horizontal);
   ASSERT_FALSE(bottom.isEmpty());
-  const QString xTitle = bottom.front()->titleText().simplified();
+  const QString xTitle = AsShown(bottom.front()->titleText());
   const auto x =
       std::find_if(texts.others.begin(), texts.others.end(), [&](const auto& t) { return t.first == xTitle; });
   ASSERT_NE(x, texts.others.end()) << kind.toStdString() << ": " << xTitle.toStdString();
   EXPECT_GE(x->second.top(), plot.Chart()->plotArea().bottom()) << kind.toStdString();
   ASSERT_TRUE(plot.Chart()->legend()->isVisible());
   for (const QLegendMarker* marker : plot.Chart()->legend()->markers())
-    EXPECT_TRUE(!marker->isVisible() || texts.legend.contains(marker->label().simplified()))
+    EXPECT_TRUE(!marker->isVisible() || texts.legend.contains(AsShown(marker->label())))
         << kind.toStdString() << ": " << marker->label().toStdString();
 }
 
