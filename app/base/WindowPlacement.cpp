@@ -198,6 +198,26 @@ void KeepInsideArea(QWidget* widget) {
   w->setGeometry(FitInside(w->geometry(), area, w->minimumSize()));
 }
 
+void GrowClientTo(QWidget* widget, const QSize& least) {
+  QWidget* w = PlacedWidget(widget);
+  if (!IsNormalState(w->windowState()))
+    return;
+  // The frame around the view: the sub-window's title bar and borders.
+  const QSize frame = w == widget ? QSize(0, 0) : w->size() - w->contentsRect().size();
+  const QSize wanted = w->size().expandedTo(least + frame);
+  if (wanted == w->size())
+    return;
+  QRect r(w->geometry().topLeft(), wanted);
+  if (w->isWindow()) {
+    r = FitOnScreen(w, r);
+  } else {
+    const QRect area = VisibleArea(w);
+    if (!area.isEmpty())
+      r = FitInside(r, area, w->minimumSize());
+  }
+  w->setGeometry(r);
+}
+
 void TileInsideArea(QMdiArea& area) {
   QList<QMdiSubWindow*> windows;
   for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::CreationOrder))

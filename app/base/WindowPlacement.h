@@ -68,6 +68,11 @@ void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientS
 // Moves (and if need be shrinks) a view's MDI sub-window into the visible
 // part of its area; windows that are minimised or maximised stay as they are.
 void KeepInsideArea(QWidget* widget);
+// Grows the window of a view in the normal state until the view (its client
+// area) is at least the size, keeping it inside the visible part of its MDI
+// area or on the screen; a window that is minimised or maximised, or large
+// enough, stays as it is.
+void GrowClientTo(QWidget* widget, const QSize& least);
 // Tiles the area's windows that are neither hidden nor minimised in a grid
 // over the visible area; a window larger than its tile keeps its least size
 // inside the area. The main window's size is left as it is.

@@ -1,15 +1,50 @@
 #include "plots/ChartPanel.h"
 
+#include <QAbstractAxis>
 #include <QApplication>
 #include <QChart>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QScreen>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <utility>
+
+namespace {
+
+// A text as the chart shows it: rich text, where line breaks and runs of
+// blanks come out as single blanks.
+QString Shown(const QString& richText) {
+  QTextDocument document;
+  document.setHtml(richText);
+  return document.toPlainText().simplified();
+}
+
+// The least value from least to most for which whole() holds, most when none
+// below it does; whole() is taken to hold above every value for which it holds.
+int LeastWhole(int least, int most, const std::function<bool(int)>& whole) {
+  if (least >= most || whole(least))
+    return least;
+  int cut = least;
+  while (most - cut > 1) {
+    const int middle = cut + (most - cut) / 2;
+    (whole(middle) ? most : cut) = middle;
+  }
+  return most;
+}
+
+} // namespace
 
 TPlotChartView::TPlotChartView(QChart* chart, QWidget* parent) : QChartView(chart, parent) {
   setRubberBand(QChartView::RectangleRubberBand);
@@ -140,6 +175,74 @@ void TChartPanel::SetHint(const QString& text) {
   FHint->setVisible(!text.isEmpty());
   FHint->setGeometry(rect());
   FHint->raise();
+}
+
+QSize TChartPanel::ReadableSize() {
+  // What the chart takes besides its plot area (the axes with their labels
+  // and titles, the legend, the margins) is the least it can be. From there
+  // the chart is laid out at trial sizes on the way to its present size, and
+  // on from there to the screen's, for the first at which it shows everything
+  // whole.
+  const QSizeF laidOut = FChart->size();
+  const QSizeF besidePlot =
+      (laidOut - FChart->plotArea().size()).expandedTo(FChart->effectiveSizeHint(Qt::MinimumSize));
+  const QSize least(static_cast<int>(std::ceil(besidePlot.width())), static_cast<int>(std::ceil(besidePlot.height())));
+  const QSize present = least.expandedTo(laidOut.toSize());
+  const QSize largest = screen() ? present.expandedTo(screen()->availableGeometry().size()) : present;
+  QSize chart = largest;
+  for (const auto& [from, to] : {std::pair(least, present), std::pair(present, largest)}) {
+    const int steps = std::max({to.width() - from.width(), to.height() - from.height(), 1});
+    auto at = [&](int step) {
+      return QSize(from.width() + (to.width() - from.width()) * step / steps,
+                   from.height() + (to.height() - from.height()) * step / steps);
+    };
+    if (WholeAt(to)) {
+      chart = at(LeastWhole(0, steps, [&](int step) { return WholeAt(at(step)); }));
+      break;
+    }
+  }
+  LayOutAt(laidOut);
+  // The chart fills the view; the title and the foot stand above and below it.
+  QSize readable = chart + (size() - FView->size());
+  for (const QLabel* label : {FTitle, FFoot})
+    if (!label->isHidden())
+      readable.setWidth(std::max(readable.width(), label->sizeHint().width()));
+  return readable;
+}
+
+void TChartPanel::LayOutAt(const QSizeF& size) {
+  FChart->resize(size);
+  // Qt Charts lays its items out on a request it posts to itself.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+bool TChartPanel::WholeAt(const QSizeF& size) {
+  LayOutAt(size);
+  // Qt Charts cuts a text short that has no room; an axis title that finds
+  // none beside the plot area lands on it.
+  const QRectF plot = FChart->plotArea().adjusted(1, 1, -1, -1);
+  const QLegend* legend = FChart->legend();
+  QStringList entries;
+  QStringList titles;
+  for (QGraphicsItem* item : FChart->scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible())
+      continue;
+    if (legend->isAncestorOf(text))
+      entries << text->toPlainText().simplified();
+    else if (!text->sceneBoundingRect().intersects(plot))
+      titles << text->toPlainText().simplified();
+  }
+  const QList<QAbstractAxis*> axes = FChart->axes();
+  const bool titlesWhole = std::all_of(axes.begin(), axes.end(), [&](const QAbstractAxis* axis) {
+    return !axis->isVisible() || !axis->isTitleVisible() || axis->titleText().isEmpty() ||
+           titles.contains(Shown(axis->titleText()));
+  });
+  const QList<QLegendMarker*> markers = legend->markers();
+  return titlesWhole &&
+         (!legend->isVisible() || std::all_of(markers.begin(), markers.end(), [&](const QLegendMarker* m) {
+           return !m->isVisible() || entries.contains(Shown(m->label()));
+         }));
 }
 
 void TChartPanel::resizeEvent(QResizeEvent* event) {

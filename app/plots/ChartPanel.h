@@ -67,12 +67,23 @@ public:
   QLabel* HintLabel() const { return FHint; }
   // Plain white when gradient is false.
   void SetBackground(bool gradient, int direction, QColor start, QColor end);
+  // The least size at which the panel shows its title, the titles of its axes
+  // and its legend whole, with the axis titles beside and below the plot
+  // area. It starts from the chart as laid out now, which should give its
+  // axes and legend their full room; the chart is laid out at trial sizes on
+  // the way and put back as it was.
+  QSize ReadableSize();
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void LayOutAt(const QSizeF& size);
+  // Laid out at the size, the chart shows its legend entries and its axis
+  // titles whole, and the titles beside the plot area.
+  bool WholeAt(const QSizeF& size);
+
   QChart* FChart;
   TPlotChartView* FView;
   QLabel* FTitle;

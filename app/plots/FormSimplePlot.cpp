@@ -10,6 +10,7 @@
 
 #include "base/ModalCalls.h"
 #include "base/PlaceBeside.h"
+#include "base/WindowPlacement.h"
 #include "data/TextConversion.h"
 
 #include <QAction>
@@ -29,8 +30,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+// The client size a chart window is made with: its chart gives the axes and
+// the legend their full room there.
+constexpr QSize DesignClientSize(400, 250);
 
 QString Number(double value) { return QString::fromStdString(FloatToStrSep(value, ffGeneral, 6, 0)); }
 
@@ -96,7 +102,7 @@ TFSimplePlot::TFSimplePlot(TFMain* mainWindow, QWidget* owner) : TFGisView(mainW
 
   OptionsForm = FSimplePlotOptions();
   if (!isMaximized() && !isMinimized())
-    resize(400, 250);
+    resize(DesignClientSize);
   Look = new TFSimplePlotLook(this);
   Look->setWindowTitle(Text("Инспектор"));
   Look->hide();
@@ -117,6 +123,9 @@ void TFSimplePlot::LoadFromStream(TTagStream* stream) {
   QString caption = UserCaption();
   LoadPlotSettings(*stream, Settings, caption);
   SetUserCaption(caption);
+  // The stored size may be smaller than the chart can be read at; what the
+  // chart needs is known once it shows its data.
+  FGrowToReadable = true;
 }
 
 void TFSimplePlot::GetDefaultTitles(QString& title, QString& caption) {
@@ -151,7 +160,23 @@ void TFSimplePlot::Refresh() {
   if (FLast.built) {
     SetAutoCaption(FLast.autoCaption);
     TFSimpleView::Refresh();
+    // Not from inside this build: it may run in a resize of the window.
+    if (std::exchange(FGrowToReadable, false))
+      QMetaObject::invokeMethod(this, &TFSimplePlot::GrowToReadableSize, Qt::QueuedConnection);
   }
+}
+
+void TFSimplePlot::GrowToReadableSize() {
+  if (PlacedWidget(this)->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+    return;
+  QSize readable;
+  {
+    // Measured from a layout that gives the axes and the legend their full room.
+    TTemporarySize laidOut(this, size().expandedTo(DesignClientSize));
+    SettleLayout();
+    readable = FPanel->ReadableSize() + (size() - FPanel->size());
+  }
+  GrowClientTo(this, readable);
 }
 
 void TFSimplePlot::SettleLayout() {

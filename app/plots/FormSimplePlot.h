@@ -121,12 +121,16 @@ private:
   bool PanBy(double dx, std::array<double, 2> dy);
   void HideCursorLines();
   void SettleLayout();
+  // A window restored from a project grows, once its chart is built, to the
+  // least size at which the chart reads; a larger stored size is kept.
+  void GrowToReadableSize();
   // The chart as shown, drawn scale times finer.
   QImage ChartImage(int scale);
 
   TChartPanel* FPanel = nullptr;
   std::unique_ptr<TChartAdapter> FAdapter;
   TChartDescription FLast;
+  bool FGrowToReadable = false;
 };
 
 // The settings a dialog shows and their way back, shared by every chart window.

@@ -181,13 +181,18 @@ void TFmSectionView::PMILabelDistClick() {
 // ---- Drawing ----
 
 void TFmSectionView::Redraw() {
+  if (DrawPicture())
+    repaint();
+}
+
+bool TFmSectionView::DrawPicture() {
   FSurface.width = std::max(width(), 1);
   FSurface.height = std::max(height(), 1);
   CheckBitmap(&FSurface, FSurface.width, FSurface.height, false, &FBitmap);
   if (!FBitmap.memDC || !FBitmap.dib)
-    return;
+    return false;
   RedrawSection();
-  repaint();
+  return true;
 }
 
 void TFmSectionView::RedrawSection() { DrawSectionInto(FBitmap, 1.0, FSettings); }
@@ -245,8 +250,13 @@ void TFmSectionView::paintEvent(QPaintEvent*) {
 }
 
 void TFmSectionView::resizeEvent(QResizeEvent*) {
+  // No painting here: the frame is resized from inside its sub-window's own
+  // resize, while the sub-window is still clipped to its old outline. A paint
+  // now would draw only the old part and count the whole frame as painted, so
+  // the new part would keep the MDI area's grey. Qt paints a resized widget
+  // whole once the resize is done.
   if (width() != FBitmap.width || height() != FBitmap.height)
-    Redraw();
+    DrawPicture();
 }
 
 // ---- Mouse ----

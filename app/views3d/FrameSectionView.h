@@ -92,6 +92,9 @@ protected:
 
 private:
   void BuildMenu();
+  // Fits the off-screen bitmap to the frame and draws the section into it;
+  // false when there is no bitmap to draw into.
+  bool DrawPicture();
   void RedrawSection();
   void DrawSectionInto(TMemBitmap& bitmap, double factor, const TArrayDrawSettings& settings) const;
   void CopySettings(const TArrayDrawSettings& settings);

@@ -8,7 +8,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <zip.h>
@@ -826,17 +825,24 @@ void TDocxWordBasic::AppShow() {
   const QString name = WriteToFile();
   if (ModalCalls().OpenUrl(QUrl::fromLocalFile(name)))
     return;
-  feedback = {QMessageBox::Information,
-              "Отчет записан, но на этом компьютере нет программы, которая открывает документы .docx "
-              "(например, LibreOffice Writer).\n" +
-                  WrittenLine(name)};
+  // A desktop that knows no program for .docx may still have the LibreOffice
+  // that prints the report.
+  const QString office = OfficeProgram();
+  if (office.isEmpty()) {
+    feedback = {QMessageBox::Information,
+                "Отчет записан, но на этом компьютере нет программы, которая открывает документы .docx "
+                "(например, LibreOffice Writer).\n" +
+                    WrittenLine(name)};
+    return;
+  }
+  if (!StartOfficeShow(office, name))
+    feedback = {QMessageBox::Warning,
+                "Отчет записан, но не открыт: LibreOffice не удалось запустить.\n" + WrittenLine(name)};
 }
 
 void TDocxWordBasic::FilePrint() {
   const QString name = WriteToFile();
-  QString office = QStandardPaths::findExecutable("soffice");
-  if (office.isEmpty())
-    office = QStandardPaths::findExecutable("libreoffice");
+  const QString office = OfficeProgram();
   if (office.isEmpty()) {
     feedback = {QMessageBox::Warning, "Отчет не напечатан: для печати нужен LibreOffice (программа soffice), "
                                       "а он не установлен.\n" +

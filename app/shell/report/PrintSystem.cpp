@@ -46,6 +46,13 @@ QString DefaultPrinter() {
 
 void SetDefaultPrinterProbe(std::function<QString()> probe) { InstalledProbe() = std::move(probe); }
 
+QString OfficeProgram() {
+  const QString office = QStandardPaths::findExecutable("soffice");
+  return office.isEmpty() ? QStandardPaths::findExecutable("libreoffice") : office;
+}
+
+bool StartOfficeShow(const QString& office, const QString& file) { return QProcess::startDetached(office, {file}); }
+
 void StartOfficePrint(const QString& office, const QString& file, std::function<void(const TPrintRunEnd&)> done) {
   // Owned by nobody: it lives until its run has ended, also past the report.
   auto* process = new QProcess;

@@ -1,23 +1,42 @@
 // Where the student finds the windows: a project saved on a larger screen
-// opens with its main window and its views where they can be reached, new
-// views open wholly inside the MDI area, tiling keeps every window there, and
-// the status line never asks for more than the window's width.
+// opens with its main window and its views where they can be reached, chart
+// windows stored too small open large enough to be read, new views open
+// wholly inside the MDI area, tiling keeps every window there and paints each
+// tile at once, and the status line never asks for more than the window's
+// width.
 #include "support/MenuPath.h"
 #include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
+#include "plots/ChartPanel.h"
+#include "plots/FormDimPlot.h"
+#include "plots/FormTreePlot.h"
 #include "plots/info/FormModelInfo.h"
 #include "plots/info/FormTreeInfo.h"
 #include "shell/PlotWindowMakers.h"
 #include "shell/ViewMakers.h"
+#include "gis/GIS.h"
+#include "gis/GObj.h"
+#include "views3d/FormBit3DView.h"
+#include "views3d/FormSectionView.h"
+#include "views3d/FrameCubuiqe.h"
+#include "views3d/FrameSectionView.h"
 
+#include <QAbstractAxis>
+#include <QChart>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +206,175 @@ TEST_F(WindowsOnScreen, TilingEveryKindKeepsTheMaximisedWindowOnTheScreen) {
   EXPECT_FALSE(main->MdiArea()->verticalScrollBar()->isVisible());
   for (TFSimpleView* view : main->Views())
     ExpectInside(SubOf(view), view->metaObject()->className());
+}
+
+// A text as a chart shows it: rich text, where line breaks and runs of
+// blanks come out as single blanks.
+QString AsShown(const QString& richText) {
+  QTextDocument document;
+  document.setHtml(richText);
+  return document.toPlainText().simplified();
+}
+
+// The texts of a chart as it shows them, the legend's apart.
+struct TChartTexts {
+  QStringList legend;
+  std::vector<std::pair<QString, QRectF>> others; // with their place in the chart
+};
+
+TChartTexts ChartTexts(TFSimplePlot& plot) {
+  // Qt Charts lays its items out on a request it posts to itself.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  TChartTexts texts;
+  for (QGraphicsItem* item : plot.Chart()->scene()->items()) {
+    auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+    if (!text || !text->isVisible())
+      continue;
+    if (plot.Chart()->legend()->isAncestorOf(text))
+      texts.legend << text->toPlainText().simplified();
+    else
+      texts.others.emplace_back(text->toPlainText().simplified(), text->sceneBoundingRect());
+  }
+  return texts;
+}
+
+// The chart's title whole, its X title whole and below the plot area, every
+// legend entry whole.
+void ExpectReadable(TFSimplePlot& plot) {
+  const QString kind = plot.metaObject()->className();
+  const TChartTexts texts = ChartTexts(plot);
+  const QLabel* title = plot.ChartPanel()->TitleLabel();
+  ASSERT_FALSE(title->isHidden()) << kind.toStdString();
+  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
+      << kind.toStdString() << ": " << title->text().toStdString();
+  const QList<QAbstractAxis*> bottom = plot.Chart()->axes(Qt::Horizontal);
+  ASSERT_FALSE(bottom.isEmpty());
+  const QString xTitle = AsShown(bottom.front()->titleText());
+  const auto x =
+      std::find_if(texts.others.begin(), texts.others.end(), [&](const auto& t) { return t.first == xTitle; });
+  ASSERT_NE(x, texts.others.end()) << kind.toStdString() << ": " << xTitle.toStdString();
+  EXPECT_GE(x->second.top(), plot.Chart()->plotArea().bottom()) << kind.toStdString();
+  ASSERT_TRUE(plot.Chart()->legend()->isVisible());
+  for (const QLegendMarker* marker : plot.Chart()->legend()->markers())
+    EXPECT_TRUE(!marker->isVisible() || texts.legend.contains(AsShown(marker->label())))
+        << kind.toStdString() << ": " << marker->label().toStdString();
+}
+
+// The pixels of the widget as its window shows them now, without painting it afresh.
+QImage OnScreen(const QWidget& widget) {
+  const QWidget* window = widget.window();
+  const QPoint at = widget.mapTo(window, QPoint(0, 0));
+  return window->screen()
+      ->grabWindow(window->winId(), at.x(), at.y(), widget.width(), widget.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size())
+    return a.width() * a.height();
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  return count;
+}
+
+// "Черепицей" on a maximised main window: the section window grows from the
+// size it opened with to its tile, and the tile shows the section's whole
+// picture at once, with nothing of the area's grey left until a click.
+TEST_F(WindowsOnScreen, TilingPaintsTheSectionWindowsWholeTileAtOnce) {
+  main->MINewClick();
+  RegisterViewMakers(store.Views());
+  main->SetViewFactory(&store.Views());
+  main->showMaximized();
+  ProcessPostedEvents();
+  ASSERT_TRUE(main->isMaximized());
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINewCubuiqe));
+  ProcessPostedEvents();
+  auto* cube = qobject_cast<TFBit3DView*>(main->Views().back());
+  ASSERT_NE(cube, nullptr);
+  emit cube->Viewer->PopupMenu()->aboutToShow();
+  const int32_t potential = main->Gis()->FindArrayByCode(20001)->GetId();
+  for (QAction* item : cube->PMIArrays->actions())
+    if (item->data().toInt() == potential)
+      item->trigger();
+  // "В отдельном окне"
+  cube->PMISectionView->trigger();
+  ProcessPostedEvents();
+  auto* section = qobject_cast<TFSectionView*>(main->Views().back());
+  ASSERT_NE(section, nullptr);
+  const QSize opened = section->Viewer->size();
+
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().WindowTileItem));
+  ProcessPostedEvents();
+
+  ASSERT_GT(section->Viewer->height(), opened.height());
+  const QImage picture = section->Viewer->PictureImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(picture.size(), section->Viewer->size());
+  EXPECT_EQ(DifferingPixels(OnScreen(*section->Viewer), picture), 0);
+}
+
+// A project that stores its "Каналы" and "Размерность" windows at the least
+// size a chart window can be given opens them large enough for their titles,
+// axes and legends to read; a chart window stored larger keeps its size.
+TEST_F(WindowsOnScreen, ChartWindowsStoredTooSmallOpenLargeEnoughToRead) {
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->BStartClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+  TMainActions& a = main->Actions();
+  for (QAction* item : {a.MINewTreePlot, a.MIDimension, a.MIDimension})
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
+  // Two quantities along the channel, from the popup menu's "Графики".
+  auto* tree = qobject_cast<TFTreePlot*>(main->Views().front());
+  ASSERT_NE(tree, nullptr);
+  for (int k = 0; k < 2; ++k) {
+    emit tree->PMGraphic->aboutToShow();
+    QMenu* graphs = tree->PMGraphic->actions().front()->menu();
+    ASSERT_NE(graphs, nullptr);
+    ASSERT_GT(graphs->actions().size(), k);
+    graphs->actions()[k]->trigger();
+  }
+  struct {
+    QPoint at;
+    QSize stored;
+    bool tooSmall;
+  } windows[] = {{{10, 10}, {120, 100}, true}, {{300, 10}, {120, 100}, true}, {{300, 130}, {480, 340}, false}};
+  for (int k = 0; k < 3; ++k) {
+    QWidget* sub = SubOf(main->Views()[k]);
+    sub->move(windows[k].at);
+    sub->resize(windows[k].stored);
+  }
+  ProcessPostedEvents();
+  const QString path = dir.filePath("small charts.vzt");
+  calls.fileAnswers.push_back(path);
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, a.MISaveAs));
+  calls.fileAnswers.push_back(path);
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, a.MIOpen));
+  ASSERT_EQ(main->ProjectFileName(), QFileInfo(path).canonicalFilePath());
+
+  ASSERT_EQ(main->Views().size(), 3);
+  // The views show the model at the next tick of the main window's timer.
+  ASSERT_TRUE(WaitForEvents([&] {
+    const QList<TFSimpleView*> views = main->Views();
+    return std::all_of(views.begin(), views.end(),
+                       [](TFSimpleView* view) { return static_cast<TFSimplePlot*>(view)->LastBuild().built; });
+  }));
+  ProcessPostedEvents();
+  for (int k = 0; k < 3; ++k) {
+    auto* plot = static_cast<TFSimplePlot*>(main->Views()[k]);
+    SCOPED_TRACE(plot->metaObject()->className());
+    QMdiSubWindow* sub = SubOf(plot);
+    if (windows[k].tooSmall) {
+      EXPECT_GT(sub->width(), windows[k].stored.width());
+      EXPECT_GT(sub->height(), windows[k].stored.height());
+    } else {
+      EXPECT_EQ(sub->size(), windows[k].stored);
+    }
+    ExpectInside(sub, plot->metaObject()->className());
+    ExpectReadable(*plot);
+  }
 }
 
 TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize) {

@@ -561,12 +561,13 @@ protected:
   }
   // A stand-in for LibreOffice that notes its arguments and ends with the
   // status; held, it first waits until the file "release" appears (and gives
-  // up with the status 3 after a minute).
-  void FakeOffice(int status, bool held = false) {
+  // up with the status 3 after a minute). Under a shell that is not there it
+  // cannot be started at all.
+  void FakeOffice(int status, bool held = false, const QString& shell = "/bin/sh") {
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
     QFile script(dir.filePath("bin/soffice"));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    QString text = QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(dir.filePath("args"));
+    QString text = QString("#!%1\nprintf '%s\\n' \"$@\" > '%2'\n").arg(shell, dir.filePath("args"));
     if (held)
       text += QString("n=0\nwhile [ ! -e '%1' ]; do\n  [ $n -ge 1200 ] && exit 3\n  /bin/sleep 0.05\n  n=$((n+1))\n"
                       "done\n")
@@ -576,11 +577,19 @@ protected:
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
   }
+
+  QStringList OfficeArguments() const {
+    QFile args(dir.filePath("args"));
+    if (!args.open(QIODevice::ReadOnly))
+      return {};
+    return QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
   QByteArray path;
 };
 
 TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt) {
   calls.urlsOpen = false;
+  qputenv("PATH", QFile::encodeName(dir.filePath("nowhere")));
   calls.dialogAnswers = {1};
   ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   ASSERT_TRUE(QFileInfo::exists(Expected()));
@@ -601,6 +610,57 @@ TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt) {
   ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   EXPECT_TRUE(QFileInfo::exists(Expected(2)));
   EXPECT_EQ(calls.messages.size(), 1u);
+}
+
+// "Просмотр": the desktop's program for .docx shows the report; where the
+// desktop has none, LibreOffice does, and only without either is the student
+// told that nothing opens it.
+TEST_F(ReportFileTest, ShownWithLibreOfficeWhereTheDesktopHasNoProgramForIt) {
+  struct {
+    const char* name;
+    bool desktopOpens;
+    const char* office; // the shell of the stand-in; empty: none installed
+    const char* says;   // empty: no message
+  } cases[] = {{"the desktop opens it", true, "/bin/sh", ""},
+               {"LibreOffice opens it", false, "/bin/sh", ""},
+               {"nothing opens it", false, "", "нет программы, которая открывает документы .docx"},
+               {"LibreOffice does not start", false, "/nowhere/sh", "LibreOffice не удалось запустить"}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(dir.filePath("args"));
+    if (*c.office)
+      ASSERT_NO_FATAL_FAILURE(FakeOffice(0, false, QString::fromUtf8(c.office)));
+    else
+      qputenv("PATH", QFile::encodeName(dir.filePath("nowhere")));
+    calls.urlsOpen = c.desktopOpens;
+    calls.urls.clear();
+    calls.messages.clear();
+    calls.dialogAnswers = {1};
+    ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
+    ++n;
+    ASSERT_TRUE(QFileInfo::exists(Expected(n)));
+    // The desktop is always asked first.
+    ASSERT_EQ(calls.urls.size(), 1u);
+    EXPECT_EQ(calls.urls[0].toLocalFile(), Expected(n));
+    const bool byOffice = !c.desktopOpens && QString::fromUtf8(c.office) == "/bin/sh";
+    if (byOffice) {
+      ASSERT_TRUE(WaitForEvents([&] { return QFileInfo::exists(dir.filePath("args")); }));
+      // The file may be there before the stand-in has written it.
+      ASSERT_TRUE(WaitForEvents([&] { return !OfficeArguments().isEmpty(); }));
+      EXPECT_EQ(OfficeArguments(), QStringList{Expected(n)});
+    } else {
+      EXPECT_FALSE(
+          WaitForEvents([&] { return QFileInfo::exists(dir.filePath("args")); }, std::chrono::milliseconds(300)));
+    }
+    if (*c.says) {
+      ASSERT_EQ(calls.messages.size(), 1u);
+      EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(c.says))) << calls.messages[0].text.toStdString();
+      EXPECT_TRUE(calls.messages[0].text.contains(Expected(n))) << calls.messages[0].text.toStdString();
+    } else {
+      EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+    }
+  }
 }
 
 // Printing asks the print system for its default printer: LibreOffice ends
