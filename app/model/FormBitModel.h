@@ -128,12 +128,14 @@ public:
   // place, and the writer commits it once the project file is in place, or
   // discards it when the project could not be written, so that the project
   // and its side file always belong together. A failed commit says why
-  // through GetSideFileFailure.
+  // through GetSideFileFailure and keeps the side file written, for the writer
+  // to discard or to abandon.
   void DeferSideFile(bool defer);
   bool CommitSideFile();
   void DiscardSideFile();
-  // Leaves the written side file beside its place, uncommitted.
-  void AbandonSideFile();
+  // Leaves the written side file beside its place, uncommitted; returns its
+  // name ("" when none was written).
+  std::string AbandonSideFile();
 
   // --- the engine and what windows read of it ---
   // The record itself: for the dialogs, in states 0 and 3 only.

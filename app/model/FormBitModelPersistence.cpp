@@ -40,21 +40,26 @@ std::string TFBitModel::SideFileName() const { return LatticeSideFileName(projec
 void TFBitModel::DeferSideFile(bool defer) { deferSideFile = defer; }
 
 bool TFBitModel::CommitSideFile() {
-  bool committed = true;
-  if (pendingSideFile && pendingSideFile->IsPending() && !pendingSideFile->Commit(&sideFileFailure)) {
-    sideFileError = std::string(kSideFileWriteError) + sideFileFailure;
-    committed = false;
+  if (!pendingSideFile || !pendingSideFile->IsPending()) {
+    pendingSideFile.reset();
+    return true;
   }
-  pendingSideFile.reset();
-  return committed;
+  if (pendingSideFile->Commit(&sideFileFailure)) {
+    pendingSideFile.reset();
+    return true;
+  }
+  sideFileError = std::string(kSideFileWriteError) + sideFileFailure;
+  return false;
 }
 
 void TFBitModel::DiscardSideFile() { pendingSideFile.reset(); }
 
-void TFBitModel::AbandonSideFile() {
+std::string TFBitModel::AbandonSideFile() {
+  std::string left;
   if (pendingSideFile)
-    pendingSideFile->Abandon();
+    left = pendingSideFile->Abandon();
   pendingSideFile.reset();
+  return left;
 }
 
 void TFBitModel::Load(TTagStream& stream) {

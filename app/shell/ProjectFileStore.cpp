@@ -142,8 +142,27 @@ void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod) {
 // A save that did not happen: which file, and what the system said, on the
 // line below the text; what it means for the project on the last.
 void ReportWriteFailure(TFMain& main, const QString& where,
-                        const char* outcome = "Проект не сохранен, файлы на диске остались прежними.") {
-  ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where + "\n" + Text(outcome));
+                        const QString& outcome = Text("Проект не сохранен, файлы на диске остались прежними.")) {
+  ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where + "\n" + outcome);
+}
+
+// The project file went in place and its lattice did not: the project file it
+// replaced goes back, so that the old pair is on disk as it was. Where that is
+// refused, the new lattice stays beside its place, where the next open of the
+// project takes it. The message says which pair the disk holds.
+void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject) {
+  const QString where = QString::fromStdString(model.SideFileName() + ": " + model.GetSideFileFailure());
+  if (oldProject.Restore()) {
+    model.DiscardSideFile();
+    ReportWriteFailure(main, where);
+  } else if (const std::string left = model.AbandonSideFile(); !left.empty()) {
+    ReportWriteFailure(main, where,
+                       Text("Файл проекта записан, а его файл решетки оставлен рядом под именем") + " \"" +
+                           QString::fromStdString(left) +
+                           "\": " + Text("при следующем открытии проекта расчет продолжится из него."));
+  } else {
+    ReportWriteFailure(main, where, Text("Файл проекта записан без файла решетки: расчет из него продолжить нельзя."));
+  }
 }
 
 // The lock of the project file at path: the open project's own, or a new one.
@@ -438,13 +457,15 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
     return false;
   TModifiedFlags flags(main);
   errno = 0;
-  // The side file goes in place only after the project file: a failed write
-  // leaves the old pair, a continuable run never meets a foreign lattice.
+  // The side file goes in place only after the project file, and the project
+  // file it replaced is kept until then: a failed write leaves the old pair,
+  // a continuable run never meets a foreign lattice.
   auto* bit = dynamic_cast<TFBitModel*>(main.Model());
   if (bit)
     bit->DeferSideFile(true);
-  const bool written =
-      WriteProjectFile(name, main.StorageMode(), [&](TStream& body) { return WriteBody(main, body, name); });
+  TReplacedFile oldProject;
+  const bool written = WriteProjectFile(
+      name, main.StorageMode(), [&](TStream& body) { return WriteBody(main, body, name); }, &oldProject);
   const int reason = errno;
   bool sideFailed = false;
   if (bit) {
@@ -452,6 +473,7 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
     sideFailed = !bit->GetSideFileError().empty();
     if (written && sideFileCommitSeam && !sideFileCommitSeam()) {
       bit->AbandonSideFile();
+      oldProject.Abandon();
       return false;
     }
     if (written)
@@ -466,15 +488,16 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
     return true;
   }
   flags.Restore();
+  if (written) {
+    ReportUncommittedPair(main, *bit, oldProject);
+    return false;
+  }
   QString where = path;
   if (sideFailed)
     where = QString::fromStdString(bit->SideFileName() + ": " + bit->GetSideFileFailure());
   else if (reason != 0)
     where += ": " + QString::fromLocal8Bit(std::strerror(reason));
-  if (written)
-    ReportWriteFailure(main, where, "Файл проекта записан без файла решетки: расчет из него продолжить нельзя.");
-  else
-    ReportWriteFailure(main, where);
+  ReportWriteFailure(main, where);
   return false;
 }
 

@@ -346,11 +346,12 @@ bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why
   return whole;
 }
 
-bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody) {
+bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody,
+                      TReplacedFile* replaced) {
   try {
     if (storageMode == 0) {
       TSaveFileStream out(path);
-      return WriteHeader(out, kPlainProjectSignature) && writeBody(out) && out.Commit();
+      return WriteHeader(out, kPlainProjectSignature) && writeBody(out) && out.Commit(replaced);
     }
     if (storageMode == 1) {
       TMemoryStream body;
@@ -358,7 +359,8 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
         return false;
       body.SetPosition(0);
       TSaveFileStream out(path);
-      return WriteHeader(out, kCompressedProjectSignature) && LzhEncodeStream(body, out) == LzhOk && out.Commit();
+      return WriteHeader(out, kCompressedProjectSignature) && LzhEncodeStream(body, out) == LzhOk &&
+             out.Commit(replaced);
     }
     // The plain image goes to an unnamed temporary file first; packing writes
     // the project under a name of its own and moves it into place when complete.
@@ -372,7 +374,7 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
     TSaveFileStream out(path);
     const std::string signature = kPackedProjectSignature;
     return out.Write(signature.data(), signature.size()) == signature.size() && LzhEncodeStream(*plain, out) == LzhOk &&
-           out.Commit();
+           out.Commit(replaced);
   } catch (const std::exception&) {
     return false;
   }

@@ -126,4 +126,7 @@ using TProjectBodyWriter = std::function<bool(TStream& body)>;
 // Writes a project file in the given storage mode (0 plain, 1 compressed,
 // 2 packed). The file appears under its name only when complete: a failure at
 // any point leaves an existing file as it was. No temporary file is left behind.
-bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody);
+// With replaced, the file it replaced is kept there until the caller's save is
+// whole (see TReplacedFile).
+bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody,
+                      TReplacedFile* replaced = nullptr);

@@ -5,11 +5,68 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+TFileCommitCalls& InstalledCommitCalls() {
+  static TFileCommitCalls calls;
+  return calls;
+}
+
+// A file system that cannot flush a file or a folder (EINVAL, ENOTSUP) keeps
+// nothing in a cache to lose; a folder that cannot be opened for reading
+// cannot be flushed by this program. Neither is a failed write.
+int SystemSyncFile(int fd) {
+  const int result = fsync(fd);
+  return result != 0 && (errno == EINVAL || errno == ENOTSUP) ? 0 : result;
+}
+
+int SystemSyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  const int result = SystemSyncFile(fd);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return result;
+}
+
+int SyncFile(int fd, const std::string& path) {
+  const TFileCommitCalls& calls = InstalledCommitCalls();
+  return calls.syncFile ? calls.syncFile(fd, path) : SystemSyncFile(fd);
+}
+
+int RenameFile(const std::string& from, const std::string& to) {
+  const TFileCommitCalls& calls = InstalledCommitCalls();
+  return calls.rename ? calls.rename(from, to) : std::rename(from.c_str(), to.c_str());
+}
+
+int SyncFolder(const std::string& folder) {
+  const TFileCommitCalls& calls = InstalledCommitCalls();
+  return calls.syncFolder ? calls.syncFolder(folder) : SystemSyncFolder(folder);
+}
+
+} // namespace
+
+TFileCommitCalls SetFileCommitCalls(TFileCommitCalls calls) {
+  std::swap(InstalledCommitCalls(), calls);
+  return calls;
+}
+
+TFileCommitCalls SystemFileCommitCalls() {
+  return {[](int fd, const std::string&) { return SystemSyncFile(fd); },
+          [](const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); },
+          SystemSyncFolder};
+}
+
+// ---------------------------------------------------------------------------
 
 int64_t TStream::Remaining() const { return std::max<int64_t>(0, GetSize() - GetPosition()); }
 
@@ -119,10 +176,8 @@ size_t TFileStream::Write(const void* buffer, size_t n) {
   if (!file_ || n == 0)
     return 0;
   const size_t written = std::fwrite(buffer, 1, n, file_);
-  if (written != n && !failed_) {
-    failed_ = true;
-    error_ = errno;
-  }
+  if (written != n)
+    Fail(errno);
   return written;
 }
 
@@ -139,7 +194,7 @@ int64_t TFileStream::GetSize() const {
 
 void TFileStream::SetSize(int64_t size) {
   if (!file_ || size < 0 || std::fflush(file_) != 0 || ftruncate(fileno(file_), size) != 0) {
-    failed_ = true;
+    Fail(errno);
     throw EStreamError("Cannot set the size of " + path_);
   }
   if (GetPosition() > size)
@@ -153,13 +208,29 @@ void TFileStream::SetPosition(int64_t position) {
     fseeko(file_, std::max<int64_t>(0, position), SEEK_SET);
 }
 
+void TFileStream::Fail(int error) {
+  if (!failed_)
+    error_ = error != 0 ? error : EIO;
+  failed_ = true;
+}
+
+bool TFileStream::Sync() {
+  if (!file_)
+    return !failed_;
+  if (std::fflush(file_) != 0 || std::ferror(file_))
+    Fail(errno);
+  else if (SyncFile(fileno(file_), path_) != 0)
+    Fail(errno);
+  return !failed_;
+}
+
 bool TFileStream::Close() {
   if (!file_)
     return !failed_;
   if (std::fflush(file_) != 0 || std::ferror(file_))
-    failed_ = true;
+    Fail(errno);
   if (std::fclose(file_) != 0)
-    failed_ = true;
+    Fail(errno);
   file_ = nullptr;
   return !failed_;
 }
@@ -292,6 +363,94 @@ void RemoveSiblingTempsOf(const std::string& target) {
   });
 }
 
+bool MoveIntoPlace(const std::string& from, const std::string& to) {
+  return RenameFile(from, to) == 0 && SyncFolder(FolderOf(to)) == 0;
+}
+
+namespace {
+
+// Six characters for a temporary name, as mkstemp makes them.
+std::string UniqueSuffix() {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  std::string suffix(6, ' ');
+  for (char& c : suffix)
+    c = letters[random() % (sizeof letters - 1)];
+  return suffix;
+}
+
+} // namespace
+
+TReplacedFile::~TReplacedFile() { Release(); }
+
+bool TReplacedFile::Keep(const std::string& target) {
+  Release();
+  target_ = target;
+  struct stat info {};
+  if (lstat(target.c_str(), &info) != 0) {
+    if (errno != ENOENT)
+      return false;
+    state_ = TState::KeptNoFile;
+    return true;
+  }
+  if (!S_ISREG(info.st_mode))
+    return false;
+  // The lock keeps sweeps of the folder from taking the second name for a
+  // killed program's leftover while the save needs it.
+  lock_ = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (lock_ >= 0)
+    flock(lock_, LOCK_EX | LOCK_NB);
+  const std::string folder = FolderOf(target);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string name =
+        (folder == "." ? std::string() : folder) + TSiblingTempFile::Prefix + NameOf(target) + "." + UniqueSuffix();
+    if (link(target.c_str(), name.c_str()) == 0) {
+      kept_ = name;
+      state_ = TState::KeptFile;
+      return true;
+    }
+    if (errno != EEXIST)
+      break;
+  }
+  Unlock();
+  return false;
+}
+
+bool TReplacedFile::Restore() {
+  bool restored = false;
+  if (state_ == TState::KeptFile) {
+    restored = RenameFile(kept_, target_) == 0;
+    if (restored)
+      kept_.clear();
+  } else if (state_ == TState::KeptNoFile) {
+    restored = unlink(target_.c_str()) == 0 || errno == ENOENT;
+  }
+  // What is back in place is the file it was already; the flush only helps.
+  if (restored)
+    SyncFolder(FolderOf(target_));
+  Release();
+  return restored;
+}
+
+void TReplacedFile::Release() {
+  if (state_ == TState::KeptFile && !kept_.empty())
+    unlink(kept_.c_str());
+  kept_.clear();
+  state_ = TState::None;
+  Unlock();
+}
+
+void TReplacedFile::Abandon() {
+  kept_.clear();
+  Release();
+}
+
+void TReplacedFile::Unlock() {
+  if (lock_ >= 0)
+    close(lock_);
+  lock_ = -1;
+}
+
 TSiblingTempFile::TSiblingTempFile(const std::string& target, TKind kind) {
   const std::string folder = FolderOf(target);
   RemoveStaleSiblingTemps(folder);
@@ -309,16 +468,33 @@ TSiblingTempFile::TSiblingTempFile(const std::string& target, TKind kind) {
 
 TSiblingTempFile::~TSiblingTempFile() { Remove(); }
 
-bool TSiblingTempFile::MoveTo(const std::string& target) {
-  if (path_.empty())
+bool TSiblingTempFile::MoveTo(const std::string& target, TReplacedFile* replaced) {
+  if (path_.empty()) {
+    errno = ENOENT;
     return false;
-  const bool moved = std::rename(path_.c_str(), target.c_str()) == 0;
-  const int error = errno;
-  if (moved)
-    path_.clear();
+  }
+  TReplacedFile own;
+  TReplacedFile& previous = replaced ? *replaced : own;
+  previous.Keep(target);
+  if (RenameFile(path_, target) != 0) {
+    const int error = errno;
+    previous.Release();
+    errno = error; // the caller may report why the rename was refused
+    return false;
+  }
+  if (SyncFolder(FolderOf(target)) != 0) {
+    // The new name may not outlast a power cut: the save fails, so target
+    // gets back what it held, and this file its own name.
+    const int error = errno;
+    if (link(target.c_str(), path_.c_str()) != 0)
+      path_.clear();
+    previous.Restore();
+    errno = error;
+    return false;
+  }
+  path_.clear();
   Remove();
-  errno = error; // the caller may report why the rename was refused
-  return moved;
+  return true;
 }
 
 void TSiblingTempFile::Abandon() {
@@ -352,13 +528,16 @@ TSaveFileStream::~TSaveFileStream() {
     Close();
 }
 
-bool TSaveFileStream::Commit() {
+bool TSaveFileStream::Commit(TReplacedFile* replaced) {
   if (done_)
     return false;
   done_ = true;
-  if (!Close()) {
+  // The contents go to the disk before the name: after a power cut the file
+  // under the name is the whole new one or the old one, never an empty one.
+  if (!Sync() || !Close()) {
     temp_->Remove();
+    errno = Error();
     return false;
   }
-  return temp_->MoveTo(target_);
+  return temp_->MoveTo(target_, replaced);
 }

@@ -4,6 +4,7 @@
 // short, like the stream class every persistent object was written against.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -90,6 +91,10 @@ public:
   int64_t GetPosition() const override;
   void SetPosition(int64_t position) override;
 
+  // Puts everything written so far on the disk itself (not only into the
+  // system's cache), so that it outlasts a power cut; false when that fails
+  // or any write since opening failed.
+  bool Sync();
   // Flushes and closes; false when any write since opening failed.
   bool Close();
   // Whether a write failed, and the system's error number of the first failure.
@@ -104,12 +109,67 @@ public:
 private:
   // Regular files only: raises EFileOpenError for anything else, at once.
   static std::FILE* OpenRegularForReading(const std::string& openPath, const std::string& displayPath);
+  void Fail(int error);
 
   std::FILE* file_ = nullptr;
   std::string path_;
   bool writable_ = false;
   bool failed_ = false;
   int error_ = 0;
+};
+
+// The system calls that make a saved file last and put it in place. Tests
+// replace them to fail one or to see their order, a benchmark to leave the
+// flushes out; an empty member stands for the system's own call (fsync of the
+// file, rename, fsync of the folder). Each returns 0, or -1 with errno set.
+struct TFileCommitCalls {
+  std::function<int(int fd, const std::string& path)> syncFile;
+  std::function<int(const std::string& from, const std::string& to)> rename;
+  std::function<int(const std::string& folder)> syncFolder;
+};
+// Installs calls for the whole process (while no save runs); returns those
+// they replace.
+TFileCommitCalls SetFileCommitCalls(TFileCommitCalls calls);
+// The system's own calls, for a replacement that wraps them.
+TFileCommitCalls SystemFileCommitCalls();
+
+// Renames from onto to and flushes the folder, so that the new name outlasts a
+// power cut; false (errno set) when either fails.
+bool MoveIntoPlace(const std::string& from, const std::string& to);
+
+// The file that a move into place replaces, kept under a second name beside
+// it ("~gfm." + its name + a unique suffix, a hard link, locked like the
+// temporary file of a save under way) until the save it belongs to is whole:
+// when a later step of that save fails, Restore puts it back. Destroyed, it
+// lets the second name go.
+class TReplacedFile {
+public:
+  TReplacedFile() = default;
+  ~TReplacedFile();
+  TReplacedFile(const TReplacedFile&) = delete;
+  TReplacedFile& operator=(const TReplacedFile&) = delete;
+
+  // Keeps what target is now: its file, or that there is none. False when a
+  // file is there that cannot be kept (no regular file, or a folder that gives
+  // no second name): Restore then refuses.
+  bool Keep(const std::string& target);
+  // Puts target back as Keep found it (its file, or no file) and flushes the
+  // folder; false when refused or when nothing was kept.
+  bool Restore();
+  // The save is whole: the second name goes.
+  void Release();
+  // Leaves the second name where it is, as a program killed at this point
+  // would (a later open of the project removes it).
+  void Abandon();
+
+private:
+  enum class TState { None, KeptFile, KeptNoFile };
+  void Unlock();
+
+  TState state_ = TState::None;
+  std::string target_;
+  std::string kept_;
+  int lock_ = -1;
 };
 
 // A temporary file beside a target, in the target's folder so that it can be
@@ -133,9 +193,15 @@ public:
   TSiblingTempFile(const TSiblingTempFile&) = delete;
   TSiblingTempFile& operator=(const TSiblingTempFile&) = delete;
 
+  // "" once the file was moved into place (or lost on the way).
   const std::string& Path() const { return path_; }
-  // Renames the file onto target; false (the file removed) when refused.
-  bool MoveTo(const std::string& target);
+  // Renames the file onto target and flushes the folder. False (errno set)
+  // when either is refused: target then holds what it held before (as far as
+  // it could be put back) and the file stays here. With replaced, the file
+  // that target held is kept there for the caller, to put back should a later
+  // step of the save fail. Its contents must be on the disk already
+  // (TFileStream::Sync): the name must never come before them.
+  bool MoveTo(const std::string& target, TReplacedFile* replaced = nullptr);
   void Remove();
   // Leaves the file where it is and lets it go, as a program killed at this
   // point would: what a save interrupted there leaves behind.
@@ -164,15 +230,17 @@ void RemoveSiblingTempsOf(const std::string& target);
 std::unique_ptr<TFileStream> OpenUnnamedTemp(const std::string& path);
 
 // Writes a file under a temporary name beside the target and moves it into place
-// only on Commit, so a failed save never leaves a truncated file under the name.
+// only on Commit, so a failed save never leaves a truncated file under the name,
+// nor a power cut an empty one.
 class TSaveFileStream : public TFileStream {
 public:
   explicit TSaveFileStream(const std::string& path);
   ~TSaveFileStream() override;
 
-  // Flushes, closes and renames onto the target; false (and no target change)
-  // when any write failed or the rename was refused.
-  bool Commit();
+  // Flushes to the disk, closes and moves the file onto the target (see
+  // TSiblingTempFile::MoveTo); false (errno set, no target change) when any
+  // write, the flush or the move failed.
+  bool Commit(TReplacedFile* replaced = nullptr);
 
 private:
   TSaveFileStream(const std::string& path, std::unique_ptr<TSiblingTempFile> temp);

@@ -106,7 +106,9 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
     const int result = LzhEncodeStream(*image, out);
     if (result != LzhOk)
       throw EStreamError(out.Failed() ? WriteFailure(out, file->Path()) : LzhResultText(result));
-    if (!out.Close())
+    // On the disk before the project file goes in place: a power cut after
+    // that must find the lattice that belongs to it, here or in its place.
+    if (!out.Sync() || !out.Close())
       throw EStreamError(WriteFailure(out, file->Path()));
     packed = std::move(file);
     return true;
@@ -118,21 +120,27 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
 }
 
 bool TPendingSideFile::Commit(std::string* why) {
-  if (!packed)
+  if (!IsPending())
     return false;
-  const bool moved = packed->MoveTo(target);
-  if (!moved && why)
-    *why = std::strerror(errno);
+  if (!packed->MoveTo(target)) {
+    if (why)
+      *why = std::strerror(errno);
+    return false;
+  }
   packed.reset();
-  return moved;
+  return true;
 }
 
-bool TPendingSideFile::IsPending() const { return packed != nullptr; }
+bool TPendingSideFile::IsPending() const { return packed && !packed->Path().empty(); }
 
-void TPendingSideFile::Abandon() {
-  if (packed)
+std::string TPendingSideFile::Abandon() {
+  std::string left;
+  if (IsPending()) {
+    left = packed->Path();
     packed->Abandon();
+  }
   packed.reset();
+  return left;
 }
 
 bool SaveLatticeSideFile(const std::string& sidePath, const THeap& heap, std::string* why,
@@ -172,7 +180,7 @@ bool RecoverLatticeSideFile(const std::string& sidePath, THeap& heap, const TLat
     if (!LoadLatticeSideFile(half, heap, check))
       continue;
     // In a folder that refuses the move the half stays, and stays spared.
-    std::rename(half.c_str(), sidePath.c_str());
+    MoveIntoPlace(half, sidePath);
     return true;
   }
   return false;

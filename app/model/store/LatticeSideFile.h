@@ -38,12 +38,15 @@ public:
   // MakeGfmTempFile) and packs it beside sidePath. False with the reason.
   bool Write(const std::string& sidePath, const THeap& heap, std::string* why = nullptr,
              const TTempFileMaker& tempFile = {});
-  // Puts the written file in place; false with the reason when refused.
+  // Puts the written file in place; false with the reason when refused. A
+  // refused file stays pending (what was in its place stays too), for the
+  // caller to drop or to abandon.
   bool Commit(std::string* why = nullptr);
   bool IsPending() const;
   // Leaves the written file beside its place, as a program killed before the
-  // commit would (a reader may still recover it, see RecoverLatticeSideFile).
-  void Abandon();
+  // commit would (a reader may still recover it, see RecoverLatticeSideFile);
+  // returns its name ("" when nothing was pending).
+  std::string Abandon();
 
 private:
   std::string target;

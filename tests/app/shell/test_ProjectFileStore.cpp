@@ -39,7 +39,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <map>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1106,6 +1110,298 @@ INSTANTIATE_TEST_SUITE_P(Saves, KilledBetweenCommitsTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "OverAnOldPair" : "FirstSave");
                          });
+
+// --- a pair that cannot be put in place whole ---------------------------------
+
+// Replaces the calls that put saved files in place while the object lives.
+class TCommitCallsScope {
+public:
+  explicit TCommitCallsScope(TFileCommitCalls calls) : previous(SetFileCommitCalls(std::move(calls))) {}
+  ~TCommitCallsScope() { SetFileCommitCalls(std::move(previous)); }
+  TCommitCallsScope(const TCommitCallsScope&) = delete;
+  TCommitCallsScope& operator=(const TCommitCallsScope&) = delete;
+
+private:
+  TFileCommitCalls previous;
+};
+
+int Refuse(int error) {
+  errno = error;
+  return -1;
+}
+
+const TFileCommitCalls SystemCalls = SystemFileCommitCalls();
+
+QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// A file made immutable, as "chattr +i" makes it, until the object goes.
+class TImmutableFile {
+public:
+  ~TImmutableFile() {
+    if (!path.isEmpty())
+      SetFlag(path, false);
+  }
+  // False (errno set) where the file system or the user may not.
+  bool Set(const QString& file) {
+    if (!SetFlag(file, true))
+      return false;
+    path = file;
+    return true;
+  }
+
+private:
+  static bool SetFlag(const QString& file, bool on) {
+    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return done;
+  }
+  QString path;
+};
+
+// The lattice of a save cannot replace the old one after the project file
+// went in place (the rename fails, or the old lattice is immutable). The
+// project file it replaced goes back, so the old pair is on disk as it was;
+// where that is refused too, the new lattice stays beside its place. Either
+// way the message says which pair the disk holds, and that pair opens with its
+// lattice and continues its run. Step files are written the same way.
+struct TFailedLatticeCommit {
+  const char* name;
+  bool step;           // a step file written over an older one, else the project saved
+  bool immutable;      // the old lattice is immutable, else its rename fails
+  bool putBackRefused; // the file the project file replaced cannot go back either
+};
+
+// clang-format off
+const TFailedLatticeCommit FailedLatticeCommits[] = {
+    {"SaveWhoseLatticeRenameFails",      false, false, false},
+    {"StepWhoseLatticeRenameFails",      true,  false, false},
+    {"SaveOverAnImmutableLattice",       false, true,  false},
+    {"StepOverAnImmutableLattice",       true,  true,  false},
+    {"SaveWhoseOldProjectCannotGoBack",  false, false, true},
+    {"StepWhoseOldStepFileCannotGoBack", true,  false, true},
+};
+// clang-format on
+
+class FailedLatticeCommitTest : public ProjectFileTest, public ::testing::WithParamInterface<TFailedLatticeCommit> {};
+
+TEST_P(FailedLatticeCommitTest, LeavesAPairThatOpensWithItsLatticeAndSaysWhichOne) {
+  const TFailedLatticeCommit c = GetParam();
+  NewRunProject();
+  ASSERT_TRUE(SaveAs(Path("pair.vzt")));
+  ASSERT_EQ(main->StepCounter(), 0);
+  ASSERT_TRUE(main->SaveStep());
+  const QString file = c.step ? Path("pair_0000.vzt") : Path("pair.vzt");
+  const QString side = c.step ? Path("pair_0000.hex") : Path("pair.hex");
+  const std::vector<uint8_t> oldFile = ReadBytes(file);
+  const std::vector<uint8_t> oldSide = ReadBytes(side);
+  ASSERT_FALSE(oldSide.empty());
+  auto* bit = dynamic_cast<TFBitModel*>(main->Model());
+  const int32_t oldSteps = bit->GetEngine()->StepCount;
+  const int32_t newSteps = bit->GetEngine()->StepCount += 5; // a lattice that no longer matches the old file
+  main->Model()->SetModified(true);
+  const QStringList before = Files();
+
+  TImmutableFile immutable;
+  if (c.immutable && !immutable.Set(side))
+    GTEST_SKIP() << "no immutable flag here (it needs root on ext4 or overlay): " << std::strerror(errno);
+  bool written = true;
+  {
+    int projectMoves = 0;
+    TCommitCallsScope scope({{},
+                             [&](const std::string& from, const std::string& to) {
+                               const QString target = QString::fromStdString(to);
+                               if (!c.immutable && target == side)
+                                 return Refuse(EIO);
+                               if (c.putBackRefused && target == file && ++projectMoves > 1)
+                                 return Refuse(EIO);
+                               return SystemCalls.rename(from, to);
+                             },
+                             {}});
+    calls.messages.clear();
+    if (c.step)
+      main->SetStepCounter(0);
+    written = c.step ? main->SaveStep() : main->MISaveClick(TSaveSender::MenuSave);
+  }
+  EXPECT_FALSE(written);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  const QString text = calls.messages[0].text;
+  EXPECT_TRUE(text.startsWith(WriteError + "\n" + side + ": " + SystemText(c.immutable ? EPERM : EIO) + "\n"))
+      << text.toStdString();
+  EXPECT_TRUE(main->Model()->IsModified());
+  EXPECT_EQ(main->StepCounter(), c.step ? 0 : 1);
+  EXPECT_EQ(ReadBytes(side), oldSide);
+  if (c.putBackRefused) {
+    const QStringList halves = PairHalves(Files());
+    ASSERT_EQ(halves.size(), 1) << Files().join(' ').toStdString();
+    EXPECT_TRUE(text.endsWith(
+        QString::fromUtf8("\nФайл проекта записан, а его файл решетки оставлен рядом под именем \"") + Path(halves[0]) +
+        QString::fromUtf8("\": при следующем открытии проекта расчет продолжится из него.")))
+        << text.toStdString();
+    EXPECT_NE(ReadBytes(file), oldFile);
+  } else {
+    EXPECT_TRUE(text.endsWith("\n" + NotSaved)) << text.toStdString();
+    EXPECT_EQ(ReadBytes(file), oldFile);
+    EXPECT_EQ(Files(), before) << "nothing left behind";
+  }
+
+  // The next program opens the pair on disk: the old one, or the new one with
+  // its lattice from beside its place, which then goes in place.
+  Restart();
+  calls.messages.clear();
+  main->OpenProject(file);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  bit = dynamic_cast<TFBitModel*>(main->Model());
+  ASSERT_NE(bit, nullptr);
+  EXPECT_TRUE(bit->IsSideFileLoaded());
+  const int32_t steps = bit->GetEngine()->StepCount;
+  EXPECT_EQ(steps, c.putBackRefused ? newSteps : oldSteps);
+  EXPECT_EQ(main->CalcState(), CalcPaused);
+  EXPECT_TRUE(PairHalves(Files()).isEmpty());
+  main->BStartClick();
+  EXPECT_TRUE(WaitForEvents([&] { return bit->GetEngine()->StepCount > steps; }));
+  main->BPauseClick();
+  EXPECT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedLatticeCommitTest, ::testing::ValuesIn(FailedLatticeCommits),
+                         [](const ::testing::TestParamInfo<TFailedLatticeCommit>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- flushes ------------------------------------------------------------------
+
+// The project save and the step write of a run, and the files they write.
+struct TPairWrite {
+  const char* what;
+  std::function<bool()> write;
+  QString project;
+  QString side;
+};
+
+class PairFlushTest : public ProjectFileTest {
+protected:
+  void SetUp() override {
+    ProjectFileTest::SetUp();
+    NewRunProject();
+    ASSERT_TRUE(SaveAs(Path("pair.vzt")));
+    ASSERT_EQ(main->StepCounter(), 0);
+  }
+
+  std::vector<TPairWrite> Writes() {
+    return {{"save", [this] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.vzt"), Path("pair.hex")},
+            {"step", [this] { return main->SaveStep(); }, Path("pair_0000.vzt"), Path("pair_0000.hex")}};
+  }
+};
+
+// Each file of a save is on the disk (flushed whole) before its name is, and
+// the folder is flushed after each rename, the project file's first: after a
+// power cut every name holds its old file or its whole new one, and a lattice
+// in place always has its project file.
+TEST_F(PairFlushTest, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
+  for (const TPairWrite& w : Writes()) {
+    SCOPED_TRACE(w.what);
+    QStringList steps;
+    std::map<QString, int64_t> flushedSizes;
+    const auto name = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
+    {
+      TCommitCallsScope scope({[&](int fd, const std::string& path) {
+                                 struct stat info {};
+                                 ::fstat(fd, &info);
+                                 flushedSizes[QString::fromStdString(path)] = info.st_size;
+                                 steps << "flush " + name(path);
+                                 return SystemCalls.syncFile(fd, path);
+                               },
+                               [&](const std::string& from, const std::string& to) {
+                                 EXPECT_TRUE(name(from).startsWith(TSiblingTempFile::Prefix)) << from;
+                                 EXPECT_EQ(QFileInfo(QString::fromStdString(from)).absolutePath(),
+                                           QFileInfo(QString::fromStdString(to)).absolutePath());
+                                 steps << "rename onto " + name(to);
+                                 return SystemCalls.rename(from, to);
+                               },
+                               [&](const std::string& folder) {
+                                 EXPECT_EQ(QDir(QString::fromStdString(folder)).canonicalPath(),
+                                           QDir(dir.path()).canonicalPath());
+                                 steps << "flush folder";
+                                 return SystemCalls.syncFolder(folder);
+                               }});
+      ASSERT_TRUE(w.write());
+    }
+    const QString project = QFileInfo(w.project).fileName();
+    const QString side = QFileInfo(w.side).fileName();
+    EXPECT_EQ(steps, QStringList({"flush " + side, "flush " + project, "rename onto " + project, "flush folder",
+                                  "rename onto " + side, "flush folder"}));
+    // Flushed after the last byte was written.
+    EXPECT_EQ(flushedSizes[w.project], QFileInfo(w.project).size());
+    EXPECT_EQ(flushedSizes[w.side], QFileInfo(w.side).size());
+  }
+}
+
+// A flush that fails (of the project file, of its lattice, or of the folder
+// after either went in place) fails the save: it is reported, and the files on
+// disk stay as they were.
+TEST_F(PairFlushTest, AFailedFlushRefusesTheSaveAndKeepsTheFilesOnDisk) {
+  auto* bit = dynamic_cast<TFBitModel*>(main->Model());
+  bit->GetEngine()->StepCount += 5; // a lattice that no longer matches the old pair
+  struct TFlush {
+    const char* what;
+    const char* failingFile;  // the extension of the file whose flush fails
+    int failingFolderFlush;   // which flush of the folder fails, 0 none
+    bool namesTheProjectFile; // the message names it, else the lattice
+  };
+  const TFlush flushes[] = {
+      {"project file", ".vzt", 0, true},
+      {"lattice", ".hex", 0, false},
+      {"folder after the project file", nullptr, 1, true},
+      {"folder after the lattice", nullptr, 2, false},
+  };
+  for (const TPairWrite& w : Writes()) {
+    for (const TFlush& f : flushes) {
+      SCOPED_TRACE(std::string(w.what) + ", " + f.what);
+      const std::vector<uint8_t> oldProject = ReadBytes(Path("pair.vzt"));
+      const std::vector<uint8_t> oldSide = ReadBytes(Path("pair.hex"));
+      main->Model()->SetModified(true);
+      const QStringList before = Files();
+      int folderFlushes = 0;
+      bool written = true;
+      {
+        TCommitCallsScope scope({[&](int fd, const std::string& path) {
+                                   return f.failingFile && QString::fromStdString(path).endsWith(f.failingFile)
+                                              ? Refuse(EIO)
+                                              : SystemCalls.syncFile(fd, path);
+                                 },
+                                 {},
+                                 [&](const std::string& folder) {
+                                   return ++folderFlushes == f.failingFolderFlush ? Refuse(EIO)
+                                                                                  : SystemCalls.syncFolder(folder);
+                                 }});
+        calls.messages.clear();
+        written = w.write();
+      }
+      EXPECT_FALSE(written);
+      ASSERT_EQ(calls.messages.size(), 1u);
+      const QString text = calls.messages[0].text;
+      EXPECT_TRUE(text.startsWith(WriteError + "\n" + (f.namesTheProjectFile ? w.project : w.side) + ": "))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains(SystemText(EIO))) << text.toStdString();
+      EXPECT_TRUE(text.endsWith("\n" + NotSaved)) << text.toStdString();
+      EXPECT_EQ(ReadBytes(Path("pair.vzt")), oldProject);
+      EXPECT_EQ(ReadBytes(Path("pair.hex")), oldSide);
+      EXPECT_EQ(Files(), before) << "no new file, nothing left behind";
+      EXPECT_EQ(main->StepCounter(), 0);
+      EXPECT_TRUE(main->Model()->IsModified());
+    }
+  }
+}
 
 // Another program that has the project open holds it: this one is told so and
 // opens or writes nothing; a lock file whose program died blocks nobody.
