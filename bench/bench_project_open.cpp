@@ -46,6 +46,8 @@
 
 #include <korvane.h>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -227,26 +229,13 @@ TLargestProject& Project() {
   return project;
 }
 
-// The resident peak since the last reset, in bytes.
-int64_t PeakResident() {
+// A size of /proc/self/status in bytes: "VmRSS:" what is resident now,
+// "VmHWM:" the resident peak since the last reset.
+int64_t StatusBytes(const std::string& name) {
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmHWM:") {
-      int64_t kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-    status.ignore(1 << 16, '\n');
-  }
-  return 0;
-}
-
-int64_t Resident() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "VmRSS:") {
+    if (key == name) {
       int64_t kilobytes = 0;
       status >> kilobytes;
       return kilobytes * 1024;
@@ -267,14 +256,17 @@ struct TOpenCost {
 TOpenCost Open(TProgram& program, const QString& path) {
   TOpenCost cost;
   program.main->CloseProject();
-  cost.before = static_cast<double>(Resident());
+  // What the last project left to the allocator goes back, so that the peak
+  // above what is held now is what the open itself took.
+  malloc_trim(0);
+  cost.before = static_cast<double>(StatusBytes("VmRSS:"));
   ResetPeakResident();
   const bench_timing::Clocks start = bench_timing::Now();
   cost.opened = program.store.LoadProject(*program.main, path);
   const bench_timing::Clocks took = bench_timing::Since(start);
   cost.wall = took.wall;
   cost.cpu = took.cpu;
-  cost.peak = static_cast<double>(PeakResident());
+  cost.peak = static_cast<double>(StatusBytes("VmHWM:"));
   cost.temporary = static_cast<double>(program.store.LastOpenCost().temporaryBytes);
   return cost;
 }
@@ -337,6 +329,11 @@ struct TCraftedCase {
 };
 
 const TCraftedCase CraftedCases[] = {
+    // What opening the small project itself takes, for the cases to be read against.
+    {"the small project itself", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return std::vector<crafted::TPiece>{{plain, 0}};
+     }},
     {"40 objects at their bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
        return crafted::WithObjects(plain, 40, WholeImageRecord(TBodyPart::Object));

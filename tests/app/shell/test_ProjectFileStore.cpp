@@ -511,57 +511,6 @@ void WriteEnvelope(const QString& path, TEnvelope envelope, const std::vector<TP
   ASSERT_TRUE(crafted::WriteEnvelope(path.toStdString(), envelope, pieces));
 }
 
-struct TLargeWindow {
-  const char* name;
-  TEnvelope envelope;
-  std::vector<int64_t> records;
-};
-
-const TLargeWindow LargeWindows[] = {
-    {"packedWindowOf900MB", TEnvelope::Packed, {Mebibytes(900)}},
-    {"compressedWindowOf900MB", TEnvelope::Compressed, {Mebibytes(900)}},
-    {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain, {Mebibytes(300), Mebibytes(300), Mebibytes(300)}},
-};
-
-void PrintTo(const TLargeWindow& c, std::ostream* out) { *out << c.name; }
-
-class LargeWindowTest : public ProjectFileTest, public ::testing::WithParamInterface<TLargeWindow> {};
-
-// A window image holds a window's settings: one that holds hundreds of
-// megabytes is refused, naming the window, before its bytes are decoded into
-// the temporary folder or read into memory.
-TEST_P(LargeWindowTest, IsRefusedNamingTheWindowBeforeItIsStoredOrRead) {
-  main->MINewClick();
-  const QString good = Path("good.vzt");
-  ASSERT_TRUE(SaveAs(good));
-  const QString bad = Path("large.vzt");
-  WriteEnvelope(bad, GetParam().envelope, WithLargeWindow(UnpackedImage(good), GetParam().records));
-
-  {
-    TOpenedProject opened;
-    const TProjectOpenResult result = OpenProjectFile(bad.toStdString(), opened);
-    EXPECT_LT(opened.BytesDecoded(), Mebibytes(300));
-    if (result == TProjectOpenResult::Ok) {
-      TProjectBodyLayout layout;
-      EXPECT_FALSE(ScanProjectBody(opened.Body(), layout));
-    }
-  }
-
-  TFModel* model = main->Model();
-  AllocationMeter::TScope meter;
-  main->OpenProject(bad);
-  EXPECT_LT(meter.Bytes(), size_t{300} << 20);
-  ASSERT_EQ(calls.messages.size(), 1u);
-  EXPECT_EQ(calls.messages[0].text,
-            FormatError + "\n" + QString::fromStdString(BodyImageTooLarge(TBodyPart::Window, 3, 0)));
-  EXPECT_EQ(main->Model(), model);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LargeWindowTest, ::testing::ValuesIn(LargeWindows),
-                         [](const ::testing::TestParamInfo<TLargeWindow>& info) {
-                           return std::string(info.param.name);
-                         });
-
 // A compressed body inside a packed file is watched as the outer decoder gives
 // it: a gigabyte of content behind a bomb is neither stored nor decoded.
 TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes) {
@@ -621,7 +570,20 @@ std::string TotalReason(const char* what, TBodyPart part) {
   return std::string(what) + ": больше " + std::to_string(MaxBodyPartSize(part)) + " байт";
 }
 
+std::string WindowReason() { return BodyImageTooLarge(TBodyPart::Window, 3, 0); }
+
 const TCraftedBody CraftedBodies[] = {
+    // A window image holds a window's settings: one that holds hundreds of
+    // megabytes is refused, naming the window.
+    {"packedWindowOf900MB", TEnvelope::Packed, [](auto& plain) { return WithLargeWindow(plain, {Mebibytes(900)}); },
+     WindowReason},
+    {"compressedWindowOf900MB", TEnvelope::Compressed,
+     [](auto& plain) { return WithLargeWindow(plain, {Mebibytes(900)}); }, WindowReason},
+    {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain,
+     [](auto& plain) {
+       return WithLargeWindow(plain, {Mebibytes(300), Mebibytes(300), Mebibytes(300)});
+     },
+     WindowReason},
     {"objectsAtTheirBoundManyTimesOver", TEnvelope::Compressed,
      [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
      [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
