@@ -27,8 +27,9 @@ constexpr int64_t kObjectTexts = 6;
 // The caption, the report title and the user caption of every window; a
 // chart's user caption, title and three axis titles and its four fonts' faces.
 constexpr int64_t kWindowTexts = 12;
-// A window's numbers, lists and settings beside its texts (the 3D view's
-// settings with sections and isosurfaces are the largest, a few kilobytes).
+// A window's numbers, lists and settings beside its texts: a chart's take
+// about 1.3 KB; the room holds lists of series and sections, and the 3D view's
+// sections and isosurfaces, many times over.
 constexpr int64_t kWindowSettings = 64 * 1024;
 // The windows of a project: see the header.
 constexpr int64_t kWindows = 200;
