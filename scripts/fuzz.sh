@@ -33,9 +33,10 @@ rm -rf "$SEEDS"
 mkdir -p "$FUZZ_DIR/findings"
 
 # A hostile file may cost at most what the program allows a real one: no
-# allocation over 300 MB. The resident size of a sanitized process also holds
-# the shadow memory and the quarantine of freed blocks, so it gets room above
-# that, and a file that drives it up with many smaller blocks still fails.
+# allocation over 300 MB (and, set in the project target itself, no file over
+# 300 MB: its temporary body). The resident size of a sanitized process also
+# holds the shadow memory and the quarantine of freed blocks, so it gets room
+# above that, and a file that drives it up with many smaller blocks still fails.
 failed=()
 for target in "${TARGETS[@]}"; do
   corpus="$FUZZ_DIR/corpus/$target"

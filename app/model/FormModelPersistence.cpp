@@ -19,7 +19,9 @@ void TFModel::SaveToStream(TStream* stream) {
 
 void TFModel::LoadFromStream(TStream* stream) {
   {
-    TTagStream image(stream, TagStreamRead);
+    // The series list and the tree can take hundreds of megabytes: they are
+    // read from the stream by their readers, not copied whole first.
+    TTagStream image(stream, TagStreamRead, TLargeRecords::InStream);
     Load(image);
   }
   modified = false;

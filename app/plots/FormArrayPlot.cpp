@@ -87,7 +87,7 @@ void TFArrayPlot::LoadFromStream(TTagStream* stream) {
   TFSimplePlot::LoadFromStream(stream);
   stream->SetGroup(TagGroup::ArrayProfilePlot);
   Sections.clear();
-  if (TMemoryStream* block = stream->OpenBlock(0)) {
+  if (TStream* block = stream->OpenBlock(0)) {
     LoadSections(block);
     stream->CloseBlock();
   }
@@ -113,7 +113,7 @@ void TFArrayPlot::SaveSections(TMemoryStream* stream) const {
   nested.WriteRecordList(items, size, 0);
 }
 
-void TFArrayPlot::LoadSections(TMemoryStream* stream) {
+void TFArrayPlot::LoadSections(TStream* stream) {
   const int size = SectionRecordSize();
   std::vector<std::vector<uint8_t>> items;
   {

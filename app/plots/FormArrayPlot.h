@@ -65,7 +65,7 @@ public:
                                  const TGArray& array) const;
   // The nested image of the section records in the project record.
   void SaveSections(TMemoryStream* stream) const;
-  void LoadSections(TMemoryStream* stream);
+  void LoadSections(TStream* stream);
   // The number of steps along a path: the window's width, at least one.
   int ProfileSteps() const;
 

@@ -4,6 +4,7 @@
 
 #include "data/TextConversion.h"
 #include "model/FormModel.h"
+#include "model/store/ModelPersistence.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -186,7 +187,8 @@ TCalcOptions TFOptions::ReadOptions(QStringList& rejected) const {
   if (Etspointcount->text() != FShownPoints) {
     try {
       read.seriesCapacity = StrToIntStrict(Etspointcount->text().toStdString());
-      if (read.seriesCapacity <= 0) {
+      // A project keeps no more points per series than it can open again.
+      if (read.seriesCapacity <= 0 || read.seriesCapacity > kMaxSeriesCapacity) {
         rejected.append(Text("Макс. временных точек"));
         read.seriesCapacity = FLoaded.seriesCapacity;
       }

@@ -41,30 +41,27 @@ bool TProjectBodyWatch::TakeByte(uint8_t byte) {
   if (fieldFill < fieldSize)
     return true;
   fieldFill = 0;
-  if (fieldSize == 4) { // the record count of an image
+  if (fieldSize == kCountField) { // the record count of an image
     const int32_t count = GetInt32LE(field);
     if (count < 0 || count > announced - position)
       return false;
-    StartImage();
+    if (!tally.StartImage(++imageIndex, objectCount)) {
+      reason = tally.Reason();
+      return false;
+    }
     recordsLeft = count;
-    fieldSize = 16;
+    fieldSize = kHeaderField;
     return recordsLeft > 0 || EndOfImage();
   }
-  const int32_t length = GetInt32LE(field + 8);
-  if (length < 0 || length > announced - position)
+  const TTagRecordHeader header = ReadRecordHeader(field);
+  if (header.length < 0 || header.length > announced - position)
     return false;
-  const TBodyPart part = BodyPartOfImage(imageIndex, objectCount);
-  if (position + length - imageStart > MaxBodyImageSize(part)) {
-    reason = BodyImageTooLarge(part, imageIndex, objectCount);
+  if (!tally.TakeRecord(header)) {
+    reason = tally.Reason();
     return false;
   }
-  skip = length;
+  skip = header.length;
   return EndOfRecord();
-}
-
-void TProjectBodyWatch::StartImage() {
-  ++imageIndex;
-  imageStart = position - 4;
 }
 
 bool TProjectBodyWatch::EndOfRecord() {
@@ -74,7 +71,7 @@ bool TProjectBodyWatch::EndOfRecord() {
 }
 
 bool TProjectBodyWatch::EndOfImage() {
-  fieldSize = 4;
+  fieldSize = kCountField;
   --imagesLeft;
   if (kept.size() >= kKeptImages)
     return true;

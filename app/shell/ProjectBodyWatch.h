@@ -1,6 +1,8 @@
 #pragma once
 // The framing check of a project body while it is being decoded.
 
+#include "shell/ProjectBodyBounds.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,12 +10,12 @@
 
 // Follows a body as the decoder produces it and refuses it at the first byte
 // that cannot belong to one: an image count or record length beyond what is
-// left of the announced size, an image larger than its place in the body can
-// hold (a window, a GIS object, the model), more bytes after the last image
-// that the main record and the GIS header announce. So a few hundred coded
-// bytes that claim a gigabyte are refused after the first few kilobytes, not
-// after the gigabyte. (The whole body is checked again once decoded,
-// ScanProjectBody.)
+// left of the announced size, a record, an image or the images of a part
+// together larger than the body's bounds let them be (ProjectBodyBounds.h),
+// more bytes after the last image that the main record and the GIS header
+// announce. So a few hundred coded bytes that claim a gigabyte are refused
+// after the first few kilobytes, not after the gigabyte. (The whole body is
+// checked again once decoded, ScanProjectBody.)
 class TProjectBodyWatch {
 public:
   // The size the decoder was told to produce.
@@ -26,9 +28,10 @@ public:
 
 private:
   static constexpr size_t kKeptImages = 2;
+  static constexpr int kCountField = static_cast<int>(kTagImageCountSize);
+  static constexpr int kHeaderField = static_cast<int>(TTagRecordHeader::Size);
 
   bool TakeByte(uint8_t byte);
-  void StartImage();
   bool EndOfRecord();
   bool EndOfImage();
 
@@ -40,12 +43,12 @@ private:
   // The images still to come (the main record and the GIS header, until they name the rest).
   int64_t imagesLeft = 2;
   int64_t imageIndex = -1;
-  int64_t imageStart = 0;
   int64_t objectCount = -1;
+  TBodyTally tally;
   std::vector<std::vector<uint8_t>> kept;
   std::vector<uint8_t> imageBytes;
-  uint8_t field[16] = {};
-  int fieldSize = 4;
+  uint8_t field[TTagRecordHeader::Size] = {};
+  int fieldSize = kCountField;
   int fieldFill = 0;
   int32_t recordsLeft = 0;
   int64_t skip = 0;

@@ -287,10 +287,12 @@ void ReportSideFile(TFMain& main, const TFModel* model) {
     ShowErrorMessage(&main, QString::fromStdString(bit->GetSideFileError()));
 }
 
-// Opens and checks a file; reports what is wrong with it. False: nothing to read.
-bool OpenChecked(TFMain& main, const QString& path, TOpenedProject& opened, TProjectBodyLayout& layout,
-                 bool withPeriod) {
+} // namespace
+
+bool TProjectFileStore::OpenChecked(TFMain& main, const QString& path, TOpenedProject& opened,
+                                    TProjectBodyLayout& layout, bool withPeriod) {
   TProjectOpenResult result = OpenProjectFile(path.toStdString(), opened);
+  lastOpenCost = {opened.BytesDecoded(), opened.TemporaryBytes()};
   std::string reason = opened.Failure();
   if (result == TProjectOpenResult::Ok && !ScanProjectBody(opened.Body(), layout, &reason))
     result = TProjectOpenResult::BadFormat;
@@ -299,6 +301,8 @@ bool OpenChecked(TFMain& main, const QString& path, TOpenedProject& opened, TPro
   ReportOpenFailure(main, result, withPeriod, path, reason);
   return false;
 }
+
+namespace {
 
 // The main-window record as a load takes it; what the file lacks keeps the
 // open window's value. (Its window count is the body scan's.)

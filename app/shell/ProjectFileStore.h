@@ -13,13 +13,16 @@
 #include "shell/ProjectFiles.h"
 #include "shell/ViewFactory.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class TFModel;
 class TGIS;
+class TOpenedProject;
 class TStream;
+struct TProjectBodyLayout;
 
 class TProjectFileStore : public TProjectFiles {
 public:
@@ -36,6 +39,15 @@ public:
   // a killed program would, leaving on disk whatever is there.
   using TCommitSeam = std::function<bool()>;
   void SetSideFileCommitSeam(TCommitSeam seam) { sideFileCommitSeam = std::move(seam); }
+
+  // What the last open (of a project or of result data) cost before its
+  // parts were read: the bytes its decoder produced and the bytes it wrote
+  // to its temporary file, also for a file it refused.
+  struct TOpenCost {
+    int64_t decoded = 0;
+    int64_t temporaryBytes = 0;
+  };
+  const TOpenCost& LastOpenCost() const { return lastOpenCost; }
 
   bool LoadProject(TFMain& main, const QString& path) override;
   bool WriteProject(TFMain& main, const QString& path) override;
@@ -54,7 +66,12 @@ private:
   // own it takes those of the open project.
   std::unique_ptr<TFModel> MakeModelToLoad(const TFMain& main, const QString& path) const;
 
+  // Opens and checks a file, reports what is wrong with it; false: nothing to read.
+  bool OpenChecked(TFMain& main, const QString& path, TOpenedProject& opened, TProjectBodyLayout& layout,
+                   bool withPeriod);
+
   TModelMaker modelMaker;
   TViewFactory views;
   TCommitSeam sideFileCommitSeam;
+  TOpenCost lastOpenCost;
 };

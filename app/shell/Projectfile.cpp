@@ -1,5 +1,6 @@
 #include "shell/Projectfile.h"
 
+#include "shell/ProjectBodyBounds.h"
 #include "shell/ProjectBodyWatch.h"
 
 #include "data/ByteOrder.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int32_t MainRecordGroup = TagGroup::MainWindow;
 constexpr size_t kPortion = 8192;
+// The signature and the version before a plain or compressed body.
+constexpr int64_t kPlainHeaderSize = 8;
 
 // Reads exactly n bytes; false when the source ends first.
 bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n) {
@@ -41,7 +44,8 @@ bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n) {
 // before it is refused. produce gets the watch-guarded write and says whether
 // it gave the whole body.
 TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const LzhWriteFn&)>& produce,
-                            TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded, std::string& reason) {
+                            TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded, std::string& reason,
+                            int64_t& written) {
   const std::string tempName = MakeTempFileName();
   if (tempName.empty()) {
     reason = "не удалось создать временный файл";
@@ -52,7 +56,11 @@ TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const L
   try {
     plain = OpenUnnamedTemp(tempName);
     whole = produce(watch, [&](const uint8_t* buffer, size_t n) {
-      return watch.Take(buffer, n) ? plain->Write(buffer, n) : size_t{0};
+      if (!watch.Take(buffer, n))
+        return size_t{0};
+      const size_t taken = plain->Write(buffer, n);
+      written += static_cast<int64_t>(taken);
+      return taken;
     });
   } catch (const EStreamError& e) {
     reason = e.what();
@@ -79,7 +87,7 @@ bool DecodeBody(const LzhReadFn& read, TProjectBodyWatch& watch, const LzhWriteF
   if (!ReadFully(read, field, 4))
     return false;
   const int64_t size = GetInt32LE(field);
-  if (size < 0 || size > kMaxProjectImageSize)
+  if (size < 0 || size > MaxProjectBodySize())
     return false;
   watch.Expect(size);
   TLzhDecoder decoder;
@@ -124,54 +132,48 @@ bool WriteHeader(TStream& out, const char* signature) {
   return out.Write(signature, 4) == 4 && out.Write(version, 4) == 4;
 }
 
-// Steps over one whole tag-stream image; false when it is not whole or holds
-// more than limit bytes (then tooLarge is set).
-bool SkipImage(TStream& stream, int64_t limit, bool& tooLarge) {
-  if (stream.Remaining() < 4)
+// Steps over the image at index of the body, held to the body's bounds by
+// the tally; false when it is not whole or holds more than it can (why then
+// says what).
+bool SkipBodyImage(TStream& body, TBodyTally& tally, int64_t index, int64_t objects, std::string& why) {
+  if (body.Remaining() < static_cast<int64_t>(kTagImageCountSize))
     return false;
-  const int64_t start = stream.GetPosition();
-  uint8_t field[4];
-  stream.ReadExact(field, 4);
+  uint8_t field[kTagImageCountSize];
+  body.ReadExact(field, sizeof field);
   const int32_t count = GetInt32LE(field);
   if (count < 0)
     return false;
+  if (!tally.StartImage(index, objects)) {
+    why = tally.Reason();
+    return false;
+  }
   for (int32_t i = 0; i < count; ++i) {
-    if (stream.Remaining() < 16)
+    if (body.Remaining() < static_cast<int64_t>(TTagRecordHeader::Size))
       return false;
-    uint8_t header[16];
-    stream.ReadExact(header, sizeof header);
-    const int32_t length = GetInt32LE(header + 12);
-    if (length < 0 || length > stream.Remaining())
+    uint8_t bytes[TTagRecordHeader::Size];
+    body.ReadExact(bytes, sizeof bytes);
+    const TTagRecordHeader header = ReadRecordHeader(bytes);
+    if (header.length < 0 || header.length > body.Remaining())
       return false;
-    if (stream.GetPosition() + length - start > limit) {
-      tooLarge = true;
+    if (!tally.TakeRecord(header)) {
+      why = tally.Reason();
       return false;
     }
-    stream.SetPosition(stream.GetPosition() + length);
+    body.SetPosition(body.GetPosition() + header.length);
   }
   return true;
 }
 
-// Steps over the image at index of the body, bounded by its part.
-bool SkipBodyImage(TStream& body, int64_t index, int64_t objects, std::string& why) {
-  const TBodyPart part = BodyPartOfImage(index, objects);
-  bool tooLarge = false;
-  if (SkipImage(body, MaxBodyImageSize(part), tooLarge))
-    return true;
-  if (tooLarge)
-    why = BodyImageTooLarge(part, index, objects);
-  return false;
-}
-
 bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why) {
+  TBodyTally tally;
   const int64_t mainStart = body.GetPosition();
-  if (!SkipBodyImage(body, 0, -1, why))
+  if (!SkipBodyImage(body, tally, 0, -1, why))
     return false;
   body.SetPosition(mainStart);
   layout.windowCount = ReadImageInt(body, MainRecordGroup, MainRecordWindowCount);
 
   layout.gisStart = body.GetPosition();
-  if (!SkipBodyImage(body, 1, -1, why))
+  if (!SkipBodyImage(body, tally, 1, -1, why))
     return false;
   body.SetPosition(layout.gisStart);
   layout.objectCount = ReadImageInt(body, TagGroup::GisHeader, kGisHeaderObjectCountId);
@@ -180,15 +182,15 @@ bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why) {
   // Each image takes at least 4 bytes: a hostile count ends at the end of the stream.
   int64_t index = 2;
   for (int32_t i = 0; i < layout.objectCount; ++i)
-    if (!SkipBodyImage(body, index++, layout.objectCount, why))
+    if (!SkipBodyImage(body, tally, index++, layout.objectCount, why))
       return false;
 
   layout.modelStart = body.GetPosition();
-  if (!SkipBodyImage(body, index++, layout.objectCount, why))
+  if (!SkipBodyImage(body, tally, index++, layout.objectCount, why))
     return false;
   layout.windowsStart = body.GetPosition();
   for (int32_t i = 0; i < layout.windowCount; ++i)
-    if (!SkipBodyImage(body, index++, layout.objectCount, why))
+    if (!SkipBodyImage(body, tally, index++, layout.objectCount, why))
       return false;
   return body.Remaining() == 0;
 }
@@ -209,42 +211,10 @@ void TOpenedProject::Reset() {
   failure.clear();
 }
 
-TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount) {
-  if (index <= 0)
-    return TBodyPart::MainRecord;
-  if (index == 1)
-    return TBodyPart::GisHeader;
-  if (objectCount < 0 || index < 2 + objectCount)
-    return TBodyPart::Object;
-  return index == 2 + objectCount ? TBodyPart::Model : TBodyPart::Window;
-}
-
-int64_t MaxBodyImageSize(TBodyPart part) {
-  switch (part) {
-  case TBodyPart::MainRecord:
-  case TBodyPart::GisHeader: return kMaxHeaderImageSize;
-  case TBodyPart::Object: return kMaxObjectImageSize;
-  case TBodyPart::Model: return kMaxModelImageSize;
-  case TBodyPart::Window: return kMaxWindowImageSize;
-  }
-  return 0;
-}
-
-std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount) {
-  std::string what;
-  switch (part) {
-  case TBodyPart::MainRecord: what = "запись главного окна"; break;
-  case TBodyPart::GisHeader: what = "заголовок ГИС"; break;
-  case TBodyPart::Object: what = "объект ГИС " + std::to_string(index - 1); break;
-  case TBodyPart::Model: what = "модель"; break;
-  case TBodyPart::Window: what = "окно " + std::to_string(index - 2 - objectCount); break;
-  }
-  return what + ": больше " + std::to_string(MaxBodyImageSize(part)) + " байт";
-}
-
 TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened) {
   opened.Reset();
   opened.decoded = 0;
+  opened.temporary = 0;
   // Whatever failed, no half-opened body is left behind.
   auto fail = [&opened](TProjectOpenResult result, const std::string& reason = {}) {
     opened.Reset();
@@ -270,7 +240,8 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
     if (file->Read(field, 4) != 4)
       return fail(TProjectOpenResult::BadFormat);
     contentSize = GetInt32LE(field);
-    if (contentSize < 0 || contentSize > kMaxProjectImageSize || outer.Begin(read, contentSize) != LzhOk)
+    if (contentSize < 0 || contentSize > kPlainHeaderSize + MaxProjectBodySize() ||
+        outer.Begin(read, contentSize) != LzhOk)
       return fail(TProjectOpenResult::BadFormat);
     read = [&outer, &opened](uint8_t* buffer, size_t n) {
       const size_t made = outer.Pull(buffer, n);
@@ -291,7 +262,7 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
   const bool compressed = std::memcmp(head, kCompressedProjectSignature, 4) == 0;
   if (!compressed && contentSize < 0) {
     // A plain file is its own body, no larger than any unpacked one.
-    if (file->Remaining() > kMaxProjectImageSize)
+    if (file->Remaining() > MaxProjectBodySize())
       return fail(TProjectOpenResult::BadFormat);
     opened.body = std::move(file);
     return TProjectOpenResult::Ok;
@@ -303,9 +274,9 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
       [&](TProjectBodyWatch& w, const LzhWriteFn& write) {
         if (compressed)
           return DecodeBody(read, w, write, opened.decoded);
-        return CopyBody(outer, contentSize - 8, w, write, opened.decoded);
+        return CopyBody(outer, contentSize - kPlainHeaderSize, w, write, opened.decoded);
       },
-      watch, file, reason);
+      watch, file, reason, opened.temporary);
   if (result != TProjectOpenResult::Ok)
     return fail(result, reason);
   opened.body = std::move(file);

@@ -18,9 +18,6 @@ inline constexpr int32_t kProjectFileVersion = 10;
 inline constexpr const char* kPackedProjectSignature = "%GMFPK";
 inline constexpr const char* kPlainProjectSignature = "%GMF";
 inline constexpr const char* kCompressedProjectSignature = "%GMZ";
-// No project image may unpack to more than this: lengths read from a file are
-// checked against it before anything is decoded.
-inline constexpr int64_t kMaxProjectImageSize = int64_t{1} << 30;
 
 // The id of the object count in the GIS header, the second image of a body.
 inline constexpr int32_t kGisHeaderObjectCountId = 5;
@@ -61,6 +58,8 @@ public:
   const std::string& Failure() const { return failure; }
   // Bytes the decoder produced while opening (also for a refused file).
   int64_t BytesDecoded() const { return decoded; }
+  // Bytes written to the temporary file of the body (also for a refused file).
+  int64_t TemporaryBytes() const { return temporary; }
 
 private:
   friend TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);
@@ -73,6 +72,7 @@ private:
   std::unique_ptr<TStream> body;
   std::string failure;
   int64_t decoded = 0;
+  int64_t temporary = 0;
 };
 
 TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);
@@ -84,24 +84,6 @@ std::string WhyNotReadable(const std::string& path);
 // One int32 of the whole tag-stream image that starts at the stream's position
 // (0 when the image lacks it); the stream ends up after the image.
 int32_t ReadImageInt(TStream& stream, int32_t group, int32_t id);
-
-// The places of the images in a body, each bounded by what it can hold: the
-// main-window record and the GIS header hold a few numbers and texts, a GIS
-// object at most an array of the largest lattice (101 x 101 x 101 cells) with
-// its drawing settings, the model its parameters, time series and a tree of at
-// most one node per cell, a view window its settings.
-enum class TBodyPart { MainRecord, GisHeader, Object, Model, Window };
-inline constexpr int64_t kMaxHeaderImageSize = int64_t{1} << 20;
-inline constexpr int64_t kMaxObjectImageSize = int64_t{64} << 20;
-inline constexpr int64_t kMaxModelImageSize = int64_t{256} << 20;
-inline constexpr int64_t kMaxWindowImageSize = int64_t{16} << 20;
-
-// The part of the image at index (from 0) of a body whose GIS header names
-// objectCount objects (negative while unknown).
-TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount);
-int64_t MaxBodyImageSize(TBodyPart part);
-// The user's reason for refusing an image of that part that holds more.
-std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount);
 
 // The layout of a body: main-window record, GIS header, the GIS's objects, the
 // model, the view windows; offsets from the start of the body stream.
@@ -116,8 +98,9 @@ struct TProjectBodyLayout {
 // Walks the body from the stream's position without keeping any record: every
 // image must be whole, the images must end exactly at the end of the stream,
 // and their number must match the counts that the main-window record and the
-// GIS header announce; no image may hold more than its part of the body can
-// (the reason then goes to *why). The stream is put back where it was.
+// GIS header announce; no record, image or part may hold more than the body
+// bounds let it (ProjectBodyBounds.h; the reason then goes to *why). The
+// stream is put back where it was.
 bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why = nullptr);
 
 // Writes the body of a project onto a stream; false when any part failed.

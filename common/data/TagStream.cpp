@@ -7,6 +7,7 @@
 #include "data/LzhCoder.h"
 #include "data/PackedFile.h"
 #include "data/StreamPrimitives.h"
+#include "data/StreamSlice.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ std::vector<uint8_t> TextRecord(const std::string& utf8) {
 
 } // namespace
 
-TTagStream::TTagStream(TStream* stream, int32_t mode) : stream_(stream), mode_(mode) {
+TTagStream::TTagStream(TStream* stream, int32_t mode, TLargeRecords large)
+    : stream_(stream), mode_(mode), large_(large) {
   if (mode_ == TagStreamRead)
     ReadImage();
 }
@@ -77,13 +79,31 @@ void TTagStream::Append(int32_t id, std::vector<uint8_t> data) {
   records_.push_back(TTagRecord{TakeId(id), group_, std::move(data)});
 }
 
-const TTagRecord* TTagStream::FindEntry(int32_t id, int64_t minSize) const {
-  for (const auto& record : records_) {
-    if (record.group == group_ && (record.id == id || ~record.id == id) &&
-        static_cast<int64_t>(record.data.size()) >= minSize)
+TTagRecord* TTagStream::FindRecord(int32_t id, int64_t minSize) const {
+  for (auto& record : records_) {
+    if (record.group == group_ && (record.id == id || ~record.id == id) && record.Size() >= minSize)
       return &record;
   }
   return nullptr;
+}
+
+const TTagRecord* TTagStream::FindEntry(int32_t id, int64_t minSize) const {
+  TTagRecord* record = FindRecord(id, minSize);
+  if (record && record->InStream()) {
+    record->data = DataOf(*record);
+    record->streamOffset = -1;
+    record->streamLength = 0;
+  }
+  return record;
+}
+
+std::vector<uint8_t> TTagStream::DataOf(const TTagRecord& record) const {
+  if (!record.InStream())
+    return record.data;
+  std::vector<uint8_t> data(static_cast<size_t>(record.streamLength));
+  TStreamSlice slice(*stream_, record.streamOffset, record.streamLength);
+  slice.ReadExact(data.data(), data.size());
+  return data;
 }
 
 const TTagRecord* TTagStream::Lookup(int32_t id, int64_t minSize) { return FindEntry(TakeId(id), minSize); }
@@ -110,19 +130,19 @@ bool TExpansionBudget::Charge(int64_t size, int64_t ceiling) {
 
 // The size field is checked before anything is expanded: a few kilobytes of
 // code can claim a gigabyte.
-bool TTagStream::ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize) {
+bool TTagStream::ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize) const {
   if (record.id >= 0) {
-    if (static_cast<int64_t>(record.data.size()) > maxSize)
+    if (record.Size() > maxSize)
       return false;
-    bytes = record.data;
+    bytes = DataOf(record);
     return true;
   }
-  if (record.data.size() < 4)
+  std::vector<uint8_t> copy = DataOf(record);
+  if (copy.size() < 4)
     return false;
-  const int64_t size = GetInt32LE(record.data.data());
+  const int64_t size = GetInt32LE(copy.data());
   if (size < 0 || !TExpansionBudget::Charge(size, maxSize))
     return false;
-  std::vector<uint8_t> copy = record.data;
   if (LzhUnpackBlock(copy, size) != LzhOk)
     return false;
   bytes.swap(copy);
@@ -296,14 +316,14 @@ bool TTagStream::ReadBuffer(void* buffer, int32_t n, int32_t id) {
 }
 
 bool TTagStream::ReadBlock(std::vector<uint8_t>& data, int32_t id, int64_t maxSize) {
-  const TTagRecord* r = Lookup(id, 0);
+  const TTagRecord* r = FindRecord(TakeId(id), 0);
   return r && ExpandedBytes(*r, data, maxSize);
 }
 
 bool TTagStream::ReadRawRecord(std::vector<uint8_t>& data, int32_t id) {
-  const TTagRecord* r = Lookup(id, 0);
+  const TTagRecord* r = FindRecord(TakeId(id), 0);
   if (r)
-    data = r->data;
+    data = DataOf(*r);
   return r != nullptr;
 }
 
@@ -393,7 +413,15 @@ void TTagStream::EndChild(int32_t id) {
 
 TTagStream* TTagStream::OpenChild(int32_t id) {
   child_.reset();
-  const TTagRecord* r = Lookup(id, 0);
+  const TTagRecord* r = FindRecord(TakeId(id), 0);
+  if (r && r->InStream()) {
+    // The child reads its image through a window on this stream and keeps its
+    // own large records there.
+    auto image = std::make_unique<TStreamSlice>(*stream_, r->streamOffset, r->streamLength);
+    child_ = std::make_unique<TTagStream>(image.get(), TagStreamRead, TLargeRecords::InStream);
+    child_->ownedStream_ = std::move(image);
+    return child_.get();
+  }
   TMemoryStream image(r ? r->data : std::vector<uint8_t>{});
   child_ = std::make_unique<TTagStream>(&image, TagStreamRead);
   child_->stream_ = nullptr; // parsed: the child keeps records, not the stream
@@ -409,6 +437,7 @@ void TTagStream::CloseChild() {
 // --- raw blocks ------------------------------------------------------------
 
 TMemoryStream* TTagStream::BeginBlock() {
+  openedBlock_.reset();
   block_ = std::make_unique<TMemoryStream>();
   return block_.get();
 }
@@ -421,17 +450,28 @@ void TTagStream::EndBlock(int32_t id) {
   block_.reset();
 }
 
-TMemoryStream* TTagStream::OpenBlock(int32_t id, int64_t maxSize) {
-  block_.reset();
-  const TTagRecord* r = Lookup(id, 0);
-  std::vector<uint8_t> bytes;
-  if (!r || !ExpandedBytes(*r, bytes, maxSize))
+TStream* TTagStream::OpenBlock(int32_t id, int64_t maxSize) {
+  CloseBlock();
+  const TTagRecord* r = FindRecord(TakeId(id), 0);
+  if (!r)
     return nullptr;
-  block_ = std::make_unique<TMemoryStream>(std::move(bytes));
-  return block_.get();
+  if (r->InStream() && r->id >= 0) {
+    if (r->Size() > maxSize)
+      return nullptr;
+    openedBlock_ = std::make_unique<TStreamSlice>(*stream_, r->streamOffset, r->streamLength);
+    return openedBlock_.get();
+  }
+  std::vector<uint8_t> bytes;
+  if (!ExpandedBytes(*r, bytes, maxSize))
+    return nullptr;
+  openedBlock_ = std::make_unique<TMemoryStream>(std::move(bytes));
+  return openedBlock_.get();
 }
 
-void TTagStream::CloseBlock() { block_.reset(); }
+void TTagStream::CloseBlock() {
+  block_.reset();
+  openedBlock_.reset();
+}
 
 // --- image -----------------------------------------------------------------
 
@@ -452,27 +492,40 @@ void TTagStream::WriteImage() {
   }
 }
 
+TTagRecordHeader ReadRecordHeader(const uint8_t* bytes) {
+  return TTagRecordHeader{GetInt32LE(bytes), GetInt32LE(bytes + 4), GetInt32LE(bytes + 8), GetInt32LE(bytes + 12)};
+}
+
 void TTagStream::ReadImage() {
   records_.clear();
   autoId_ = 0;
-  if (!stream_ || stream_->Remaining() < 4)
+  if (!stream_ || stream_->Remaining() < static_cast<int64_t>(kTagImageCountSize))
     return;
   const int32_t count = StreamReadInt(*stream_);
   for (int32_t i = 0; i < count; ++i) {
     const int64_t recordStart = stream_->GetPosition();
-    if (stream_->Remaining() < 16) {
+    if (stream_->Remaining() < static_cast<int64_t>(TTagRecordHeader::Size)) {
       stream_->SetPosition(recordStart);
       return;
     }
-    uint8_t header[12];
-    stream_->ReadExact(header, sizeof header);
-    TTagRecord record{GetInt32LE(header), GetInt32LE(header + 4), {}};
+    uint8_t bytes[TTagRecordHeader::Size];
+    stream_->ReadExact(bytes, sizeof bytes);
+    const TTagRecordHeader header = ReadRecordHeader(bytes);
     // A record whose data do not fit (or whose length is negative) ends the image:
     // whatever follows would be parsed from the middle of its data.
-    if (StreamReadBlock(*stream_, record.data) < 0) {
+    if (header.length < 0 || header.length > stream_->Remaining()) {
       stream_->SetPosition(recordStart);
       return;
     }
+    if (large_ == TLargeRecords::InStream && header.length > kInStreamRecordSize) {
+      TTagRecord record{header.id, header.group, {}, stream_->GetPosition(), header.length};
+      stream_->SetPosition(record.streamOffset + record.streamLength);
+      records_.push_back(std::move(record));
+      continue;
+    }
+    TTagRecord record{header.id, header.group, std::vector<uint8_t>(static_cast<size_t>(header.length))};
+    if (header.length > 0)
+      stream_->ReadExact(record.data.data(), record.data.size());
     records_.push_back(std::move(record));
   }
 }
@@ -482,7 +535,7 @@ void TTagStream::Clear() {
   if (child_)
     child_->committed_ = true;
   child_.reset();
-  block_.reset();
+  CloseBlock();
 }
 
 void TTagStream::ReleaseStream() {

@@ -113,14 +113,50 @@ struct TTagRecord {
   int32_t id = 0;
   int32_t group = 0;
   std::vector<uint8_t> data;
+  // A record that stayed in its stream (TLargeRecords::InStream): where its
+  // data begin there, and how many they are; data stays empty until the
+  // record is looked up.
+  int64_t streamOffset = -1;
+  int64_t streamLength = 0;
+
+  bool InStream() const { return streamOffset >= 0; }
+  int64_t Size() const { return InStream() ? streamLength : static_cast<int64_t>(data.size()); }
 };
+
+// Where a reading container keeps the data of its large records: in memory
+// (every record read when the image is parsed), or in the stream, which must
+// then outlive the container: a record longer than kInStreamRecordSize is read
+// only when it is looked up, and a raw block or child container of one is
+// read through a window on the stream, never copied whole. So an image whose
+// large records nobody asks for costs no memory for them, and one that holds
+// a series list of hundreds of megabytes costs only what its reader builds.
+enum class TLargeRecords { InMemory, InStream };
+inline constexpr int64_t kInStreamRecordSize = 64 * 1024;
+
+// The framing of one record of an image: id, group, size, and the length of
+// the data that follow (the size again, or 0 when the record holds none). The
+// length alone says how many bytes follow; the size is only stepped over.
+// Every reader of images (the container, the project body's checks) takes the
+// framing through ReadRecordHeader, so they all step over the same bytes.
+struct TTagRecordHeader {
+  static constexpr size_t Size = 16;
+  int32_t id = 0;
+  int32_t group = 0;
+  int32_t size = 0;
+  int32_t length = 0;
+  // The id the record answers to: a packed block stores its complement.
+  int32_t LookupId() const { return id < 0 ? ~id : id; }
+};
+TTagRecordHeader ReadRecordHeader(const uint8_t* bytes);
+// The image's record count takes this many bytes before the first record.
+inline constexpr size_t kTagImageCountSize = 4;
 
 class TTagStream {
 public:
   // Read mode (-2) parses the stream's image at once from its position; a null
   // stream gives an empty container. Write mode (-3) writes the image on Commit,
   // or when destroyed if Commit was not called.
-  TTagStream(TStream* stream, int32_t mode);
+  TTagStream(TStream* stream, int32_t mode, TLargeRecords large = TLargeRecords::InMemory);
   // Writes a not yet committed image (write errors are swallowed here: call
   // Commit to learn of them), then frees everything. Never throws.
   ~TTagStream();
@@ -203,7 +239,7 @@ public:
   void EndBlock(int32_t id = -1);
   // Null when the record is missing (or its packed form is corrupt); otherwise a
   // stream with the record's bytes, expanded when packed, at position 0.
-  TMemoryStream* OpenBlock(int32_t id = -1, int64_t maxSize = kMaxExpandedRecordSize);
+  TStream* OpenBlock(int32_t id = -1, int64_t maxSize = kMaxExpandedRecordSize);
   void CloseBlock();
 
   // The image: write (only when a stream is set; raises EStreamError when the
@@ -215,26 +251,35 @@ public:
   void ReleaseStream();
 
   // Lookup: the first record of the current group whose stored id is id or its
-  // complement and which holds at least minSize bytes; null when none.
+  // complement and which holds at least minSize bytes, its data read; null
+  // when none.
   const TTagRecord* FindEntry(int32_t id, int64_t minSize) const;
+  // The records in image order (those that stayed in the stream with no data).
   const std::vector<TTagRecord>& Records() const { return records_; }
 
 private:
   int32_t TakeId(int32_t id);
   void Append(int32_t id, std::vector<uint8_t> data);
+  // As FindEntry, but the data of a record that stayed in the stream stay there.
+  TTagRecord* FindRecord(int32_t id, int64_t minSize) const;
   const TTagRecord* Lookup(int32_t id, int64_t minSize);
-  static bool ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize);
+  // The data of a record, read from the stream when they stayed there.
+  std::vector<uint8_t> DataOf(const TTagRecord& record) const;
+  bool ExpandedBytes(const TTagRecord& record, std::vector<uint8_t>& bytes, int64_t maxSize) const;
   bool WritePicture(const TStreamPicture* picture, int32_t id);
 
   int32_t group_ = 0;
   int32_t autoId_ = 0;
-  std::vector<TTagRecord> records_;
+  // Lookups read the data of records that stayed in the stream into them.
+  mutable std::vector<TTagRecord> records_;
   TStream* stream_ = nullptr;
   std::unique_ptr<TStream> ownedStream_;
   int32_t mode_;
+  TLargeRecords large_;
   bool committed_ = false;
   std::unique_ptr<TTagStream> child_;
   std::unique_ptr<TMemoryStream> block_;
+  std::unique_ptr<TStream> openedBlock_;
 };
 
 template <class TPicture> bool TTagStream::ReadBitmap(std::unique_ptr<TPicture>& picture, int32_t id) {

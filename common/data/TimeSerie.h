@@ -53,6 +53,9 @@ public:
 
   void Save(TTagStream& stream) const;
   void Load(TTagStream& stream);
+  // Bytes of the image Save writes for a series of that many points whose
+  // name and two captions take textBytes (their terminating NULs included).
+  static int64_t ImageSize(int64_t points, int64_t textBytes);
   int PackedSize() const;
   // Writes the packed image at the cursor and advances it.
   void Pack(std::uint8_t*& cursor) const;

@@ -111,13 +111,22 @@ void TTimeSeries::Save(TStream* stream) const {
   stream->WriteExact(buffer.data(), buffer.size());
 }
 
+int64_t TTimeSeries::ImageSize(int64_t seriesBytes) {
+  // The list's own image: the series count and the format.
+  return static_cast<int64_t>(kTagImageCountSize) + 2 * (static_cast<int64_t>(TTagRecordHeader::Size) + 4) +
+         seriesBytes;
+}
+
 void TTimeSeries::Load(TStream* stream) {
   Clear(0);
   if (!stream)
     return;
   int n = 0, format = TagImageFormat;
+  // The list can hold hundreds of megabytes: what its images hold is read as
+  // the series take it, so a damaged image costs nothing for bytes no series
+  // takes.
   {
-    TTagStream header(stream, TagStreamRead);
+    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream);
     header.SetGroup(7002);
     n = header.ReadInt(0);
     format = header.ReadInt(TagImageFormat);
@@ -128,7 +137,7 @@ void TTimeSeries::Load(TStream* stream) {
       break;
     auto serie = std::make_unique<TTimeSerie>(defaultCapacity);
     if (format == TagImageFormat) {
-      TTagStream image(stream, TagStreamRead);
+      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream);
       serie->Load(image);
     } else if (format == PackedFormat) {
       serie->Unpack(*stream);

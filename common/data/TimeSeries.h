@@ -46,8 +46,12 @@ public:
 
   // Nothing for no stream. Raises EStreamError when the stream refuses bytes.
   void Save(TStream* stream) const;
+  // Bytes Save writes for a list of fewer than PackedFromCount series whose
+  // images take seriesBytes together (TTimeSerie::ImageSize).
+  static int64_t ImageSize(int64_t seriesBytes);
   // Clears, then reads the list; an empty list for no stream. A packed image
-  // cut short raises EStreamError, with the series read so far kept.
+  // cut short raises EStreamError, with the series read so far kept. The
+  // stream's large records are read where they are (TLargeRecords::InStream).
   void Load(TStream* stream);
 
 private:

@@ -211,7 +211,7 @@ void TGArray::Load(TTagStream& stream) {
   stream.Read(settings.labelStart);
   stream.Read(buildParams.fixedBoundary);
   clipOutline.reset();
-  if (TMemoryStream* block = stream.OpenBlock(); block != nullptr && block->GetSize() > 0) {
+  if (TStream* block = stream.OpenBlock(); block != nullptr && block->GetSize() > 0) {
     auto outline = std::make_unique<TSLine>();
     try {
       outline->Load(*block);

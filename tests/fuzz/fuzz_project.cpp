@@ -2,10 +2,17 @@
 // envelope in its three forms, the body scan, the main-window record, the GIS,
 // the model window's blocks with the engine record, and the window images, all
 // under one open's expansion budget, as the program reads them.
+//
+// A hostile file may cost at most what the program allows a real one, on disk
+// too: the process writes no file beyond 300 MB (the body's temporary file
+// above all). A write past it raises SIGXFSZ, which libFuzzer reports as a
+// finding with its input (-handle_xfsz, on by default), never a silent kill.
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "FuzzInputFile.h"
 #include "HeapOwner.h"
@@ -31,7 +38,7 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout) {
 
   body.SetPosition(layout.modelStart);
   {
-    TTagStream model(&body, TagStreamRead);
+    TTagStream model(&body, TagStreamRead, TLargeRecords::InStream);
     TModelWindowState window;
     TTimeSeries series(kMaxSeriesCapacity);
     ReadModelWindowBlock(model, window, &series);
@@ -60,6 +67,16 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout) {
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  constexpr rlim_t kLargestFile = rlim_t{300} * 1000 * 1000;
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kLargestFile)
+    limit.rlim_cur = kLargestFile;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::TInputFile file(data, size);

@@ -3,6 +3,8 @@
 #include "data/QuantityLevels.h"
 #include "model/breakdown/ModelArrays.h"
 
+#include <iterator>
+
 namespace {
 
 constexpr int Volume = 3;
@@ -43,6 +45,8 @@ const TArrayDef ArrayDefs[] = {
     {20032, "плотность тока смещения z", 41, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::DispCurrentZ>},
     {20033, "модуль плотности тока смещения", 41, ArrayKindOutput, ArrayElementDouble, DataOf<&THeap::DispCurrentAbs>},
 };
+
+static_assert(std::size(ArrayDefs) == kEngineArrayCount);
 
 struct TCaptionDef {
   int id;

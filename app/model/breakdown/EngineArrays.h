@@ -20,6 +20,8 @@ enum TEngineArrayId {
 
 // Registers the 21 lattice arrays of the engine record (volumes whose data is
 // the engine's own memory) and their menu captions, in their fixed order.
+// Each becomes a layer of the project's GIS.
+inline constexpr int kEngineArrayCount = 21;
 void RegisterEngineArrays(THeap& engine, TModelArrays& arrays, TQuantityLevels& arrayLevels);
 
 // Whether the array holds codes (electrode codes, material indices, node

@@ -2,6 +2,8 @@
 
 #include "data/QuantityLevels.h"
 
+#include <iterator>
+
 namespace {
 
 struct TOutputDef {
@@ -49,6 +51,8 @@ const TOutputDef OutputDefs[] = {
     {212, "Ток через паразитную емкость", 40, &THeap::CsI, nullptr},
     {211, "Ток через разрядный промежуток", 40, &THeap::GapI, nullptr},
 };
+
+static_assert(std::size(OutputDefs) == kOutputQuantityCount);
 
 struct TChannelDef {
   int id;

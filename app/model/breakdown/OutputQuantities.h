@@ -24,6 +24,9 @@ enum TOutputQuantityId {
   OutputElementCount = 103,
 };
 
+// The engine outputs sampled as time series: one series each.
+inline constexpr int kOutputQuantityCount = 35;
+
 // Fills the catalogue of the 35 engine outputs sampled as time series (value
 // addresses into the engine record), the catalogue of the 8 channel
 // quantities and the two-level menu captions (group, name) of the outputs.

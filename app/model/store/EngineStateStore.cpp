@@ -613,6 +613,42 @@ void ApplyState(TTagStream& stream, THeap& heap, TStagedTree& tree) {
 
 // --- public operations ----------------------------------------------------------
 
+namespace {
+
+constexpr int64_t RecordBytes(int64_t data) { return static_cast<int64_t>(TTagRecordHeader::Size) + data; }
+
+int64_t MaterialsImageSize(int64_t materials) {
+  return static_cast<int64_t>(kTagImageCountSize) + RecordBytes(4) +
+         static_cast<int64_t>(std::size(kMaterialColumns)) * RecordBytes(8 * materials);
+}
+
+} // namespace
+
+int64_t TreeImageSize(int64_t nodes) {
+  int64_t size = static_cast<int64_t>(kTagImageCountSize) + 2 * RecordBytes(4);
+  for (const TColumn& c : kTreeColumns)
+    size += RecordBytes((c.wide ? 8 : 4) * nodes);
+  return size;
+}
+
+int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials) {
+  int64_t size = static_cast<int64_t>(kTagImageCountSize);
+  for (const TField& f : kParamFields) {
+    switch (f.kind) {
+    case TKind::I32: size += RecordBytes(4); break;
+    case TKind::F64: size += RecordBytes(8); break;
+    case TKind::U8: size += RecordBytes(1); break;
+    // The count, the code potentials (two per electrode), the set potentials and the rise time.
+    case TKind::ElectrodeBlock:
+      size += RecordBytes(4) + RecordBytes(16 * electrodes) + RecordBytes(8 * electrodes) + RecordBytes(8);
+      break;
+    case TKind::Materials: size += RecordBytes(MaterialsImageSize(materials)); break;
+    default: break;
+    }
+  }
+  return size;
+}
+
 void WriteTreeLimbs(TTagStream& stream, const TTree& tree) {
   const int32_t count = tree.nodes ? std::max(tree.count, 0) : 0;
   stream.WriteInt(tree.count, 0);

@@ -69,6 +69,10 @@ inline TTreeLattice TreeLatticeOf(const THeap& heap) { return {heap.N1, heap.N2,
 // Raises EModelImageError and leaves the tree as it was.
 void ReadTreeLimbs(TTagStream& stream, TTree& tree, const TTreeLattice& lattice);
 
+// Bytes of the tree limbs image of a tree of that many nodes (what bounds a
+// stored tree: the engine keeps at most one node per cell).
+int64_t TreeImageSize(int64_t nodes);
+
 void WriteMaterials(TTagStream& stream, const TMaterial* materials, int32_t count);
 // Replaces the table (TMaterialDelete / TMaterialNew); InvEps := 1/Eps where Eps
 // is not 0. A count outside 1..kMaxMaterials raises EModelImageError.
@@ -76,6 +80,9 @@ void ReadMaterials(TTagStream& stream, TMaterial*& materials, int32_t& count);
 
 // Engine parameter image with the materials image nested under id 200.
 void WriteHeapParams(TTagStream& stream, const THeap& heap);
+// Bytes of the engine parameter image of a record with that many electrodes
+// and materials.
+int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials);
 // Reads every value in place (absent ones keep theirs), reallocates the
 // per-electrode arrays and the material table. Sizes outside the lattice
 // limits, fewer than 2 electrodes or no material raise EModelImageError before

@@ -1,6 +1,7 @@
 #include "model/store/ModelPersistence.h"
 
 #include <exception>
+#include <limits>
 
 #include "data/FiniteValue.h"
 #include "data/ByteOrder.h"
@@ -40,7 +41,7 @@ void WriteModelWindowBlock(TTagStream& stream, const TModelWindowState& s, const
     writeParams(*params);
   else
     WriteEmptyParams(*params);
-  stream.EndBlock(0);
+  stream.EndBlock(ModelBlock::ParamsRecord);
   stream.WriteDouble(s.time, 1);
   stream.WriteDouble(s.timeStep, 2);
   stream.WriteLong(s.stepCount, 3);
@@ -51,7 +52,7 @@ void WriteModelWindowBlock(TTagStream& stream, const TModelWindowState& s, const
   TMemoryStream* seriesBlock = stream.BeginBlock();
   if (series)
     series->Save(seriesBlock);
-  stream.EndBlock(8);
+  stream.EndBlock(ModelBlock::SeriesRecord);
   stream.WriteDouble(s.startTime, 9);
   stream.WriteInt(s.seriesCapacity, 10);
   stream.WriteDouble(s.refreshInterval, 11);
@@ -71,7 +72,7 @@ void WriteModelWindowBlock(TTagStream& stream, const TModelWindowState& s, const
 void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& s, TTimeSeries* series,
                           const TParamsReader& readParams) {
   stream.SetGroup(ModelBlock::WindowGroup);
-  TMemoryStream* params = stream.OpenBlock(0);
+  TStream* params = stream.OpenBlock(ModelBlock::ParamsRecord);
   if (readParams)
     readParams(params);
   stream.CloseBlock();
@@ -84,7 +85,11 @@ void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& s, TTimeSeries*
   s.calculationTime = 0;
   stream.Read(s.calculationTime, 7);
   if (series) {
-    TMemoryStream* block = stream.OpenBlock(8);
+    // Every output series at the largest capacity takes hundreds of megabytes,
+    // more than any other record: the list is taken at any size a record can
+    // have. The project's bounds hold it, and read from its stream it costs
+    // only what the series themselves take.
+    TStream* block = stream.OpenBlock(ModelBlock::SeriesRecord, std::numeric_limits<int32_t>::max());
     try {
       series->Load(block);
     } catch (...) {
@@ -154,16 +159,17 @@ void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTr
                               const TBreakdownModelState& state) {
   stream.SetGroup(ModelBlock::BreakdownGroup);
   WriteHeapParams(*stream.BeginChild(), engine);
-  stream.EndChild(0);
+  stream.EndChild(ModelBlock::EngineParamsRecord);
   WriteTreeLimbs(*stream.BeginChild(), snapshot);
-  stream.EndChild(1);
+  stream.EndChild(ModelBlock::TreeRecord);
   stream.WriteInt(state.repeatLimit, 2);
   stream.WriteInt(state.repeatCount, 3);
   const std::vector<uint8_t> electrodes = EncodeElectrodeRecords(state.electrodes);
-  stream.WriteBlock(electrodes.data(), static_cast<int32_t>(electrodes.size()), 4);
+  stream.WriteBlock(electrodes.data(), static_cast<int32_t>(electrodes.size()), ModelBlock::ElectrodesRecord);
   stream.WriteInt(TElectrodeRecord::Size, 5);
   const std::vector<uint8_t> inhomogeneities = EncodeInhomogeneityRecords(state.inhomogeneities);
-  stream.WriteBlock(inhomogeneities.data(), static_cast<int32_t>(inhomogeneities.size()), 6);
+  stream.WriteBlock(inhomogeneities.data(), static_cast<int32_t>(inhomogeneities.size()),
+                    ModelBlock::InhomogeneitiesRecord);
   stream.WriteInt(TInhomogeneityRecord::Size, 7);
 }
 
@@ -171,13 +177,15 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
                                             TBreakdownModelState& state, bool takeStoredElectrodes) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
-  ReadChild(stream, 0, [&](TTagStream& child) { ReadHeapParams(child, engine); });
-  ReadChild(stream, 1, [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
+  ReadChild(stream, ModelBlock::EngineParamsRecord, [&](TTagStream& child) { ReadHeapParams(child, engine); });
+  ReadChild(stream, ModelBlock::TreeRecord,
+            [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
   stream.Read(state.repeatLimit, 2);
   stream.Read(state.repeatCount, 3);
 
   std::vector<uint8_t> block;
-  const bool hasElectrodes = stream.ReadBlock(block, 4, int64_t{EngineImage::kMaxElectrodes} * TElectrodeRecord::Size);
+  const bool hasElectrodes = stream.ReadBlock(block, ModelBlock::ElectrodesRecord,
+                                              int64_t{EngineImage::kMaxElectrodes} * TElectrodeRecord::Size);
   int32_t size = 0;
   stream.Read(size, 5);
   if (takeStoredElectrodes && hasElectrodes && size > 0) {
@@ -187,7 +195,7 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
   }
 
   block.clear();
-  const bool hasInhomogeneities = stream.ReadBlock(block, 6);
+  const bool hasInhomogeneities = stream.ReadBlock(block, ModelBlock::InhomogeneitiesRecord);
   size = 0;
   stream.Read(size, 7);
   if (hasInhomogeneities && size > 0) {

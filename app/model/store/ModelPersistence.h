@@ -38,6 +38,15 @@ class TTimeSeries;
 namespace ModelBlock {
 inline constexpr int32_t WindowGroup = 1300;
 inline constexpr int32_t BreakdownGroup = 1321;
+// The records of the two blocks that hold more than a few numbers: in group
+// 1300 the parameters and the series list, in group 1321 the engine
+// parameters, the tree snapshot and the electrode and inhomogeneity records.
+inline constexpr int32_t ParamsRecord = 0;
+inline constexpr int32_t SeriesRecord = 8;
+inline constexpr int32_t EngineParamsRecord = 0;
+inline constexpr int32_t TreeRecord = 1;
+inline constexpr int32_t ElectrodesRecord = 4;
+inline constexpr int32_t InhomogeneitiesRecord = 6;
 } // namespace ModelBlock
 
 // The calculation states that keep a lattice in the side file.

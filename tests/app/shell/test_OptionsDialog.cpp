@@ -178,7 +178,8 @@ TEST_P(PointCountTest, StoresTheCount) {
 INSTANTIATE_TEST_SUITE_P(Texts, PointCountTest,
                          ::testing::Values(TPointCase{"800", 800, false}, TPointCase{"abc", 500, false},
                                            TPointCase{"2.5", 500, false}, TPointCase{"0", 700, true},
-                                           TPointCase{"-3", 700, true}),
+                                           TPointCase{"-3", 700, true}, TPointCase{"1000000", 1000000, false},
+                                           TPointCase{"1000001", 700, true}),
                          CaseName());
 
 TEST_F(OptionsDialogTest, ControlsFollowTheirChecks) {

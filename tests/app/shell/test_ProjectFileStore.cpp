@@ -8,13 +8,23 @@
 #include "data/ByteOrder.h"
 #include "data/LzhCoder.h"
 #include "data/StreamPrimitives.h"
+#include "base/WindowKind.h"
+#include "gis/BitGIS.h"
+#include "gis/ContourLevels.h"
 #include "gis/GArray3D.h"
 #include "gis/GIS.h"
 #include "gis/ObjectTypeCode.h"
 #include "shell/ProjectLock.h"
+#include "shell/PlotWindowMakers.h"
+#include "shell/ProjectBodyBounds.h"
 #include "shell/Projectfile.h"
+#include "shell/ViewMakers.h"
 #include "base/ScriptedModalCalls.h"
+#include "model/breakdown/OutputQuantities.h"
 #include "model/store/ModelPersistence.h"
+#include "plots/FormSimplePlot.h"
+
+#include "support/CraftedBodies.h"
 
 #include "../../support/AllocationMeter.h"
 #include "../../support/LzhBomb.h"
@@ -50,6 +60,7 @@
 #include <unistd.h>
 
 using namespace projecttest;
+using namespace crafted;
 
 namespace {
 
@@ -333,19 +344,6 @@ std::vector<uint8_t> WithMainRecord(std::vector<uint8_t> plain, int id, int32_t 
   return plain;
 }
 
-// A tag-stream image of the records, appended to bytes.
-void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecord>& records) {
-  TMemoryStream image;
-  StreamWriteInt(image, static_cast<int32_t>(records.size()));
-  for (const TTagRecord& record : records) {
-    for (int32_t field :
-         {record.id, record.group, static_cast<int32_t>(record.data.size()), static_cast<int32_t>(record.data.size())})
-      StreamWriteInt(image, field);
-    image.WriteExact(record.data.data(), record.data.size());
-  }
-  bytes.insert(bytes.end(), image.Bytes().begin(), image.Bytes().end());
-}
-
 // The plain image with the model window's own block (record 0) replaced by a
 // packed record that claims the given size with the code of 64 KB of zeros.
 std::vector<uint8_t> WithPackedModelBlock(const std::vector<uint8_t>& plain, int32_t claimed) {
@@ -498,131 +496,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedFileTest, ::testing::ValuesIn(Damages),
 
 // --- files whose framing is exact but whose images hold more than they can ---------
 
-// A body given as pieces: bytes, then that many more bytes (zeros in a plain
-// file, where they are a hole; in a coded one the last byte repeated).
-struct TPiece {
-  std::vector<uint8_t> bytes;
-  int64_t more = 0;
-};
-
-enum class TEnvelope { Plain, Compressed, Packed };
-
-int64_t Bytes(int32_t mebibytes) { return int64_t{mebibytes} << 20; }
-
 // The plain file with one more view window whose image holds records of the
 // given sizes.
 std::vector<TPiece> WithLargeWindow(std::vector<uint8_t> plain, const std::vector<int64_t>& sizes) {
   const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
   PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + 1);
   std::vector<TPiece> pieces{{std::move(plain), 0}};
-  uint8_t field[4];
-  PutInt32LE(field, static_cast<int32_t>(sizes.size()));
-  pieces[0].bytes.insert(pieces[0].bytes.end(), field, field + 4);
+  AppendInt(pieces[0].bytes, static_cast<int32_t>(sizes.size()));
   for (size_t k = 0; k < sizes.size(); ++k) {
     std::vector<uint8_t>& header = k == 0 ? pieces[0].bytes : pieces.emplace_back().bytes;
-    for (int32_t value : {static_cast<int32_t>(k), TagGroup::ViewWindow, static_cast<int32_t>(sizes[k]),
-                          static_cast<int32_t>(sizes[k])}) {
-      PutInt32LE(field, value);
-      header.insert(header.end(), field, field + 4);
-    }
+    AppendFraming(header, static_cast<int32_t>(k), TagGroup::ViewWindow, sizes[k], sizes[k]);
     pieces.back().more = sizes[k];
   }
   return pieces;
 }
 
-// The pieces of a plain file as a coded image, from byte `from` of the first.
-std::vector<uint8_t> Coded(const std::vector<TPiece>& pieces, size_t from) {
-  lzhbomb::TCodedImage image;
-  for (size_t k = 0; k < pieces.size(); ++k) {
-    image.Literals(std::vector<uint8_t>(pieces[k].bytes.begin() + (k == 0 ? from : 0), pieces[k].bytes.end()));
-    image.Repeat(pieces[k].more);
-  }
-  return image.Image();
-}
-
 void WriteEnvelope(const QString& path, TEnvelope envelope, const std::vector<TPiece>& pieces) {
-  std::vector<uint8_t> bytes;
-  if (envelope == TEnvelope::Packed) {
-    bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
-    const std::vector<uint8_t> image = Coded(pieces, 0);
-    bytes.insert(bytes.end(), image.begin(), image.end());
-  } else if (envelope == TEnvelope::Compressed) {
-    bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
-    const std::vector<uint8_t> image = Coded(pieces, 8);
-    bytes.insert(bytes.end(), image.begin(), image.end());
-  }
-  if (envelope != TEnvelope::Plain) {
-    WriteBytes(path, bytes);
-    return;
-  }
-  // The records' bytes are holes: the file is large, the disk holds little of it.
-  std::FILE* file = std::fopen(path.toLocal8Bit().constData(), "wb");
-  ASSERT_NE(file, nullptr);
-  int64_t size = 0;
-  for (const TPiece& piece : pieces) {
-    ASSERT_EQ(std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), file), piece.bytes.size());
-    size += static_cast<int64_t>(piece.bytes.size()) + piece.more;
-    ASSERT_EQ(fseeko(file, piece.more, SEEK_CUR), 0);
-  }
-  ASSERT_EQ(std::fclose(file), 0);
-  ASSERT_EQ(truncate(path.toLocal8Bit().constData(), size), 0);
+  ASSERT_TRUE(crafted::WriteEnvelope(path.toStdString(), envelope, pieces));
 }
-
-struct TLargeWindow {
-  const char* name;
-  TEnvelope envelope;
-  std::vector<int64_t> records;
-};
-
-const TLargeWindow LargeWindows[] = {
-    {"packedWindowOf900MB", TEnvelope::Packed, {Bytes(900)}},
-    {"compressedWindowOf900MB", TEnvelope::Compressed, {Bytes(900)}},
-    {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain, {Bytes(300), Bytes(300), Bytes(300)}},
-};
-
-void PrintTo(const TLargeWindow& c, std::ostream* out) { *out << c.name; }
-
-class LargeWindowTest : public ProjectFileTest, public ::testing::WithParamInterface<TLargeWindow> {};
-
-// A window image holds a window's settings: one that holds hundreds of
-// megabytes is refused, naming the window, before its bytes are decoded into
-// the temporary folder or read into memory.
-TEST_P(LargeWindowTest, IsRefusedNamingTheWindowBeforeItIsStoredOrRead) {
-  main->MINewClick();
-  const QString good = Path("good.vzt");
-  ASSERT_TRUE(SaveAs(good));
-  const QString bad = Path("large.vzt");
-  WriteEnvelope(bad, GetParam().envelope, WithLargeWindow(UnpackedImage(good), GetParam().records));
-
-  {
-    TOpenedProject opened;
-    const TProjectOpenResult result = OpenProjectFile(bad.toStdString(), opened);
-    EXPECT_LT(opened.BytesDecoded(), Bytes(300));
-    if (result == TProjectOpenResult::Ok) {
-      TProjectBodyLayout layout;
-      EXPECT_FALSE(ScanProjectBody(opened.Body(), layout));
-    }
-  }
-
-  TFModel* model = main->Model();
-  AllocationMeter::TScope meter;
-  main->OpenProject(bad);
-  EXPECT_LT(meter.Bytes(), size_t{300} << 20);
-  ASSERT_EQ(calls.messages.size(), 1u);
-  EXPECT_EQ(calls.messages[0].text, FormatError + "\n" + QString::fromUtf8("окно 1: больше 16777216 байт"));
-  EXPECT_EQ(main->Model(), model);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LargeWindowTest, ::testing::ValuesIn(LargeWindows),
-                         [](const ::testing::TestParamInfo<TLargeWindow>& info) {
-                           return std::string(info.param.name);
-                         });
 
 // A compressed body inside a packed file is watched as the outer decoder gives
 // it: a gigabyte of content behind a bomb is neither stored nor decoded.
 TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes) {
   std::vector<uint8_t> content = lzhbomb::CompressedProjectBomb();
-  const auto padding = Bytes(1024) - static_cast<int64_t>(content.size());
+  const auto padding = Mebibytes(1024) - static_cast<int64_t>(content.size());
   const std::vector<uint8_t> file = [&] {
     std::vector<uint8_t> bytes{'%', 'G', 'M', 'F', 'P', 'K'};
     const std::vector<uint8_t> image = Coded({{content, padding}}, 0);
@@ -636,7 +533,7 @@ TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes) {
   TOpenedProject opened;
   EXPECT_EQ(OpenProjectFile(bad.toStdString(), opened), TProjectOpenResult::BadFormat);
   EXPECT_GT(opened.BytesDecoded(), 0);
-  EXPECT_LT(opened.BytesDecoded(), Bytes(1));
+  EXPECT_LT(opened.BytesDecoded(), Mebibytes(1));
 
   main->MINewClick();
   ASSERT_TRUE(SaveAs(Path("good.vzt")));
@@ -648,6 +545,117 @@ TEST_F(ProjectFileTest, ACompressedBodyInsideAPackedFileIsWatchedAsItComes) {
   EXPECT_EQ(calls.messages[0].text, FormatError);
   EXPECT_EQ(main->Model(), model);
 }
+
+// --- crafted bodies that add up ------------------------------------------------
+
+// What a crafted body may cost before it is refused or opened: memory, the
+// temporary file and what the decoder produces.
+constexpr int64_t kCraftedCost = int64_t{300} * 1000 * 1000;
+
+struct TCraftedBody {
+  const char* name;
+  TEnvelope envelope;
+  std::function<std::vector<TPiece>(const std::vector<uint8_t>& plain)> make;
+  // What the refusal names after "Неправильный формат файла"; empty: the file opens.
+  std::function<std::string()> reason;
+  // The most memory the open may take at once.
+  int64_t memory = kCraftedCost;
+};
+
+int64_t ObjectRecord() {
+  return MaxBodyImageSize(TBodyPart::Object) - static_cast<int64_t>(kTagImageCountSize + TTagRecordHeader::Size);
+}
+
+int64_t WindowRecord() {
+  return MaxBodyImageSize(TBodyPart::Window) - static_cast<int64_t>(kTagImageCountSize + TTagRecordHeader::Size);
+}
+
+std::string TotalReason(const char* what, TBodyPart part) {
+  return std::string(what) + ": больше " + std::to_string(MaxBodyPartSize(part)) + " байт";
+}
+
+std::string WindowReason() { return BodyImageTooLarge(TBodyPart::Window, 3, 0); }
+
+const TCraftedBody CraftedBodies[] = {
+    // A window image holds a window's settings: one that holds hundreds of
+    // megabytes is refused, naming the window.
+    {"packedWindowOf900MB", TEnvelope::Packed, [](auto& plain) { return WithLargeWindow(plain, {Mebibytes(900)}); },
+     WindowReason},
+    {"compressedWindowOf900MB", TEnvelope::Compressed,
+     [](auto& plain) { return WithLargeWindow(plain, {Mebibytes(900)}); }, WindowReason},
+    {"plainWindowOfThreeRecordsOf300MB", TEnvelope::Plain,
+     [](auto& plain) {
+       return WithLargeWindow(plain, {Mebibytes(300), Mebibytes(300), Mebibytes(300)});
+     },
+     WindowReason},
+    {"objectsAtTheirBoundManyTimesOver", TEnvelope::Compressed,
+     [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
+     [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
+    {"plainObjectsAtTheirBoundManyTimesOver", TEnvelope::Plain,
+     [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
+     [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
+    {"packedHoldingACompressedBodyOfSuchObjects", TEnvelope::PackedCompressed,
+     [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
+     [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
+    {"windowsAtTheirBoundManyTimesOver", TEnvelope::Compressed,
+     [](auto& plain) { return WithWindows(plain, 300, WindowRecord()); },
+     [] { return TotalReason("окна вместе", TBodyPart::Window); }},
+    {"sixtyWindowsAtTheirBound", TEnvelope::Compressed,
+     [](auto& plain) { return WithWindows(plain, 60, WindowRecord()); }, [] { return std::string(); }},
+    {"modelRecordOf256MiB", TEnvelope::Compressed,
+     [](auto& plain) { return WithModelRecord(plain, ModelBlock::WindowGroup, 99, Mebibytes(256) - Mebibytes(1)); },
+     [] { return "модель, запись 99 группы 1300: больше " + std::to_string(BodyBound::kText) + " байт"; }},
+    // Its data hold no tree: nothing of them is kept, and nothing read but their first bytes.
+    {"treeRecordAtItsBound", TEnvelope::Compressed,
+     [](auto& plain) {
+       return WithModelRecord(plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
+                              MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord));
+     },
+     [] { return std::string(); }, Mebibytes(16)},
+    {"recordLengthOnlyAtTwelve", TEnvelope::Compressed,
+     [](auto& plain) { return WithLengthOnlyAtTwelve(plain, Mebibytes(900)); },
+     [] { return "модель, запись 99 группы 1300: больше " + std::to_string(BodyBound::kText) + " байт"; }},
+};
+
+void PrintTo(const TCraftedBody& c, std::ostream* out) { *out << c.name; }
+
+class CraftedBodyTest : public ProjectFileTest, public ::testing::WithParamInterface<TCraftedBody> {};
+
+// Bodies whose framing is exact and whose records each fit their kind, but
+// that add up to far more than any project holds, or that a reader of the
+// size field would take for another: refused as soon as the decoder gives
+// the byte that passes a bound, or opened at the cost of what they hold.
+TEST_P(CraftedBodyTest, IsRefusedOrOpensWithinItsBounds) {
+  main->MINewClick();
+  const QString good = Path("good.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  const QString crafted = Path("crafted.vzt");
+  WriteEnvelope(crafted, GetParam().envelope, GetParam().make(UnpackedImage(good)));
+  if (GetParam().envelope != TEnvelope::Plain)
+    EXPECT_LT(QFileInfo(crafted).size(), 200000);
+
+  TFModel* model = main->Model();
+  calls.messages.clear();
+  AllocationMeter::TScope meter;
+  main->OpenProject(crafted);
+  EXPECT_LT(static_cast<int64_t>(meter.PeakBytes()), GetParam().memory);
+  EXPECT_LT(store.LastOpenCost().temporaryBytes, kCraftedCost);
+  EXPECT_LT(store.LastOpenCost().decoded, kCraftedCost);
+  const std::string reason = GetParam().reason();
+  if (reason.empty()) {
+    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    EXPECT_NE(main->Model(), model);
+    return;
+  }
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].text, FormatError + "\n" + QString::fromStdString(reason));
+  EXPECT_EQ(main->Model(), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CraftedBodyTest, ::testing::ValuesIn(CraftedBodies),
+                         [](const ::testing::TestParamInfo<TCraftedBody>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The largest lattice with every one of its layers opens as it was saved.
 TEST_F(ProjectFileTest, AProjectOfTheLargestLatticeStillOpens) {
@@ -665,6 +673,89 @@ TEST_F(ProjectFileTest, AProjectOfTheLargestLatticeStillOpens) {
   EXPECT_EQ(Engine(*main).N1, 101);
   EXPECT_EQ(FirstVolume(*main)->GetCellCount(), 101 * 101 * 101);
   EXPECT_EQ(FirstVolume(*main)->GetVolumeData()[101 * 101 * 101 - 1], 7.5);
+}
+
+// Every output series at the largest capacity takes more than any other part
+// of a project: a list of more than 256 MiB opens with every point.
+TEST_F(ProjectFileTest, SeriesOfTheLargestCapacityStillOpen) {
+  main->MINewClick();
+  auto* model = dynamic_cast<TFBitModel*>(main->Model());
+  model->SetSeriesCapacity(kMaxSeriesCapacity);
+  model->SyncSeries();
+  ASSERT_EQ(model->GetSeriesCount(), kOutputQuantityCount);
+  constexpr int Points = 480000;
+  for (int k = 0; k < model->GetSeriesCount(); ++k)
+    for (int i = 0; i < Points; ++i)
+      model->GetSeries(k)->Add(i, k + 0.001 * i);
+  ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(Path("series.vzt")));
+  model = dynamic_cast<TFBitModel*>(main->Model());
+  ASSERT_EQ(model->GetSeriesCount(), kOutputQuantityCount);
+  for (int k = 0; k < model->GetSeriesCount(); ++k) {
+    ASSERT_EQ(model->GetSeries(k)->GetCount(), Points) << "series " << k;
+    double time = 0, value = 0;
+    ASSERT_TRUE(model->GetSeries(k)->GetPoint(Points - 1, time, value));
+    EXPECT_EQ(value, k + 0.001 * (Points - 1));
+  }
+  EXPECT_EQ(model->GetSeriesCapacity(), kMaxSeriesCapacity);
+}
+
+std::string LongText(char letter) { return std::string(BodyBound::kText - 1, letter); }
+
+int64_t ImageSize(const std::function<void(TTagStream&)>& save) {
+  TMemoryStream stream;
+  {
+    TTagStream image(&stream, TagStreamWrite);
+    save(image);
+  }
+  return stream.GetSize();
+}
+
+// The largest images the program writes fit the bounds a body is held to,
+// with little room to spare: an array of the largest lattice with the longest
+// level table and its texts at their longest, and view windows of every kind
+// the loader recreates with every text at its longest.
+TEST_F(ProjectFileTest, TheLargestImagesTheProgramWritesFitTheirBounds) {
+  TBitGIS gis(nullptr);
+  TGArray3D array(&gis, 101, 101, 101, 20001);
+  array.SetName(LongText('n'));
+  array.SetUnitText(LongText('u'));
+  const std::vector<std::string> names{LongText('a'), LongText('b'), LongText('c')};
+  array.SetLevelNames(&names);
+  TFontRecord font;
+  font.name = LongText('f');
+  array.SetLabelFont(font);
+  array.SetLevelCount(MaxContourValues + 1);
+  const int64_t object = ImageSize([&](TTagStream& image) { array.Save(image); });
+  EXPECT_LE(object, MaxBodyImageSize(TBodyPart::Object));
+  EXPECT_GT(object, MaxBodyImageSize(TBodyPart::Object) * 99 / 100);
+
+  main->MINewClick();
+  TViewFactory programViews;
+  RegisterViewMakers(programViews);
+  RegisterPlotWindows(programViews);
+  std::vector<TFSimpleView*> views;
+  for (int kind : {WindowKindTimePlot, WindowKindDimPlot, WindowKindTreePlot, WindowKindArrayPlot,
+                   WindowKindArray3DPlot, WindowKindModelInfo, WindowKindSectionView, WindowKindBit3DView})
+    views.push_back(programViews.Create(kind, *main, main->Model()));
+  int64_t largest = 0;
+  for (TFSimpleView* view : views) {
+    ASSERT_NE(view, nullptr);
+    main->AddView(view);
+    view->SetUserCaption(QString::fromStdString(LongText('u')));
+    view->SetReportTitle(QString::fromStdString(LongText('r')));
+    if (auto* plot = dynamic_cast<TFSimplePlot*>(view)) {
+      plot->Settings.ChartTitle = QString::fromStdString(LongText('t'));
+      plot->Settings.XTitle = QString::fromStdString(LongText('x'));
+      plot->Settings.YTitle = {QString::fromStdString(LongText('y')), QString::fromStdString(LongText('z'))};
+      for (TFontRecord* font : {&plot->Settings.TitleFont, &plot->Settings.LegendFont, &plot->Settings.AxisTitleFont,
+                                &plot->Settings.AxisLabelFont})
+        font->name = LongText('f');
+    }
+    const int64_t size = ImageSize([&](TTagStream& image) { view->SaveToStream(&image); });
+    EXPECT_LE(size, MaxBodyImageSize(TBodyPart::Window)) << "kind " << view->Tag();
+    largest = std::max(largest, size);
+  }
+  EXPECT_GT(largest, MaxBodyImageSize(TBodyPart::Window) * 3 / 4);
 }
 
 // Random damage to a packed and a plain project: every file either loads or is

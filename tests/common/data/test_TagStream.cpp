@@ -362,19 +362,21 @@ TEST(TagStreamNesting, RawBlocksAndPackedRecords) {
   EXPECT_EQ(t.Records()[2].id, ~2);
   EXPECT_LT(t.Records()[2].data.size(), big.size() / 10);
 
-  TMemoryStream* raw = t.OpenBlock(0);
+  TStream* raw = t.OpenBlock(0);
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(StreamReadInt(*raw), 5);
   EXPECT_EQ(StreamReadDouble(*raw), 6.5);
-  TMemoryStream* empty = t.OpenBlock(1);
+  TStream* empty = t.OpenBlock(1);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(empty->GetSize(), 0);
   EXPECT_EQ(t.OpenBlock(9), nullptr);
   for (int twice = 0; twice < 2; ++twice) {
-    TMemoryStream* packed = t.OpenBlock(2);
+    TStream* packed = t.OpenBlock(2);
     ASSERT_NE(packed, nullptr);
-    EXPECT_EQ(packed->Bytes(), big);
     EXPECT_EQ(packed->GetPosition(), 0);
+    Bytes bytes(static_cast<size_t>(packed->GetSize()));
+    packed->ReadExact(bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, big);
   }
   Bytes block{42};
   EXPECT_TRUE(t.ReadBlock(block, 2));
@@ -435,4 +437,67 @@ TEST(TagStreamNesting, PackedRecordsAreHeldToTheirCeilingAndTheBudget) {
   TExpansionBudget budget(int64_t{4} << 30);
   EXPECT_EQ(b.OpenBlock(0), nullptr);
   EXPECT_TRUE(budget.Exceeded());
+}
+
+// A reader that keeps its large records in the stream reads a record's data
+// only when a reader asks for them, and a raw block or child container of one
+// through a window on the stream: the data of records nobody asks for cost
+// nothing, and the stream is left after the image as a reader that read all
+// of it would leave it.
+TEST(TagStreamLargeRecords, StayInTheStreamUntilAsked) {
+  Bytes big(static_cast<size_t>(kInStreamRecordSize) + 5);
+  for (size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<uint8_t>(i * 7);
+  Bytes image = ImageOf([&](TTagStream& t) {
+    t.SetGroup(5);
+    t.WriteInt(3);
+    t.WriteBuffer(big.data(), static_cast<int32_t>(big.size()));
+    t.WriteBuffer(big.data(), static_cast<int32_t>(big.size()));
+    TTagStream* child = t.BeginChild();
+    child->WriteBuffer(big.data(), static_cast<int32_t>(big.size()), 4);
+    child->WriteInt(8);
+    t.EndChild();
+    t.WriteBuffer(big.data(), static_cast<int32_t>(big.size()));
+  });
+  const size_t first = image.size();
+  const Bytes next = ImageOf([](TTagStream& t) { t.WriteInt(42, 0); });
+  image.insert(image.end(), next.begin(), next.end());
+  TMemoryStream stream(image);
+  TTagStream t(&stream, TagStreamRead, TLargeRecords::InStream);
+  EXPECT_EQ(stream.GetPosition(), static_cast<int64_t>(first));
+  ASSERT_EQ(t.Records().size(), 5u);
+  for (size_t k = 1; k < 5; ++k) {
+    EXPECT_TRUE(t.Records()[k].data.empty()) << "record " << k;
+    EXPECT_TRUE(t.Records()[k].InStream());
+  }
+  EXPECT_FALSE(t.Records()[0].InStream());
+
+  t.SetGroup(5);
+  EXPECT_EQ(t.ReadInt(0), 3);
+  Bytes copy(big.size());
+  EXPECT_TRUE(t.ReadBuffer(copy.data(), static_cast<int32_t>(copy.size())));
+  EXPECT_EQ(copy, big);
+  Bytes block;
+  EXPECT_TRUE(t.ReadBlock(block));
+  EXPECT_EQ(block, big);
+  EXPECT_TRUE(t.Records()[2].InStream()) << "a block read whole is copied out, not kept";
+  TTagStream* child = t.OpenChild();
+  EXPECT_TRUE(child->Records()[0].InStream());
+  EXPECT_EQ(child->ReadInt(0, 5), 8);
+  Bytes inChild;
+  EXPECT_TRUE(child->ReadBlock(inChild, 4));
+  EXPECT_EQ(inChild, big);
+  t.CloseChild();
+  TStream* raw = t.OpenBlock(4, static_cast<int64_t>(big.size()));
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->GetSize(), static_cast<int64_t>(big.size()));
+  raw->SetPosition(3);
+  EXPECT_EQ(StreamReadInt(*raw), GetInt32LE(big.data() + 3));
+  EXPECT_EQ(t.OpenBlock(4, static_cast<int64_t>(big.size()) - 1), nullptr) << "beyond the reader's ceiling";
+  t.CloseBlock();
+  EXPECT_TRUE(t.Records()[4].InStream());
+  EXPECT_EQ(stream.GetPosition(), static_cast<int64_t>(first)) << "reads leave the stream where it was";
+
+  TTagStream after(&stream, TagStreamRead);
+  EXPECT_EQ(after.ReadInt(0, 0), 42);
 }

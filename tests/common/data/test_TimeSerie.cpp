@@ -2,6 +2,7 @@
 #include "data/TagStream.h"
 #include "data/TimeSerie.h"
 #include "data/TimeSeries.h"
+#include "data/Cp1251.h"
 
 #include "../../support/AllocationMeter.h"
 
@@ -507,6 +508,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, TimeSeriesList,
                          testing::Values(ListCase{0, 1, false}, ListCase{3, 4, false}, ListCase{199, 200, false},
                                          ListCase{200, 1, true}, ListCase{203, 1, true}),
                          CaseName());
+
+// The sizes a project's bounds are computed from are those Save writes.
+TEST(TimeSeries, ImageSizesAreWhatSaveWrites) {
+  TTimeSeries list(500);
+  int64_t series = 0;
+  for (int i = 0; i < 5; ++i) {
+    list.Add(NumberedSerie(i));
+    TTimeSerie& s = *list.Item(i);
+    s.firstCaption = std::string(static_cast<size_t>(3 * i), 'c');
+    const int64_t texts = static_cast<int64_t>(Utf8ToCp1251(s.name).size() + s.firstCaption.size() + 3);
+    TMemoryStream one;
+    {
+      TTagStream image(&one, TagStreamWrite);
+      s.Save(image);
+    }
+    EXPECT_EQ(one.GetSize(), TTimeSerie::ImageSize(s.GetCount(), texts)) << "series " << i;
+    series += one.GetSize();
+  }
+  TMemoryStream stream;
+  list.Save(&stream);
+  EXPECT_EQ(stream.GetSize(), TTimeSeries::ImageSize(series));
+}
 
 TEST(TimeSeries, NullStreams) {
   TTimeSeries list;

@@ -289,6 +289,19 @@ TEST(TreeLimbs, ColumnsRoundTripWithoutTheBranchCurrent) {
   }
 }
 
+// The sizes a project's bounds are computed from are those the writers write.
+TEST(TreeLimbs, ImageSizeIsWhatTheWriterWrites) {
+  for (int nodes : {0, 1, 5, 37}) {
+    TreeOwner own;
+    FillTree(*own, nodes, nodes + 3);
+    EXPECT_EQ(static_cast<int64_t>(TreeImage(*own).size()), TreeImageSize(nodes)) << nodes << " nodes";
+  }
+}
+
+TEST_F(ParamImage, ImageSizeIsWhatTheWriterWrites) {
+  EXPECT_EQ(static_cast<int64_t>(ParamsOf(*from).size()), HeapParamsImageSize(3, 2));
+}
+
 TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree) {
   TreeOwner ownA, ownB, ownEmpty;
   TTree &a = *ownA, &b = *ownB, &empty = *ownEmpty;

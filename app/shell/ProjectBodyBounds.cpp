@@ -1,0 +1,171 @@
+#include "shell/ProjectBodyBounds.h"
+
+#include "data/TimeSeries.h"
+#include "gis/ContourLevels.h"
+#include "model/breakdown/EngineArrays.h"
+#include "model/breakdown/OutputQuantities.h"
+#include "model/store/ElectrodeRecord.h"
+#include "model/store/EngineStateStore.h"
+#include "model/store/InhomogeneityRecord.h"
+#include "model/store/ModelPersistence.h"
+
+#include <korvane.h>
+
+namespace {
+
+using namespace BodyBound;
+
+constexpr int64_t kCells = KORVANE_MAX_CELLS;
+// A contour level as an array stores it: value, line colour, line kind, fill
+// colour, transparency.
+constexpr int64_t kLevelRecordSize = 24;
+// How many texts each image holds at most.
+constexpr int64_t kHeaderTexts = 1; // the units text of the GIS header
+// The name, the label font's face, the unit and up to three value names (one
+// per level of the quantity's menu).
+constexpr int64_t kObjectTexts = 6;
+// The caption, the report title and the user caption of every window; a
+// chart's user caption, title and three axis titles and its four fonts' faces.
+constexpr int64_t kWindowTexts = 12;
+// A window's numbers, lists and settings beside its texts: a chart's take
+// about 1.3 KB; the room holds lists of series and sections, and the 3D view's
+// sections and isosurfaces, many times over.
+constexpr int64_t kWindowSettings = 64 * 1024;
+// The windows of a project: see the header.
+constexpr int64_t kWindows = 200;
+
+int64_t HeaderImageSize() { return kHeaderTexts * kText + kNumbers; }
+
+int64_t ObjectImageSize() {
+  const int64_t values = kCells * 8;
+  const int64_t levels = static_cast<int64_t>(kTagImageCountSize) + (MaxContourValues + 1) * kLevelRecordSize;
+  return values + levels + kObjectTexts * kText + kNumbers;
+}
+
+int64_t SeriesListSize() {
+  const int64_t series = TTimeSerie::ImageSize(kMaxSeriesCapacity, 3 * kText);
+  return TTimeSeries::ImageSize(kOutputQuantityCount * series);
+}
+
+int64_t TreeSize() { return TreeImageSize(kCells); }
+
+// The widest of the tables at a row per cell: every electrode and every
+// inhomogeneity needs a cell of its own to act.
+int64_t TablesSize() { return kCells * TInhomogeneityRecord::Size; }
+
+int64_t ModelImageSize() { return SeriesListSize() + TreeSize() + TablesSize() + kNumbers; }
+
+int64_t WindowImageSize() { return kWindowTexts * kText + kWindowSettings; }
+
+std::string TooLarge(const std::string& what, int64_t bound) {
+  return what + ": больше " + std::to_string(bound) + " байт";
+}
+
+// The images of a part that holds many, together.
+std::string PartName(TBodyPart part) { return part == TBodyPart::Object ? "объекты ГИС вместе" : "окна вместе"; }
+
+} // namespace
+
+TBodyPart BodyPartOfImage(int64_t index, int64_t objectCount) {
+  if (index <= 0)
+    return TBodyPart::MainRecord;
+  if (index == 1)
+    return TBodyPart::GisHeader;
+  if (objectCount < 0 || index < 2 + objectCount)
+    return TBodyPart::Object;
+  return index == 2 + objectCount ? TBodyPart::Model : TBodyPart::Window;
+}
+
+int64_t MaxBodyImageSize(TBodyPart part) {
+  switch (part) {
+  case TBodyPart::MainRecord:
+  case TBodyPart::GisHeader: return HeaderImageSize();
+  case TBodyPart::Object: return ObjectImageSize();
+  case TBodyPart::Model: return ModelImageSize();
+  case TBodyPart::Window: return WindowImageSize();
+  }
+  return 0;
+}
+
+int64_t MaxBodyPartSize(TBodyPart part) {
+  switch (part) {
+  case TBodyPart::Object: return (kEngineArrayCount + 1) * ObjectImageSize(); // the layers and the model area
+  case TBodyPart::Window: return kWindows * WindowImageSize();
+  default: return MaxBodyImageSize(part);
+  }
+}
+
+int64_t MaxBodyRecordSize(TBodyPart part, int32_t group, int32_t id) {
+  if (part != TBodyPart::Model)
+    return MaxBodyImageSize(part);
+  if (group == ModelBlock::WindowGroup && id == ModelBlock::SeriesRecord)
+    return SeriesListSize();
+  if (group == ModelBlock::BreakdownGroup) {
+    switch (id) {
+    case ModelBlock::EngineParamsRecord:
+      return HeapParamsImageSize(EngineImage::kMaxElectrodes, EngineImage::kMaxMaterials);
+    case ModelBlock::TreeRecord: return TreeSize();
+    case ModelBlock::ElectrodesRecord: return int64_t{EngineImage::kMaxElectrodes} * TElectrodeRecord::Size;
+    case ModelBlock::InhomogeneitiesRecord: return TablesSize();
+    default: break;
+    }
+  }
+  return kText;
+}
+
+int64_t MaxProjectBodySize() {
+  int64_t total = 0;
+  for (TBodyPart part :
+       {TBodyPart::MainRecord, TBodyPart::GisHeader, TBodyPart::Object, TBodyPart::Model, TBodyPart::Window})
+    total += MaxBodyPartSize(part);
+  return total;
+}
+
+std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount) {
+  std::string what;
+  switch (part) {
+  case TBodyPart::MainRecord: what = "запись главного окна"; break;
+  case TBodyPart::GisHeader: what = "заголовок ГИС"; break;
+  case TBodyPart::Object: what = "объект ГИС " + std::to_string(index - 1); break;
+  case TBodyPart::Model: what = "модель"; break;
+  case TBodyPart::Window: what = "окно " + std::to_string(index - 2 - objectCount); break;
+  }
+  return TooLarge(what, MaxBodyImageSize(part));
+}
+
+bool TBodyTally::StartImage(int64_t imageIndex, int64_t objects) {
+  index = imageIndex;
+  objectCount = objects;
+  part = BodyPartOfImage(index, objectCount);
+  imageBytes = static_cast<int64_t>(kTagImageCountSize);
+  int64_t& together = partBytes[static_cast<int>(part)];
+  together += imageBytes;
+  if (together > MaxBodyPartSize(part))
+    return Refuse(PartName(part), MaxBodyPartSize(part));
+  return true;
+}
+
+bool TBodyTally::TakeRecord(const TTagRecordHeader& header) {
+  const int64_t length = header.length;
+  if (length < 0)
+    return false;
+  if (part == TBodyPart::Model && length > MaxBodyRecordSize(part, header.group, header.LookupId()))
+    return Refuse("модель, запись " + std::to_string(header.LookupId()) + " группы " + std::to_string(header.group),
+                  MaxBodyRecordSize(part, header.group, header.LookupId()));
+  const int64_t bytes = static_cast<int64_t>(TTagRecordHeader::Size) + length;
+  imageBytes += bytes;
+  if (imageBytes > MaxBodyImageSize(part)) {
+    reason = BodyImageTooLarge(part, index, objectCount);
+    return false;
+  }
+  int64_t& together = partBytes[static_cast<int>(part)];
+  together += bytes;
+  if (together > MaxBodyPartSize(part))
+    return Refuse(PartName(part), MaxBodyPartSize(part));
+  return true;
+}
+
+bool TBodyTally::Refuse(const std::string& what, int64_t bound) {
+  reason = TooLarge(what, bound);
+  return false;
+}

@@ -1,0 +1,210 @@
+#pragma once
+// Project files whose bodies are crafted to cost: framing that is exact while
+// images hold, or add up to, far more than a project can; made from the plain
+// image of a real project in a few kilobytes of coded bits (the records'
+// bytes are runs the coder gives for nothing, or holes in a plain file). The
+// project-file tests and the open benchmark share them.
+#include "data/ByteOrder.h"
+#include "data/Stream.h"
+#include "data/StreamPrimitives.h"
+#include "data/TagStream.h"
+#include "model/store/ModelPersistence.h"
+#include "shell/Projectfile.h"
+
+#include "../../../support/LzhBomb.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace crafted {
+
+// A body given as pieces: bytes, then that many more bytes (zeros in a plain
+// file, where they are a hole; in a coded one the last byte repeated).
+struct TPiece {
+  std::vector<uint8_t> bytes;
+  int64_t more = 0;
+};
+
+// A packed file whose content is a compressed body: the outer decoder gives
+// the inner coded bits, the inner one the body.
+enum class TEnvelope { Plain, Compressed, Packed, PackedCompressed };
+
+inline int64_t Mebibytes(int32_t count) { return int64_t{count} << 20; }
+
+inline void AppendInt(std::vector<uint8_t>& bytes, int32_t value) {
+  uint8_t field[4];
+  PutInt32LE(field, value);
+  bytes.insert(bytes.end(), field, field + 4);
+}
+
+// A record's framing, its size (at +8) and its length (at +12) given apart.
+inline void AppendFraming(std::vector<uint8_t>& bytes, int32_t id, int32_t group, int64_t size, int64_t length) {
+  for (int32_t field : {id, group, static_cast<int32_t>(size), static_cast<int32_t>(length)})
+    AppendInt(bytes, field);
+}
+
+// A tag-stream image of the records, appended to bytes.
+inline void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecord>& records) {
+  AppendInt(bytes, static_cast<int32_t>(records.size()));
+  for (const TTagRecord& record : records) {
+    const auto size = static_cast<int64_t>(record.data.size());
+    AppendFraming(bytes, record.id, record.group, size, size);
+    bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+  }
+}
+
+// The pieces of a plain file as a coded image, from byte `from` of the first.
+inline std::vector<uint8_t> Coded(const std::vector<TPiece>& pieces, size_t from) {
+  lzhbomb::TCodedImage image;
+  for (size_t k = 0; k < pieces.size(); ++k) {
+    image.Literals(std::vector<uint8_t>(pieces[k].bytes.begin() + (k == 0 ? from : 0), pieces[k].bytes.end()));
+    image.Repeat(pieces[k].more);
+  }
+  return image.Image();
+}
+
+// The file of the plain file's pieces in the envelope; false when it cannot be
+// written.
+inline bool WriteEnvelope(const std::string& path, TEnvelope envelope, const std::vector<TPiece>& pieces) {
+  std::vector<uint8_t> bytes;
+  if (envelope == TEnvelope::Packed) {
+    bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
+    const std::vector<uint8_t> image = Coded(pieces, 0);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  } else if (envelope == TEnvelope::Compressed) {
+    bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
+    const std::vector<uint8_t> image = Coded(pieces, 8);
+    bytes.insert(bytes.end(), image.begin(), image.end());
+  } else if (envelope == TEnvelope::PackedCompressed) {
+    std::vector<uint8_t> content{'%', 'G', 'M', 'Z', 10, 0, 0, 0};
+    const std::vector<uint8_t> inner = Coded(pieces, 8);
+    content.insert(content.end(), inner.begin(), inner.end());
+    bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
+    const std::vector<uint8_t> outer = Coded({{content, 0}}, 0);
+    bytes.insert(bytes.end(), outer.begin(), outer.end());
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file)
+    return false;
+  bool written = true;
+  if (envelope != TEnvelope::Plain) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+  }
+  // The records' bytes are holes: the file is large, the disk holds little of it.
+  int64_t size = 0;
+  for (const TPiece& piece : pieces) {
+    written = written && std::fwrite(piece.bytes.data(), 1, piece.bytes.size(), file) == piece.bytes.size() &&
+              fseeko(file, piece.more, SEEK_CUR) == 0;
+    size += static_cast<int64_t>(piece.bytes.size()) + piece.more;
+  }
+  return std::fclose(file) == 0 && written && truncate(path.c_str(), size) == 0;
+}
+
+// The layout of a plain file's body (offsets from the start of the file).
+inline TProjectBodyLayout LayoutOf(const std::vector<uint8_t>& plain) {
+  TMemoryStream body(plain);
+  body.SetPosition(8);
+  TProjectBodyLayout layout;
+  ScanProjectBody(body, layout);
+  return layout;
+}
+
+// The image at offset of plain with its record id of group set to value; the
+// image's old length goes to *oldLength.
+inline std::vector<uint8_t> ImageWithInt(const std::vector<uint8_t>& plain, int64_t offset, int32_t group, int32_t id,
+                                         int32_t value, int64_t* oldLength) {
+  TMemoryStream body(plain);
+  body.SetPosition(offset);
+  TTagStream image(&body, TagStreamRead);
+  *oldLength = body.GetPosition() - offset;
+  std::vector<TTagRecord> records = image.Records();
+  for (TTagRecord& record : records)
+    if (record.group == group && record.id == id)
+      PutInt32LE(record.data.data(), value);
+  std::vector<uint8_t> bytes;
+  AppendImage(bytes, records);
+  return bytes;
+}
+
+// count more GIS objects after the project's own, each one record of
+// recordLength bytes that names no kind of object.
+inline std::vector<TPiece> WithObjects(const std::vector<uint8_t>& plain, int32_t count, int64_t recordLength) {
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  int64_t headerLength = 0;
+  const std::vector<uint8_t> header = ImageWithInt(plain, layout.gisStart, TagGroup::GisHeader, kGisHeaderObjectCountId,
+                                                   layout.objectCount + count, &headerLength);
+  std::vector<TPiece> pieces(1);
+  std::vector<uint8_t>& first = pieces[0].bytes;
+  first.assign(plain.begin(), plain.begin() + layout.gisStart);
+  first.insert(first.end(), header.begin(), header.end());
+  first.insert(first.end(), plain.begin() + layout.gisStart + headerLength, plain.begin() + layout.modelStart);
+  for (int32_t k = 0; k < count; ++k) {
+    std::vector<uint8_t>& bytes = k == 0 ? first : pieces.emplace_back().bytes;
+    AppendInt(bytes, 1);
+    AppendFraming(bytes, 13, TagGroup::MapObject, recordLength, recordLength);
+    pieces.back().more = recordLength;
+  }
+  pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.modelStart, plain.end()), 0});
+  return pieces;
+}
+
+// count more view windows, each one record of recordLength bytes and no kind.
+inline std::vector<TPiece> WithWindows(std::vector<uint8_t> plain, int32_t count, int64_t recordLength) {
+  const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
+  PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + count);
+  std::vector<TPiece> pieces{{std::move(plain), 0}};
+  for (int32_t k = 0; k < count; ++k) {
+    std::vector<uint8_t>& bytes = k == 0 ? pieces[0].bytes : pieces.emplace_back().bytes;
+    AppendInt(bytes, 1);
+    AppendFraming(bytes, 7, TagGroup::ViewWindow, recordLength, recordLength);
+    pieces.back().more = recordLength;
+  }
+  return pieces;
+}
+
+// The model image with its record (group, id) replaced by one of length bytes
+// (added when it has none).
+inline std::vector<TPiece> WithModelRecord(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
+                                           int64_t length) {
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  TMemoryStream body(plain);
+  body.SetPosition(layout.modelStart);
+  TTagStream model(&body, TagStreamRead);
+  std::vector<TTagRecord> records;
+  for (const TTagRecord& record : model.Records())
+    if (record.group != group || record.id != id)
+      records.push_back(record);
+  std::vector<TPiece> pieces(1);
+  std::vector<uint8_t>& bytes = pieces[0].bytes;
+  bytes.assign(plain.begin(), plain.begin() + layout.modelStart);
+  AppendImage(bytes, records);
+  PutInt32LE(bytes.data() + layout.modelStart, static_cast<int32_t>(records.size() + 1));
+  AppendFraming(bytes, id, group, length, length);
+  pieces[0].more = length;
+  pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.windowsStart, plain.end()), 0});
+  return pieces;
+}
+
+// A model record whose length sits only at +12 (0 at +8), and in its data a
+// record whose length sits only at +8: read by the size field the body is
+// whole, read by the length it is not.
+inline std::vector<TPiece> WithLengthOnlyAtTwelve(const std::vector<uint8_t>& plain, int64_t length) {
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  std::vector<TPiece> pieces(1);
+  std::vector<uint8_t>& bytes = pieces[0].bytes;
+  bytes.assign(plain.begin(), plain.begin() + layout.windowsStart);
+  PutInt32LE(bytes.data() + layout.modelStart, GetInt32LE(bytes.data() + layout.modelStart) + 2);
+  AppendFraming(bytes, 99, ModelBlock::WindowGroup, 0, length);
+  AppendFraming(bytes, 98, ModelBlock::WindowGroup, length - 16, 0);
+  pieces[0].more = length - 16;
+  pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.windowsStart, plain.end()), 0});
+  return pieces;
+}
+
+} // namespace crafted
