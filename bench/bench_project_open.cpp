@@ -43,6 +43,7 @@
 #include "views3d/FormSectionView.h"
 
 #include "../tests/app/shell/support/CraftedBodies.h"
+#include "../tests/app/shell/support/PresetModelMaker.h"
 
 #include <korvane.h>
 
@@ -69,7 +70,7 @@ constexpr int Cells = KORVANE_MAX_CELLS;
 constexpr int LongestText = 32767;
 
 // New projects on a lattice of the given side, without the parameter dialog.
-class TModelMaker : public TModelWindowMaker {
+class TModelMaker : public TPresetModelMaker {
 public:
   explicit TModelMaker(int side) : side(side) {}
   std::unique_ptr<TFModel> CreateModel(TFMain&) override {
@@ -78,14 +79,6 @@ public:
     model->UpdateLatticeSize();
     return model;
   }
-  void SetUpNewProject(TFMain& main) override {
-    TBitModelWindowMaker::ApplyGeoReference(main);
-    if (auto* model = dynamic_cast<TFBitModel*>(main.Model())) {
-      model->UpdateLatticeSize();
-      model->SetSaveFlags(0);
-    }
-  }
-  void FinishNewProject(TFMain& main) override { TBitModelWindowMaker().FinishNewProject(main); }
 
 private:
   int side;

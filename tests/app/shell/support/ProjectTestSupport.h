@@ -4,6 +4,7 @@
 // steps), view windows of every kind that record what reaches them, and the
 // unpacked image of a project file.
 
+#include "support/PresetModelMaker.h"
 #include "support/ShellTestSupport.h"
 
 #include "data/PackedFile.h"
@@ -52,17 +53,9 @@ inline std::unique_ptr<TFModel> MakeNeedleModel() {
 
 // New projects get the needle model: no parameter dialog, the lattice's geo
 // reference and layers, the potential drawing of the real maker.
-class TNeedleModelMaker : public TModelWindowMaker {
+class TNeedleModelMaker : public TPresetModelMaker {
 public:
   std::unique_ptr<TFModel> CreateModel(TFMain&) override { return MakeNeedleModel(); }
-  void SetUpNewProject(TFMain& main) override {
-    TBitModelWindowMaker::ApplyGeoReference(main);
-    if (auto* model = dynamic_cast<TFBitModel*>(main.Model())) {
-      model->UpdateLatticeSize();
-      model->SetSaveFlags(0);
-    }
-  }
-  void FinishNewProject(TFMain& main) override { TBitModelWindowMaker().FinishNewProject(main); }
 };
 
 // A view window of any kind that stores a note of its own and counts what the
