@@ -193,23 +193,23 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
     return {main.ProjectLock(), false, {}};
   std::unique_ptr<TProjectLock> lock;
   std::string why;
-  QString text;
-  switch (TProjectLock::Take(name, lock, &why)) {
-  case TProjectLock::TResult::Taken: return {std::move(lock), false, {}};
-  case TProjectLock::TResult::HeldElsewhere: text = HeldElsewhereText(path, why); break;
-  case TProjectLock::TResult::Unavailable:
-    if (use == TLockUse::Load)
-      return {nullptr, false, why};
-    if (notWritten.isEmpty()) {
-      ReportWriteFailure(main, path + ": " + QString::fromStdString(why));
-      return {nullptr, true, {}};
-    }
-    text = Text("Ошибка записи в файл.") + "\n" + path + ": " + QString::fromStdString(why);
-    break;
+  const TProjectLock::TResult result = TProjectLock::Take(name, lock, &why);
+  if (result == TProjectLock::TResult::Taken)
+    return {std::move(lock), false, {}};
+  if (result == TProjectLock::TResult::HeldElsewhere) {
+    QString text = HeldElsewhereText(path, why);
+    if (!notWritten.isEmpty())
+      text += "\n" + notWritten;
+    ShowErrorMessage(&main, text);
+    return {nullptr, true, {}};
   }
-  if (!notWritten.isEmpty())
-    text += "\n" + notWritten;
-  ShowErrorMessage(&main, text);
+  if (use == TLockUse::Load)
+    return {nullptr, false, why};
+  const QString where = path + ": " + QString::fromStdString(why);
+  if (notWritten.isEmpty())
+    ReportWriteFailure(main, where);
+  else
+    ReportWriteFailure(main, where, notWritten);
   return {nullptr, true, {}};
 }
 
