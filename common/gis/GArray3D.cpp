@@ -337,16 +337,13 @@ bool TGArray3D::GetProfile(double& X1, double& Y1, double& Z1, double& X2, doubl
   for (int s = 0; s <= n; ++s) {
     double px, py, pz;
     line.PointAt(s, px, py, pz);
-    double qx = px, qy = py, qz = pz, value = NoValue;
+    double value = NoValue;
     bool replace = false;
     if (mode == ProfileCellCentres) {
       int i = 0, j = 0, k = 0;
       long cell = -1;
       if (GetCellIndex(px, py, pz, i, j, k, false) && view.Contains(i, j, k)) {
         cell = view.Index(i, j, k);
-        double cx = 0, cy = 0, cz = 0;
-        GetCellCentre(i, j, k, cx, cy, cz);
-        line.Project(cx, cy, cz, qx, qy, qz);
         replace = cell == previousCell && !samples.empty();
         GetCellValue(i, j, k, value);
       } else {
@@ -358,7 +355,7 @@ bool TGArray3D::GetProfile(double& X1, double& Y1, double& Z1, double& X2, doubl
     } else {
       GetVolumeValueAt(px, py, pz, value);
     }
-    AddProfileSample(samples, positions, value, line.DistanceTo(qx, qy, qz), replace);
+    AddProfileSample(samples, positions, value, line.DistanceTo(px, py, pz), replace);
   }
   n = static_cast<int>(samples.size());
   return true;
@@ -366,24 +363,14 @@ bool TGArray3D::GetProfile(double& X1, double& Y1, double& Z1, double& X2, doubl
 
 // --- text transfer -----------------------------------------------------------
 
-// Files carry world coordinates, the ones users can place and read: the
-// relative ones mean nothing outside the project.
-TVolume TGArray3D::WorldView() const {
-  TVolume view = View();
-  view.ax = {GetWorldX(), GetWorldWidth(), nx};
-  view.ay = {GetWorldY(), GetWorldHeight(), ny};
-  view.az = {GetWorldZ(), GetLevelThickness() * nz, nz};
-  return view;
-}
-
 bool TGArray3D::ExportText(int i1, int j1, int k1, int i2, int j2, int k2, int mode,
                            const std::string& fileName) const {
-  return ExportVolumeText(WorldView(), {i1, j1, k1, i2, j2, k2}, mode, fileName);
+  return ExportVolumeText(View(), {i1, j1, k1, i2, j2, k2}, mode, fileName);
 }
 
 bool TGArray3D::ImportText(int i1, int j1, int k1, int i2, int j2, int k2, int mode, const std::string& fileName,
                            std::string& why) {
-  TVolume view = WorldView();
+  TVolume view = View();
   const bool done = ImportVolumeText(view, {i1, j1, k1, i2, j2, k2}, mode, fileName, why);
   ShowLevel();
   return done;

@@ -83,12 +83,15 @@ public:
   double GetLevelThickness() const;
   void FillVolume(double value);
   // Samples the world segment P1-P2 (converted in place to relative points) at
-  // n + 1 points; positions are world distances from P1. False, outputs empty
-  // and n unchanged, for a segment without length or n < 1.
+  // n + 1 points; positions are world distances from P1 to the point walked,
+  // also where a cell gives a single sample for several points (the last one
+  // in it places it). False, outputs empty and n unchanged, for a segment
+  // without length or n < 1.
   bool GetProfile(double& X1, double& Y1, double& Z1, double& X2, double& Y2, double& Z2, int& n,
                   std::vector<double>& values, std::vector<double>& positions, int mode) const;
 
-  // Text transfer of a box of cells (kinds as in arraybuild/Volume.h). The
+  // Text transfer of a box of cells (kinds as in arraybuild/Volume.h; kind 2
+  // in the relative coordinates the object keeps, as its cell centres). The
   // import changes nothing when the file cannot be read or is not what the kind
   // says, and `why` tells the user.
   bool ExportText(int i1, int j1, int k1, int i2, int j2, int k2, int mode, const std::string& fileName) const;
@@ -102,8 +105,6 @@ protected:
 private:
   void Init();
   TVolume View() const;
-  // The volume over world axes, for the text transfer.
-  TVolume WorldView() const;
   // The plane view follows the volume.
   void ShowLevel();
   void ShowLevelIfStale() const;

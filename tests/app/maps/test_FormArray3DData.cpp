@@ -168,8 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TTransferCase{"Table", 0, 1, 3, "0.000000e+00\t1.000000e+00\t2.000000e+00\t\n"},
                       TTransferCase{"TableBackwards", 0, 3, 1, "2.000000e+00\t1.000000e+00\t0.000000e+00\t\n"},
                       TTransferCase{"Indices", 1, 1, 3, "0\t0\t0\t0.000000e+00\n"},
-                      TTransferCase{"WorldCoordinates", 2, 1, 3,
-                                    "5.000000e+00\t7.500000e+00\t5.000000e+00\t0.000000e+00\n"}),
+                      // Cell (0, 0, 0) of the unit square, one deep: the centre
+                      // (1/6, 1/4, 1/8) in the coordinates the project keeps.
+                      TTransferCase{"RelativeCoordinates", 2, 1, 3,
+                                    "1.666667e-01\t2.500000e-01\t1.250000e-01\t0.000000e+00\n"}),
     [](const ::testing::TestParamInfo<TTransferCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Array3DDataTest, TransferToAFileThatCannotBeOpenedSaysSo) {

@@ -323,13 +323,27 @@ TEST_F(Array3DFixture, ProfilesAlongDepth) {
   EXPECT_EQ(values[8], 22.0);
   EXPECT_NEAR(positions[8], 39.9, 1e-9);
 
-  // Mode 1: one sample per crossed cell, at its centre's projection.
+  // Mode 1: one sample per crossed cell, the value of the cell, placed where
+  // the walk last was in it: steps of 4.9875 m, the third, fifth, seventh
+  // and ninth point are the last ones of the four levels.
   X1 = 15, Y1 = 20, Z1 = 0, X2 = 15, Y2 = 20, Z2 = 39.9;
   n = 8;
   ASSERT_TRUE(array->GetProfile(X1, Y1, Z1, X2, Y2, Z2, n, values, positions, 1));
   ASSERT_EQ(n, 4);
   EXPECT_EQ(values, (std::vector<double>{4, 10, 16, 22}));
-  EXPECT_NEAR(positions[1], 15.0, 1e-9);
+  const double alongDepth[] = {9.975, 19.95, 29.925, 39.9};
+  for (int s = 0; s < 4; ++s)
+    EXPECT_NEAR(positions[static_cast<size_t>(s)], alongDepth[s], 1e-9) << "sample " << s;
+
+  // The same across the first row at x = 3, 11, 19, 27 m: cells 0, 1, 1, 2.
+  X1 = 3, Y1 = 7.5, Z1 = 5, X2 = 27, Y2 = 7.5, Z2 = 5;
+  n = 3;
+  ASSERT_TRUE(array->GetProfile(X1, Y1, Z1, X2, Y2, Z2, n, values, positions, 1));
+  ASSERT_EQ(n, 3);
+  EXPECT_EQ(values, (std::vector<double>{0, 1, 2}));
+  const double acrossRow[] = {0, 16, 24};
+  for (int s = 0; s < 3; ++s)
+    EXPECT_NEAR(positions[static_cast<size_t>(s)], acrossRow[s], 1e-9) << "sample " << s;
 
   // Mode 2: the trilinear blend.
   X1 = 15, Y1 = 22.5, Z1 = 5, X2 = 15, Y2 = 22.5, Z2 = 35; // along the centres of column (1, 1)
@@ -357,6 +371,27 @@ TEST_F(Array3DFixture, TextExportAndImportThroughTheArray) {
   double value = 0;
   EXPECT_TRUE(array->GetValueAt(0.9, 0.9, value)); // the plane view sees the import
   EXPECT_EQ(value, 5.0);
+
+  // Kind 2 gives the cell centres in the coordinates the project keeps. An
+  // array at (0.1, 0.2, 0.5), 0.6 x 0.4 x 2 in size: cells 0.2 x 0.2 x 0.5.
+  array->SetRelativeRect(0.1, 0.2, 0.7, 0.6);
+  array->SetZ(0.5);
+  array->SetDZ(2);
+  ASSERT_TRUE(array->ExportText(0, 1, 2, 1, 1, 3, 2, path));
+  {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), "2.000000e-01\t5.000000e-01\t1.750000e+00\t1.500000e+01\n"
+                       "4.000000e-01\t5.000000e-01\t1.750000e+00\t1.600000e+01\n"
+                       "2.000000e-01\t5.000000e-01\t2.250000e+00\t2.100000e+01\n"
+                       "4.000000e-01\t5.000000e-01\t2.250000e+00\t2.200000e+01\n");
+  }
+  array->Clear();
+  ASSERT_TRUE(array->ImportText(0, 0, 0, 2, 1, 3, 2, path, why)) << why;
+  for (int c : {15, 16, 21, 22})
+    EXPECT_EQ(array->GetVolumeData()[c], c) << "read back into its own cell";
+
   std::ofstream(path) << "0\t0\t0\t1\nbroken\n";
   EXPECT_FALSE(array->ImportText(0, 0, 0, 2, 1, 3, 1, path, why));
   EXPECT_FALSE(why.empty());
