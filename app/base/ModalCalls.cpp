@@ -20,6 +20,16 @@ QStringList TModalCalls::OpenFileNames(QWidget* parent, const QString& folder, c
   return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
+QString TModalCalls::OpenFileTitled(QWidget* parent, const QString&, const QString& folder, const QString& filter,
+                                    const QString&) {
+  return OpenFileName(parent, folder, filter);
+}
+
+QString TModalCalls::SaveFileTitled(QWidget* parent, const QString&, const QString& folder, const QString& filter,
+                                    const QString& defaultSuffix) {
+  return SaveFileName(parent, folder, filter, defaultSuffix);
+}
+
 TFileChoice TModalCalls::OpenFileOfType(QWidget* parent, const QString& folder, const QString& filter,
                                         int filterIndex) {
   return {OpenFileName(parent, folder, filter), filterIndex};

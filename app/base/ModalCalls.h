@@ -39,6 +39,13 @@ public:
   virtual QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) = 0;
   virtual QString SaveFileName(QWidget* parent, const QString& folder, const QString& filter,
                                const QString& defaultSuffix) = 0;
+  // The same dialogs under a title of their own; a name typed without an
+  // extension gets defaultSuffix. Calls that know no titles answer with the
+  // plain file calls.
+  virtual QString OpenFileTitled(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                                 const QString& defaultSuffix);
+  virtual QString SaveFileTitled(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                                 const QString& defaultSuffix);
   // Several existing files chosen at once, or none when the user cancelled.
   // Calls that know no multiple choice answer with the single-file call.
   virtual QStringList OpenFileNames(QWidget* parent, const QString& folder, const QString& filter);

@@ -36,12 +36,7 @@ std::optional<QString> TQtModalCalls::InputBox(QWidget* parent, const QString& c
 }
 
 QString TQtModalCalls::OpenFileName(QWidget* parent, const QString& folder, const QString& filter) {
-  QFileDialog dialog(parent, QString(), folder, filter);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-    return QString();
-  return dialog.selectedFiles().first();
+  return OpenFileTitled(parent, QString(), folder, filter, QString());
 }
 
 QStringList TQtModalCalls::OpenFileNames(QWidget* parent, const QString& folder, const QString& filter) {
@@ -50,7 +45,23 @@ QStringList TQtModalCalls::OpenFileNames(QWidget* parent, const QString& folder,
 
 QString TQtModalCalls::SaveFileName(QWidget* parent, const QString& folder, const QString& filter,
                                     const QString& defaultSuffix) {
-  QFileDialog dialog(parent, QString(), folder, filter);
+  return SaveFileTitled(parent, QString(), folder, filter, defaultSuffix);
+}
+
+QString TQtModalCalls::OpenFileTitled(QWidget* parent, const QString& caption, const QString& folder,
+                                      const QString& filter, const QString& defaultSuffix) {
+  QFileDialog dialog(parent, caption, folder, filter);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return QString();
+  return dialog.selectedFiles().first();
+}
+
+QString TQtModalCalls::SaveFileTitled(QWidget* parent, const QString& caption, const QString& folder,
+                                      const QString& filter, const QString& defaultSuffix) {
+  QFileDialog dialog(parent, caption, folder, filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(defaultSuffix);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

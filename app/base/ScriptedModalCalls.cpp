@@ -67,6 +67,18 @@ QString TScriptedModalCalls::SaveFileName(QWidget* parent, const QString& folder
   return OpenFileName(parent, folder, filter);
 }
 
+QString TScriptedModalCalls::OpenFileTitled(QWidget* parent, const QString& caption, const QString& folder,
+                                            const QString& filter, const QString& defaultSuffix) {
+  fileDialogs.push_back({caption, defaultSuffix});
+  return OpenFileName(parent, folder, filter);
+}
+
+QString TScriptedModalCalls::SaveFileTitled(QWidget* parent, const QString& caption, const QString& folder,
+                                            const QString& filter, const QString& defaultSuffix) {
+  fileDialogs.push_back({caption, defaultSuffix});
+  return SaveFileName(parent, folder, filter, defaultSuffix);
+}
+
 TFileChoice TScriptedModalCalls::OpenFileOfType(QWidget* parent, const QString& folder, const QString& filter,
                                                 int filterIndex) {
   fileTypeOffers.push_back(filterIndex);

@@ -15,6 +15,11 @@ public:
     QString text;
     QMessageBox::StandardButtons buttons;
   };
+  // What a titled file dialog showed.
+  struct TFileDialogCall {
+    QString caption;
+    QString defaultSuffix;
+  };
   struct TInputCall {
     QString caption;
     QString prompt;
@@ -38,6 +43,7 @@ public:
   std::vector<TMessageCall> messages;
   std::vector<TInputCall> inputs;
   std::vector<QString> fileFolders;
+  std::vector<TFileDialogCall> fileDialogs;
   // The filters the dialogs that take several files offered.
   std::vector<QString> fileListFilters;
   std::vector<QDialog*> dialogs;
@@ -57,6 +63,10 @@ public:
   QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;
   QString SaveFileName(QWidget* parent, const QString& folder, const QString& filter,
                        const QString& defaultSuffix) override;
+  QString OpenFileTitled(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                         const QString& defaultSuffix) override;
+  QString SaveFileTitled(QWidget* parent, const QString& caption, const QString& folder, const QString& filter,
+                         const QString& defaultSuffix) override;
   QStringList OpenFileNames(QWidget* parent, const QString& folder, const QString& filter) override;
   QString ExistingDirectory(QWidget* parent, const QString& caption, const QString& folder) override;
   TFileChoice OpenFileOfType(QWidget* parent, const QString& folder, const QString& filter, int filterIndex) override;

@@ -6,7 +6,6 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -108,12 +107,15 @@ bool TFArray3DExtract::eventFilter(QObject* watched, QEvent* event) {
 
 void TFArray3DExtract::BbrowseClick() {
   const QString folder = Efile->text();
-  const QString fileName = direction == 0
-                               ? ModalCalls().SaveFileName(this, folder, kExtractFileFilter, QStringLiteral("txt"))
-                               : ModalCalls().OpenFileName(this, folder, kExtractFileFilter);
+  const QString suffix = QStringLiteral("txt");
+  const QString fileName =
+      direction == 0
+          ? ModalCalls().SaveFileTitled(this, QStringLiteral("Сохранить в файл"), folder, kExtractFileFilter, suffix)
+          : ModalCalls().OpenFileTitled(this, QStringLiteral("Загрузить из файла"), folder, kExtractFileFilter, suffix);
   if (fileName.isEmpty())
     return;
-  WriteLastImportFolder(QFileInfo(fileName).absolutePath());
+  // The folder setting keeps the chosen file's folder: it is handed the file.
+  WriteLastImportFolder(fileName);
   Efile->setText(fileName);
 }
 

@@ -330,23 +330,25 @@ void TFArrayData::PMIPastClick() {
     PMIPast->setEnabled(false);
 }
 
+// The folder setting keeps the chosen file's folder: it is handed the file.
 void TFArrayData::PMISaveClick() {
-  const QString fileName =
-      ModalCalls().SaveFileName(this, ReadLastImportFolder(), kArrayFileFilter, QStringLiteral("txt"));
+  const QString fileName = ModalCalls().SaveFileTitled(this, QStringLiteral("Сохранение данных"),
+                                                       ReadLastImportFolder(), kArrayFileFilter, QStringLiteral("txt"));
   if (fileName.isEmpty())
     return;
   if (GridSaveToFile(fileName, *SGdata, false, false))
-    WriteLastImportFolder(QFileInfo(fileName).absolutePath());
+    WriteLastImportFolder(fileName);
 }
 
 void TFArrayData::PMILoadClick() {
   if (!editable)
     return;
-  const QString fileName = ModalCalls().OpenFileName(this, ReadLastImportFolder(), kArrayFileFilter);
+  const QString fileName = ModalCalls().OpenFileTitled(this, QStringLiteral("Загрузка данных"), ReadLastImportFolder(),
+                                                       kArrayFileFilter, QStringLiteral("txt"));
   if (fileName.isEmpty())
     return;
   if (GridLoadFromFile(fileName, *SGdata, false, false))
-    WriteLastImportFolder(QFileInfo(fileName).absolutePath());
+    WriteLastImportFolder(fileName);
 }
 
 void TFArrayData::PMINumCellClick() {

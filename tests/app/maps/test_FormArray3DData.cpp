@@ -4,6 +4,7 @@
 #include "MapsTestSupport.h"
 
 #include "data/NoValue.h"
+#include "data/qt/RegistrySettings.h"
 #include "gis/GArray3D.h"
 #include "maps/FormArray3DData.h"
 #include "maps/FormArray3DExtract.h"
@@ -173,6 +174,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TTransferCase{"RelativeCoordinates", 2, 1, 3,
                                     "1.666667e-01\t2.500000e-01\t1.250000e-01\t0.000000e+00\n"}),
     [](const ::testing::TestParamInfo<TTransferCase>& info) { return std::string(info.param.name); });
+
+struct TBrowseCase {
+  const char* name;
+  bool import;
+  const char* title;
+};
+
+class Array3DBrowseTest : public Array3DDataTest, public ::testing::WithParamInterface<TBrowseCase> {};
+
+// "..." of the export and import dialog: its own title, text files by
+// default, and the chosen file's folder remembered for the next data file.
+TEST_P(Array3DBrowseTest, BrowseShowsItsTitleAndRemembersTheFilesFolder) {
+  const TBrowseCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("series") + "/";
+  acting.fileAnswers = {folder + "values.txt"};
+  QString chosen;
+  OpenThroughFrame([&](TFArray3DData& window) {
+    answer = [&](QDialog* dialog) {
+      auto* extract = dynamic_cast<TFArray3DExtract*>(dialog);
+      extract->Bbrowse->click();
+      chosen = extract->Efile->text();
+      extract->Bcancel->click();
+      return extract->result();
+    };
+    (c.import ? window.PMIImport : window.PMIExtract)->trigger();
+    return 1;
+  });
+  EXPECT_EQ(chosen.toStdString(), (folder + "values.txt").toStdString());
+  EXPECT_EQ(ReadLastImportFolder().toStdString(), folder.toStdString());
+  ASSERT_EQ(acting.fileDialogs.size(), 1u);
+  EXPECT_EQ(acting.fileDialogs[0].caption.toStdString(), c.title);
+  EXPECT_EQ(acting.fileDialogs[0].defaultSuffix, "txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, Array3DBrowseTest,
+                         ::testing::Values(TBrowseCase{"Export", false, "Сохранить в файл"},
+                                           TBrowseCase{"Import", true, "Загрузить из файла"}),
+                         [](const ::testing::TestParamInfo<TBrowseCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(Array3DDataTest, TransferToAFileThatCannotBeOpenedSaysSo) {
   QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "MapsTestSupport.h"
 
 #include "base/FormArrayBuildProgress.h"
+#include "data/qt/RegistrySettings.h"
 #include "data/NoValue.h"
 #include "maps/FormArrayData.h"
 #include "maps/FormArrayFilling.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -266,6 +268,48 @@ TEST_F(ArrayDataTest, SaveAndLoadSelectedCells) {
   const std::vector<double> expected = {0, 1, 7, 8.5, 4, 5, N, 9, 8, 9, 10, 11};
   for (int k = 0; k < 12; ++k)
     EXPECT_EQ(array->GetData()[k], expected[static_cast<size_t>(k)]) << "cell " << k;
+}
+
+// The next data file dialog opens where the last one chose its file: the
+// folder of that file, not the folder above it. A file that cannot be read
+// changes nothing.
+TEST_F(ArrayDataTest, SaveAndLoadRememberTheChosenFilesFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath("series") && QDir(dir.path()).mkpath("other"));
+  {
+    QFile file(dir.filePath("other/two.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("7\n");
+  }
+  const QString series = dir.filePath("series") + "/";
+  const QString other = dir.filePath("other") + "/";
+  acting.fileAnswers = {series + "values.txt", other + "two.txt", dir.filePath("missing/none.txt")};
+  std::vector<std::string> stored;
+  OpenThroughFrame([&](TFArrayData& window) {
+    Select(1, 1, 1, 1);
+    for (QAction* command : {window.PMISave, window.PMILoad, window.PMILoad}) {
+      command->trigger();
+      stored.push_back(ReadLastImportFolder().toStdString());
+    }
+    return 1;
+  });
+  EXPECT_EQ(stored, (std::vector<std::string>{series.toStdString(), other.toStdString(), other.toStdString()}));
+  ASSERT_EQ(acting.fileFolders.size(), 3u);
+  EXPECT_EQ(acting.fileFolders[1].toStdString(), series.toStdString()) << "the load dialog opens where the save went";
+  EXPECT_EQ(acting.fileFolders[2].toStdString(), other.toStdString());
+}
+
+TEST_F(ArrayDataTest, SaveAndLoadDialogsHaveTheirTitlesAndTextFiles) {
+  OpenThroughFrame([&](TFArrayData& window) {
+    window.PMISave->trigger();
+    window.PMILoad->trigger();
+    return 1;
+  });
+  ASSERT_EQ(acting.fileDialogs.size(), 2u);
+  EXPECT_EQ(acting.fileDialogs[0].caption.toStdString(), "Сохранение данных");
+  EXPECT_EQ(acting.fileDialogs[1].caption.toStdString(), "Загрузка данных");
+  for (const auto& dialog : acting.fileDialogs)
+    EXPECT_EQ(dialog.defaultSuffix, "txt") << dialog.caption.toStdString();
 }
 
 class ArrayBuildTest : public ArrayDataTest {
