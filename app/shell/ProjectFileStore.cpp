@@ -189,7 +189,7 @@ QString HeldElsewhereText(const QString& path, const std::string& why) {
 // besides the project (a step file) on the message's last line.
 TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, const QString& notWritten = {}) {
   const std::string name = path.toStdString();
-  if (main.ProjectLock() && main.ProjectLock()->ProjectPath() == name)
+  if (main.ProjectLock() && main.ProjectLock()->Covers(name))
     return {main.ProjectLock(), false, {}};
   std::unique_ptr<TProjectLock> lock;
   std::string why;
