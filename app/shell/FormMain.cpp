@@ -12,6 +12,7 @@
 #include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
 #include "shell/Projectfile.h"
+#include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
 #include "shell/ToolIcons.h"
 #include "shell/ViewFactory.h"
@@ -220,6 +221,9 @@ void TFMain::ConnectCommands() {
     if (FInfo)
       FInfo->ShowText(Text("запись"), Text("Сохранение данных"), this);
     QCoreApplication::processEvents();
+    // Asked for by hand, a step is worth the question again.
+    if (FStepSeries == TStepSeries::Declined)
+      ForgetStepSeries();
     SaveStep();
     if (FInfo)
       FInfo->hide();
@@ -716,9 +720,9 @@ bool TFMain::TakeResultFile(const QString& path) {
 QString TFMain::StepBaseName() const {
   if (FProjectFileName != Text(NewProjectName))
     return FProjectFileName;
-  // A project never saved has no folder and no extension: its step files go
-  // where projects were last opened or saved (else the home folder), with the
-  // project extension, so the open dialog lists them.
+  // A project never saved has no folder and no extension, and writes no step
+  // file until it has a name: the step commands look where projects were last
+  // opened or saved (else the home folder), with the project extension.
   QString folder = ReadLastProjectFolder();
   if (folder.isEmpty())
     folder = QDir::homePath();
@@ -737,12 +741,15 @@ void TFMain::SetTickSource(std::function<uint32_t()> ticks) {
 bool TFMain::SaveStep() {
   if (!FProjectFiles)
     return ReportNoProjectFiles();
+  if (!StepFilesAllowed())
+    return false;
   QString name = StepFileName(FStepCounter);
   ++FStepCounter;
   if (FProjectFiles->WriteStepFile(*this, name)) {
     // Writing the step cleared the parts' flags, but the project file itself
     // still lacks the run: closing must still offer to save it.
     FModified = true;
+    ReplaceEarlierSteps();
     return true;
   }
   // The number is used again by the next step, so no step file is ever missing

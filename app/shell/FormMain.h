@@ -37,6 +37,7 @@ class TF3DView;
 class TGIS;
 class TFModel;
 class TProjectFiles;
+class TEarlierSteps;
 class TProjectLock;
 class TModelWindowMaker;
 class TViewFactory;
@@ -230,10 +231,12 @@ public:
   void MIObjectsClick();
   void MICalcStatusClick();
   // Writes the next step file; false (the counter kept) when it could not be
-  // written. The project stays modified: a step file is not the project.
+  // written or the run goes without step files. The project stays modified:
+  // a step file is not the project.
   bool SaveStep();
   // The name the step files are numbered after: the project's, or for a
-  // project never saved a name in the folder of the last project.
+  // project never saved (which writes none) a name in the folder of the last
+  // project.
   QString StepBaseName() const;
   QString StepFileName(int n) const;
   void ParseStepNumber(QString& name) const;
@@ -360,6 +363,24 @@ private:
   bool FPotentialOnly = false;
   // An autosave of this run could not write its step file.
   bool FStepFilesFailed = false;
+  // Whether the run's series of step files may be written: not asked yet,
+  // yes, or no (the run goes on without step files).
+  enum class TStepSeries { Unasked, Writing, Declined };
+  TStepSeries FStepSeries = TStepSeries::Unasked;
+  // The step files of an earlier run that the series replaces once its first
+  // step is in place.
+  std::unique_ptr<TEarlierSteps> FEarlierSteps;
+  // A series begins (a first step, or any step of a project never saved):
+  // true when its step files may be written.
+  bool StepFilesAllowed();
+  // Asks, where the series would write nowhere the student saved or over an
+  // earlier run's step files, and keeps the answer for the run.
+  void DecideStepFiles();
+  bool AskForStepFiles();
+  // A new series, to be decided at its first step.
+  void ForgetStepSeries();
+  // The earlier run's step files go once the new series has its first step.
+  void ReplaceEarlierSteps();
   int32_t FSavedStopMode = 0;
   double FSavedStopTime = 0;
   bool FSavedCloseWhenStopped = false;

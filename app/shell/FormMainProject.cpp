@@ -94,6 +94,8 @@ void TFMain::SetModelWindow(std::unique_ptr<TFModel> owned) {
   if (old != FModel) {
     ModelDialogsForgetProject();
     old.reset();
+    // Another project, or another step of it: the next series is asked anew.
+    ForgetStepSeries();
   }
   emit ProjectChanged();
 }
@@ -202,6 +204,13 @@ bool TFMain::FormClose() {
 void TFMain::BStartClick() {
   if (!FModel)
     return;
+  // A fresh run begins a new series of step files: what the student decides
+  // about it is asked before the run, not in the middle of its first step.
+  if (FCalcState != CalcPaused) {
+    ForgetStepSeries();
+    if (FModel->GetSaveFlags() != 0)
+      DecideStepFiles();
+  }
   try {
     SetToolMode(ToolCalculating);
     setCursor(Qt::BusyCursor);
@@ -283,7 +292,12 @@ void TFMain::OnCalcPaused(TFModel*) {
   UpdateMenuItems();
   RefreshIfDue();
   if (FModel && FModel->StopConditionReached() && FCloseWhenStopped) {
-    FAutoClosePending = FModel->GetSaveFlags() != 0 && FModel->IsModified() ? 2 : 1;
+    // A run without step files has no last step to close with: the save
+    // question decides what becomes of it.
+    if (FStepSeries == TStepSeries::Declined)
+      FAutoClosePending = 0;
+    else
+      FAutoClosePending = FModel->GetSaveFlags() != 0 && FModel->IsModified() ? 2 : 1;
     PostMessage(WM_CLOSE_MAIN);
   }
   if (FPotentialOnly) {
@@ -335,6 +349,7 @@ void TFMain::UpdateStatus() {
     SetStatusText(1, Text("расчет не запущен"));
   else
     SetStatusText(1, FModel ? QString::fromStdString(FModel->StatusText()) : QString());
+  SetStatusText(2, FStepSeries == TStepSeries::Declined ? Text("шаги не записываются") : QString());
 }
 
 void TFMain::RefreshAll() {

@@ -6,6 +6,7 @@
 #include "gis/BitGIS.h"
 #include "model/FormBitModel.h"
 #include "model/dialogs/FormElectrodes.h"
+#include "shell/EarlierSteps.h"
 #include "shell/FormInfo.h"
 #include "shell/FormMain.h"
 #include "shell/ProjectLock.h"
@@ -189,7 +190,7 @@ QString HeldElsewhereText(const QString& path, const std::string& why) {
 // besides the project (a step file) on the message's last line.
 TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, const QString& notWritten = {}) {
   const std::string name = path.toStdString();
-  if (main.ProjectLock() && main.ProjectLock()->ProjectPath() == name)
+  if (main.ProjectLock() && main.ProjectLock()->Covers(name))
     return {main.ProjectLock(), false, {}};
   std::unique_ptr<TProjectLock> lock;
   std::string why;
@@ -518,6 +519,20 @@ bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
     return false;
   main.HoldProjectLock(taken.lock);
   return WriteProject(main, path);
+}
+
+bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
+  // The step files are the project's: only the program that holds it removes them.
+  const QString notRemoved = Text("Файлы шагов прежнего расчета не удалены.");
+  const TProjectLockTaken taken = LockProject(main, main.ProjectFileName(), TLockUse::Write, notRemoved);
+  if (taken.refused)
+    return false;
+  main.HoldProjectLock(taken.lock);
+  QString failure;
+  if (steps.Remove(failure))
+    return true;
+  ShowErrorMessage(&main, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure);
+  return false;
 }
 
 bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {

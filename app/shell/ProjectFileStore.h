@@ -54,6 +54,9 @@ public:
   // Refused (the user told) unless this program holds the project's lock or
   // takes it now.
   bool WriteStepFile(TFMain& main, const QString& path) override;
+  // Refused (the user told) unless this program holds the project's lock or
+  // takes it now; a file that cannot be removed is told too.
+  bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
   bool LoadResultData(TFMain& main, const QString& path) override;
 
   // The project body as WriteProject stores it (the model takes the name for

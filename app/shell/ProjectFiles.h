@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class TEarlierSteps;
 class TFMain;
 class TFModel;
 class TFSimpleView;
@@ -16,6 +17,9 @@ public:
   virtual bool WriteProject(TFMain& main, const QString& path) = 0;
   // Writes a numbered step file of the open project.
   virtual bool WriteStepFile(TFMain& main, const QString& path) = 0;
+  // Removes the step files of an earlier run of the open project, which the
+  // new run's series has replaced.
+  virtual bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;
   // Loads the results of a step file into the open project.
   virtual bool LoadResultData(TFMain& main, const QString& path) = 0;
 };

@@ -146,13 +146,29 @@ void TProjectLock::Release() {
   held.clear();
 }
 
-TProjectLock::TResult TProjectLock::Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock,
-                                         std::string* why) {
+std::vector<std::string> TProjectLock::LockFileNames(const std::string& projectPath) {
   std::vector<std::string> names = {LockFileName(projectPath),
                                     LockFileName(LatticeSideFileName(ProjectFileBase(projectPath)))};
   names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+bool TProjectLock::Covers(const std::string& path) const {
+  if (path == project)
+    return true;
+  const std::vector<std::string> names = LockFileNames(path);
+  if (names.size() != held.size())
+    return false;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!SameFile(held[i].fd, names[i]))
+      return false;
+  return true;
+}
+
+TProjectLock::TResult TProjectLock::Take(const std::string& projectPath, std::unique_ptr<TProjectLock>& lock,
+                                         std::string* why) {
   std::unique_ptr<TProjectLock> taken(new TProjectLock(projectPath));
-  for (const std::string& name : names) {
+  for (const std::string& name : LockFileNames(projectPath)) {
     int fd = -1;
     std::string reason;
     const TResult result = TakeOne(name, fd, reason);

@@ -38,10 +38,18 @@ public:
   TProjectLock& operator=(const TProjectLock&) = delete;
 
   const std::string& ProjectPath() const { return project; }
+  // Whether this lock is the one of the project file at path: its own name,
+  // or another spelling of it (a relative name, a name through a symlinked
+  // folder) that leads to the very lock files held here (the same device and
+  // inode). The same file is the same project, however its path is written.
+  bool Covers(const std::string& path) const;
   // The lock file of a file name (a project's, or its side file's).
   static std::string LockFileName(const std::string& path);
 
 private:
+  // The lock files of a project: its own and its side file's name's, once each.
+  static std::vector<std::string> LockFileNames(const std::string& projectPath);
+
   struct THeld {
     std::string file;
     int fd;

@@ -1,5 +1,7 @@
 #include "shell/StepFiles.h"
 
+#include <algorithm>
+
 namespace {
 
 // Position of the first character of the file-name part.
@@ -40,6 +42,28 @@ QString ProjectNameOf(const QString& fileName, int stepCounter) {
   if (stepCounter > 0)
     StripStepNumber(name);
   return name;
+}
+
+bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step) {
+  const int start = FileNameStart(projectName);
+  const int dot = ExtensionDot(projectName);
+  const QString stem = projectName.mid(start, dot < 0 ? -1 : dot - start) + "_";
+  const QString extension = dot < 0 ? QString() : projectName.mid(dot);
+  if (!fileName.startsWith(stem))
+    return false;
+  for (const QString& tail : {extension, QString(".hex")}) {
+    if (!fileName.endsWith(tail) || fileName.size() <= stem.size() + tail.size())
+      continue;
+    const QString digits = fileName.mid(stem.size(), fileName.size() - stem.size() - tail.size());
+    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= '0' && c <= '9'; });
+    // Four digits, or more without a leading zero: what StepFileName writes.
+    if (allDigits && (digits.size() == 4 || (digits.size() > 4 && digits[0] != '0'))) {
+      if (step)
+        *step = digits;
+      return true;
+    }
+  }
+  return false;
 }
 
 QString WithExtension(const QString& name, const QString& extension) {

@@ -15,5 +15,10 @@ bool StripStepNumber(QString& name);
 // run has counted stepCounter steps: a step file of a run stands for its
 // project; any other file (a run not begun yet) for itself.
 QString ProjectNameOf(const QString& fileName, int stepCounter);
+// Whether fileName (a file-name part) is a name a step of the project writes:
+// a step file or its lattice side file ("run_0003.vzt", "run_0003.hex" of
+// "run.vzt"), with the step number as StepFileName writes it. When it is,
+// step tells the number's digits (they order the steps by length, then text).
+bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step = nullptr);
 // The name with ".ext" appended when its file-name part has no extension.
 QString WithExtension(const QString& name, const QString& extension);

@@ -5,16 +5,21 @@
 #include "support/ProjectTestSupport.h"
 #include "shell/actions/MainActions.h"
 
+#include "data/qt/RegistrySettings.h"
 #include "shell/MainMessages.h"
 #include "base/ScriptedModalCalls.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QFileInfo>
 #include <QProcess>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 using namespace projecttest;
 
@@ -43,7 +48,50 @@ protected:
     Model()->SetSaveFlags(TFModel::SaveOnGrowth);
     Model()->SetSaveStageCount(stageCount);
   }
+  // The model of a new project stops at breakdown and autosaves every so many
+  // new elements.
+  void NewProjectWithStepFiles(int stageCount) {
+    main->MINewClick();
+    Model()->SetStopMode(TFModel::StopOnEvent);
+    Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    Model()->SetSaveStageCount(stageCount);
+  }
+  // "Старт" from the tool bar, a run to its breakdown, then "Завершение".
+  void RunToItsEnd() {
+    main->Actions().Bstart->trigger();
+    ASSERT_EQ(main->CalcState(), CalcRunning);
+    ASSERT_TRUE(WaitForState(CalcPaused));
+    ProcessPostedEvents();
+    main->Actions().MIstop->trigger();
+    ASSERT_TRUE(WaitForState(CalcStopped));
+    ProcessPostedEvents();
+  }
+  QString StepsNotWritten() const { return main->findChild<QLabel*>("StatusPanel2")->text(); }
 };
+
+// Every file in a folder (hidden ones too) with what it holds.
+std::map<QString, std::vector<uint8_t>> FilesIn(const QString& folder) {
+  std::map<QString, std::vector<uint8_t>> files;
+  const QDir here(folder);
+  for (const QString& name : here.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    files[name] = ReadBytes(here.filePath(name));
+  return files;
+}
+
+// The step files and their lattice side files in a folder ("run_0003.vzt",
+// "run_0003.hex").
+QStringList StepFilesIn(const QString& folder, const QString& stem) {
+  return QDir(folder).entryList({stem + "_*.vzt", stem + "_*.hex"}, QDir::Files, QDir::Name);
+}
+
+// The names a run of n step files writes.
+QStringList StepSeries(const QString& stem, int n) {
+  QStringList names;
+  for (int k = 0; k < n; ++k)
+    names << QString("%1_%2.hex").arg(stem).arg(k, 4, 10, QChar('0'))
+          << QString("%1_%2.vzt").arg(stem).arg(k, 4, 10, QChar('0'));
+  return names;
+}
 
 // The run item and the calculation buttons in one state.
 struct TButtons {
@@ -297,6 +345,119 @@ TEST_F(CalcCommandsTest, StepFilesAreBrowsedByNumber) {
   main->OpenProject(step(3));
   EXPECT_EQ(main->StepCounter(), 4);
   EXPECT_EQ(main->ProjectFileName(), project);
+}
+
+// A run of a project never saved asks for the project's name before it writes
+// a step file. Cancelled, the run goes on without step files, the status line
+// says so, and no step file lands anywhere: not in the program's folder, the
+// home folder or the folder of the last project. Given a name, the project is
+// saved under it and the step files go beside it.
+TEST_F(CalcCommandsTest, ARunOfANeverSavedProjectAsksForItsNameFirst) {
+  QTemporaryDir current, home, last;
+  TRunFolders folders(current.path(), home.path());
+  WriteLastProjectFolder(last.filePath("earlier.vzt"));
+  NewProjectWithStepFiles(3);
+
+  RunToItsEnd();
+  EXPECT_EQ(calls.fileFolders.size(), 1u) << "the name is asked for";
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
+  EXPECT_EQ(main->StepCounter(), 0);
+  EXPECT_EQ(StepsNotWritten(), QString::fromUtf8("шаги не записываются"));
+  for (const QString& folder : {current.path(), home.path(), last.path(), dir.path()})
+    EXPECT_TRUE(FilesIn(folder).empty()) << folder.toStdString() << ": "
+                                         << FilesIn(folder).begin()->first.toStdString();
+
+  calls.fileFolders.clear();
+  calls.fileAnswers = {dir.filePath("named")};
+  RunToItsEnd();
+  EXPECT_EQ(calls.fileFolders.size(), 1u);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->ProjectFileName(), dir.filePath("named.vzt"));
+  EXPECT_TRUE(QFileInfo::exists(dir.filePath("named.vzt")));
+  ASSERT_GT(main->StepCounter(), 1);
+  EXPECT_EQ(StepFilesIn(dir.path(), "named"), StepSeries("named", main->StepCounter()));
+  EXPECT_EQ(StepsNotWritten(), QString());
+  for (const QString& folder : {current.path(), home.path(), last.path()})
+    EXPECT_TRUE(FilesIn(folder).empty()) << folder.toStdString();
+}
+
+// A run without step files that closes the program at its end has no last
+// step to close with: the save question comes, and Cancel keeps the program.
+TEST_F(CalcCommandsTest, ARunWithoutStepFilesAsksToSaveBeforeTheProgramCloses) {
+  QTemporaryDir current, home;
+  TRunFolders folders(current.path(), home.path());
+  NewProjectWithStepFiles(100000);
+  main->SetCloseWhenStopped(1);
+  calls.messageAnswers = {QMessageBox::Cancel};
+  main->Actions().Bstart->trigger();
+  ASSERT_TRUE(WaitForState(CalcPaused));
+  ProcessPostedEvents();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].text, QString::fromUtf8("Сохранить изменения в проекте \"Новый\"."));
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(FilesIn(current.path()).empty());
+  EXPECT_TRUE(FilesIn(home.path()).empty());
+}
+
+// A new run over the step files of an earlier run of the project asks first.
+// "Нет": the run goes on without step files (the status line says so) and the
+// earlier series stays as it was. "Да": the new run's series replaces the
+// earlier one whole, no file of it is left beside the new one; a first step
+// that cannot be written changes nothing else.
+TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
+  const QString project = dir.filePath("run.vzt");
+  NewProjectWithStepFiles(1);
+  calls.fileAnswers = {project};
+  main->Actions().MISaveAs->trigger();
+  RunToItsEnd();
+  const int earlierSteps = main->StepCounter();
+  ASSERT_GT(earlierSteps, 3);
+  main->Actions().MISave->trigger();
+  ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  const QStringList earlierSeries = StepSeries("run", earlierSteps);
+  ASSERT_EQ(StepFilesIn(dir.path(), "run"), earlierSeries);
+  // The project as it was opened again later; its new runs write fewer steps.
+  main->MINewClick();
+  calls.fileAnswers = {project};
+  main->Actions().MIOpen->trigger();
+  ASSERT_EQ(main->CalcState(), CalcStopped);
+  Model()->SetSaveStageCount(100000);
+  const auto before = FilesIn(dir.path());
+
+  calls.messageAnswers = {QMessageBox::No};
+  RunToItsEnd();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  EXPECT_TRUE(calls.messages[0].text.contains(project)) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->StepCounter(), 0);
+  EXPECT_EQ(StepsNotWritten(), QString::fromUtf8("шаги не записываются"));
+  EXPECT_EQ(FilesIn(dir.path()), before);
+
+  // The first step's name taken by a folder: its write fails, and the earlier
+  // steps stay.
+  calls.messages.clear();
+  const QString firstStep = dir.filePath("run_0000.vzt");
+  ASSERT_TRUE(QFile::rename(firstStep, firstStep + ".kept"));
+  ASSERT_TRUE(QDir().mkdir(firstStep));
+  calls.messageAnswers = {QMessageBox::Yes};
+  RunToItsEnd();
+  ASSERT_EQ(calls.messages.size(), 2u) << "the question, then the failed write";
+  EXPECT_EQ(calls.messages[1].text.section('\n', 0, 0), QString::fromUtf8("Ошибка записи в файл."));
+  ASSERT_TRUE(QDir().rmdir(firstStep));
+  ASSERT_TRUE(QFile::rename(firstStep + ".kept", firstStep));
+  EXPECT_EQ(FilesIn(dir.path()), before);
+
+  calls.messages.clear();
+  calls.messageAnswers = {QMessageBox::Yes};
+  RunToItsEnd();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(StepsNotWritten(), QString());
+  const int newSteps = main->StepCounter();
+  ASSERT_GT(newSteps, 0);
+  ASSERT_LT(newSteps, earlierSteps);
+  EXPECT_EQ(StepFilesIn(dir.path(), "run"), StepSeries("run", newSteps));
+  EXPECT_NE(ReadBytes(firstStep), before.at("run_0000.vzt"));
 }
 
 // Step files that cannot be written are reported once a run, and the run goes on.

@@ -263,15 +263,27 @@ TEST_F(FormMainCommandsTest, StepFileNames) {
   EXPECT_EQ(name, "my_data.vzt");
 }
 
-TEST_F(FormMainCommandsTest, StepFilesOfANeverSavedProjectGoToTheLastProjectFolder) {
+// A step of a project never saved asks for the project's name first:
+// cancelled, nothing is written anywhere; "Сохранить расчет" asks again, and
+// with a name the project is saved under it and the step goes beside it.
+TEST_F(FormMainCommandsTest, AStepOfANeverSavedProjectAsksForItsNameFirst) {
   main->MINewClick();
   WriteLastProjectFolder(file);
-  ASSERT_TRUE(main->SaveStep());
-  const QString expected = QDir(dir.path()).filePath(QString::fromUtf8("Новый_0000.vzt"));
-  EXPECT_EQ(QDir::cleanPath(files.written.value(0)), QDir::cleanPath(expected));
-  // Browsing the steps finds the same files.
-  EXPECT_EQ(main->StepFileName(0), files.written.value(0));
+  EXPECT_FALSE(main->SaveStep());
+  EXPECT_EQ(calls.fileFolders.size(), 1u);
+  EXPECT_TRUE(files.written.isEmpty());
   EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
+  EXPECT_EQ(main->StepCounter(), 0);
+
+  const QString named = dir.filePath("named.vzt");
+  calls.fileAnswers = {named};
+  main->SetCalcState(CalcStopped);
+  main->UpdateMenuItems();
+  main->Actions().MIAutoSave->trigger();
+  EXPECT_EQ(calls.fileFolders.size(), 2u);
+  EXPECT_EQ(files.written, QStringList({named, dir.filePath("named_0000.vzt")}));
+  EXPECT_EQ(main->ProjectFileName(), named);
+  EXPECT_EQ(main->StepCounter(), 1);
 }
 
 TEST_F(FormMainCommandsTest, StatusPanelsShowTheirWholeText) {

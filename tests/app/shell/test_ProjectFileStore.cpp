@@ -1665,6 +1665,8 @@ TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject) {
     if (!run) {
       // The run saved with its project, then one step file written by hand.
       ASSERT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+      // The step files of the first pass are replaced.
+      calls.messageAnswers = {QMessageBox::Yes};
       main->Actions().MIAutoSave->trigger();
     }
     ASSERT_GT(main->StepCounter(), 0);

@@ -346,6 +346,35 @@ TEST_F(ProjectLockTest, TheLockFileOfAKilledProgramBlocksNoOtherUser) {
   main.reset();
 }
 
+// --- the program's own project under another name ----------------------------
+
+// The open project saved as itself under another spelling of its path
+// (through a symlinked folder, a relative name) is the same project: the
+// program's own lock lets it through, and still keeps other programs out.
+TEST_F(ProjectLockTest, TheOpenProjectSavesUnderAnySpellingOfItsPath) {
+  const QString project = Path("run.vzt");
+  ASSERT_TRUE(QDir().mkdir(Path("work")));
+  ASSERT_TRUE(QFile::link(dir.path(), Path("work/link")));
+  NewProject();
+  ASSERT_TRUE(SaveAs(project));
+  TRunFolders folders(Path("work"), Path("work"));
+  const QString spellings[] = {Path("work/link/run.vzt"), "../run.vzt", "link/run.vzt", project};
+  for (const QString& spelling : spellings) {
+    SCOPED_TRACE(spelling.toStdString());
+    calls.messages.clear();
+    main->SetModified(true);
+    SaveAsFromMenu(spelling);
+    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    EXPECT_EQ(main->ProjectFileName().toStdString(), spelling.toStdString());
+    EXPECT_FALSE(main->Modified());
+    std::unique_ptr<TProjectLock> other;
+    EXPECT_EQ(TProjectLock::Take(project.toStdString(), other), TProjectLock::TResult::HeldElsewhere);
+  }
+  // One project, one pair of lock files.
+  EXPECT_EQ(QDir(dir.path()).entryList({".*.lock"}, QDir::Files | QDir::Hidden),
+            QStringList({".run.hex.lock", ".run.vzt.lock"}));
+}
+
 // --- a project whose lock cannot be held -----------------------------------
 
 struct TUnguarded {

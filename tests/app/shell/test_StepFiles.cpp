@@ -53,6 +53,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TStripCase{"x.y/m_2.z_3.vzt", "x.y/m_2.z.vzt"}),
     CaseName());
 
+struct TSeriesCase {
+  const char* file;
+  const char* project;
+  const char* step; // nullptr: no step file of the project
+};
+
+class StepFileOfTest : public ::testing::TestWithParam<TSeriesCase> {};
+
+TEST_P(StepFileOfTest, IsANameAStepOfTheProjectWrites) {
+  QString step;
+  const bool isStep = IsStepFileOf(QString::fromUtf8(GetParam().file), QString::fromUtf8(GetParam().project), &step);
+  EXPECT_EQ(isStep, GetParam().step != nullptr);
+  if (GetParam().step)
+    EXPECT_EQ(step, GetParam().step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepFileOfTest,
+    ::testing::Values(TSeriesCase{"run_0003.vzt", "work.1/run.vzt", "0003"},
+                      TSeriesCase{"run_0003.hex", "work.1/run.vzt", "0003"},
+                      TSeriesCase{"run_12345.vzt", "run.vzt", "12345"}, TSeriesCase{"run_0003", "dir.v2/run", "0003"},
+                      TSeriesCase{"run_0003.hex", "dir.v2/run", "0003"}, TSeriesCase{"run.vzt", "run.vzt", nullptr},
+                      TSeriesCase{"run.hex", "run.vzt", nullptr}, TSeriesCase{"run_3.vzt", "run.vzt", nullptr},
+                      TSeriesCase{"run_00003.vzt", "run.vzt", nullptr}, TSeriesCase{"run_0003.dat", "run.vzt", nullptr},
+                      TSeriesCase{"run_backup_0003.vzt", "run.vzt", nullptr},
+                      TSeriesCase{"rerun_0003.vzt", "run.vzt", nullptr},
+                      TSeriesCase{"run_0003.vzt", "run_0003.vzt", nullptr}),
+    CaseName());
+
 TEST(StepFileExtension, IsAddedOnlyWhenTheFileNameHasNone) {
   EXPECT_EQ(WithExtension("runs.v2/model", "vzt"), "runs.v2/model.vzt");
   EXPECT_EQ(WithExtension("runs/model.vzt", "vzt"), "runs/model.vzt");

@@ -21,6 +21,7 @@
 
 #include <korvane.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -141,6 +142,27 @@ inline std::vector<uint8_t> UnpackedImage(const QString& path) {
   std::remove(temp.c_str());
   return image;
 }
+
+// While it lives, the program runs from a folder of the test's own, with a
+// home folder of the test's own: what lands where nobody saved is found there.
+class TRunFolders {
+public:
+  TRunFolders(const QString& current, const QString& home)
+      : currentBefore(QDir::currentPath()), homeBefore(qgetenv("HOME")) {
+    QDir::setCurrent(current);
+    qputenv("HOME", home.toLocal8Bit());
+  }
+  ~TRunFolders() {
+    QDir::setCurrent(currentBefore);
+    qputenv("HOME", homeBefore);
+  }
+  TRunFolders(const TRunFolders&) = delete;
+  TRunFolders& operator=(const TRunFolders&) = delete;
+
+private:
+  QString currentBefore;
+  QByteArray homeBefore;
+};
 
 // A shown main window with the real project files, the needle model, the fake
 // views and scripted modal calls; a folder for the files of the test.

@@ -88,6 +88,10 @@ public:
   }
   // A step file is one more write here.
   bool WriteStepFile(TFMain& main, const QString& path) override { return WriteProject(main, path); }
+  bool RemoveEarlierSteps(TFMain&, const TEarlierSteps&) override {
+    ++removals;
+    return true;
+  }
   bool LoadResultData(TFMain&, const QString& path) override {
     results.append(path);
     return true;
@@ -98,6 +102,7 @@ public:
   QStringList loaded;
   QStringList written;
   QStringList results;
+  int removals = 0;
 };
 
 inline void ProcessPostedEvents() {

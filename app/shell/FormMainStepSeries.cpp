@@ -1,0 +1,57 @@
+// The main window's series of step files: a run's step files go only where
+// the student saved the project, and replace those of an earlier run of it
+// only when the student says so.
+#include "shell/FormMain.h"
+
+#include "base/ModalCalls.h"
+#include "base/Utf8Text.h"
+#include "shell/EarlierSteps.h"
+#include "shell/ProjectFiles.h"
+
+bool TFMain::StepFilesAllowed() {
+  // A step after the first continues the run's own series beside the project.
+  if (FStepSeries == TStepSeries::Unasked && (FStepCounter == 0 || FProjectFileName == Text(NewProjectName)))
+    DecideStepFiles();
+  return FStepSeries != TStepSeries::Declined;
+}
+
+void TFMain::DecideStepFiles() {
+  FEarlierSteps.reset();
+  FStepSeries = AskForStepFiles() ? TStepSeries::Writing : TStepSeries::Declined;
+  UpdateStatus();
+}
+
+bool TFMain::AskForStepFiles() {
+  // A project never saved has no place of its own: its step files would land
+  // wherever the program happens to run.
+  if (FProjectFileName == Text(NewProjectName) && !MISaveAsClick())
+    return false;
+  auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName));
+  if (earlier->IsEmpty())
+    return true;
+  // Written over step by step, the earlier series would be lost from its
+  // start and mixed with the new run's.
+  const QMessageBox::StandardButton answer = ModalCalls().Message(
+      this, QMessageBox::Question, Text("Сообщение"),
+      Text("Рядом с проектом") + " \"" + FProjectFileName + "\" " + Text("есть шаги его прежнего расчета.") + "\n" +
+          Text("Заменить их шагами нового расчета?") + "\n" +
+          Text("При ответе \"Нет\" расчет пойдет без записи шагов."),
+      QMessageBox::Yes | QMessageBox::No);
+  if (answer != QMessageBox::Yes)
+    return false;
+  FEarlierSteps = std::move(earlier);
+  return true;
+}
+
+void TFMain::ForgetStepSeries() {
+  FStepSeries = TStepSeries::Unasked;
+  FEarlierSteps.reset();
+}
+
+void TFMain::ReplaceEarlierSteps() {
+  // Only now: a first step that could not be written leaves the earlier series.
+  if (!FEarlierSteps || !FProjectFiles)
+    return;
+  const std::unique_ptr<TEarlierSteps> earlier = std::move(FEarlierSteps);
+  FProjectFiles->RemoveEarlierSteps(*this, *earlier);
+}
