@@ -1,10 +1,13 @@
 #include "plots/ChartPanel.h"
 
+#include "plots/LinesAtBlanks.h"
+
 #include <QAbstractAxis>
 #include <QApplication>
 #include <QChart>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
@@ -12,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -151,6 +155,7 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart) 
   FFoot = new QLabel(this);
   for (QLabel* label : {FTitle, FFoot}) {
     label->setVisible(false);
+    label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(4, 2, 4, 2);
   }
   auto* layout = new QVBoxLayout(this);
@@ -168,6 +173,22 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart) 
   FHint->setContentsMargins(8, 8, 8, 8);
   FHint->setAttribute(Qt::WA_TransparentForMouseEvents);
   FHint->setVisible(false);
+}
+
+void TChartPanel::SetTitleText(QLabel* label, const QString& text) {
+  (label == FFoot ? FFootText : FTitleText) = text;
+  FitTitles();
+}
+
+// A title wider than the panel would be cut at both ends (or at one, when it
+// is aligned to a side): it is wrapped at blanks instead.
+void TChartPanel::FitTitles() {
+  for (const auto& [label, text] : {std::pair(FTitle, &FTitleText), std::pair(FFoot, &FFootText)}) {
+    const qreal room = width() - label->contentsMargins().left() - label->contentsMargins().right();
+    const QString shown = LinesAtBlanks(*text, QFontMetricsF(label->font()), room, 0).join('\n');
+    if (label->text() != shown)
+      label->setText(shown);
+  }
 }
 
 void TChartPanel::SetHint(const QString& text) {
@@ -204,9 +225,12 @@ QSize TChartPanel::ReadableSize() {
   LayOutAt(laidOut);
   // The chart fills the view; the title and the foot stand above and below it.
   QSize readable = chart + (size() - FView->size());
-  for (const QLabel* label : {FTitle, FFoot})
+  // Its title on one line.
+  for (const auto& [label, text] : {std::pair(FTitle, &FTitleText), std::pair(FFoot, &FFootText)})
     if (!label->isHidden())
-      readable.setWidth(std::max(readable.width(), label->sizeHint().width()));
+      readable.setWidth(std::max(readable.width(),
+                                 static_cast<int>(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(*text))) +
+                                     label->contentsMargins().left() + label->contentsMargins().right()));
   return readable;
 }
 
@@ -247,6 +271,8 @@ bool TChartPanel::WholeAt(const QSizeF& size) {
 
 void TChartPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width())
+    FitTitles();
   FHint->setGeometry(rect());
 }
 

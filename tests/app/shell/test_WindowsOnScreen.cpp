@@ -243,10 +243,16 @@ TChartTexts ChartTexts(TFSimplePlot& plot) {
 void ExpectReadable(TFSimplePlot& plot) {
   const QString kind = plot.metaObject()->className();
   const TChartTexts texts = ChartTexts(plot);
+  // The title on one line where it fits, else wrapped at blanks; every line
+  // fits and the label is high enough for all of them.
   const QLabel* title = plot.ChartPanel()->TitleLabel();
   ASSERT_FALSE(title->isHidden()) << kind.toStdString();
-  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
-      << kind.toStdString() << ": " << title->text().toStdString();
+  const QStringList lines = title->text().split('\n');
+  EXPECT_EQ(lines.join(' '), plot.LastBuild().title.text) << kind.toStdString();
+  for (const QString& line : lines)
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->contentsRect().width())
+        << kind.toStdString() << ": " << line.toStdString();
+  EXPECT_GE(title->height(), title->sizeHint().height()) << kind.toStdString();
   const QList<QAbstractAxis*> bottom = plot.Chart()->axes(Qt::Horizontal);
   ASSERT_FALSE(bottom.isEmpty());
   const QString xTitle = AsShown(bottom.front()->titleText());
@@ -375,6 +381,40 @@ TEST_F(WindowsOnScreen, ChartWindowsStoredTooSmallOpenLargeEnoughToRead) {
     ExpectInside(sub, plot->metaObject()->className());
     ExpectReadable(*plot);
   }
+}
+
+// "Черепицей" in the main window's first size, 800 x 600, with the "Каналы"
+// chart of two quantities among six windows: in its narrow tile the chart's
+// title is wrapped at blanks, not cut at both ends, and its X title and legend
+// stay whole.
+TEST_F(WindowsOnScreen, TiledChannelsChartKeepsItsTitleWhole) {
+  main->resize(800, 600);
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->BStartClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+  RegisterViewMakers(store.Views());
+  main->SetViewFactory(&store.Views());
+  TMainActions& a = main->Actions();
+  for (QAction* item : {a.MINewTreePlot, a.MINewCubuiqe, a.MINewPlot, a.MIDimension, a.MINewPlot, a.MIDimension})
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
+  auto* channels = qobject_cast<TFTreePlot*>(main->Views().front());
+  ASSERT_NE(channels, nullptr);
+  // Two quantities along the channel, from the popup menu's "Графики".
+  for (int k = 0; k < 2; ++k) {
+    emit channels->PMGraphic->aboutToShow();
+    QMenu* graphs = channels->PMGraphic->actions().front()->menu();
+    ASSERT_NE(graphs, nullptr);
+    ASSERT_GT(graphs->actions().size(), k);
+    graphs->actions()[k]->trigger();
+  }
+  ProcessPostedEvents();
+
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, a.WindowTileItem));
+  ProcessPostedEvents();
+
+  ASSERT_LT(SubOf(channels)->width(), main->width() / 2);
+  ExpectReadable(*channels);
 }
 
 TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize) {
