@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
@@ -149,6 +150,11 @@ void TPlotChartView::contextMenuEvent(QContextMenuEvent* event) {
 TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart) {
   FChart->setBackgroundVisible(false);
   FChart->setMargins(QMargins(0, 2, 0, 1));
+  // The chart's own background is not drawn (the panel paints it), so the
+  // room its layout keeps around the chart by default only takes height and
+  // width from the plot area, and with them the length and the thickness a
+  // Y title may have in a small window.
+  FChart->layout()->setContentsMargins(3, 0, 3, 0);
   FChart->legend()->setAlignment(Qt::AlignBottom);
   FView = new TPlotChartView(FChart, this);
   FTitle = new QLabel(this);
