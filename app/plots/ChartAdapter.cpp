@@ -1,6 +1,7 @@
 #include "plots/ChartAdapter.h"
 
 #include "plots/ChartPanel.h"
+#include "plots/LinesAtBlanks.h"
 #include "plots/PointerImage.h"
 
 #include "gis/BitmapCanvas.h"
@@ -60,21 +61,11 @@ QString SizedLabel(const QString& text, int32_t width, bool leftAxis) {
 // The text margins Qt Charts keeps around a line of an axis title or a legend entry.
 constexpr qreal TextSlack = 8;
 
-// A text wrapped at blanks into lines that each fit the room; a text that fits
-// stays one line, and only a word longer than the room is left to Qt Charts'
-// elision.
+// A text wrapped at blanks into lines that each fit the room, as rich text.
 QString WrappedAtBlanks(const QString& text, const QFont& font, qreal room) {
-  const QFontMetricsF metrics(font);
-  auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) + TextSlack <= room; };
-  if (room <= 0 || fits(text))
+  QStringList lines = LinesAtBlanks(text, QFontMetricsF(font), room, TextSlack);
+  if (lines.size() == 1)
     return text;
-  QStringList lines;
-  for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
-    if (!lines.isEmpty() && fits(lines.back() + ' ' + word))
-      lines.back() += ' ' + word;
-    else
-      lines << word;
-  }
   for (QString& line : lines)
     line = line.toHtmlEscaped();
   return lines.join("<br>");
@@ -350,9 +341,9 @@ void TChartAdapter::Apply(const TChartDescription& d) {
     label->setVisible(false);
   if (d.built && d.title.visible) {
     QLabel* label = titles[d.title.inFoot ? 1 : 0];
-    label->setText(d.title.text);
     label->setAlignment(TitleAlignment(d.title.alignment));
     label->setFont(TBitmapCanvas::FontOf(s.TitleFont));
+    FPanel->SetTitleText(label, d.title.text);
     // The foot keeps the text colour; the title takes its font's.
     QColor colour = d.title.inFoot ? Colour(d.title.colour) : TBitmapCanvas::ColorOf(s.TitleFont);
     label->setStyleSheet(QString("color: %1; background: transparent").arg(colour.name()));

@@ -1,10 +1,14 @@
 #include "plots/ChartPanel.h"
 
+#include "plots/LinesAtBlanks.h"
+
 #include <QAbstractAxis>
 #include <QApplication>
 #include <QChart>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
@@ -12,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -145,12 +150,18 @@ void TPlotChartView::contextMenuEvent(QContextMenuEvent* event) {
 TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart) {
   FChart->setBackgroundVisible(false);
   FChart->setMargins(QMargins(0, 2, 0, 1));
+  // The chart's own background is not drawn (the panel paints it), so the
+  // room its layout keeps around the chart by default only takes height and
+  // width from the plot area, and with them the length and the thickness a
+  // Y title may have in a small window.
+  FChart->layout()->setContentsMargins(3, 0, 3, 0);
   FChart->legend()->setAlignment(Qt::AlignBottom);
   FView = new TPlotChartView(FChart, this);
   FTitle = new QLabel(this);
   FFoot = new QLabel(this);
   for (QLabel* label : {FTitle, FFoot}) {
     label->setVisible(false);
+    label->setTextFormat(Qt::PlainText);
     label->setContentsMargins(4, 2, 4, 2);
   }
   auto* layout = new QVBoxLayout(this);
@@ -168,6 +179,22 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent), FChart(new QChart) 
   FHint->setContentsMargins(8, 8, 8, 8);
   FHint->setAttribute(Qt::WA_TransparentForMouseEvents);
   FHint->setVisible(false);
+}
+
+void TChartPanel::SetTitleText(QLabel* label, const QString& text) {
+  (label == FFoot ? FFootText : FTitleText) = text;
+  FitTitles();
+}
+
+// A title wider than the panel would be cut at both ends (or at one, when it
+// is aligned to a side): it is wrapped at blanks instead.
+void TChartPanel::FitTitles() {
+  for (const auto& [label, text] : {std::pair(FTitle, &FTitleText), std::pair(FFoot, &FFootText)}) {
+    const qreal room = width() - label->contentsMargins().left() - label->contentsMargins().right();
+    const QString shown = LinesAtBlanks(*text, QFontMetricsF(label->font()), room, 0).join('\n');
+    if (label->text() != shown)
+      label->setText(shown);
+  }
 }
 
 void TChartPanel::SetHint(const QString& text) {
@@ -204,9 +231,12 @@ QSize TChartPanel::ReadableSize() {
   LayOutAt(laidOut);
   // The chart fills the view; the title and the foot stand above and below it.
   QSize readable = chart + (size() - FView->size());
-  for (const QLabel* label : {FTitle, FFoot})
+  // Its title on one line.
+  for (const auto& [label, text] : {std::pair(FTitle, &FTitleText), std::pair(FFoot, &FFootText)})
     if (!label->isHidden())
-      readable.setWidth(std::max(readable.width(), label->sizeHint().width()));
+      readable.setWidth(std::max(readable.width(),
+                                 static_cast<int>(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(*text))) +
+                                     label->contentsMargins().left() + label->contentsMargins().right()));
   return readable;
 }
 
@@ -247,6 +277,8 @@ bool TChartPanel::WholeAt(const QSizeF& size) {
 
 void TChartPanel::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width())
+    FitTitles();
   FHint->setGeometry(rect());
 }
 

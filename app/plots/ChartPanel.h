@@ -61,6 +61,10 @@ public:
   TPlotChartView* View() const { return FView; }
   QLabel* TitleLabel() const { return FTitle; }
   QLabel* FootLabel() const { return FFoot; }
+  // The title or the foot (one of the two labels), shown whole: on one line
+  // where it fits the panel's width, else wrapped at blanks, again whenever
+  // the width changes. Give the label its font first.
+  void SetTitleText(QLabel* label, const QString& text);
   // A short text centred over an empty chart that tells how to choose the data;
   // an empty text takes it away. It is no part of the chart's picture.
   void SetHint(const QString& text);
@@ -79,6 +83,7 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void FitTitles();
   void LayOutAt(const QSizeF& size);
   // Laid out at the size, the chart shows its legend entries and its axis
   // titles whole, and the titles beside the plot area.
@@ -89,6 +94,8 @@ private:
   QLabel* FTitle;
   QLabel* FFoot;
   QLabel* FHint;
+  QString FTitleText; // whole, as set
+  QString FFootText;
   bool FGradient = false;
   int FDirection = 0;
   QColor FStart = Qt::white;

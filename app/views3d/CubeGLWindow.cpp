@@ -1,15 +1,10 @@
 #include "views3d/CubeGLWindow.h"
 
-#include <QSurfaceFormat>
+#include "views3d/CubeOffscreenGL.h"
 
 TCubeGLWindow::TCubeGLWindow(QWidget* parent, std::function<void()> initialise, std::function<void(int, int)> paint)
     : QOpenGLWidget(parent), initialise_(std::move(initialise)), paint_(std::move(paint)) {
-  QSurfaceFormat format;
-  format.setRenderableType(QSurfaceFormat::OpenGL);
-  format.setProfile(QSurfaceFormat::CompatibilityProfile);
-  format.setVersion(2, 1);
-  format.setDepthBufferSize(24);
-  setFormat(format);
+  setFormat(CubeGLFormat());
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -3,13 +3,10 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
-#include <QSurfaceFormat>
 
 #include <GL/gl.h>
 
-namespace {
-
-QSurfaceFormat CompatibilityFormat() {
+QSurfaceFormat CubeGLFormat() {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
@@ -17,8 +14,6 @@ QSurfaceFormat CompatibilityFormat() {
   format.setDepthBufferSize(24);
   return format;
 }
-
-} // namespace
 
 TCubeOffscreenGL::TCubeOffscreenGL() = default;
 
@@ -31,7 +26,7 @@ TCubeOffscreenGL::~TCubeOffscreenGL() {
 
 bool TCubeOffscreenGL::Create(QString* reason) {
   auto context = std::make_unique<QOpenGLContext>();
-  context->setFormat(CompatibilityFormat());
+  context->setFormat(CubeGLFormat());
   if (!context->create()) {
     *reason = QStringLiteral("No OpenGL context could be created on this display.");
     return false;

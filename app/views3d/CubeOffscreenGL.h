@@ -5,12 +5,16 @@
 #include "MeliscoTypes.h"
 
 #include <QString>
+#include <QSurfaceFormat>
 
 #include <memory>
 
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
+
+// The context every OpenGL picture of the cube asks for, on the window as off it.
+QSurfaceFormat CubeGLFormat();
 
 class TCubeOffscreenGL {
 public:

@@ -90,14 +90,19 @@ void TFmCubuiqe::Render() {
     DrawSoftware();
 }
 
+// Both ways of drawing need the same context: the window's OpenGL widget, too,
+// draws into a framebuffer object of a context of the cube's format. So the
+// off-screen context is made first either way; when it cannot be, the student
+// is told why and the frame draws with the software renderer, instead of an
+// OpenGL widget that would stay blank.
 void TFmCubuiqe::InitGL() {
+  auto offscreen = std::make_unique<TCubeOffscreenGL>();
+  QString reason;
+  if (!offscreen->Create(&reason)) {
+    ReportGLError(reason);
+    return;
+  }
   if (GLIntoBitmap) {
-    auto offscreen = std::make_unique<TCubeOffscreenGL>();
-    QString reason;
-    if (!offscreen->Create(&reason)) {
-      ReportGLError(reason);
-      return;
-    }
     offscreen_ = std::move(offscreen);
     if (offscreen_->MakeCurrent(std::max(Bitmap.width, 1), std::max(Bitmap.height, 1))) {
       renderer_.Init(*this);

@@ -239,14 +239,20 @@ TChartTexts ChartTexts(TFSimplePlot& plot) {
 }
 
 // The chart's title whole, its X title whole and below the plot area, every
-// legend entry whole.
-void ExpectReadable(TFSimplePlot& plot) {
+// legend entry whole, and, unless told not to look, its Y titles whole.
+void ExpectReadable(TFSimplePlot& plot, bool yTitles = true) {
   const QString kind = plot.metaObject()->className();
   const TChartTexts texts = ChartTexts(plot);
+  // The title on one line where it fits, else wrapped at blanks; every line
+  // fits and the label is high enough for all of them.
   const QLabel* title = plot.ChartPanel()->TitleLabel();
   ASSERT_FALSE(title->isHidden()) << kind.toStdString();
-  EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width())
-      << kind.toStdString() << ": " << title->text().toStdString();
+  const QStringList lines = title->text().split('\n');
+  EXPECT_EQ(lines.join(' '), plot.LastBuild().title.text) << kind.toStdString();
+  for (const QString& line : lines)
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(line), title->contentsRect().width())
+        << kind.toStdString() << ": " << line.toStdString();
+  EXPECT_GE(title->height(), title->sizeHint().height()) << kind.toStdString();
   const QList<QAbstractAxis*> bottom = plot.Chart()->axes(Qt::Horizontal);
   ASSERT_FALSE(bottom.isEmpty());
   const QString xTitle = AsShown(bottom.front()->titleText());
@@ -254,6 +260,17 @@ void ExpectReadable(TFSimplePlot& plot) {
       std::find_if(texts.others.begin(), texts.others.end(), [&](const auto& t) { return t.first == xTitle; });
   ASSERT_NE(x, texts.others.end()) << kind.toStdString() << ": " << xTitle.toStdString();
   EXPECT_GE(x->second.top(), plot.Chart()->plotArea().bottom()) << kind.toStdString();
+  // The Y titles whole, as the chart was given them (wrapped at blanks where
+  // they need it), beside the plot area.
+  for (const QAbstractAxis* axis : yTitles ? plot.Chart()->axes(Qt::Vertical) : QList<QAbstractAxis*>()) {
+    const QString yTitle = AsShown(axis->titleText());
+    if (!axis->isVisible() || yTitle.isEmpty())
+      continue;
+    const auto y =
+        std::find_if(texts.others.begin(), texts.others.end(), [&](const auto& t) { return t.first == yTitle; });
+    ASSERT_NE(y, texts.others.end()) << kind.toStdString() << ": " << yTitle.toStdString();
+    EXPECT_FALSE(y->second.intersects(plot.Chart()->plotArea().adjusted(1, 1, -1, -1))) << kind.toStdString();
+  }
   ASSERT_TRUE(plot.Chart()->legend()->isVisible());
   for (const QLegendMarker* marker : plot.Chart()->legend()->markers())
     EXPECT_TRUE(!marker->isVisible() || texts.legend.contains(AsShown(marker->label())))
@@ -376,6 +393,60 @@ TEST_F(WindowsOnScreen, ChartWindowsStoredTooSmallOpenLargeEnoughToRead) {
     ExpectReadable(*plot);
   }
 }
+
+struct TTiledChannels {
+  const char* name;
+  int windows; // the "Каналы" chart and as many others
+  bool yTitles;
+};
+
+class TiledChannelsChart : public WindowsOnScreen, public ::testing::WithParamInterface<TTiledChannels> {};
+
+// "Черепицей" in the main window's first size, 800 x 600, with the "Каналы"
+// chart of two quantities (one on each Y axis) among other windows: the
+// chart's title, its axis titles and its legend stay whole, wrapped at blanks
+// where they need it. Among six windows the chart is 258 pixels wide, and Qt
+// Charts gives its two Y axes together at most 40 % of that: no wrap of two
+// long Y titles fits there, so only the rest is looked at.
+TEST_P(TiledChannelsChart, KeepsItsTextsWhole) {
+  const TTiledChannels& c = GetParam();
+  main->resize(800, 600);
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->BStartClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+  RegisterViewMakers(store.Views());
+  main->SetViewFactory(&store.Views());
+  TMainActions& a = main->Actions();
+  const QList<QAction*> items = {a.MINewTreePlot, a.MIDimension, a.MIDimension,
+                                 a.MINewCubuiqe,  a.MINewPlot,   a.MINewPlot};
+  for (QAction* item : items.mid(0, c.windows))
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, item)) << item->text().toStdString();
+  auto* channels = qobject_cast<TFTreePlot*>(main->Views().front());
+  ASSERT_NE(channels, nullptr);
+  // Two quantities along the channel, from the popup menu's "Графики".
+  for (int k = 0; k < 2; ++k) {
+    emit channels->PMGraphic->aboutToShow();
+    QMenu* graphs = channels->PMGraphic->actions().front()->menu();
+    ASSERT_NE(graphs, nullptr);
+    ASSERT_GT(graphs->actions().size(), k);
+    graphs->actions()[k]->trigger();
+  }
+  ProcessPostedEvents();
+
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, a.WindowTileItem));
+  ProcessPostedEvents();
+
+  ASSERT_EQ(SubOf(channels)->height(), ViewArea(*main).height() / 2);
+  ExpectReadable(*channels, c.yTitles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TiledChannelsChart,
+                         ::testing::Values(TTiledChannels{"withTheTwoDimensionWindows", 3, true},
+                                           TTiledChannels{"amongSixWindows", 6, false}),
+                         [](const ::testing::TestParamInfo<TTiledChannels>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(WindowsOnScreen, TheStatusLineFitsTheWindowAtEverySize) {
   main->MINewClick();

@@ -1,5 +1,7 @@
 #include "GLTestSupport.h"
 
+#include "views3d/CubeOffscreenGL.h"
+
 namespace {
 
 // Run on a platform without OpenGL (Qt's offscreen platform): the frame says
@@ -22,6 +24,43 @@ TEST(CubeFrameWithoutGL, ReportsOnceAndDrawsWithoutOpenGL) {
   const QImage picture = frame.PictureImage();
   ASSERT_EQ(picture.size(), QSize(120, 100));
   EXPECT_TRUE(IsWhite(picture.pixel(60, 50)));
+}
+
+// The same on the frame's window: the widget there would need the very context
+// that cannot be made, so the student reads the same reason and the window
+// shows the software picture, not a blank OpenGL widget.
+TEST(CubeFrameWithoutGL, OnWindowReportsTheReasonAndDrawsWithoutOpenGL) {
+  TCubeOffscreenGL context;
+  QString reason;
+  if (context.Create(&reason))
+    GTEST_SKIP() << "this platform has OpenGL: the failure cannot be provoked";
+  TScriptedModalCalls calls;
+  TModalCallsScope scope(calls);
+  TFmCubuiqe frame;
+  frame.GLIntoBitmap = false;
+  frame.resize(120, 100);
+  frame.Redraw();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].caption, QString("GetLastError"));
+  EXPECT_EQ(calls.messages[0].text, reason);
+  EXPECT_FALSE(reason.isEmpty());
+  EXPECT_FALSE(frame.UseGL);
+  EXPECT_FALSE(frame.HasGLContext());
+  EXPECT_EQ(frame.findChild<QOpenGLWidget*>(), nullptr);
+  frame.Redraw();
+  EXPECT_EQ(calls.messages.size(), 1u);
+  TFmCubuiqe software;
+  software.UseGL = false;
+  software.resize(120, 100);
+  software.Redraw();
+  const QImage picture = frame.PictureImage();
+  ASSERT_EQ(picture.size(), QSize(120, 100));
+  int drawn = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      drawn += !IsWhite(picture.pixel(x, y));
+  EXPECT_GT(drawn, 0) << "the software renderer draws the box";
+  EXPECT_EQ(picture, software.PictureImage());
 }
 
 } // namespace
