@@ -32,9 +32,13 @@ bool ReadInt(const std::string& text, const char* caption, int& value, TParamErr
   }
 }
 
-// A length or a time step: zero or less would stall or break the run.
+// A length or a time step: a whole finite number, as every other field; zero
+// or less would stall or break the run.
 bool ReadPositive(const std::string& text, const char* caption, double& value, TParamError& error) {
-  value = Float(text);
+  if (!TryStrToFloatStrict(text, value)) {
+    error = {Invalid(caption), &text};
+    return false;
+  }
   if (value > 0)
     return true;
   error = {Invalid(caption) + " Значение должно быть больше нуля.", &text};
