@@ -2,6 +2,7 @@
 
 #include "data/TextConversion.h"
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -253,6 +254,16 @@ bool CheckNumbers(const TParamTexts& t, TParamError& error) {
       return false;
     }
   }
+  // The critical fields are typed in MV/m: a finite number of them may still
+  // be more volts per metre than a double holds.
+  for (const TMaterialTexts& row : t.Materials)
+    for (const size_t column : {size_t(1), size_t(8)}) {
+      double value = 0;
+      if (TryStrToFloatStrict(row[column], value) && !std::isfinite(value * MegaFactor)) {
+        error = {Invalid(materialColumns[column]), &row[column]};
+        return false;
+      }
+    }
   return true;
 }
 
