@@ -4,6 +4,7 @@
 #include "base/ModalCalls.h"
 #include "data/FormulaParser.h"
 #include "data/NoValue.h"
+#include "data/TextConversion.h"
 #include "data/NullArrayBuildProgress.h"
 #include "data/qt/RegistrySettings.h"
 #include "gis/GArray.h"
@@ -28,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -65,18 +65,13 @@ double FillCellValue(int operation, double oldValue, double result, bool evalFai
   return value;
 }
 
-double ParseCellText(const QString& text) {
-  const std::string trimmed = text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString();
-  if (trimmed.empty())
-    return NoValue;
-  const char* first = trimmed.data();
-  const char* last = first + trimmed.size();
-  if (*first == '+')
-    ++first;
-  double value = 0;
-  if (std::from_chars(first, last, value).ec != std::errc())
-    return 0;
-  return value;
+bool ParseCellText(const QString& text, double& value) {
+  const std::string trimmed = text.trimmed().toStdString();
+  if (trimmed.empty()) {
+    value = NoValue;
+    return true;
+  }
+  return TryStrToFloatAny(trimmed, value);
 }
 
 QString CellText(double value) {
@@ -252,8 +247,10 @@ bool TFArrayData::CommitGrid() {
   bool changed = false;
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
-      const double value = ParseCellText(GridCell(*SGdata, i + 1, j + 1));
       double& stored = values[j * nx + i];
+      // A number too large for a double leaves the cell as it was.
+      double value = stored;
+      ParseCellText(GridCell(*SGdata, i + 1, j + 1), value);
       if (value != stored) {
         stored = value;
         changed = true;

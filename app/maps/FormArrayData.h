@@ -33,8 +33,9 @@ double FillCellValue(int operation, double oldValue, double result, bool evalFai
 
 // The value a typed cell text stands for: empty is the missing value, a
 // decimal comma reads as a point, a text that does not begin with a number
-// is 0.
-double ParseCellText(const QString& text);
+// ("nan" and "inf" among them) is 0. False, value unchanged, for a number too
+// large for a double.
+bool ParseCellText(const QString& text, double& value);
 // The cell text of a value: 6 significant digits, "." always; empty when missing.
 QString CellText(double value);
 

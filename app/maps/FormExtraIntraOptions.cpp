@@ -1,6 +1,6 @@
 #include "maps/FormExtraIntraOptions.h"
 
-#include "data/NoValue.h"
+#include "data/TextConversion.h"
 #include "base/ModalCalls.h"
 #include "gis/GArray.h"
 #include "maps/FormArrayData.h"
@@ -30,9 +30,12 @@ QPushButton* FlatButton(const QString& caption, QWidget* parent) {
 }
 } // namespace
 
-double ReadTypedNumber(const QString& text) {
-  const double value = ParseCellText(text);
-  return value == NoValue && text.trimmed().isEmpty() ? 0 : value;
+double ReadTypedNumber(const QString& text, double old) {
+  if (text.trimmed().isEmpty())
+    return 0;
+  double value = old;
+  ParseCellText(text, value);
+  return value;
 }
 
 std::vector<double> ReadWeights(const QString& text) {
@@ -42,10 +45,10 @@ std::vector<double> ReadWeights(const QString& text) {
   for (const QString& part : parts) {
     if (weights.size() == TArrayBuildParams::MaxIdwWeights)
       break;
-    bool ok = false;
-    const double value = part.toDouble(&ok);
-    if (!ok)
-      break; // the reading stops at the first text that is no number
+    double value = 0;
+    // The reading stops at the first text that is no finite number.
+    if (!TryStrToFloatStrict(part.toStdString(), value))
+      break;
     weights.push_back(value);
   }
   if (weights.empty())
@@ -207,11 +210,13 @@ void TFExtraIntraOptions::StoreParameters() {
   if (!array)
     return;
   TArrayBuildParams& p = array->BuildParams();
-  p.gaussA = ReadTypedNumber(Egsalpha->text());
-  p.gaussB = ReadTypedNumber(Egsgamma->text());
-  p.laplaceThirdDerivativeWeight = std::clamp(ReadTypedNumber(Elapzheta->text()), 0.0, 1.0);
-  p.laplaceMaxIterations = static_cast<std::int32_t>(std::lround(ReadTypedNumber(Elapmaxit->text())));
-  p.laplaceAccuracy = ReadTypedNumber(Elapepsx->text());
+  p.gaussA = ReadTypedNumber(Egsalpha->text(), p.gaussA);
+  p.gaussB = ReadTypedNumber(Egsgamma->text(), p.gaussB);
+  p.laplaceThirdDerivativeWeight =
+      std::clamp(ReadTypedNumber(Elapzheta->text(), p.laplaceThirdDerivativeWeight), 0.0, 1.0);
+  p.laplaceMaxIterations =
+      static_cast<std::int32_t>(std::lround(ReadTypedNumber(Elapmaxit->text(), p.laplaceMaxIterations)));
+  p.laplaceAccuracy = ReadTypedNumber(Elapepsx->text(), p.laplaceAccuracy);
   p.nn2Method = CBnn2method->currentIndex();
   p.nn2Scaling = CBnn2trans->currentIndex();
   const std::vector<double> weights = ReadWeights(Emidweights->text());
@@ -221,24 +226,24 @@ void TFExtraIntraOptions::StoreParameters() {
   for (double w : weights)
     shown << FullNumberText(w);
   Emidweights->setText(shown.join(QLatin1Char(' ')));
-  p.idwAnisotropy = ReadTypedNumber(Emidanisotrop->text());
-  p.mcMinimum = ReadTypedNumber(Emmcmin->text());
-  p.mcMaximum = ReadTypedNumber(Emmcmax->text());
+  p.idwAnisotropy = ReadTypedNumber(Emidanisotrop->text(), p.idwAnisotropy);
+  p.mcMinimum = ReadTypedNumber(Emmcmin->text(), p.mcMinimum);
+  p.mcMaximum = ReadTypedNumber(Emmcmax->text(), p.mcMaximum);
   p.mcNewWidthOn = CBmmcnewwidth->isChecked();
-  p.mcWidth = ReadTypedNumber(Emmcwidth->text());
-  p.mcAnisotropy = ReadTypedNumber(Emmcanisotrop->text());
+  p.mcWidth = ReadTypedNumber(Emmcwidth->text(), p.mcWidth);
+  p.mcAnisotropy = ReadTypedNumber(Emmcanisotrop->text(), p.mcAnisotropy);
   p.mcDetrend = CBmmcdetrend->isChecked();
-  p.krigingMinimum = ReadTypedNumber(Ekrmin->text());
-  p.krigingMaximum = ReadTypedNumber(Ekrmax->text());
+  p.krigingMinimum = ReadTypedNumber(Ekrmin->text(), p.krigingMinimum);
+  p.krigingMaximum = ReadTypedNumber(Ekrmax->text(), p.krigingMaximum);
   p.krigingNewWidthOn = CBkrnewwidth->isChecked();
-  p.krigingWidth = ReadTypedNumber(Ekrwidth->text());
-  p.krigingAnisotropy = ReadTypedNumber(Ekranisotrop->text());
+  p.krigingWidth = ReadTypedNumber(Ekrwidth->text(), p.krigingWidth);
+  p.krigingAnisotropy = ReadTypedNumber(Ekranisotrop->text(), p.krigingAnisotropy);
   p.krigingDetrend = CBkrdetrend->isChecked();
-  p.krigingRangeFactor = ReadTypedNumber(Ekrpart_blk->text());
+  p.krigingRangeFactor = ReadTypedNumber(Ekrpart_blk->text(), p.krigingRangeFactor);
   p.krigingAutomaticRanges = CBkrautoscale->isChecked();
-  p.krigingRangeX = ReadTypedNumber(Ekrscalex->text());
-  p.krigingRangeY = ReadTypedNumber(Ekrscaley->text());
-  p.krigingNugget = ReadTypedNumber(Ekrerror->text());
+  p.krigingRangeX = ReadTypedNumber(Ekrscalex->text(), p.krigingRangeX);
+  p.krigingRangeY = ReadTypedNumber(Ekrscaley->text(), p.krigingRangeY);
+  p.krigingNugget = ReadTypedNumber(Ekrerror->text(), p.krigingNugget);
   p.fixedBoundary = CBfixboundary->isChecked();
 }
 

@@ -16,8 +16,9 @@ class TFArrayData;
 class TGArray;
 
 // The number a typed text stands for, "," or "." as the decimal separator;
-// a text that is not a number is 0.
-double ReadTypedNumber(const QString& text);
+// a text that is not a number is 0, one too large for a double leaves the
+// old value.
+double ReadTypedNumber(const QString& text, double old);
 // Up to 20 weights from a text of numbers separated by blanks: none gives
 // one weight 1, all zero makes the last one 1.
 std::vector<double> ReadWeights(const QString& text);

@@ -56,8 +56,8 @@ std::optional<double> CellNumber(const QTableWidget& grid, int col, int row) {
   const QVariant exact = item->data(ExactRole);
   if (exact.isValid() && text == ShortNumberText(exact.toDouble()))
     return exact.toDouble();
-  const double value = ParseCellText(text);
-  if (!std::isfinite(value))
+  double value = 0;
+  if (!ParseCellText(text, value))
     return std::nullopt;
   return value;
 }

@@ -24,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -436,8 +438,29 @@ void TFSetArrayDrawing::LevelValueChange() {
   UpdateApply();
 }
 
+bool TFSetArrayDrawing::NumbersRead() {
+  std::vector<std::pair<QLineEdit*, QString>> fields = {{Edrawmin, Lmin->text()},
+                                                        {Edrawmax, Lmax->text()},
+                                                        {Econtlabelsft, QString::fromUtf8("выч.")},
+                                                        {Econtlabelscl, QString::fromUtf8("множ.")},
+                                                        {Ebmesh, Ebmesh->toolTip()},
+                                                        {Esmesh, Esmesh->toolTip()}};
+  for (size_t i = 2; i < levelControls.size(); i += 3)
+    fields.push_back({static_cast<QLineEdit*>(levelControls[i]), QString::fromUtf8("уровень")});
+  for (const auto& [edit, caption] : fields) {
+    double value = 0;
+    if (!TryStrToFloatAny(edit->text().toStdString(), value)) {
+      // A range or level beyond a double could be neither drawn nor saved.
+      edit->setFocus();
+      ShowErrorMessage(this, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(caption));
+      return false;
+    }
+  }
+  return true;
+}
+
 void TFSetArrayDrawing::BapplayClick() {
-  if (!array)
+  if (!array || !NumbersRead())
     return;
   const int scheme = CheckedScheme();
   array->SetMixModes(CBfillmixtype->currentIndex(), CBcontmixtype->currentIndex());
@@ -471,6 +494,9 @@ void TFSetArrayDrawing::BapplayClick() {
 }
 
 void TFSetArrayDrawing::SBokClick() {
+  // A refused number keeps the dialog open, so that OK never half applies.
+  if (array && !NumbersRead())
+    return;
   BapplayClick();
   done(QDialog::Accepted);
 }

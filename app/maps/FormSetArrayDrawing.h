@@ -90,6 +90,9 @@ public slots:
   void LevelValueChange();
 
 private:
+  // Every typed number reads as a finite number; otherwise the first field
+  // that does not is named in a message and gets the focus.
+  bool NumbersRead();
   void BuildDesign();
   void BuildLevelList();
   void DeleteLevelControls(size_t from);

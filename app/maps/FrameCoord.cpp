@@ -1,5 +1,6 @@
 #include "maps/FrameCoord.h"
 
+#include "base/ModalCalls.h"
 #include "data/TextConversion.h"
 #include "maps/CoordFormat.h"
 
@@ -38,7 +39,29 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const char* first, const
   return combo;
 }
 
-double Number(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
+std::optional<double> Number(const QLineEdit* edit) {
+  double value = 0;
+  if (!TryStrToFloatAny(edit->text().toStdString(), value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<double> Signed(const std::optional<double>& value, bool negative) {
+  if (!value)
+    return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+// Degrees, minutes and seconds that each read may still sum beyond a double.
+std::optional<double> Degrees(const std::optional<double>& d, const std::optional<double>& m,
+                              const std::optional<double>& s, bool negative) {
+  if (!d || !m || !s)
+    return std::nullopt;
+  const double joined = JoinDegrees(*d, *m, *s, negative);
+  if (!std::isfinite(joined))
+    return std::nullopt;
+  return joined;
+}
 
 QString Text(double value, int precision) { return QString::fromStdString(CoordNumberText(value, precision)); }
 
@@ -210,27 +233,44 @@ void TFmCoord::SetPosition(double x, double y) {
   editedX = editedY = edited = false;
 }
 
-double TFmCoord::ReadX() const {
+std::optional<double> TFmCoord::ReadX() const {
   switch (Etype->currentIndex()) {
-  case KindRelative: return CBgd->currentIndex() != 0 ? -Number(Ex) : Number(Ex);
+  case KindRelative: return Signed(Number(Ex), CBgd->currentIndex() != 0);
   case KindRectangular: return Number(Exx);
-  default: return JoinDegrees(Number(Edg), Number(Edm), Number(Eds), CBDEW->currentIndex() != 0);
+  default: return Degrees(Number(Edg), Number(Edm), Number(Eds), CBDEW->currentIndex() != 0);
   }
 }
 
-double TFmCoord::ReadY() const {
+std::optional<double> TFmCoord::ReadY() const {
   switch (Etype->currentIndex()) {
-  case KindRelative: return CBvd->currentIndex() != 0 ? -Number(Ey) : Number(Ey);
+  case KindRelative: return Signed(Number(Ey), CBvd->currentIndex() != 0);
   case KindRectangular: return Number(Eyy);
-  default: return JoinDegrees(Number(Eshg), Number(Eshm), Number(Eshs), CBSHNS->currentIndex() != 0);
+  default: return Degrees(Number(Eshg), Number(Eshm), Number(Eshs), CBSHNS->currentIndex() != 0);
   }
+}
+
+void TFmCoord::TakeCoordinate(const std::optional<double>& read, double given, const char* axis, double& value) const {
+  if (read) {
+    value = *read;
+    return;
+  }
+  // An object at an infinite place could be neither drawn nor saved.
+  if (hasGivenPosition)
+    value = given;
+  ShowErrorMessage(const_cast<TFmCoord*>(this), QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(axis));
 }
 
 void TFmCoord::GetPosition(double& x, double& y) const {
   if (Etype->currentIndex() < 0 || Etype->currentIndex() >= KindCount)
     return;
-  x = (hasGivenPosition && !editedX) ? givenX : ReadX();
-  y = (hasGivenPosition && !editedY) ? givenY : ReadY();
+  if (hasGivenPosition && !editedX)
+    x = givenX;
+  else
+    TakeCoordinate(ReadX(), givenX, "X", x);
+  if (hasGivenPosition && !editedY)
+    y = givenY;
+  else
+    TakeCoordinate(ReadY(), givenY, "Y", y);
 }
 
 void TFmCoord::SetMultiple(bool flag) {

@@ -5,6 +5,8 @@
 // numbers as they are, splitting signs and sexagesimal parts only.
 #include <QWidget>
 
+#include <optional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -27,6 +29,9 @@ public:
   // The position shown. A coordinate whose edits the user has not touched
   // since SetPosition comes back exactly as it was given, so applying a frame
   // never moves a position through its one-decimal text.
+  // A typed coordinate too large for a double is refused with a message that
+  // names it; the coordinate keeps the position given last (or x or y as
+  // passed in when none was given).
   void GetPosition(double& x, double& y) const;
   void SetMultiple(bool multiple);
   bool IsMultiple() const { return multiple; }
@@ -72,8 +77,11 @@ private:
   void WatchCombo(QComboBox* combo, TAxis axis);
   void AxisEdited(TAxis axis);
   void ShowCaptionGreyed(bool greyed);
-  double ReadX() const;
-  double ReadY() const;
+  // The typed coordinate; nothing when its number is too large for a double.
+  std::optional<double> ReadX() const;
+  std::optional<double> ReadY() const;
+  // Takes a read coordinate, or keeps the old one and names the refused axis.
+  void TakeCoordinate(const std::optional<double>& read, double given, const char* axis, double& value) const;
 
   bool selectorShown = false;
   int coordKind = KindRelative;

@@ -87,10 +87,24 @@ void TFmMap::ApplyTo(TGMap& map) {
     map.SetName(Ecaption->text().toStdString());
   if (Writes(Coord->IsEdited()))
     Coord->GetPosition(x0, y1);
-  x1 = Writes(widthEdited) ? StrToFloatAny(Ew->text().toStdString()) + x0 : x0 + oldWidth;
-  y0 = Writes(heightEdited) ? StrToFloatAny(Eh->text().toStdString()) + y1 : y1 + oldHeight;
+  x1 = x0 + ReadExtent(Ew, Lh, widthEdited, oldWidth);
+  y0 = y1 + ReadExtent(Eh, Lw, heightEdited, oldHeight);
   map.SetWorldXY(x0, y0);
   map.SetWorldFarCorner(x1, y1);
+}
+
+double TFmMap::ReadExtent(QLineEdit* edit, const QLabel* label, bool& edited, double old) {
+  if (!Writes(edited))
+    return old;
+  double extent = old;
+  if (TryStrToFloatAny(edit->text().toStdString(), extent))
+    return extent;
+  // A picture of infinite extent could never be drawn nor saved: the field
+  // shows its old extent again, and the next maps of a selection keep theirs.
+  edit->setText(ExtentText(old));
+  edited = false;
+  ShowErrorMessage(this, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(label->text()));
+  return old;
 }
 
 void TFmMap::EcaptionChange() {

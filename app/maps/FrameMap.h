@@ -46,6 +46,9 @@ public slots:
 
 private:
   bool Writes(bool edited) const { return !multiple || edited; }
+  // The extent typed into an edit, or the old one when the edit is not
+  // written or its number is refused; the label names the field.
+  double ReadExtent(QLineEdit* edit, const QLabel* label, bool& edited, double old);
   void ShowGreyed(QWidget* a, QWidget* b, bool greyed);
   TGMap* FilledMap() const;
 

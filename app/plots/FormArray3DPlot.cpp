@@ -96,11 +96,15 @@ QString TFArray3DPlot::LevelPrompt() const {
 }
 
 // A cancelled input keeps the proposed level, as the input box returns its
-// default text then.
+// default text then; so does a number too large for a double, which the
+// profile could neither draw nor store.
 double TFArray3DPlot::AskLevel(const QString& caption, const QString& prompt, double proposed) {
   const QString shown = QString::fromStdString(FloatToStrGeneral(proposed));
   const std::optional<QString> answer = ModalCalls().InputBox(this, caption, prompt, shown);
-  return StrToFloatAny((answer ? *answer : shown).toStdString());
+  double level = StrToFloatAny(shown.toStdString());
+  if (!TryStrToFloatAny((answer ? *answer : shown).toStdString(), level))
+    ShowErrorMessage(this, Text("Недопустимое значение поля \"%1\".").arg(caption));
+  return level;
 }
 
 void TFArray3DPlot::SectionItemClick(int32_t objectId) {

@@ -24,7 +24,7 @@ const double LnMillimetresPerMetre = std::log(1000.0);
 std::optional<double> ReadNumber(const QLineEdit* edit) {
   bool ok = false;
   const double value = edit->text().trimmed().replace(',', '.').toDouble(&ok);
-  return ok ? std::optional<double>(value) : std::nullopt;
+  return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
 }
 
 // The logged (ln R, ln L) of the tree's elements in millimetres; a run of equal

@@ -40,7 +40,12 @@ constexpr QSize DesignClientSize(400, 250);
 
 QString Number(double value) { return QString::fromStdString(FloatToStrSep(value, ffGeneral, 6, 0)); }
 
-double ReadNumber(const QLineEdit* edit) { return StrToFloatAny(edit->text().toStdString()); }
+// The number of an edit into a setting; one too large for a double leaves the
+// setting as it was and names the field in refused (the first one only).
+void ReadNumber(const QLineEdit* edit, const char* caption, double& setting, QString& refused) {
+  if (!TryStrToFloatAny(edit->text().toStdString(), setting) && refused.isEmpty())
+    refused = QString::fromUtf8(caption);
+}
 
 int32_t ReadInteger(const QLineEdit* edit) {
   try {
@@ -259,7 +264,11 @@ void TFSimplePlot::PMIdataClick(int tag) {
 
 void TFSimplePlot::SettingsToDialog() { PlotSettingsToDialog(Settings, *OptionsForm); }
 
-void TFSimplePlot::DialogToSettings() { DialogToPlotSettings(*OptionsForm, Settings); }
+void TFSimplePlot::DialogToSettings() {
+  const QString refused = DialogToPlotSettings(*OptionsForm, Settings);
+  if (!refused.isEmpty())
+    ShowErrorMessage(this, Text("Недопустимое значение поля \"%1\".").arg(refused));
+}
 
 void TFSimplePlot::PMIOptionsClick() {
   SettingsToDialog();
@@ -422,7 +431,8 @@ void PlotSettingsToDialog(const TPlotSettings& s, TFSimplePlotOptions& d) {
   d.UpdateEnabled();
 }
 
-void DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s) {
+QString DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s) {
+  QString refused;
   const int title = d.CBtitleUpDown->currentIndex();
   s.ShowTitle = title != 0;
   s.TitlePosition = title - 1;
@@ -448,9 +458,9 @@ void DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s) {
   s.XGrid = d.CBbgridx->isChecked();
   s.AutoXMin = d.CBautoscalexmin->isChecked();
   s.AutoXMax = d.CBautoscalexmax->isChecked();
-  s.XMin = ReadNumber(d.Eminx);
-  s.XMax = ReadNumber(d.Emaxx);
-  s.XShift = ReadNumber(d.Eshiftx);
+  ReadNumber(d.Eminx, "мин.", s.XMin, refused);
+  ReadNumber(d.Emaxx, "макс.", s.XMax, refused);
+  ReadNumber(d.Eshiftx, "указанное", s.XShift, refused);
   s.XShiftMode = XShiftNone;
   if (d.Bshiftxfirst->isChecked())
     s.XShiftMode = XShiftEachByItsFirst;
@@ -462,8 +472,9 @@ void DialogToPlotSettings(const TFSimplePlotOptions& d, TPlotSettings& s) {
     s.YGrid[k] = d.CBbgridy[k]->isChecked();
     s.LogY[k] = d.CBblogy[k]->isChecked();
     s.AutoY[k] = d.CBautoscaley[k]->isChecked();
-    s.YMin[k] = ReadNumber(d.Eminy[k]);
-    s.YMax[k] = ReadNumber(d.Emaxy[k]);
+    ReadNumber(d.Eminy[k], "минимум", s.YMin[k], refused);
+    ReadNumber(d.Emaxy[k], "максимум", s.YMax[k], refused);
     s.YLabelsSize[k] = ReadInteger(d.Emargin[k]);
   }
+  return refused;
 }

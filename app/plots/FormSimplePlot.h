@@ -134,5 +134,7 @@ private:
 };
 
 // The settings a dialog shows and their way back, shared by every chart window.
+// The way back returns the caption of the first field whose number is too
+// large for a double (its setting kept as it was), or an empty text.
 void PlotSettingsToDialog(const TPlotSettings& settings, TFSimplePlotOptions& dialog);
-void DialogToPlotSettings(const TFSimplePlotOptions& dialog, TPlotSettings& settings);
+QString DialogToPlotSettings(const TFSimplePlotOptions& dialog, TPlotSettings& settings);

@@ -2,6 +2,7 @@
 // Numbers typed into the cube view's dialogs: a comma serves as the decimal
 // point too; text that is no finite number gives nothing.
 #include "base/ModalCalls.h"
+#include "data/TextConversion.h"
 
 #include <QLineEdit>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 inline std::optional<double> NumberIn(const QString& text) {
   QString normal = text.trimmed();
@@ -33,5 +35,19 @@ inline bool AllNumbers(QWidget* parent, std::initializer_list<const QLineEdit*> 
       ShowNotANumber(parent, edit->text());
       return false;
     }
+  return true;
+}
+
+// True when the number each edit starts with, read as StrToFloatAny reads it
+// (a text with no number is 0), lies within the range of a double; else an
+// error box that names the first field, by its caption, that does not.
+inline bool NumbersInRange(QWidget* parent, std::initializer_list<std::pair<const QLineEdit*, const char*>> fields) {
+  for (const auto& [edit, caption] : fields) {
+    double value = 0;
+    if (!TryStrToFloatAny(edit->text().toStdString(), value)) {
+      ShowErrorMessage(parent, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(QString::fromUtf8(caption)));
+      return false;
+    }
+  }
   return true;
 }

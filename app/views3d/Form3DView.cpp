@@ -2,6 +2,7 @@
 
 #include "base/Utf8Text.h"
 
+#include "views3d/DialogNumbers.h"
 #include "views3d/FormCubuiqeRangeValues.h"
 #include "views3d/FormArray3DInfo.h"
 #include "views3d/FrameCubuiqe.h"
@@ -279,6 +280,9 @@ void TF3DView::PMIRangeValuesClick() {
   dialog->Emin->setText(QString::fromStdString(FloatToStrSep(FRangeMin, ffGeneral, 6, 3)));
   dialog->Emax->setText(QString::fromStdString(FloatToStrSep(FRangeMax, ffGeneral, 6, 3)));
   if (ModalCalls().ExecDialog(dialog) != QDialog::Accepted)
+    return;
+  // A limit beyond a double could be neither drawn nor kept in the project.
+  if (!NumbersInRange(this, {{dialog->Emax, "макс."}, {dialog->Emin, "мин."}}))
     return;
   FRangeMin = StrToFloatAny(dialog->Emin->text().toStdString());
   FRangeMax = StrToFloatAny(dialog->Emax->text().toStdString());

@@ -2,6 +2,7 @@
 
 #include "base/Utf8Text.h"
 
+#include "views3d/DialogNumbers.h"
 #include "views3d/FormBit3DViewOptions.h"
 #include "views3d/FrameCubuiqe.h"
 
@@ -160,6 +161,16 @@ void TFBit3DView::PMITreeOptionsClick() {
   TFBit3DViewOptions dialog(this);
   dialog.Fill(FSettings);
   if (ModalCalls().ExecDialog(&dialog) != QDialog::Accepted)
+    return;
+  // A width, value or transparency beyond a double could be neither drawn nor
+  // kept in the project: the settings stay as they were.
+  if (!NumbersInRange(this, {{dialog.Ewidth, "обычный"},
+                             {dialog.EwidthSel, "выдел."},
+                             {dialog.EwidthBD, "пробоя"},
+                             {dialog.EminValue, "мин"},
+                             {dialog.EmaxValue, "макс"},
+                             {dialog.Ealphamin, "прозрачность %"},
+                             {dialog.Ealphamax, "прозрачность %"}}))
     return;
   dialog.Apply(FSettings);
   UpdateData();

@@ -1,10 +1,12 @@
 #include "arraybuild/Volume.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 
 #include "data/NoValue.h"
 #include "data/TextConversion.h"
@@ -84,8 +86,15 @@ std::string Formatted(const char* format, double a) {
   return buffer;
 }
 
+template <typename Number> bool IsFinite(Number value) {
+  if constexpr (std::is_floating_point_v<Number>)
+    return std::isfinite(value);
+  else
+    return true;
+}
+
 // A scanner of numbers in the manner of "%lf" and "%i": blanks (any white
-// space) skipped, then the longest number; a failure leaves the position.
+// space) skipped, then the longest number, never "nan" nor "inf"; a failure leaves the position.
 class TNumberScanner {
 public:
   explicit TNumberScanner(std::string text) : text(std::move(text)) {}
@@ -113,7 +122,8 @@ private:
     if (first < last && *first == '+')
       ++first;
     const auto result = std::from_chars(first, last, value);
-    if (result.ec != std::errc())
+    // "nan" and "inf" are no values a volume can hold.
+    if (result.ec != std::errc() || !IsFinite(value))
       return false;
     pos = static_cast<size_t>(result.ptr - text.data());
     return true;

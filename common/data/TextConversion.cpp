@@ -149,7 +149,13 @@ void CommaToPoint(std::string& text) { std::replace(text.begin(), text.end(), ',
 
 void FixDecimalSeparator(std::string& text) { std::replace(text.begin(), text.end(), ',', GetDecimalSeparator()); }
 
-double StrToFloatAny(const std::string& text) {
+namespace {
+
+// The number at the start of the text, as StrToFloatAny reads it; false when
+// that number is beyond the range of a double (magnitude then the largest one,
+// or zero for one too small, with its sign).
+bool ReadLeadingNumber(const std::string& text, double& value) {
+  value = 0.0;
   std::string s = text;
   CommaToPoint(s);
   size_t i = 0;
@@ -170,7 +176,7 @@ double StrToFloatAny(const std::string& text) {
       number += s[i++], ++mantissaDigits;
   }
   if (mantissaDigits == 0)
-    return 0.0;
+    return true;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     size_t j = i + 1;
     std::string exponent = "e";
@@ -182,15 +188,31 @@ double StrToFloatAny(const std::string& text) {
     if (j > digitsStart)
       number += exponent;
   }
-  double value = 0.0;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     // Too large gives the largest magnitude, too small gives zero.
     const bool tiny = number.find("e-") != std::string::npos;
     const double magnitude = tiny ? 0.0 : HUGE_VAL;
-    return number[0] == '-' ? -magnitude : magnitude;
+    value = number[0] == '-' ? -magnitude : magnitude;
+    return tiny;
   }
+  return true;
+}
+
+} // namespace
+
+double StrToFloatAny(const std::string& text) {
+  double value = 0.0;
+  ReadLeadingNumber(text, value);
   return value;
+}
+
+bool TryStrToFloatAny(const std::string& text, double& value) {
+  double read = 0.0;
+  if (!ReadLeadingNumber(text, read))
+    return false;
+  value = read;
+  return true;
 }
 
 int32_t StrToIntStrict(const std::string& text) {

@@ -34,6 +34,10 @@ void FixDecimalSeparator(std::string& text);
 // an optional fraction after "." or "," and an optional exponent. 0.0 when the text
 // does not start with a number; never raises.
 double StrToFloatAny(const std::string& text);
+// The same reading for a number someone typed or imported, which must stay
+// finite: false (value unchanged) when the number the text starts with is too
+// large for a double ("1e999"); a text that starts with no number gives 0.0.
+bool TryStrToFloatAny(const std::string& text, double& value);
 
 // A whole text as an int32 (blanks around it allowed); raises EConvertError otherwise.
 int32_t StrToIntStrict(const std::string& text);

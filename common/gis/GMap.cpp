@@ -19,12 +19,16 @@ int Pixel(double value) { return static_cast<int>(std::trunc(std::clamp(value, -
 // when nothing of the picture is left. Mirrored (negative) destinations are
 // left to the copy itself.
 bool ClipAxis(double& position, double& length, int& source, int& sourceLength, int limit) {
+  // A rectangle beyond the range of doubles has no pixels to draw, and its
+  // cuts would be no integers.
+  if (!std::isfinite(position) || !std::isfinite(length) || !std::isfinite(position + length))
+    return false;
   if (length <= 0)
     return sourceLength > 0;
   if (position < 0) {
     const double r = sourceLength / length;
     const double cut = std::trunc(-position * r);
-    if (cut >= sourceLength)
+    if (!(cut < sourceLength))
       return false;
     source = static_cast<int>(cut);
     sourceLength -= source;
@@ -34,7 +38,7 @@ bool ClipAxis(double& position, double& length, int& source, int& sourceLength, 
   if (position + length > limit) {
     const double r = sourceLength / length;
     const double over = std::floor((position + length - limit) * r);
-    if (over >= sourceLength)
+    if (!(over < sourceLength))
       return false;
     sourceLength -= static_cast<int>(over);
     length -= over / r;

@@ -12,9 +12,11 @@ TFElectrodes* FElectrodes = nullptr;
 namespace {
 constexpr int ElectrodeColumnCount = 10;
 constexpr int ElectrodeColourColumn = 9;
+constexpr int ElectrodeCodeColumn = 8;
 } // namespace
 
-TFElectrodes::TFElectrodes(QWidget* owner) : TModelTableDialog(owner, ElectrodeColumnCount, ElectrodeColourColumn) {
+TFElectrodes::TFElectrodes(QWidget* owner)
+    : TModelTableDialog(owner, ElectrodeColumnCount, ElectrodeColourColumn, ElectrodeCodeColumn) {
   setObjectName("FElectrodes");
   setWindowTitle(QStringLiteral("Электроды"));
   resize(628, 200);
@@ -61,10 +63,12 @@ void TFElectrodes::SetItems(const std::vector<TElectrodeRecord>& records) {
     }
   }
   PaintColourCells();
+  KeepFilledTexts();
 }
 
 std::vector<TElectrodeRecord> TFElectrodes::ReadItems() {
-  if (!IsEditable())
+  // A number too large to be a double never reaches the list.
+  if (!IsEditable() || !NumbersRead())
     return items;
   std::vector<TElectrodeRow> rows;
   for (int r = 1; r < SGdata->rowCount(); ++r) {

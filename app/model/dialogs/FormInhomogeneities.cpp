@@ -75,7 +75,7 @@ protected:
 } // namespace
 
 TFInhomogeneities::TFInhomogeneities(QWidget* owner)
-    : TModelTableDialog(owner, InhomogeneityColumnCount, InhomogeneityColourColumn) {
+    : TModelTableDialog(owner, InhomogeneityColumnCount, InhomogeneityColourColumn, ShapeColumn) {
   setObjectName("FInhomogeneities");
   setWindowTitle(QStringLiteral("Неоднородности"));
   resize(740, 199);
@@ -139,10 +139,12 @@ void TFInhomogeneities::SetItems(const std::vector<TInhomogeneityRecord>& record
         SetGridCell(*SGdata, c, static_cast<int>(k) + 1, QString::fromStdString(rows[k][c]));
   }
   PaintColourCells();
+  KeepFilledTexts();
 }
 
 std::vector<TInhomogeneityRecord> TFInhomogeneities::ReadItems() {
-  if (!IsEditable() || !heap)
+  // A number too large to be a double never reaches the list or the materials.
+  if (!IsEditable() || !heap || !NumbersRead())
     return items;
   std::vector<TInhomogeneityRow> rows;
   for (int r = 1; r < SGdata->rowCount(); ++r) {

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 TFParamStud* FParamStud = nullptr;
 
 namespace {
@@ -21,6 +23,16 @@ namespace {
 // The engine keeps at least one material, so material 0 is always there.
 double* Eps0Of(THeap& h) { return &h.Materials[0].Eps; }
 double* Sigma0Of(THeap& h) { return &h.Materials[0].Sigma; }
+
+// The engine value of a typed text: a whole number times the field's factor,
+// which must stay finite too ("1e306" kV is no voltage).
+bool AppliedValue(const QString& text, double factor, double& value) {
+  double typed = 0;
+  if (!TryStrToFloatStrict(text.toStdString(), typed) || !std::isfinite(typed * factor))
+    return false;
+  value = typed * factor;
+  return true;
+}
 
 } // namespace
 
@@ -89,7 +101,7 @@ void TFParamStud::accept() {
   for (const TField& field : fields) {
     double value = 0;
     if (editable && field.edit->text() != field.loadedText &&
-        !TryStrToFloatStrict(field.edit->text().toStdString(), value)) {
+        !AppliedValue(field.edit->text(), field.applyFactor, value)) {
       field.edit->setText(field.loadedText);
       ShowErrorMessage(this,
                        QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(QString::fromUtf8(field.caption)));
@@ -105,8 +117,8 @@ void TFParamStud::ApplyParams() {
     return;
   for (const TField& field : fields) {
     double value = 0;
-    if (field.edit->text() != field.loadedText && TryStrToFloatStrict(field.edit->text().toStdString(), value))
-      *field.member(*heap) = value * field.applyFactor;
+    if (field.edit->text() != field.loadedText && AppliedValue(field.edit->text(), field.applyFactor, value))
+      *field.member(*heap) = value;
   }
   if (CBgenidle->isChecked() != loadedIdle)
     heap->GenIdle = CBgenidle->isChecked() ? 1 : 0;

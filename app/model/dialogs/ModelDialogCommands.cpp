@@ -94,7 +94,7 @@ bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TEl
   FElectrodes->SetCalcState(calcState);
   FElectrodes->SetItems(list);
   if (ModalCalls().ExecDialog(FElectrodes) != QDialog::Accepted || !FElectrodes->IsEditable() ||
-      !FElectrodes->Holds(gis, heap))
+      !FElectrodes->Holds(gis, heap) || !FElectrodes->CheckOrRefuse())
     return false;
   list = FElectrodes->ReadItems();
   FElectrodes->RasterizeElectrodes(list);
@@ -108,7 +108,7 @@ bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vecto
   FInhomogeneities->SetCalcState(calcState);
   FInhomogeneities->SetItems(list);
   if (ModalCalls().ExecDialog(FInhomogeneities) != QDialog::Accepted || !FInhomogeneities->IsEditable() ||
-      !FInhomogeneities->Holds(gis, heap))
+      !FInhomogeneities->Holds(gis, heap) || !FInhomogeneities->CheckOrRefuse())
     return false;
   list = FInhomogeneities->ReadItems();
   FInhomogeneities->RasterizeInhomogeneities(list);

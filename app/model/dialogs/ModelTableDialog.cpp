@@ -60,8 +60,8 @@ bool StartsEditing(const QKeyEvent& key) {
 
 } // namespace
 
-TModelTableDialog::TModelTableDialog(QWidget* owner, int columns, int colourCol)
-    : QDialog(owner), colourColumn(colourCol), chooseColor(AskColour) {
+TModelTableDialog::TModelTableDialog(QWidget* owner, int columns, int colourCol, int firstInteger)
+    : QDialog(owner), colourColumn(colourCol), firstIntegerColumn(firstInteger), chooseColor(AskColour) {
   SGdata = new QTableWidget(2, columns, this);
   SGdata->setObjectName("SGdata");
   SGdata->verticalHeader()->hide();
@@ -107,6 +107,72 @@ TModelTableDialog::TModelTableDialog(QWidget* owner, int columns, int colourCol)
       PaintColourCell(item->row());
   });
   ApplyEditable();
+}
+
+void TModelTableDialog::KeepFilledTexts() {
+  filledTexts.clear();
+  for (int r = 1; r < SGdata->rowCount(); ++r) {
+    QStringList row;
+    for (int c = 0; c < SGdata->columnCount(); ++c)
+      row.push_back(GridCell(*SGdata, c, r));
+    filledTexts.push_back(row);
+  }
+}
+
+bool TModelTableDialog::NumbersRead(int* refusedRow, int* refusedCol) const {
+  // An empty first cell makes the list empty: nothing else is read.
+  if (SGdata->rowCount() < 2 || GridCell(*SGdata, 0, 1).isEmpty())
+    return true;
+  for (int r = 1; r < SGdata->rowCount(); ++r)
+    for (int c = 0; c < SGdata->columnCount() && IsNumberColumn(c); ++c) {
+      double value = 0;
+      if (!TryStrToFloatAny(GridCell(*SGdata, c, r).toStdString(), value)) {
+        if (refusedRow)
+          *refusedRow = r;
+        if (refusedCol)
+          *refusedCol = c;
+        return false;
+      }
+    }
+  return true;
+}
+
+QString TModelTableDialog::FilledText(int row, int col) const {
+  // A row added since filling started as a copy of a filled one; the last
+  // filled row stands in for it.
+  if (filledTexts.empty())
+    return QString();
+  const QStringList& filled = filledTexts[std::min<size_t>(row - 1, filledTexts.size() - 1)];
+  return col < filled.size() ? filled[col] : QString();
+}
+
+QString TModelTableDialog::ColumnName(int col) const {
+  const QTableWidgetItem* header = SGdata->horizontalHeaderItem(col);
+  QString name = header ? header->text() : QString::number(col);
+  for (int i = 0; i < groupColumns.size(); ++i)
+    if (groupColumns[i].first <= col && col <= groupColumns[i].second)
+      name = groupHeadings[i]->text() + ", " + name;
+  return name;
+}
+
+bool TModelTableDialog::CheckOrRefuse() {
+  EndCellEditing();
+  int row = 0, col = 0;
+  if (NumbersRead(&row, &col))
+    return true;
+  SetGridCell(*SGdata, col, row, FilledText(row, col));
+  SGdata->setCurrentCell(row, col);
+  SGdata->setFocus();
+  ShowErrorMessage(this, QStringLiteral("Недопустимое значение поля \"%1\" в строке %2: число слишком велико.")
+                             .arg(ColumnName(col))
+                             .arg(row));
+  return false;
+}
+
+void TModelTableDialog::accept() {
+  if (editable && !CheckOrRefuse())
+    return;
+  QDialog::accept();
 }
 
 void TModelTableDialog::SetCalcState(int state) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -26,7 +27,7 @@ public:
   // The colour chooser: the chosen COLORREF, or nothing when cancelled.
   using TColorChooser = std::function<std::optional<int>(QWidget* parent, int initial)>;
 
-  TModelTableDialog(QWidget* owner, int columns, int colourColumn);
+  TModelTableDialog(QWidget* owner, int columns, int colourColumn, int firstIntegerColumn);
 
   // The project's GIS and the model's engine record, set before showing and
   // forgotten when the command ends: neither outlives its project.
@@ -46,6 +47,12 @@ public:
   bool IsEditable() const { return editable; }
   void SetColorChooser(TColorChooser chooser) { chooseColor = std::move(chooser); }
 
+  // Every number the table holds reads as a finite number. Otherwise the first
+  // cell whose number is too large is refused: it gets back its text from when
+  // the table was filled, becomes the current cell, and a message names its
+  // column and row. Cells with no number read as 0 and pass.
+  bool CheckOrRefuse();
+
   // The headings over runs of columns, in the order they were added.
   const QList<QLabel*>& GroupHeadings() const { return groupHeadings; }
 
@@ -56,6 +63,8 @@ public:
   QPushButton* Cancel = nullptr;
 
 public slots:
+  // OK with a refused number keeps the table open, so nothing is half applied.
+  void accept() override;
   void addClick();
   void delClick();
   void SGdataSelectCell(int row, int col);
@@ -75,6 +84,12 @@ protected:
   virtual bool IsChooserColumn(int col) const { return col == colourColumn; }
   // Opens the chooser of a cell in a chooser column (the colour by default).
   virtual void OpenChooser(int row, int col);
+  // Columns read as numbers: the columns before the first integer column.
+  bool IsNumberColumn(int col) const { return col < firstIntegerColumn; }
+  // Keeps the texts just filled in: the old values refused cells go back to.
+  void KeepFilledTexts();
+  // Whether every number cell reads; the cell that does not, when one does not.
+  bool NumbersRead(int* refusedRow = nullptr, int* refusedCol = nullptr) const;
   // Which cells a delegate of the grid must give no editor.
   TChooserCellDelegate::TIsChooser ChooserCells() const;
   void EndCellEditing();
@@ -92,7 +107,12 @@ private:
   void ApplyEditable();
   void PlaceGroupHeadings();
   void FitWidthToColumns();
+  // A column as a message names it: its group heading, then its own header.
+  QString ColumnName(int col) const;
+  QString FilledText(int row, int col) const;
 
+  int firstIntegerColumn;
+  std::vector<QStringList> filledTexts;
   bool editable = true;
   int calcState = 0;
   TColorChooser chooseColor;

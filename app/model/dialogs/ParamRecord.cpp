@@ -2,6 +2,7 @@
 
 #include "data/TextConversion.h"
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -32,9 +33,13 @@ bool ReadInt(const std::string& text, const char* caption, int& value, TParamErr
   }
 }
 
-// A length or a time step: zero or less would stall or break the run.
+// A length or a time step: a whole finite number, as every other field; zero
+// or less would stall or break the run.
 bool ReadPositive(const std::string& text, const char* caption, double& value, TParamError& error) {
-  value = Float(text);
+  if (!TryStrToFloatStrict(text, value)) {
+    error = {Invalid(caption), &text};
+    return false;
+  }
   if (value > 0)
     return true;
   error = {Invalid(caption) + " Значение должно быть больше нуля.", &text};
@@ -249,6 +254,16 @@ bool CheckNumbers(const TParamTexts& t, TParamError& error) {
       return false;
     }
   }
+  // The critical fields are typed in MV/m: a finite number of them may still
+  // be more volts per metre than a double holds.
+  for (const TMaterialTexts& row : t.Materials)
+    for (const size_t column : {size_t(1), size_t(8)}) {
+      double value = 0;
+      if (TryStrToFloatStrict(row[column], value) && !std::isfinite(value * MegaFactor)) {
+        error = {Invalid(materialColumns[column]), &row[column]};
+        return false;
+      }
+    }
   return true;
 }
 

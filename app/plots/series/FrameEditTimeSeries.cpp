@@ -29,6 +29,7 @@
 #include <qdrawutil.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -399,7 +400,10 @@ void TFmEditTimeSeries::StoreTimeText(int row, const QString& text) {
     return;
   }
   try {
-    StoreTime(row, TextToTime(ToUtf8(text), timeCode, shiftLength));
+    const double seconds = TextToTime(ToUtf8(text), timeCode, shiftLength);
+    // A number too large for a double is no time either.
+    if (std::isfinite(seconds))
+      StoreTime(row, seconds);
   } catch (const EConvertError&) {
     // Not a date of the code: the cell keeps its time rather than a made-up one.
   }

@@ -104,7 +104,7 @@ double Centimetres(const QString& measure) {
     number.chop(2);
   bool ok = false;
   const double value = number.trimmed().toDouble(&ok);
-  if (!ok)
+  if (!ok || !std::isfinite(value))
     throw EWordBasicError("not a measure: " + measure.toStdString());
   return value;
 }

@@ -68,8 +68,11 @@ TEST_F(ArrayDataTest, TypedCellsReachTheArrayHoweverTheWindowCloses) {
     QString text;
     double stored;
   };
+  // "nan" and "inf" begin with no number; a number too large for a double
+  // leaves the cell's old value.
   const TCase cases[] = {{1, 1, "", NoValue},   {2, 1, "1,5", 1.5}, {3, 1, "abc", 0},
-                         {4, 1, "2.5e3", 2500}, {1, 2, " -7 ", -7}, {2, 3, "3x", 3}};
+                         {4, 1, "2.5e3", 2500}, {1, 2, " -7 ", -7}, {2, 3, "3x", 3},
+                         {1, 3, "nan", 0},      {2, 2, "-inf", 0},  {3, 3, "1e999", 10}};
   for (int result : {1, 2}) {
     changes = 0;
     OpenThroughFrame([&](TFArrayData& window) {

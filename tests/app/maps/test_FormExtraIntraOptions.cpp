@@ -105,7 +105,9 @@ TEST_F(ExtraIntraOptionsTest, TypedNumbersAreReadWithTheirLimits) {
   const TCase cases[] = {{"1 0,5", "1.7", {1, 0.5}, "1 0.5", 1},
                          {"0 0 0", "-0.2", {0, 0, 1}, "0 0 1", 0},
                          {"", "abc", {1}, "1", 0},
-                         {" 3  x 4", "0,25", {3}, "3", 0.25}};
+                         {" 3  x 4", "0,25", {3}, "3", 0.25},
+                         // "inf" is no weight; a number too large keeps the old value.
+                         {"2 inf 3", "1e999", {2}, "2", 0.25}};
   for (const TCase& c : cases) {
     OpenOptions([&](TFExtraIntraOptions& options) {
       options.Emidweights->setText(c.weights);

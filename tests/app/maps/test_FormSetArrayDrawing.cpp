@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <functional>
+
 using namespace mapstest;
 
 namespace {
@@ -144,6 +146,33 @@ TEST_F(SetArrayDrawingTest, AutomaticRangeShowsTheDataRangeAndAReversedRangeIsSt
   dialog.Bapplay->click();
   EXPECT_DOUBLE_EQ(array->GetDrawSettings().rangeMin, 10);
   EXPECT_DOUBLE_EQ(array->GetDrawSettings().rangeMax, 90);
+}
+
+// A range or level too large for a double could be neither drawn nor saved:
+// OK refuses it by name, writes nothing and keeps the dialog open.
+TEST_F(SetArrayDrawingTest, ANumberTooLargeIsRefusedAndNothingWritten) {
+  struct TCase {
+    std::function<QLineEdit*()> edit;
+    const char* caption;
+  };
+  const TCase cases[] = {{[this] { return dialog.Edrawmax; }, "максимум"},
+                         {[this] { return dialog.Econtlabelscl; }, "множ."},
+                         {[this] { return dialog.Ebmesh; }, "интервал жирных изолиний"},
+                         {[this] { return ValueEdit(2); }, "уровень"}};
+  for (const TCase& c : cases) {
+    calls.messages.clear();
+    dialog.SetArray(array);
+    dialog.show();
+    c.edit()->setText("-1e999");
+    dialog.SBok->click();
+    EXPECT_TRUE(dialog.isVisible()) << c.caption;
+    ASSERT_EQ(calls.messages.size(), 1u) << c.caption;
+    EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(c.caption))) << calls.messages[0].text.toStdString();
+    EXPECT_FALSE(dialog.Applied()) << c.caption;
+    EXPECT_EQ(changes, 0) << c.caption;
+    EXPECT_DOUBLE_EQ(array->GetDrawSettings().rangeMax, 100) << c.caption;
+    EXPECT_DOUBLE_EQ(array->GetLevels()[2].value, 60) << c.caption;
+  }
 }
 
 TEST_F(SetArrayDrawingTest, MoreThanAHundredLevelsWarnAndOnlyTheFirstHundredAreWritten) {

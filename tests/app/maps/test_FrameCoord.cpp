@@ -1,5 +1,7 @@
 #include "maps/FrameCoord.h"
 
+#include "base/ScriptedModalCalls.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +116,49 @@ TEST_F(FrameCoordTest, MultipleGreysTheCaptionUntilTheFirstEdit) {
   frame.SetMultiple(false);
   EXPECT_FALSE(frame.IsCaptionGreyed());
 }
+
+struct TTypedCoordCase {
+  const char* name;
+  int kind;
+  QLineEdit* TFmCoord::*edit;
+  const char* text;
+  bool refused;
+  double x;
+};
+
+class FrameCoordTyped : public FrameCoordTest, public ::testing::WithParamInterface<TTypedCoordCase> {
+protected:
+  TScriptedModalCalls calls;
+  TModalCallsScope scope{calls};
+};
+
+// An object at an infinite place could be neither drawn nor saved: a typed
+// number too large for a double is refused by name and the given x kept.
+TEST_P(FrameCoordTyped, OnlyAFiniteCoordinateIsTaken) {
+  const TTypedCoordCase& c = GetParam();
+  frame.SetCoordType(c.kind, "м");
+  frame.SetPosition(100, 20);
+  (frame.*c.edit)->setText(c.text);
+  frame.GetPosition(x, y);
+  EXPECT_EQ(x, c.x);
+  EXPECT_EQ(y, 20);
+  if (c.refused) {
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_TRUE(calls.messages[0].text.contains("\"X\"")) << calls.messages[0].text.toStdString();
+  } else {
+    EXPECT_TRUE(calls.messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FrameCoordTyped,
+    ::testing::Values(
+        TTypedCoordCase{"relative too large", TFmCoord::KindRelative, &TFmCoord::Ex, "1e999", true, 100},
+        TTypedCoordCase{"rectangular too large", TFmCoord::KindRectangular, &TFmCoord::Exx, "-1e999", true, 100},
+        TTypedCoordCase{"degrees too large", TFmCoord::KindGeographic, &TFmCoord::Edg, "1e999", true, 100},
+        TTypedCoordCase{"not a number", TFmCoord::KindRectangular, &TFmCoord::Exx, "nan", false, 0},
+        TTypedCoordCase{"number", TFmCoord::KindRectangular, &TFmCoord::Exx, "150", false, 150}),
+    CaseName());
 
 // Positions of a million metres and more show in exponent form and the one
 // decimal cuts the rest; untouched coordinates must not drift through that text.

@@ -8,6 +8,10 @@
 #include "maps/FrameCoord.h"
 #include "maps/FrameMap.h"
 
+#include <cmath>
+
+#include "../../support/CaseName.h"
+
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -80,6 +84,47 @@ TEST_P(FrameMapMultipleTest, WidthFollowsTheCornerOnlyWhenUntouched) {
 INSTANTIATE_TEST_SUITE_P(Widths, FrameMapMultipleTest,
                          ::testing::Values(TMapCase{"Untouched", false, 450}, TMapCase{"Edited", true, 250}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TExtentCase {
+  const char* name;
+  const char* text;
+  bool refused;
+  double extent;
+};
+
+class FrameMapExtentTest : public FrameMapTest, public ::testing::WithParamInterface<TExtentCase> {};
+
+// A picture of infinite extent could be neither drawn nor saved: a number too
+// large for a double is refused, the field named and the old extent kept.
+TEST_P(FrameMapExtentTest, OnlyAFiniteExtentIsTaken) {
+  const TExtentCase& c = GetParam();
+  TFmMap frame(map, false, nullptr);
+  for (QLineEdit* edit : {frame.Ew, frame.Eh}) {
+    edit->selectAll();
+    QTest::keyClicks(edit, c.text);
+  }
+  frame.ApplyTo(*map);
+  const double width = map->GetWorldWidth();
+  const double height = std::fabs(map->GetWorldHeight());
+  EXPECT_DOUBLE_EQ(width, c.refused ? 300 : c.extent);
+  EXPECT_DOUBLE_EQ(height, c.refused ? 50 : c.extent);
+  if (c.refused) {
+    ASSERT_EQ(calls.messages.size(), 2u);
+    EXPECT_TRUE(calls.messages[0].text.contains("\"з-в\"")) << calls.messages[0].text.toStdString();
+    EXPECT_TRUE(calls.messages[1].text.contains("\"ю-с\"")) << calls.messages[1].text.toStdString();
+    EXPECT_EQ(frame.Ew->text(), "300.0");
+    EXPECT_EQ(frame.Eh->text(), "50.0");
+  } else {
+    EXPECT_TRUE(calls.messages.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FrameMapExtentTest,
+                         ::testing::Values(TExtentCase{"too large", "1e999", true, 0},
+                                           TExtentCase{"too large negative", "-1e999", true, 0},
+                                           TExtentCase{"not a number", "nan", false, 0},
+                                           TExtentCase{"number", "120", false, 120}),
+                         CaseName());
 
 TEST_F(FrameMapTest, ANewPictureIsWrittenAtOnce) {
   QTemporaryDir folder;

@@ -227,6 +227,20 @@ TEST_F(Array3DPlot, TheLevelsTypedLastAreProposedForTheNextPathAndTheNextWindow)
   EXPECT_EQ(calls.inputs[7].text, "2");
 }
 
+// A level too large for a double could be neither drawn nor stored: each
+// input box refuses it, names itself and keeps the level it proposed.
+TEST_F(Array3DPlot, ALevelTooLargeIsRefusedAndTheProposedOneKept) {
+  const int32_t point = PointOverCell("скважина", 1, 1);
+  calls.inputAnswers = {QString("1e999"), QString("-1e999")};
+  Choose(&TFArrayPlot::PMISections, point);
+  ASSERT_EQ(plot->Sections.size(), 1u);
+  EXPECT_EQ(plot->Sections[0].startLevel, 0);
+  EXPECT_EQ(plot->Sections[0].endLevel, 0);
+  ASSERT_EQ(calls.messages.size(), 2u);
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("\"Начальная точка\"")));
+  EXPECT_TRUE(calls.messages[1].text.contains(QString::fromUtf8("\"Конечная точка\"")));
+}
+
 TEST_F(Array3DPlot, ThePromptNamesDepthOrHeightAndTheVolumesRange) {
   const struct {
     double z0, z1;

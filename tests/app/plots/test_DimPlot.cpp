@@ -209,6 +209,19 @@ TEST_F(DimPlot, TheUsersLineFromTheOptionsDialog) {
   EXPECT_EQ(plot->LineSlope, 2);
   EXPECT_EQ(plot->LineIntercept, 0);
   EXPECT_TRUE(calls.messages.empty());
+
+  // Nor are "inf" and "nan" numbers of a line.
+  for (const char* text : {"inf", "nan"}) {
+    calls.dialogAnswers = {QDialog::Accepted};
+    calls.whileShown = [&](QDialog* shown) {
+      auto* d = static_cast<TFDimPlotOptions*>(shown);
+      d->Ea->setText("3");
+      d->Eb->setText(text);
+    };
+    plot->PMIOptions->trigger();
+    EXPECT_EQ(plot->LineSlope, 3) << text;
+    EXPECT_EQ(plot->LineIntercept, 0) << text;
+  }
 }
 
 TEST_F(DimPlot, TheLineComesBackFromTheProjectRecord) {

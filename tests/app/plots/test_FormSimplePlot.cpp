@@ -334,6 +334,31 @@ TEST_F(ChartWindow, OptionsDialogShowsTheSettingsAndOkStoresTheEdits) {
   EXPECT_EQ(plot->Settings.TitlePosition, -1);
 }
 
+// A limit too large for a double would give the chart an axis without a
+// scale: it is refused with the field named and the old limit kept.
+TEST_F(ChartWindow, ALimitTooLargeIsRefusedAndTheOldOneKept) {
+  auto plot = Show(LineData(2));
+  plot->Settings.XMin = 1;
+  plot->Settings.YMax[1] = 5;
+  TActingModalCalls calls;
+  TModalCallsScope scope(calls);
+  calls.dialogAnswers = {QDialog::Accepted};
+  calls.whileShown = [](QDialog* shown) {
+    auto* d = static_cast<TFSimplePlotOptions*>(shown);
+    for (QCheckBox* automatic : {d->CBautoscalexmin, d->CBautoscalexmax, d->CBautoscaley[1]})
+      automatic->setChecked(false);
+    d->Eminx->setText("1e999");
+    d->Emaxy[1]->setText("-1e999");
+    d->Emaxx->setText("7");
+  };
+  plot->PMIOptions->trigger();
+  EXPECT_EQ(plot->Settings.XMin, 1);
+  EXPECT_EQ(plot->Settings.YMax[1], 5);
+  EXPECT_EQ(plot->Settings.XMax, 7);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("\"мин.\""))) << calls.messages[0].text.toStdString();
+}
+
 TEST_F(ChartWindow, DialogTransferGivesBackWhatItShows) {
   TPlotSettings s;
   s.LegendAlignment = laTop;

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
@@ -256,6 +257,125 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelMenuStates,
                                            TStateCase{"running", CalcRunning, false},
                                            TStateCase{"paused", CalcPaused, false},
                                            TStateCase{"stopped", CalcStopped, true}),
+                         CaseName());
+
+// A number typed into a field of the model menu's dialogs, and how the field
+// takes it.
+struct TTypedCase {
+  const char* name;
+  const char* field;
+  const char* text;
+  // Refused: a message names the field and the model keeps its old value.
+  bool refused;
+  double taken;
+};
+
+class TypedNumber : public ModelMenuTest, public ::testing::WithParamInterface<TTypedCase> {
+protected:
+  struct TField {
+    QAction* action;
+    std::function<void()> type;
+    std::function<double()> read;
+    // Named in the message of a refusal.
+    const char* caption;
+  };
+
+  TField Field(const std::string& name, const QString& text) {
+    const auto inhomogeneity = [&](int col) {
+      return [this, col, text] {
+        TypeInhomogeneity();
+        SetGridCell(*FInhomogeneities->SGdata, col, 1, text);
+      };
+    };
+    const auto electrode = [&](int col) {
+      return [this, col, text] {
+        TypeElectrode();
+        SetGridCell(*FElectrodes->SGdata, col, 1, text);
+      };
+    };
+    const auto param = [&](QLineEdit* edit) { return [edit, text] { edit->setText(text); }; };
+    TFBitModel* m = Model();
+    THeap* h = m->GetEngine();
+    QAction* inhomogeneities = main->Actions().MIinhomogeneities;
+    QAction* electrodes = main->Actions().MIElectrodes;
+    QAction* params = main->Actions().MIModelParams;
+    if (name == "conductivity")
+      return {inhomogeneities, inhomogeneity(7), [h] { return h->MaterialCount > 1 ? h->Materials[1].Sigma : -1; },
+              "σ, См/м"};
+    if (name == "charge")
+      return {inhomogeneities, inhomogeneity(8),
+              [m] { return m->Inhomogeneities().empty() ? -1 : m->Inhomogeneities()[0].charge; }, "Кл/м"};
+    if (name == "centre x")
+      return {inhomogeneities, inhomogeneity(0),
+              [m] {
+                return m->Inhomogeneities().empty()
+                           ? -1
+                           : (m->Inhomogeneities()[0].lower[0] + m->Inhomogeneities()[0].upper[0]) / 2;
+              },
+              "положение центра, x, м"};
+    if (name == "electrode start x")
+      return {electrodes, electrode(0), [m] { return m->Electrodes().empty() ? -1 : m->Electrodes()[0].start[0]; },
+              "точка начала, x, м"};
+    if (name == "electrode end d")
+      return {electrodes, electrode(7), [m] { return m->Electrodes().empty() ? -1 : m->Electrodes()[0].endDiameter; },
+              "точка конца, d, м"};
+    if (name == "dx")
+      return {params, param(FParam->Edx), [h] { return h->CellSize1; }, "\"dx\""};
+    if (name == "dz")
+      return {params, param(FParam->Edy), [h] { return h->CellSize2; }, "\"dz\""};
+    return {params, param(FParam->Edtinit), [h] { return h->DtInit; }, "\"старт\""};
+  }
+};
+
+// Whatever is typed, the model takes only finite numbers: a number too large
+// for a double is refused with the field named and the old value kept, so the
+// project saved afterwards opens again.
+TEST_P(TypedNumber, OnlyFiniteNumbersAreTaken) {
+  const TTypedCase& c = GetParam();
+  const TField field = Field(c.field, QString::fromUtf8(c.text));
+  const double before = field.read();
+  calls.whileShown = [&](QDialog*) { field.type(); };
+  calls.dialogAnswers = {QDialog::Accepted};
+  field.action->trigger();
+  const double after = field.read();
+  EXPECT_TRUE(std::isfinite(after)) << c.name;
+  if (c.refused) {
+    EXPECT_EQ(after, before) << c.name;
+    ASSERT_EQ(calls.messages.size(), 1u) << c.name;
+    EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(field.caption)))
+        << c.name << ": " << calls.messages[0].text.toStdString();
+    EXPECT_FALSE(main->Modified()) << c.name;
+  } else {
+    EXPECT_DOUBLE_EQ(after, c.taken) << c.name;
+    EXPECT_TRUE(calls.messages.empty()) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedNumber,
+                         ::testing::Values(
+                             // The tables read what starts with a number, and a text with none as 0.
+                             TTypedCase{"conductivity too large", "conductivity", "1e999", true, 0},
+                             TTypedCase{"conductivity too small", "conductivity", "-1e999", true, 0},
+                             TTypedCase{"conductivity nan", "conductivity", "nan", false, 0},
+                             TTypedCase{"conductivity inf", "conductivity", "inf", false, 0},
+                             TTypedCase{"conductivity with trailing text", "conductivity", "1e-3abc", false, 1e-3},
+                             TTypedCase{"conductivity", "conductivity", "1e-15", false, 1e-15},
+                             TTypedCase{"charge too large", "charge", "1e999", true, 0},
+                             TTypedCase{"charge", "charge", "-2,5e-3", false, -2.5e-3},
+                             TTypedCase{"centre too large", "centre x", "-1e999", true, 0},
+                             TTypedCase{"electrode start too large", "electrode start x", "1e999", true, 0},
+                             TTypedCase{"electrode start inf", "electrode start x", "inf", false, 0},
+                             TTypedCase{"electrode diameter too large", "electrode end d", "1e400", true, 0},
+                             TTypedCase{"electrode diameter", "electrode end d", "2e-4", false, 2e-4},
+                             // The parameter dialog takes whole numbers only, each above zero here.
+                             TTypedCase{"cell size too large", "dx", "1e999", true, 0},
+                             TTypedCase{"cell size nan", "dx", "nan", true, 0},
+                             TTypedCase{"cell size inf", "dz", "inf", true, 0},
+                             TTypedCase{"cell size with trailing text", "dz", "1e-3abc", true, 0},
+                             TTypedCase{"cell size", "dx", "2e-4", false, 2e-4},
+                             TTypedCase{"start step too large", "start step", "1e999", true, 0},
+                             TTypedCase{"start step with trailing text", "start step", "1e-9s", true, 0},
+                             TTypedCase{"start step", "start step", "1e-9", false, 1e-9}),
                          CaseName());
 
 // The electrode list of the open model is the table's before another project

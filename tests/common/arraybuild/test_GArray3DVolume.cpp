@@ -210,7 +210,11 @@ INSTANTIATE_TEST_SUITE_P(Files, VolumeBadImport,
                          ::testing::Values(TBadFileCase{0, "1\t2\t3\n4\tfive\t6\n", 2},
                                            TBadFileCase{1, "0\t0\t0\t1.5\n1\t1\t1\n", 3},
                                            TBadFileCase{1, "0\t0\t0\t1.5\n1\tx\t1\t2\n", 2},
-                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\n", 3}),
+                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\n", 3},
+                                           // No volume holds a value that is no finite number.
+                                           TBadFileCase{0, "1\t2\t3\n4\tnan\t6\n", 2},
+                                           TBadFileCase{1, "0\t0\t0\tinf\n", 1},
+                                           TBadFileCase{2, "0.5\t0.5\t0.5\t1\n0.5\t0.5\t0.5\t-1e999\n", 2}),
                          CaseName());
 
 TEST(VolumeText, MissingFileChangesNothingAndSaysWhy) {

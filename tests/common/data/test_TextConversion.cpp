@@ -20,6 +20,20 @@ TEST(NumberText, ReadsEitherSeparator) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(StrToFloatAny(c.text), c.value) << c.text;
+  // A number typed or imported reads the same way, but only when finite.
+  for (const auto& c : cases) {
+    double value = 42;
+    EXPECT_EQ(TryStrToFloatAny(c.text, value), std::isfinite(c.value)) << c.text;
+    EXPECT_EQ(value, std::isfinite(c.value) ? c.value : 42) << c.text;
+  }
+  for (const std::string& tooLarge : {std::string("-1e999"), std::string("1e+400"), "1" + std::string(400, '0')}) {
+    double value = 42;
+    EXPECT_FALSE(TryStrToFloatAny(tooLarge, value)) << tooLarge;
+    EXPECT_EQ(value, 42) << tooLarge;
+  }
+  double tiny = 42;
+  EXPECT_TRUE(TryStrToFloatAny("1e-999", tiny));
+  EXPECT_EQ(tiny, 0.0);
 }
 
 TEST(NumberText, StrictIntegers) {

@@ -87,6 +87,34 @@ TEST_F(FormElectrodesTest, TypedCellsWithDecimalCommasAndBadTexts) {
   EXPECT_EQ(read[0].colour, 0);
 }
 
+// OK with a number too large for a double keeps the table open, the cell back
+// at its old text; a row added since takes the last filled row's.
+TEST_F(FormElectrodesTest, OkWithANumberTooLargeKeepsTheTableOpen) {
+  TScriptedModalCalls calls;
+  TModalCallsScope scope{calls};
+  dialog.SetItems({Needle(1e-3, 5e-3, -3)});
+  dialog.show();
+  SetGridCell(*dialog.SGdata, 3, 1, "1e999");
+  dialog.Ok->click();
+  EXPECT_TRUE(dialog.isVisible());
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains("\"точка начала, d, м\" в строке 1"))
+      << calls.messages[0].text.toStdString();
+  EXPECT_EQ(Cell(3, 1), "0.0001");
+  EXPECT_EQ(dialog.SGdata->currentRow(), 1);
+  EXPECT_EQ(dialog.SGdata->currentColumn(), 3);
+  dialog.SGdata->setCurrentCell(1, 0);
+  dialog.addClick();
+  SetGridCell(*dialog.SGdata, 4, 2, "-1e999");
+  dialog.Ok->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Cell(4, 2), "0.001");
+  dialog.Ok->click();
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.ReadItems().size(), 2u);
+}
+
 TEST_F(FormElectrodesTest, EmptyFirstCellGivesAnEmptyList) {
   dialog.SetItems({Needle(1e-3, 5e-3, -3), Needle(2e-3, 5e-3, -5)});
   SetGridCell(*dialog.SGdata, 0, 1, "");

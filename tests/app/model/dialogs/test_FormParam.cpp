@@ -216,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{"potential", [](TFParam& d) { d.SGww->item(0, 1)->setText("x"); }, "потенциал",
                  Cell(&TFParam::SGww, 0, 1)},
         TBadCase{"material cell", [](TFParam& d) { d.SGmm->item(0, 2)->setText("эпс"); }, "\"ε\"",
-                 Cell(&TFParam::SGmm, 0, 2)}),
+                 Cell(&TFParam::SGmm, 0, 2)},
+        TBadCase{"critical field beyond a double", [](TFParam& d) { d.SGmm->item(0, 1)->setText("1e303"); },
+                 "\"Ec, MV/m\"", Cell(&TFParam::SGmm, 0, 1)}),
     CaseName());
 
 TEST_F(FormParamTest, OkWithABadFieldKeepsTheDialogOpen) {

@@ -132,14 +132,19 @@ TEST_F(FormParamStudTest, TextThatIsNoNumberKeepsTheDialogOpen) {
   dialog.show();
   const std::vector<unsigned char> before = Snapshot();
   const QString loaded = dialog.EgenU->text();
-  dialog.EgenU->setText("abc");
-  dialog.Bok->click();
-  EXPECT_TRUE(dialog.isVisible());
-  ASSERT_EQ(calls.messages.size(), 1u);
-  EXPECT_EQ(calls.messages[0].text, QString::fromUtf8("Недопустимое значение поля \"U\"."));
-  EXPECT_EQ(dialog.EgenU->text(), loaded) << "the loaded value is shown again";
-  dialog.ApplyParams();
-  EXPECT_EQ(Snapshot(), before) << "a refused text is never applied";
+  // 1e306 kV is a number, but no voltage a double holds.
+  for (const char* text : {"abc", "1e306"}) {
+    calls.messages.clear();
+    dialog.EgenU->setText(text);
+    dialog.Bok->click();
+    EXPECT_TRUE(dialog.isVisible()) << text;
+    ASSERT_EQ(calls.messages.size(), 1u) << text;
+    EXPECT_EQ(calls.messages[0].text, QString::fromUtf8("Недопустимое значение поля \"U\".")) << text;
+    EXPECT_EQ(dialog.EgenU->text(), loaded) << "the loaded value is shown again";
+    dialog.EgenU->setText(text);
+    dialog.ApplyParams();
+    EXPECT_EQ(Snapshot(), before) << "a refused text is never applied: " << text;
+  }
   dialog.EgenU->setText("150");
   dialog.Bok->click();
   EXPECT_FALSE(dialog.isVisible());

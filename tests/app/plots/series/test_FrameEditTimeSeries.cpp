@@ -201,6 +201,28 @@ TEST_F(EditTimeSeriesTest, LoadReadsTimesOfTheCodeAndKeepsUnreadableOnes) {
   EXPECT_TRUE(calls.messages.empty());
 }
 
+// A number of hours too large for a double is no time: the row keeps its own.
+TEST_F(EditTimeSeriesTest, LoadKeepsTheTimeOfANumberTooLarge) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("in.txt");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("5\t7\r\n1e999\t8\r\n");
+  file.close();
+
+  std::vector<std::unique_ptr<TTimeSerie>> list;
+  list.push_back(MakeSerie({{3600, 1}, {7200, 2}}));
+  Show(std::move(list), TimeCodeHours);
+  Select(0, 1, 0, 1);
+  calls.fileAnswers.push_back(path);
+  frame.BloadClick();
+
+  ASSERT_GE(Rows(), 3);
+  EXPECT_EQ(frame.TimeText(1), "5");
+  EXPECT_EQ(frame.TimeText(2), "2");
+  EXPECT_EQ(Cell(1, 2), "8");
+}
+
 TEST_F(EditTimeSeriesTest, PasteGrowsRowsAndDropsExtraColumns) {
   Show(TwoSeries(), Seconds);
   Select(0, 4, 0, 4);

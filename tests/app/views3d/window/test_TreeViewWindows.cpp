@@ -538,6 +538,7 @@ TEST_F(TreeViewWindowTest, RangeDialogSetsTheColouredValueRange) {
   EXPECT_TRUE(ShowsIn(view->Viewer->PopupMenu(), view->PMIRangeValues));
   EXPECT_EQ(view->PMIRangeValues->text(), QString::fromUtf8("Мин.-маск. ..."));
   const double autoMin = view->Viewer->ValueMin, autoMax = view->Viewer->ValueMax;
+  const size_t messagesBefore = calls.messages.size();
   const struct {
     bool autoRange;
     const char* min;
@@ -549,6 +550,8 @@ TEST_F(TreeViewWindowTest, RangeDialogSetsTheColouredValueRange) {
       {false, "-2,5", "1e3", QDialog::Accepted, false, -2.5, 1000},
       {true, "7", "8", QDialog::Rejected, false, -2.5, 1000},
       {false, "0.25", "4", QDialog::Accepted, false, 0.25, 4},
+      // An end too large for a double is refused by name; the range stays.
+      {false, "-1e999", "5", QDialog::Accepted, false, 0.25, 4},
       {true, "7", "8", QDialog::Accepted, true, autoMin, autoMax},
   };
   for (const auto& c : cases) {
@@ -578,6 +581,32 @@ TEST_F(TreeViewWindowTest, RangeDialogSetsTheColouredValueRange) {
     EXPECT_DOUBLE_EQ(view->Viewer->ValueMin, c.expectMin) << c.min;
     EXPECT_DOUBLE_EQ(view->Viewer->ValueMax, c.expectMax) << c.min;
   }
+  ASSERT_EQ(calls.messages.size(), messagesBefore + 1);
+  EXPECT_TRUE(calls.messages.back().text.contains(QString::fromUtf8("\"мин.\"")))
+      << calls.messages.back().text.toStdString();
+}
+
+// A width, value or transparency too large for a double could be neither
+// drawn nor kept in the project: the options are refused by name and the
+// settings stay as they were.
+TEST_F(TreeViewWindowTest, TreeOptionsWithANumberTooLargeChangeNothing) {
+  TFBit3DView* view = OpenTreeView();
+  ASSERT_NE(view, nullptr);
+  const TTreeDisplaySettings before = view->Settings();
+  const size_t messagesBefore = calls.messages.size();
+  calls.edit = [](QDialog* dialog) {
+    auto* options = static_cast<TFBit3DViewOptions*>(dialog);
+    options->Ewidth->setText("5");
+    options->EmaxValue->setText("1e999");
+  };
+  calls.dialogAnswers.push_back(QDialog::Accepted);
+  view->PMITreeOptions->trigger();
+  calls.edit = nullptr;
+  EXPECT_EQ(view->Settings().width, before.width);
+  EXPECT_EQ(view->Settings().valueMax, before.valueMax);
+  ASSERT_EQ(calls.messages.size(), messagesBefore + 1);
+  EXPECT_TRUE(calls.messages.back().text.contains(QString::fromUtf8("\"макс\"")))
+      << calls.messages.back().text.toStdString();
 }
 
 // The array information window as a click in inspector mode fills it.
