@@ -21,6 +21,7 @@
 #include "shell/ViewMakers.h"
 #include "base/ScriptedModalCalls.h"
 #include "model/breakdown/OutputQuantities.h"
+#include "model/store/EngineStateStore.h"
 #include "model/store/ModelPersistence.h"
 #include "plots/FormSimplePlot.h"
 
@@ -1698,11 +1699,16 @@ TEST_F(ProjectFileTest, AFifoInPlaceOfASideFileOrAProjectIsRefusedAtOnce) {
   EXPECT_EQ(main->Model(), model);
 }
 
-// A number that is no number where the model computes with it: the file is
-// refused as damaged, naming the field, and the open project stays.
+// A number that is no number where the program computes with it. Where the
+// model holds it, the loader would refuse the file, so the save is refused,
+// naming the field, and the file on disk stays as it was; a file that holds
+// such a number all the same is refused as damaged, naming the field (the
+// crafted parameter records below). Where a map object holds it, the file is
+// refused as damaged when it is opened, and the open project stays.
 struct TNonFinite {
   const char* name;
   std::function<std::string(TFMain&)> spoil; // returns the field the message names
+  bool refusedOnSave;
 };
 
 const TNonFinite NonFinites[] = {
@@ -1710,29 +1716,34 @@ const TNonFinite NonFinites[] = {
      [](TFMain& m) {
        Engine(m).GenU = NaN;
        return std::string("GenU");
-     }},
+     },
+     true},
     {"engineTimeStep",
      [](TFMain& m) {
        Engine(m).DtGrowth = -Inf;
        return std::string("DtGrowth");
-     }},
+     },
+     true},
     {"materialPermittivity",
      [](TFMain& m) {
        Engine(m).Materials[0].Eps = Inf;
        return std::string("Eps");
-     }},
+     },
+     true},
     {"electrodePotential",
      [](TFMain& m) {
        Engine(m).ElectrodePots[1] = NaN;
        return std::string("ElectrodePots");
-     }},
+     },
+     true},
     {"electrodeDiameter",
      [](TFMain& m) {
        auto& electrodes = dynamic_cast<TFBitModel*>(m.Model())->Electrodes();
        electrodes.emplace_back();
        electrodes.back().endDiameter = Inf;
        return "электрод " + std::to_string(electrodes.size());
-     }},
+     },
+     true},
     {"inhomogeneityCharge",
      [](TFMain& m) {
        auto& inhomogeneities = dynamic_cast<TFBitModel*>(m.Model())->Inhomogeneities();
@@ -1740,32 +1751,56 @@ const TNonFinite NonFinites[] = {
        inhomogeneities.back().upper[0] = 1e-3;
        inhomogeneities.back().charge = NaN;
        return std::string("неоднородность 1");
-     }},
+     },
+     true},
     {"modelStopTime",
      [](TFMain& m) {
        m.Model()->SetStopTime(Inf);
        return std::string("время остановки");
-     }},
+     },
+     true},
     {"arrayCell",
      [](TFMain& m) {
        FirstVolume(m)->GetVolumeData()[3] = -Inf;
        return FirstVolume(m)->TGObj::GetName();
-     }},
+     },
+     false},
     {"objectPosition",
      [](TFMain& m) {
        FirstVolume(m)->SetXY(NaN, 0.0);
        return FirstVolume(m)->TGObj::GetName();
-     }},
+     },
+     false},
 };
+
+const QString Unsavable = QString::fromUtf8("Проект не сохранен: с таким значением его нельзя будет открыть.");
+const QString FilesKept = QString::fromUtf8("Файлы на диске остались прежними.");
 
 class NonFiniteFieldTest : public ProjectFileTest, public ::testing::WithParamInterface<TNonFinite> {};
 
-TEST_P(NonFiniteFieldTest, IsRefusedAsADamagedFileNamingTheField) {
+TEST_P(NonFiniteFieldTest, IsRefusedBySaveOrByOpenNamingTheField) {
   main->MINewClick();
   ASSERT_NE(FirstVolume(*main), nullptr);
-  const std::string field = GetParam().spoil(*main);
   const QString path = Path("spoilt.vzt");
   ASSERT_TRUE(SaveAs(path));
+  const std::vector<uint8_t> sound = ReadBytes(path);
+  const std::string field = GetParam().spoil(*main);
+  main->SetModified(true);
+  calls.messages.clear();
+  const bool saved = main->MISaveClick(TSaveSender::MenuSave);
+  if (GetParam().refusedOnSave) {
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(calls.messages.size(), 1u);
+    const QString& text = calls.messages[0].text;
+    EXPECT_TRUE(text.startsWith(Unsavable + "\n" + path + ": ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(field))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(FilesKept)) << text.toStdString();
+    EXPECT_EQ(ReadBytes(path), sound);
+    EXPECT_TRUE(main->Modified());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"spoilt.vzt"}) << "nothing left behind";
+    return;
+  }
+  ASSERT_TRUE(saved);
   Restart();
   calls.messages.clear();
   main->OpenProject(path);
@@ -1777,6 +1812,198 @@ TEST_P(NonFiniteFieldTest, IsRefusedAsADamagedFileNamingTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Fields, NonFiniteFieldTest, ::testing::ValuesIn(NonFinites),
                          [](const ::testing::TestParamInfo<TNonFinite>& info) { return std::string(info.param.name); });
+
+// A run saved with its lattice, then a conductivity the loader refuses: neither
+// "Сохранить" nor "Сохранить как" writes anything, the pair on disk stays byte
+// for byte, the project keeps its name and stays modified; mended, it saves.
+TEST_F(ProjectFileTest, AModelTheLoaderWouldRefuseIsNotSavedAndTheOldPairStays) {
+  NewRunProject();
+  const QString path = Path("run.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  const std::vector<uint8_t> oldProject = ReadBytes(path);
+  const std::vector<uint8_t> oldSide = ReadBytes(Path("run.hex"));
+  ASSERT_FALSE(oldSide.empty());
+  const QStringList before = Files();
+
+  const double sigma = Engine(*main).Materials[0].Sigma;
+  Engine(*main).Materials[0].Sigma = Inf;
+  main->SetModified(true);
+  main->Model()->SetModified(true);
+  calls.messages.clear();
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::MenuSave));
+  calls.fileAnswers = {Path("other.vzt")};
+  EXPECT_FALSE(main->MISaveAsClick());
+  ASSERT_EQ(calls.messages.size(), 2u);
+  for (const QString& target : {path, Path("other.vzt")}) {
+    const QString& text = calls.messages[target == path ? 0 : 1].text;
+    EXPECT_TRUE(text.startsWith(Unsavable + "\n" + target + ": ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("материал 0, Sigma"))) << text.toStdString();
+  }
+  EXPECT_EQ(ReadBytes(path), oldProject);
+  EXPECT_EQ(ReadBytes(Path("run.hex")), oldSide);
+  EXPECT_EQ(Files(), before) << "nothing left behind";
+  EXPECT_EQ(main->ProjectFileName(), path);
+  EXPECT_TRUE(main->Modified());
+  EXPECT_TRUE(main->Model()->IsModified());
+  EXPECT_FALSE(main->RecentProjects().contains(Path("other.vzt")));
+
+  Engine(*main).Materials[0].Sigma = sigma;
+  calls.messages.clear();
+  EXPECT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+  EXPECT_TRUE(calls.messages.empty());
+  EXPECT_FALSE(main->Modified());
+}
+
+// --- crafted parameter records ------------------------------------------------------
+
+// The plain image with one record of the model's image changed: path leads to
+// it, the first id in group, the rest through the nested images (group 0).
+std::vector<uint8_t> WithModelRecordChanged(const std::vector<uint8_t>& plain, int32_t group,
+                                            const std::vector<int32_t>& path,
+                                            const std::function<void(TTagRecord&)>& change) {
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  TMemoryStream body(plain);
+  body.SetPosition(layout.modelStart);
+  TTagStream model(&body, TagStreamRead);
+  std::vector<TTagRecord> records = model.Records();
+  std::function<bool(std::vector<TTagRecord>&, size_t, int32_t)> reach = [&](std::vector<TTagRecord>& level,
+                                                                             size_t step, int32_t inGroup) {
+    for (TTagRecord& record : level) {
+      if (record.group != inGroup || record.id != path[step])
+        continue;
+      if (step + 1 == path.size()) {
+        change(record);
+        return true;
+      }
+      TMemoryStream nested(record.data);
+      TTagStream image(&nested, TagStreamRead);
+      std::vector<TTagRecord> inner = image.Records();
+      if (!reach(inner, step + 1, 0))
+        return false;
+      record.data.clear();
+      AppendImage(record.data, inner);
+      return true;
+    }
+    return false;
+  };
+  if (!reach(records, 0, group))
+    return {};
+  std::vector<uint8_t> bytes(plain.begin(), plain.begin() + layout.modelStart);
+  AppendImage(bytes, records);
+  bytes.insert(bytes.end(), plain.begin() + layout.windowsStart, plain.end());
+  return bytes;
+}
+
+// The double at index of the record, the record stored under its complement
+// (the form a packed record has) when complemented.
+std::function<void(TTagRecord&)> DoubleAt(size_t index, double value, bool complemented = false) {
+  return [=](TTagRecord& record) {
+    PutDoubleLE(record.data.data() + 8 * index, value);
+    if (complemented)
+      record.id = ~record.id;
+  };
+}
+
+struct TCraftedParam {
+  const char* name;
+  int32_t group;
+  std::vector<int32_t> path;
+  std::function<void(TTagRecord&)> change;
+  const char* field; // what the message names
+};
+
+const int32_t Breakdown = ModelBlock::BreakdownGroup;
+const int32_t Params = ModelBlock::EngineParamsRecord;
+
+const TCraftedParam CraftedParams[] = {
+    {"stepNegative", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9), "Dt"},
+    {"stepZero", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0), "Dt"},
+    {"stepHuge", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300), "Dt"},
+    {"stepNaNComplemented", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN, true), "Dt"},
+    {"stepNaN", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN), "Dt"},
+    {"candidateNegative",
+     Breakdown,
+     {Params, EngineImage::kParamTimeFirstCandidate},
+     DoubleAt(0, -1.0),
+     "TimeFirstCandidate"},
+    {"candidateNaNComplemented",
+     Breakdown,
+     {Params, EngineImage::kParamTimeFirstCandidate},
+     DoubleAt(0, NaN, true),
+     "TimeFirstCandidate"},
+    {"candidateBeyondTheRun",
+     Breakdown,
+     {Params, EngineImage::kParamTimeFirstCandidate},
+     DoubleAt(0, 1e-9),
+     "TimeFirstCandidate"},
+    {"growthInfiniteComplemented",
+     Breakdown,
+     {Params, EngineImage::kParamTimeFirstGrowth},
+     DoubleAt(0, Inf, true),
+     "TimeFirstGrowth"},
+    {"breakdownFarNegative",
+     Breakdown,
+     {Params, EngineImage::kParamTimeBreakdown},
+     DoubleAt(0, -1e308),
+     "TimeBreakdown"},
+    {"breakdownMinusInfComplemented",
+     Breakdown,
+     {Params, EngineImage::kParamTimeBreakdown},
+     DoubleAt(0, -Inf, true),
+     "TimeBreakdown"},
+    {"gapVoltageNaNComplemented", Breakdown, {Params, EngineImage::kParamGapU}, DoubleAt(0, NaN, true), "GapU"},
+    {"eps0NaNComplemented", Breakdown, {Params, 23}, DoubleAt(0, NaN, true), "Eps0"},
+    {"eps0Zero", Breakdown, {Params, 23}, DoubleAt(0, 0.0), "Eps0"},
+    {"cellSizeZero", Breakdown, {Params, 3}, DoubleAt(0, 0.0), "CellSize1"},
+    {"cellSizeNegative", Breakdown, {Params, 5}, DoubleAt(0, -1e-3), "CellSize3"},
+    {"generatorVoltageNaN", Breakdown, {Params, 133}, DoubleAt(0, NaN), "GenU"},
+    {"growthStepMinusInf", Breakdown, {Params, 6}, DoubleAt(0, -Inf), "DtGrowth"},
+    {"sparkStepZero", Breakdown, {Params, 8}, DoubleAt(0, 0.0), "DtSpark"},
+    {"riseTimeNaNComplemented", Breakdown, {Params, 123}, DoubleAt(0, NaN, true), "Tau"},
+    {"electrodePotentialNaN", Breakdown, {Params, 122}, DoubleAt(1, NaN), "ElectrodePots"},
+    {"codePotentialInfComplemented", Breakdown, {Params, 121}, DoubleAt(0, Inf, true), "CodePotentials"},
+    {"materialPermittivityInf",
+     Breakdown,
+     {Params, EngineImage::kParamMaterials, 2},
+     DoubleAt(0, Inf),
+     "материал 0, Eps"},
+    {"materialConductivityInfComplemented",
+     Breakdown,
+     {Params, EngineImage::kParamMaterials, 3},
+     DoubleAt(0, Inf, true),
+     "материал 0, Sigma"},
+    {"modelStopTimeInf", ModelBlock::WindowGroup, {14}, DoubleAt(0, Inf), "время остановки"},
+};
+
+void PrintTo(const TCraftedParam& c, std::ostream* out) { *out << c.name; }
+
+class CraftedParamTest : public ProjectFileTest, public ::testing::WithParamInterface<TCraftedParam> {};
+
+TEST_P(CraftedParamTest, IsRefusedAsADamagedFileNamingTheField) {
+  main->MINewClick();
+  const QString good = Path("good.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  const std::vector<uint8_t> crafted =
+      WithModelRecordChanged(UnpackedImage(good), GetParam().group, GetParam().path, GetParam().change);
+  ASSERT_FALSE(crafted.empty());
+  const QString bad = Path("bad.vzt");
+  WriteBytes(bad, crafted);
+  Restart();
+  calls.messages.clear();
+  calls.fileAnswers = {bad};
+  main->OpenProject(QString());
+  ASSERT_EQ(calls.messages.size(), 1u);
+  const QString& text = calls.messages[0].text;
+  EXPECT_TRUE(text.startsWith(FormatError + "\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("\"") + QString::fromUtf8(GetParam().field))) << text.toStdString();
+  EXPECT_EQ(main->Model(), nullptr);
+  EXPECT_NE(main->ProjectFileName(), bad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CraftedParamTest, ::testing::ValuesIn(CraftedParams),
+                         [](const ::testing::TestParamInfo<TCraftedParam>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The "no value" mark is a number like any other: cells without a value load.
 TEST_F(ProjectFileTest, CellsWithoutAValueStillLoad) {
