@@ -1699,16 +1699,13 @@ TEST_F(ProjectFileTest, AFifoInPlaceOfASideFileOrAProjectIsRefusedAtOnce) {
   EXPECT_EQ(main->Model(), model);
 }
 
-// A number that is no number where the program computes with it. Where the
-// model holds it, the loader would refuse the file, so the save is refused,
-// naming the field, and the file on disk stays as it was; a file that holds
-// such a number all the same is refused as damaged, naming the field (the
-// crafted parameter records below). Where a map object holds it, the file is
-// refused as damaged when it is opened, and the open project stays.
+// A number that is no number where the program computes with it: the loader
+// would refuse the file, so the save is refused, naming the field, and the
+// file on disk stays as it was (a file that holds such a number all the same
+// is refused as damaged: the crafted files below).
 struct TNonFinite {
   const char* name;
   std::function<std::string(TFMain&)> spoil; // returns the field the message names
-  bool refusedOnSave;
 };
 
 const TNonFinite NonFinites[] = {
@@ -1716,34 +1713,29 @@ const TNonFinite NonFinites[] = {
      [](TFMain& m) {
        Engine(m).GenU = NaN;
        return std::string("GenU");
-     },
-     true},
+     }},
     {"engineTimeStep",
      [](TFMain& m) {
        Engine(m).DtGrowth = -Inf;
        return std::string("DtGrowth");
-     },
-     true},
+     }},
     {"materialPermittivity",
      [](TFMain& m) {
        Engine(m).Materials[0].Eps = Inf;
        return std::string("Eps");
-     },
-     true},
+     }},
     {"electrodePotential",
      [](TFMain& m) {
        Engine(m).ElectrodePots[1] = NaN;
        return std::string("ElectrodePots");
-     },
-     true},
+     }},
     {"electrodeDiameter",
      [](TFMain& m) {
        auto& electrodes = dynamic_cast<TFBitModel*>(m.Model())->Electrodes();
        electrodes.emplace_back();
        electrodes.back().endDiameter = Inf;
        return "электрод " + std::to_string(electrodes.size());
-     },
-     true},
+     }},
     {"inhomogeneityCharge",
      [](TFMain& m) {
        auto& inhomogeneities = dynamic_cast<TFBitModel*>(m.Model())->Inhomogeneities();
@@ -1751,26 +1743,22 @@ const TNonFinite NonFinites[] = {
        inhomogeneities.back().upper[0] = 1e-3;
        inhomogeneities.back().charge = NaN;
        return std::string("неоднородность 1");
-     },
-     true},
+     }},
     {"modelStopTime",
      [](TFMain& m) {
        m.Model()->SetStopTime(Inf);
        return std::string("время остановки");
-     },
-     true},
+     }},
     {"arrayCell",
      [](TFMain& m) {
        FirstVolume(m)->GetVolumeData()[3] = -Inf;
        return FirstVolume(m)->TGObj::GetName();
-     },
-     false},
+     }},
     {"objectPosition",
      [](TFMain& m) {
        FirstVolume(m)->SetXY(NaN, 0.0);
        return FirstVolume(m)->TGObj::GetName();
-     },
-     false},
+     }},
 };
 
 const QString Unsavable = QString::fromUtf8("Проект не сохранен: с таким значением его нельзя будет открыть.");
@@ -1778,7 +1766,7 @@ const QString FilesKept = QString::fromUtf8("Файлы на диске оста
 
 class NonFiniteFieldTest : public ProjectFileTest, public ::testing::WithParamInterface<TNonFinite> {};
 
-TEST_P(NonFiniteFieldTest, IsRefusedBySaveOrByOpenNamingTheField) {
+TEST_P(NonFiniteFieldTest, IsNotSavedAndTheFileStaysAsItWas) {
   main->MINewClick();
   ASSERT_NE(FirstVolume(*main), nullptr);
   const QString path = Path("spoilt.vzt");
@@ -1787,27 +1775,15 @@ TEST_P(NonFiniteFieldTest, IsRefusedBySaveOrByOpenNamingTheField) {
   const std::string field = GetParam().spoil(*main);
   main->SetModified(true);
   calls.messages.clear();
-  const bool saved = main->MISaveClick(TSaveSender::MenuSave);
-  if (GetParam().refusedOnSave) {
-    EXPECT_FALSE(saved);
-    ASSERT_EQ(calls.messages.size(), 1u);
-    const QString& text = calls.messages[0].text;
-    EXPECT_TRUE(text.startsWith(Unsavable + "\n" + path + ": ")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromStdString(field))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(FilesKept)) << text.toStdString();
-    EXPECT_EQ(ReadBytes(path), sound);
-    EXPECT_TRUE(main->Modified());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"spoilt.vzt"}) << "nothing left behind";
-    return;
-  }
-  ASSERT_TRUE(saved);
-  Restart();
-  calls.messages.clear();
-  main->OpenProject(path);
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::MenuSave));
   ASSERT_EQ(calls.messages.size(), 1u);
-  EXPECT_TRUE(calls.messages[0].text.startsWith(FormatError + "\n")) << calls.messages[0].text.toStdString();
-  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromStdString(field))) << calls.messages[0].text.toStdString();
-  EXPECT_EQ(main->Model(), nullptr);
+  const QString& text = calls.messages[0].text;
+  EXPECT_TRUE(text.startsWith(Unsavable + "\n" + path + ": ")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(field))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(FilesKept)) << text.toStdString();
+  EXPECT_EQ(ReadBytes(path), sound);
+  EXPECT_TRUE(main->Modified());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"spoilt.vzt"}) << "nothing left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, NonFiniteFieldTest, ::testing::ValuesIn(NonFinites),
@@ -1854,7 +1830,11 @@ TEST_F(ProjectFileTest, AModelTheLoaderWouldRefuseIsNotSavedAndTheOldPairStays) 
   EXPECT_FALSE(main->Modified());
 }
 
-// --- crafted parameter records ------------------------------------------------------
+// --- crafted values -------------------------------------------------------------------
+//
+// Files holding what the program no longer writes: values out of the ranges a
+// record may hold, in a record stored under its own id or under its
+// complement (the form of a packed record), which the reader takes alike.
 
 // The plain image with one record of the model's image changed: path leads to
 // it, the first id in group, the rest through the nested images (group 0).
@@ -1904,87 +1884,76 @@ std::function<void(TTagRecord&)> DoubleAt(size_t index, double value, bool compl
   };
 }
 
-struct TCraftedParam {
+struct TCraftedValue {
   const char* name;
-  int32_t group;
-  std::vector<int32_t> path;
-  std::function<void(TTagRecord&)> change;
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& plain)> craft;
   const char* field; // what the message names
 };
+
+// The plain image with a record of the model changed (see WithModelRecordChanged).
+auto ModelRecord(int32_t group, std::vector<int32_t> path, std::function<void(TTagRecord&)> change) {
+  return [=](const std::vector<uint8_t>& plain) { return WithModelRecordChanged(plain, group, path, change); };
+}
+
+// The plain image with the first double of a record of the first map object changed.
+auto ObjectRecord(int32_t group, int32_t id, double value) {
+  return [=](const std::vector<uint8_t>& plain) { return WithFirstObjectDouble(plain, group, id, value); };
+}
 
 const int32_t Breakdown = ModelBlock::BreakdownGroup;
 const int32_t Params = ModelBlock::EngineParamsRecord;
 
-const TCraftedParam CraftedParams[] = {
-    {"stepNegative", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9), "Dt"},
-    {"stepZero", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0), "Dt"},
-    {"stepHuge", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300), "Dt"},
-    {"stepNaNComplemented", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN, true), "Dt"},
-    {"stepNaN", Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN), "Dt"},
-    {"candidateNegative",
-     Breakdown,
-     {Params, EngineImage::kParamTimeFirstCandidate},
-     DoubleAt(0, -1.0),
+const TCraftedValue CraftedValues[] = {
+    {"stepNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9)), "Dt"},
+    {"stepZero", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0)), "Dt"},
+    {"stepHuge", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300)), "Dt"},
+    {"stepNaNComplemented", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN, true)), "Dt"},
+    {"stepNaN", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN)), "Dt"},
+    {"candidateNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, -1.0)),
      "TimeFirstCandidate"},
     {"candidateNaNComplemented",
-     Breakdown,
-     {Params, EngineImage::kParamTimeFirstCandidate},
-     DoubleAt(0, NaN, true),
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, NaN, true)),
      "TimeFirstCandidate"},
     {"candidateBeyondTheRun",
-     Breakdown,
-     {Params, EngineImage::kParamTimeFirstCandidate},
-     DoubleAt(0, 1e-9),
-     "TimeFirstCandidate"},
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, 1e-9)), "TimeFirstCandidate"},
     {"growthInfiniteComplemented",
-     Breakdown,
-     {Params, EngineImage::kParamTimeFirstGrowth},
-     DoubleAt(0, Inf, true),
-     "TimeFirstGrowth"},
-    {"breakdownFarNegative",
-     Breakdown,
-     {Params, EngineImage::kParamTimeBreakdown},
-     DoubleAt(0, -1e308),
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstGrowth}, DoubleAt(0, Inf, true)), "TimeFirstGrowth"},
+    {"breakdownFarNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamTimeBreakdown}, DoubleAt(0, -1e308)),
      "TimeBreakdown"},
     {"breakdownMinusInfComplemented",
-     Breakdown,
-     {Params, EngineImage::kParamTimeBreakdown},
-     DoubleAt(0, -Inf, true),
-     "TimeBreakdown"},
-    {"gapVoltageNaNComplemented", Breakdown, {Params, EngineImage::kParamGapU}, DoubleAt(0, NaN, true), "GapU"},
-    {"eps0NaNComplemented", Breakdown, {Params, 23}, DoubleAt(0, NaN, true), "Eps0"},
-    {"eps0Zero", Breakdown, {Params, 23}, DoubleAt(0, 0.0), "Eps0"},
-    {"cellSizeZero", Breakdown, {Params, 3}, DoubleAt(0, 0.0), "CellSize1"},
-    {"cellSizeNegative", Breakdown, {Params, 5}, DoubleAt(0, -1e-3), "CellSize3"},
-    {"generatorVoltageNaN", Breakdown, {Params, 133}, DoubleAt(0, NaN), "GenU"},
-    {"growthStepMinusInf", Breakdown, {Params, 6}, DoubleAt(0, -Inf), "DtGrowth"},
-    {"sparkStepZero", Breakdown, {Params, 8}, DoubleAt(0, 0.0), "DtSpark"},
-    {"riseTimeNaNComplemented", Breakdown, {Params, 123}, DoubleAt(0, NaN, true), "Tau"},
-    {"electrodePotentialNaN", Breakdown, {Params, 122}, DoubleAt(1, NaN), "ElectrodePots"},
-    {"codePotentialInfComplemented", Breakdown, {Params, 121}, DoubleAt(0, Inf, true), "CodePotentials"},
-    {"materialPermittivityInf",
-     Breakdown,
-     {Params, EngineImage::kParamMaterials, 2},
-     DoubleAt(0, Inf),
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeBreakdown}, DoubleAt(0, -Inf, true)), "TimeBreakdown"},
+    {"gapVoltageNaNComplemented", ModelRecord(Breakdown, {Params, EngineImage::kParamGapU}, DoubleAt(0, NaN, true)),
+     "GapU"},
+    {"eps0NaNComplemented", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, NaN, true)), "Eps0"},
+    {"eps0Zero", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, 0.0)), "Eps0"},
+    {"cellSizeZero", ModelRecord(Breakdown, {Params, 3}, DoubleAt(0, 0.0)), "CellSize1"},
+    {"cellSizeNegative", ModelRecord(Breakdown, {Params, 5}, DoubleAt(0, -1e-3)), "CellSize3"},
+    {"generatorVoltageNaN", ModelRecord(Breakdown, {Params, 133}, DoubleAt(0, NaN)), "GenU"},
+    {"growthStepMinusInf", ModelRecord(Breakdown, {Params, 6}, DoubleAt(0, -Inf)), "DtGrowth"},
+    {"sparkStepZero", ModelRecord(Breakdown, {Params, 8}, DoubleAt(0, 0.0)), "DtSpark"},
+    {"riseTimeNaNComplemented", ModelRecord(Breakdown, {Params, 123}, DoubleAt(0, NaN, true)), "Tau"},
+    {"electrodePotentialNaN", ModelRecord(Breakdown, {Params, 122}, DoubleAt(1, NaN)), "ElectrodePots"},
+    {"codePotentialInfComplemented", ModelRecord(Breakdown, {Params, 121}, DoubleAt(0, Inf, true)), "CodePotentials"},
+    {"materialPermittivityInf", ModelRecord(Breakdown, {Params, EngineImage::kParamMaterials, 2}, DoubleAt(0, Inf)),
      "материал 0, Eps"},
     {"materialConductivityInfComplemented",
-     Breakdown,
-     {Params, EngineImage::kParamMaterials, 3},
-     DoubleAt(0, Inf, true),
-     "материал 0, Sigma"},
-    {"modelStopTimeInf", ModelBlock::WindowGroup, {14}, DoubleAt(0, Inf), "время остановки"},
+     ModelRecord(Breakdown, {Params, EngineImage::kParamMaterials, 3}, DoubleAt(0, Inf, true)), "материал 0, Sigma"},
+    {"modelStopTimeInf", ModelRecord(ModelBlock::WindowGroup, {14}, DoubleAt(0, Inf)), "время остановки"},
+    // The first map object is an array: its x (record 3 of the object group)
+    // and its first cell (the block of the array group).
+    {"objectPositionNaN", ObjectRecord(TagGroup::MapObject, 3, NaN), "исходная плотность заряда\": x"},
+    {"arrayCellMinusInf", ObjectRecord(TagGroup::Array, 2, -Inf), "исходная плотность заряда\", ячейка 1"},
 };
 
-void PrintTo(const TCraftedParam& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const TCraftedValue& c, std::ostream* out) { *out << c.name; }
 
-class CraftedParamTest : public ProjectFileTest, public ::testing::WithParamInterface<TCraftedParam> {};
+class CraftedValueTest : public ProjectFileTest, public ::testing::WithParamInterface<TCraftedValue> {};
 
-TEST_P(CraftedParamTest, IsRefusedAsADamagedFileNamingTheField) {
+TEST_P(CraftedValueTest, IsRefusedAsADamagedFileNamingTheField) {
   main->MINewClick();
   const QString good = Path("good.vzt");
   ASSERT_TRUE(SaveAs(good));
-  const std::vector<uint8_t> crafted =
-      WithModelRecordChanged(UnpackedImage(good), GetParam().group, GetParam().path, GetParam().change);
+  const std::vector<uint8_t> crafted = GetParam().craft(UnpackedImage(good));
   ASSERT_FALSE(crafted.empty());
   const QString bad = Path("bad.vzt");
   WriteBytes(bad, crafted);
@@ -2000,8 +1969,8 @@ TEST_P(CraftedParamTest, IsRefusedAsADamagedFileNamingTheField) {
   EXPECT_NE(main->ProjectFileName(), bad);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, CraftedParamTest, ::testing::ValuesIn(CraftedParams),
-                         [](const ::testing::TestParamInfo<TCraftedParam>& info) {
+INSTANTIATE_TEST_SUITE_P(Records, CraftedValueTest, ::testing::ValuesIn(CraftedValues),
+                         [](const ::testing::TestParamInfo<TCraftedValue>& info) {
                            return std::string(info.param.name);
                          });
 
