@@ -122,9 +122,13 @@ int TFBitModel::ResetRun() {
   acceptingRunInputs = true;
   const int r = TFModel3D::ResetRun();
   acceptingRunInputs = false;
-  // Inputs the engine cannot take must never reach its reset.
+  // Inputs the engine cannot take must never reach its reset. The model's
+  // clock went back to the start all the same: the times of the run's first
+  // events go with it, or they would lie beyond the run's time.
   if (CheckEngineInputs(*engine).empty())
     THeapReset(engine.get());
+  else
+    engine->TimeFirstCandidate = engine->TimeFirstGrowth = engine->TimeBreakdown = 0;
   stageCount = engine->Nodes.count;
   snapshot.Publish(*engine, outputs);
   return r != 0 ? 1 : 0;

@@ -147,6 +147,13 @@ void ReportWriteFailure(TFMain& main, const QString& where,
   ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where + "\n" + outcome);
 }
 
+// A project holding a value its loader refuses: written, it would not open
+// again, so it is not written; the message names the value.
+void ReportUnsavableValue(TFMain& main, const QString& path, const std::string& why) {
+  ShowErrorMessage(&main, Text("Проект не сохранен: с таким значением его нельзя будет открыть.") + "\n" + path + ": " +
+                              QString::fromStdString(why) + "\n" + Text("Файлы на диске остались прежними."));
+}
+
 // The project file went in place and its lattice did not: the project file it
 // replaced goes back, so that the old pair is on disk as it was. Where that is
 // refused, the new lattice stays beside its place, where the next open of the
@@ -469,8 +476,20 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
   if (bit)
     bit->DeferSideFile(true);
   TReplacedFile oldProject;
+  // A value the loader would refuse stops the write before the file goes in
+  // place: a project the program saves is one it opens.
+  std::string refusal;
   const bool written = WriteProjectFile(
-      name, main.StorageMode(), [&](TStream& body) { return WriteBody(main, body, name); }, &oldProject);
+      name, main.StorageMode(),
+      [&](TStream& body) {
+        try {
+          return WriteBody(main, body, name);
+        } catch (const EDamagedImage& e) {
+          refusal = e.what();
+          return false;
+        }
+      },
+      &oldProject);
   const int reason = errno;
   bool sideFailed = false;
   if (bit) {
@@ -495,6 +514,10 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
   flags.Restore();
   if (written) {
     ReportUncommittedPair(main, *bit, oldProject);
+    return false;
+  }
+  if (!refusal.empty()) {
+    ReportUnsavableValue(main, path, refusal);
     return false;
   }
   QString where = path;

@@ -27,3 +27,11 @@ inline void RequireFiniteExtremes(double maximum, double minimum, const std::str
   RequireFinite(maximum, "массив \"" + array + "\", максимум");
   RequireFinite(minimum, "массив \"" + array + "\", минимум");
 }
+
+// An array as it is stored: its extremes, then its cells. The reader of an
+// array and its writer both ask it, so an array that is written opens again.
+inline void RequireFiniteArray(const double* values, std::size_t count, double maximum, double minimum,
+                               const std::string& array) {
+  RequireFiniteExtremes(maximum, minimum, array);
+  RequireFiniteCells(values, count, array);
+}

@@ -444,11 +444,11 @@ bool TGArray3D::ReadVolumeGrid(TTagStream& stream) {
   stream.Read(minimum, 4);
   if (!present || static_cast<std::int64_t>(bytes.size()) != cells * 8)
     return false;
-  RequireFiniteExtremes(maximum, minimum, name);
-  volume.resize(static_cast<size_t>(cells));
-  for (size_t c = 0; c < volume.size(); ++c)
-    volume[c] = GetDoubleLE(bytes.data() + 8 * c);
-  RequireFiniteCells(volume.data(), volume.size(), name);
+  std::vector<double> read(static_cast<size_t>(cells));
+  for (size_t c = 0; c < read.size(); ++c)
+    read[c] = GetDoubleLE(bytes.data() + 8 * c);
+  RequireFiniteArray(read.data(), read.size(), maximum, minimum, name);
+  volume.swap(read);
   nx = columns;
   ny = rows;
   dataMax = maximum;

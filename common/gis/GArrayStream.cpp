@@ -104,8 +104,7 @@ void TGArray::ReadLevelTable(TTagStream& stream) {
 
 void TGArray::ReadGridRecords(TTagStream& stream) {
   TGridRecords grid = ReadGrid(stream, nx, ny, dataMax, dataMin);
-  RequireFiniteExtremes(dataMax, dataMin, name);
-  RequireFiniteCells(grid.values.data(), grid.values.size(), name);
+  RequireFiniteArray(grid.values.data(), grid.values.size(), dataMax, dataMin, name);
   nx = grid.nx;
   ny = grid.ny;
   values.swap(grid.values);
@@ -113,6 +112,8 @@ void TGArray::ReadGridRecords(TTagStream& stream) {
 }
 
 void TGArray::Save(TTagStream& stream) const {
+  // What the reader refuses is not written: a saved project opens again.
+  RequireFiniteArray(values.data(), values.size(), dataMax, dataMin, name);
   TGRect::Save(stream);
   stream.SetGroup(TagGroup::Array);
   stream.WriteInt(nx);

@@ -53,6 +53,13 @@ double Tolerance(double a, double b) {
   return kOutsideTolerance * std::max({std::fabs(b - a), std::fabs(a), std::fabs(b)});
 }
 
+// The extent of the GIS as its header keeps it: the reader of a header and its
+// writer both ask it, so a header that is written opens again.
+void RequireFiniteExtent(double x0, double y0, double x1, double y1, double z0, double z1) {
+  for (auto [value, field] : {std::pair{x0, "x0"}, {y0, "y0"}, {x1, "x1"}, {y1, "y1"}, {z0, "z0"}, {z1, "z1"}})
+    RequireFinite(value, std::string("ГИС: ") + field);
+}
+
 } // namespace
 
 TGIS::TGIS(TFModel* window) : model(window) {}
@@ -62,6 +69,8 @@ TGIS::~TGIS() { Clear(); }
 // --- header ---------------------------------------------------------------
 
 void TGIS::SaveHeader(TTagStream& stream) const {
+  // What the reader refuses is not written: a saved project opens again.
+  RequireFiniteExtent(x0, y0, x1, y1, z0, z1);
   stream.SetGroup(TagGroup::GisHeader);
   stream.WriteDouble(x0);
   stream.WriteDouble(y0);
@@ -88,8 +97,7 @@ void TGIS::LoadHeader(TTagStream& stream) {
   stream.Read(extentFromModelArea);
   stream.Read(z0);
   stream.Read(z1);
-  for (auto [value, field] : {std::pair{x0, "x0"}, {y0, "y0"}, {x1, "x1"}, {y1, "y1"}, {z0, "z0"}, {z1, "z1"}})
-    RequireFinite(value, std::string("ГИС: ") + field);
+  RequireFiniteExtent(x0, y0, x1, y1, z0, z1);
 }
 
 // --- type registry -----------------------------------------------------------

@@ -66,6 +66,8 @@ void TGObj::NotifyOwnerChanged() const {
 // --- records ---------------------------------------------------------------
 
 void TGObj::Save(TTagStream& stream) const {
+  // What the reader refuses is not written: a saved project opens again.
+  RequireFiniteGeometry();
   TQuantity::Save(stream);
   stream.SetGroup(TagGroup::MapObject);
   stream.WriteInt(typeCode);

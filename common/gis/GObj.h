@@ -136,7 +136,8 @@ public:
   void SetOwner(TGIS* gis) { owner = gis; }
 
 protected:
-  // A stored position or extent that is no number is a damaged file.
+  // A position or extent that is no number: a damaged file to the reader, a
+  // refused save to the writer (EDamagedImage naming the field either way).
   void RequireFiniteGeometry() const;
   void SetKindNames(const std::string& singular, const std::string& plural);
   void SetTypeCode(std::int32_t code) { typeCode = code; }

@@ -20,6 +20,7 @@
 #include "data/TagStream.h"
 #include "data/TimeSeries.h"
 #include "gis/BitGIS.h"
+#include "model/store/EngineStateStore.h"
 #include "model/store/ModelPersistence.h"
 #include "shell/Projectfile.h"
 
@@ -51,7 +52,7 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout) {
     TTreeNew(&tree);
     TBreakdownModelState state;
     try {
-      ReadBreakdownModelBlock(model, *heap, tree, state, true);
+      ReadBreakdownModelBlock(model, *heap, tree, state, true, kAnyRunTime);
     } catch (...) {
       TTreeDelete(&tree);
       throw;

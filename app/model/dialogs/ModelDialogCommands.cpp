@@ -72,7 +72,13 @@ bool RunParamCommand(THeap* heap, int calcState, bool newProject) {
   // The project went while the dialog was open: its record with it.
   if (FParam->GetHeap() != heap || (!newProject && result != QDialog::Accepted))
     return false;
-  return FParam->ApplyParams();
+  if (!FParam->ApplyParams())
+    return false;
+  // Applying resets the engine before it writes the new steps, so the step in
+  // use would still be the old start step: the reset record starts with the
+  // new one, as a run's reset would give it.
+  heap->Dt = heap->DtInit;
+  return true;
 }
 
 bool RunStudentParamCommand(THeap* heap, int calcState) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -353,6 +354,16 @@ const char* const kMaterialColumnNames[] = {"Ec",    "Eps",  "Sigma",    "Growth
 static_assert(std::size(kMaterialColumnNames) == std::size(kMaterialColumns));
 static_assert(std::size(kMaterialColumns) + 1 == kMaterialRecords, "count and ten columns");
 
+// Every field of every material: the engine divides and exponentiates with them.
+void RequireSoundMaterials(const TMaterial* table, int32_t count) {
+  for (int32_t m = 0; m < count; ++m)
+    for (std::size_t c = 0; c < std::size(kMaterialColumns); ++c) {
+      double v;
+      std::memcpy(&v, reinterpret_cast<const uint8_t*>(&table[m]) + kMaterialColumns[c], 8);
+      RequireFinite(v, "материал " + std::to_string(m) + ", " + kMaterialColumnNames[c]);
+    }
+}
+
 std::vector<TMaterial> StageMaterials(const TTagStream& stream, int32_t currentCount) {
   int32_t count = currentCount;
   PeekInt(stream, 0, count);
@@ -365,7 +376,6 @@ std::vector<TMaterial> StageMaterials(const TTagStream& stream, int32_t currentC
       return;
     for (int32_t m = 0; m < count; ++m) {
       const double v = GetDoubleLE(r->data.data() + 8 * static_cast<std::size_t>(m));
-      RequireFinite(v, "материал " + std::to_string(m) + ", " + kMaterialColumnNames[id - 1]);
       std::memcpy(reinterpret_cast<uint8_t*>(&table[m]) + offset, &v, 8);
     }
   };
@@ -378,6 +388,7 @@ std::vector<TMaterial> StageMaterials(const TTagStream& stream, int32_t currentC
       m.InvEps = 1.0 / m.Eps;
   for (int32_t c = 2; c < static_cast<int32_t>(std::size(kMaterialColumns)); ++c)
     readColumn(c + 1, kMaterialColumns[c]);
+  RequireSoundMaterials(table.data(), count);
   return table;
 }
 
@@ -480,19 +491,106 @@ void ApplyElectrodeBlock(TTagStream& stream, THeap& heap, TElectrodeArrays& fres
     std::fill_n(a, n, 0.0);
 }
 
-// Every double the engine computes with, before anything of the record changes.
-void RequireFiniteParams(const TTagStream& stream, int32_t electrodes) {
+// --- what the record may hold ----------------------------------------------------
+//
+// One set of checks for the values of the record, whether they come out of an
+// image being read or are about to be written: a project the program saves is
+// one it opens. The limits are those the parameter dialog accepts, and those
+// the run itself keeps.
+
+const TField& ParamField(int32_t id) {
+  for (const TField& f : kParamFields)
+    if (f.id == id)
+      return f;
+  std::abort(); // only the ids of the table are asked for
+}
+
+// A parameter's value as the record holds it (or would after reading).
+using TParamValueOf = std::function<double(const TField&)>;
+
+[[noreturn]] void RefuseParam(const TField& f, const std::string& why) {
+  throw EModelImageError(std::string("поле \"") + f.name + "\": " + why);
+}
+
+// The three times of the run's first events: each 0 until the event, then the
+// engine's time at it; a growth is always a candidate's, a breakdown a growth's.
+const int32_t kEventTimes[] = {kParamTimeFirstCandidate, kParamTimeFirstGrowth, kParamTimeBreakdown};
+
+void RequireSoundEventTimes(const TParamValueOf& valueOf, double runTime) {
+  // The model sums the engine's steps itself: allow for its rounding.
+  const double slack = std::fabs(runTime) * 1e-9;
+  double earlier = 0.0;
+  for (int32_t id : kEventTimes) {
+    const TField& f = ParamField(id);
+    const double t = valueOf(f);
+    if (t < 0.0)
+      RefuseParam(f, "время события не может быть отрицательным");
+    if (t > runTime + slack)
+      RefuseParam(f, "время события позже времени расчета");
+    if (t != 0.0 && t < earlier)
+      RefuseParam(f, "время события раньше времени предшествующего события");
+    if (t != 0.0)
+      earlier = t;
+  }
+}
+
+void RequireSoundParams(const TParamValueOf& valueOf, double runTime) {
   for (const TField& f : kParamFields)
     if (f.kind == TKind::F64)
-      if (const TTagRecord* r = stream.FindEntry(f.id, 8); r && r->id == f.id)
-        RequireFinite(GetDoubleLE(r->data.data()), f.name);
-  const std::pair<int32_t, int64_t> electrodeTables[] = {{121, int64_t{2} * electrodes}, {122, electrodes}, {123, 1}};
-  for (const auto& [id, count] : electrodeTables)
-    if (const TTagRecord* r = stream.FindEntry(id, 8 * count); r && r->id == id)
-      for (int64_t i = 0; i < count; ++i)
-        RequireFinite(GetDoubleLE(r->data.data() + 8 * i), id == 121   ? "CodePotentials"
-                                                           : id == 122 ? "ElectrodePots"
-                                                                       : "Tau");
+      RequireFinite(valueOf(f), f.name);
+  // Cell sizes, the three time steps, the step in use and the vacuum
+  // permittivity divide or scale everything the engine computes.
+  for (int32_t id : {3, 4, 5, 6, 7, 8, 23, static_cast<int>(kParamDt)})
+    if (const TField& f = ParamField(id); !(valueOf(f) > 0.0))
+      RefuseParam(f, "значение должно быть больше нуля");
+  // The step in use is always one of the three steps of the scheme.
+  const double largestStep = std::max({valueOf(ParamField(6)), valueOf(ParamField(7)), valueOf(ParamField(8))});
+  if (const TField& dt = ParamField(kParamDt); valueOf(dt) > largestStep)
+    RefuseParam(dt, "шаг по времени больше наибольшего из шагов DtInit, DtGrowth, DtSpark");
+  RequireSoundEventTimes(valueOf, runTime);
+}
+
+// The code potentials (2n), the set potentials (n) and the rise time; an
+// absent table (null) has nothing to check.
+void RequireSoundElectrodeTables(const double* codes, const double* pots, int64_t n, double tau) {
+  if (codes)
+    RequireFiniteCells(codes, static_cast<std::size_t>(2 * n), "CodePotentials");
+  if (pots)
+    RequireFiniteCells(pots, static_cast<std::size_t>(n), "ElectrodePots");
+  RequireFinite(tau, "Tau");
+}
+
+// A parameter as reading the image would leave it: found the way ReadScalar
+// finds it (under its id or its complement), with the defaults of the steps.
+double StagedParam(const TTagStream& stream, const THeap& heap, const TField& f) {
+  if (const TTagRecord* r = stream.FindEntry(f.id, 8))
+    return GetDoubleLE(r->data.data());
+  if (f.id == 7)
+    return 10.0 * StagedParam(stream, heap, ParamField(6));
+  if (f.id == 8)
+    return 0.1 * StagedParam(stream, heap, ParamField(6));
+  return *MemberAt<double>(heap, f.offset);
+}
+
+std::vector<double> StagedDoubles(const TTagStream& stream, int32_t id, int64_t count) {
+  std::vector<double> values;
+  if (const TTagRecord* r = stream.FindEntry(id, 8 * count)) {
+    values.resize(static_cast<std::size_t>(count));
+    DoublesFrom(r->data.data(), count, values.data());
+  }
+  return values;
+}
+
+// Every value the image would put into the record, before anything of it changes.
+void RequireSoundParamImage(const TTagStream& stream, const THeap& heap, int32_t electrodes, double runTime) {
+  RequireSoundParams([&](const TField& f) { return StagedParam(stream, heap, f); }, runTime);
+  const std::vector<double> codes = StagedDoubles(stream, 121, int64_t{2} * electrodes);
+  const std::vector<double> pots = StagedDoubles(stream, 122, electrodes);
+  double tau = heap.Tau;
+  if (const TTagRecord* r = stream.FindEntry(123, 8))
+    tau = GetDoubleLE(r->data.data());
+  RequireSoundElectrodeTables(codes.empty() ? nullptr : codes.data(), pots.empty() ? nullptr : pots.data(), electrodes,
+                              tau);
 }
 
 // --- lattice state --------------------------------------------------------------
@@ -707,7 +805,7 @@ void WriteHeapParams(TTagStream& stream, const THeap& heap) {
   }
 }
 
-void ReadHeapParams(TTagStream& stream, THeap& heap) {
+void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
   // Everything that reaches an allocator or an index is checked first.
   int32_t n1 = heap.N1, n2 = heap.N2, n3 = heap.N3, electrodes = heap.ElectrodeCount;
   PeekInt(stream, 0, n1);
@@ -719,7 +817,7 @@ void ReadHeapParams(TTagStream& stream, THeap& heap) {
                            std::to_string(n3));
   if (electrodes < 2 || electrodes > kMaxElectrodes)
     throw EModelImageError("неверное число электродов " + std::to_string(electrodes));
-  RequireFiniteParams(stream, electrodes);
+  RequireSoundParamImage(stream, heap, electrodes, runTime);
   std::vector<TMaterial> materials;
   {
     TTagStream* child = stream.OpenChild(kParamMaterials);
@@ -755,6 +853,12 @@ void ReadHeapParams(TTagStream& stream, THeap& heap) {
       heap.N3Last = heap.N3 - 1;
     }
   }
+}
+
+void RequireSoundHeapParams(const THeap& heap, double runTime) {
+  RequireSoundParams([&](const TField& f) { return *MemberAt<double>(heap, f.offset); }, runTime);
+  RequireSoundElectrodeTables(heap.CodePotentials, heap.ElectrodePots, heap.ElectrodeCount, heap.Tau);
+  RequireSoundMaterials(heap.Materials, heap.Materials ? heap.MaterialCount : 0);
 }
 
 void WriteHeapState(TTagStream& stream, const THeap& heap) {

@@ -35,6 +35,7 @@ template <class Read> void ReadChild(TTagStream& stream, int32_t id, Read&& read
 
 void WriteModelWindowBlock(TTagStream& stream, const TModelWindowState& s, const TTimeSeries* series,
                            const TParamsWriter& writeParams) {
+  RequireSoundModelWindowState(s);
   stream.SetGroup(ModelBlock::WindowGroup);
   TMemoryStream* params = stream.BeginBlock();
   if (writeParams)
@@ -114,6 +115,10 @@ void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& s, TTimeSeries*
   stream.Read(s.stageCount, 20);
   stream.Read(s.saveStageCount, 21);
   stream.Read(s.stageCountAtLastSave, 22);
+  RequireSoundModelWindowState(s);
+}
+
+void RequireSoundModelWindowState(const TModelWindowState& s) {
   const std::pair<double, const char*> times[] = {{s.time, "время модели"},
                                                   {s.timeStep, "шаг по времени"},
                                                   {s.outputInterval, "интервал вывода"},
@@ -155,8 +160,15 @@ void RequireFiniteInhomogeneities(const std::vector<TInhomogeneityRecord>& inhom
 
 } // namespace
 
+void RequireSoundBreakdownModel(const THeap& engine, const TBreakdownModelState& state, double runTime) {
+  RequireSoundHeapParams(engine, runTime);
+  RequireFiniteElectrodes(state.electrodes);
+  RequireFiniteInhomogeneities(state.inhomogeneities);
+}
+
 void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTree& snapshot,
-                              const TBreakdownModelState& state) {
+                              const TBreakdownModelState& state, double runTime) {
+  RequireSoundBreakdownModel(engine, state, runTime);
   stream.SetGroup(ModelBlock::BreakdownGroup);
   WriteHeapParams(*stream.BeginChild(), engine);
   stream.EndChild(ModelBlock::EngineParamsRecord);
@@ -174,10 +186,10 @@ void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTr
 }
 
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes) {
+                                            TBreakdownModelState& state, bool takeStoredElectrodes, double runTime) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
-  ReadChild(stream, ModelBlock::EngineParamsRecord, [&](TTagStream& child) { ReadHeapParams(child, engine); });
+  ReadChild(stream, ModelBlock::EngineParamsRecord, [&](TTagStream& child) { ReadHeapParams(child, engine, runTime); });
   ReadChild(stream, ModelBlock::TreeRecord,
             [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
   stream.Read(state.repeatLimit, 2);

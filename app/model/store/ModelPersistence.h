@@ -98,6 +98,10 @@ inline constexpr int32_t kMaxSeriesCapacity = 1000000;
 // sets the worker's first-cycle flag unless the state keeps a lattice.
 void ReadModelWindowBlock(TTagStream& stream, TModelWindowState& state, TTimeSeries* series,
                           const TParamsReader& readParams = {});
+// What reading the block requires of the state (every time finite), and so
+// what writing it requires: a saved model opens. Raises EDamagedImage naming
+// the field; the writer raises it before it writes anything.
+void RequireSoundModelWindowState(const TModelWindowState& state);
 
 // Block 1321 apart from the engine and the tree snapshot.
 struct TBreakdownModelState {
@@ -107,10 +111,16 @@ struct TBreakdownModelState {
   std::vector<TInhomogeneityRecord> inhomogeneities;
 };
 
+// What reading block 1321 requires of the engine record (RequireSoundHeapParams
+// with the model's time as runTime) and of the electrode and inhomogeneity
+// records (every coordinate, size and charge finite). Raises EDamagedImage
+// naming the field.
+void RequireSoundBreakdownModel(const THeap& engine, const TBreakdownModelState& state, double runTime);
 // Selects group 1321 and writes it: engine parameters and tree snapshot as
-// child containers, the counters, the records with their sizes.
+// child containers, the counters, the records with their sizes. Checks first
+// (RequireSoundBreakdownModel) and writes nothing when that refuses.
 void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTree& snapshot,
-                              const TBreakdownModelState& state);
+                              const TBreakdownModelState& state, double runTime);
 
 // What reading block 1321 found besides the values it stored in place.
 struct TBreakdownBlockRead {
@@ -124,9 +134,10 @@ struct TBreakdownBlockRead {
 // (missing ones keep their values), the electrode records when
 // takeStoredElectrodes is set and the project has them, and the inhomogeneity
 // records (none when the project has none). Raises EModelImageError for an
-// image the engine cannot take.
+// image the engine cannot take. runTime is the model's time, read before from
+// block 1300: no event of the run lies beyond it.
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes);
+                                            TBreakdownModelState& state, bool takeStoredElectrodes, double runTime);
 
 // The structure statistics of the engine record recomputed from the snapshot
 // with the record's cell sizes, and the applied voltage.

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -611,6 +612,63 @@ TEST_F(ModelAreaTest, ANewProjectEmptiesTheBrowser) {
   main->MINewClick();
   EXPECT_EQ(browser->Frame(), nullptr);
   EXPECT_EQ(browser->Gis(), nullptr);
+}
+
+// Applying the parameter dialog resets the engine before it takes the new
+// steps: steps made shorter than the old start step still leave a project
+// that saves and opens again, starting with its own start step.
+TEST_F(ModelMenuTest, ShorterStepsFromTheParameterDialogSaveAndOpenAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  calls.whileShown = [&](QDialog*) {
+    FParam->Edtinit->setText("1e-11");
+    FParam->Edt->setText("1e-12");
+    FParam->Edtspark->setText("1e-13");
+  };
+  calls.dialogAnswers = {QDialog::Accepted};
+  main->Actions().MIModelParams->trigger();
+  ASSERT_EQ(Model()->GetEngine()->DtInit, 1e-11);
+  EXPECT_EQ(Model()->GetEngine()->Dt, 1e-11);
+  const QString project = dir.filePath("steps.vzt");
+  main->UpdateCaption(project);
+  calls.messages.clear();
+  ASSERT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+  main->OpenProject(project);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_NE(Model(), nullptr);
+  EXPECT_EQ(Model()->GetEngine()->Dt, 1e-11);
+}
+
+// A start refused for inputs the engine cannot take sets the model's clock back
+// to the start: the times of the run before go with it, so the project still
+// saves (no event lies after the model's time) and opens again.
+TEST_F(ModelMenuTest, AProjectWhoseStartWasRefusedStillSavesAndOpens) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->BStartClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+  main->BStopClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+  ASSERT_GT(Model()->GetEngine()->TimeFirstCandidate, 0.0);
+  // No plate left in the electrode layer: the next start is refused.
+  auto* layer = dynamic_cast<TGArray3D*>(main->Gis()->FindArrayByCode(10005));
+  ASSERT_NE(layer, nullptr);
+  std::fill_n(layer->GetVolumeData(), layer->GetCellCount(), -1.0);
+  calls.messages.clear();
+  main->BStartClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Нет нижнего электрода")))
+      << calls.messages[0].text.toStdString();
+  const QString project = dir.filePath("refused.vzt");
+  main->UpdateCaption(project);
+  calls.messages.clear();
+  EXPECT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  main->OpenProject(project);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->ProjectFileName(), project);
 }
 
 // A paused run saved where its lattice side file cannot be written: nothing is

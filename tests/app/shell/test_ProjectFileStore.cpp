@@ -21,6 +21,7 @@
 #include "shell/ViewMakers.h"
 #include "base/ScriptedModalCalls.h"
 #include "model/breakdown/OutputQuantities.h"
+#include "model/store/EngineStateStore.h"
 #include "model/store/ModelPersistence.h"
 #include "plots/FormSimplePlot.h"
 
@@ -1700,8 +1701,10 @@ TEST_F(ProjectFileTest, AFifoInPlaceOfASideFileOrAProjectIsRefusedAtOnce) {
   EXPECT_EQ(main->Model(), model);
 }
 
-// A number that is no number where the model computes with it: the file is
-// refused as damaged, naming the field, and the open project stays.
+// A number that is no number where the program computes with it: the loader
+// would refuse the file, so the save is refused, naming the field, and the
+// file on disk stays as it was (a file that holds such a number all the same
+// is refused as damaged: the crafted files below).
 struct TNonFinite {
   const char* name;
   std::function<std::string(TFMain&)> spoil; // returns the field the message names
@@ -1760,25 +1763,218 @@ const TNonFinite NonFinites[] = {
      }},
 };
 
+const QString Unsavable = QString::fromUtf8("Проект не сохранен: с таким значением его нельзя будет открыть.");
+const QString FilesKept = QString::fromUtf8("Файлы на диске остались прежними.");
+
 class NonFiniteFieldTest : public ProjectFileTest, public ::testing::WithParamInterface<TNonFinite> {};
 
-TEST_P(NonFiniteFieldTest, IsRefusedAsADamagedFileNamingTheField) {
+TEST_P(NonFiniteFieldTest, IsNotSavedAndTheFileStaysAsItWas) {
   main->MINewClick();
   ASSERT_NE(FirstVolume(*main), nullptr);
-  const std::string field = GetParam().spoil(*main);
   const QString path = Path("spoilt.vzt");
   ASSERT_TRUE(SaveAs(path));
-  Restart();
+  const std::vector<uint8_t> sound = ReadBytes(path);
+  const std::string field = GetParam().spoil(*main);
+  main->SetModified(true);
   calls.messages.clear();
-  main->OpenProject(path);
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::MenuSave));
   ASSERT_EQ(calls.messages.size(), 1u);
-  EXPECT_TRUE(calls.messages[0].text.startsWith(FormatError + "\n")) << calls.messages[0].text.toStdString();
-  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromStdString(field))) << calls.messages[0].text.toStdString();
-  EXPECT_EQ(main->Model(), nullptr);
+  const QString& text = calls.messages[0].text;
+  EXPECT_TRUE(text.startsWith(Unsavable + "\n" + path + ": ")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(field))) << text.toStdString();
+  EXPECT_TRUE(text.endsWith(FilesKept)) << text.toStdString();
+  EXPECT_EQ(ReadBytes(path), sound);
+  EXPECT_TRUE(main->Modified());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"spoilt.vzt"}) << "nothing left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, NonFiniteFieldTest, ::testing::ValuesIn(NonFinites),
                          [](const ::testing::TestParamInfo<TNonFinite>& info) { return std::string(info.param.name); });
+
+// A run saved with its lattice, then a conductivity the loader refuses: neither
+// "Сохранить" nor "Сохранить как" writes anything, the pair on disk stays byte
+// for byte, the project keeps its name and stays modified; mended, it saves.
+TEST_F(ProjectFileTest, AModelTheLoaderWouldRefuseIsNotSavedAndTheOldPairStays) {
+  NewRunProject();
+  const QString path = Path("run.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  const std::vector<uint8_t> oldProject = ReadBytes(path);
+  const std::vector<uint8_t> oldSide = ReadBytes(Path("run.hex"));
+  ASSERT_FALSE(oldSide.empty());
+  const QStringList before = Files();
+
+  const double sigma = Engine(*main).Materials[0].Sigma;
+  Engine(*main).Materials[0].Sigma = Inf;
+  main->SetModified(true);
+  main->Model()->SetModified(true);
+  calls.messages.clear();
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::MenuSave));
+  calls.fileAnswers = {Path("other.vzt")};
+  EXPECT_FALSE(main->MISaveAsClick());
+  ASSERT_EQ(calls.messages.size(), 2u);
+  for (const QString& target : {path, Path("other.vzt")}) {
+    const QString& text = calls.messages[target == path ? 0 : 1].text;
+    EXPECT_TRUE(text.startsWith(Unsavable + "\n" + target + ": ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("материал 0, Sigma"))) << text.toStdString();
+  }
+  EXPECT_EQ(ReadBytes(path), oldProject);
+  EXPECT_EQ(ReadBytes(Path("run.hex")), oldSide);
+  EXPECT_EQ(Files(), before) << "nothing left behind";
+  EXPECT_EQ(main->ProjectFileName(), path);
+  EXPECT_TRUE(main->Modified());
+  EXPECT_TRUE(main->Model()->IsModified());
+  EXPECT_FALSE(main->RecentProjects().contains(Path("other.vzt")));
+
+  Engine(*main).Materials[0].Sigma = sigma;
+  calls.messages.clear();
+  EXPECT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+  EXPECT_TRUE(calls.messages.empty());
+  EXPECT_FALSE(main->Modified());
+}
+
+// --- crafted values -------------------------------------------------------------------
+//
+// Files holding what the program no longer writes: values out of the ranges a
+// record may hold, in a record stored under its own id or under its
+// complement (the form of a packed record), which the reader takes alike.
+
+// The plain image with one record of the model's image changed: path leads to
+// it, the first id in group, the rest through the nested images (group 0).
+std::vector<uint8_t> WithModelRecordChanged(const std::vector<uint8_t>& plain, int32_t group,
+                                            const std::vector<int32_t>& path,
+                                            const std::function<void(TTagRecord&)>& change) {
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  TMemoryStream body(plain);
+  body.SetPosition(layout.modelStart);
+  TTagStream model(&body, TagStreamRead);
+  std::vector<TTagRecord> records = model.Records();
+  std::function<bool(std::vector<TTagRecord>&, size_t, int32_t)> reach = [&](std::vector<TTagRecord>& level,
+                                                                             size_t step, int32_t inGroup) {
+    for (TTagRecord& record : level) {
+      if (record.group != inGroup || record.id != path[step])
+        continue;
+      if (step + 1 == path.size()) {
+        change(record);
+        return true;
+      }
+      TMemoryStream nested(record.data);
+      TTagStream image(&nested, TagStreamRead);
+      std::vector<TTagRecord> inner = image.Records();
+      if (!reach(inner, step + 1, 0))
+        return false;
+      record.data.clear();
+      AppendImage(record.data, inner);
+      return true;
+    }
+    return false;
+  };
+  if (!reach(records, 0, group))
+    return {};
+  std::vector<uint8_t> bytes(plain.begin(), plain.begin() + layout.modelStart);
+  AppendImage(bytes, records);
+  bytes.insert(bytes.end(), plain.begin() + layout.windowsStart, plain.end());
+  return bytes;
+}
+
+// The double at index of the record, the record stored under its complement
+// (the form a packed record has) when complemented.
+std::function<void(TTagRecord&)> DoubleAt(size_t index, double value, bool complemented = false) {
+  return [=](TTagRecord& record) {
+    PutDoubleLE(record.data.data() + 8 * index, value);
+    if (complemented)
+      record.id = ~record.id;
+  };
+}
+
+struct TCraftedValue {
+  const char* name;
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& plain)> craft;
+  const char* field; // what the message names
+};
+
+// The plain image with a record of the model changed (see WithModelRecordChanged).
+auto ModelRecord(int32_t group, std::vector<int32_t> path, std::function<void(TTagRecord&)> change) {
+  return [=](const std::vector<uint8_t>& plain) { return WithModelRecordChanged(plain, group, path, change); };
+}
+
+// The plain image with the first double of a record of the first map object changed.
+auto ObjectRecord(int32_t group, int32_t id, double value) {
+  return [=](const std::vector<uint8_t>& plain) { return WithFirstObjectDouble(plain, group, id, value); };
+}
+
+const int32_t Breakdown = ModelBlock::BreakdownGroup;
+const int32_t Params = ModelBlock::EngineParamsRecord;
+
+const TCraftedValue CraftedValues[] = {
+    {"stepNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9)), "Dt"},
+    {"stepZero", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0)), "Dt"},
+    {"stepHuge", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300)), "Dt"},
+    {"stepNaNComplemented", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN, true)), "Dt"},
+    {"stepNaN", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN)), "Dt"},
+    {"candidateNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, -1.0)),
+     "TimeFirstCandidate"},
+    {"candidateNaNComplemented",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, NaN, true)),
+     "TimeFirstCandidate"},
+    {"candidateBeyondTheRun",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, 1e-9)), "TimeFirstCandidate"},
+    {"growthInfiniteComplemented",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstGrowth}, DoubleAt(0, Inf, true)), "TimeFirstGrowth"},
+    {"breakdownFarNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamTimeBreakdown}, DoubleAt(0, -1e308)),
+     "TimeBreakdown"},
+    {"breakdownMinusInfComplemented",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeBreakdown}, DoubleAt(0, -Inf, true)), "TimeBreakdown"},
+    {"gapVoltageNaNComplemented", ModelRecord(Breakdown, {Params, EngineImage::kParamGapU}, DoubleAt(0, NaN, true)),
+     "GapU"},
+    {"eps0NaNComplemented", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, NaN, true)), "Eps0"},
+    {"eps0Zero", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, 0.0)), "Eps0"},
+    {"cellSizeZero", ModelRecord(Breakdown, {Params, 3}, DoubleAt(0, 0.0)), "CellSize1"},
+    {"cellSizeNegative", ModelRecord(Breakdown, {Params, 5}, DoubleAt(0, -1e-3)), "CellSize3"},
+    {"generatorVoltageNaN", ModelRecord(Breakdown, {Params, 133}, DoubleAt(0, NaN)), "GenU"},
+    {"growthStepMinusInf", ModelRecord(Breakdown, {Params, 6}, DoubleAt(0, -Inf)), "DtGrowth"},
+    {"sparkStepZero", ModelRecord(Breakdown, {Params, 8}, DoubleAt(0, 0.0)), "DtSpark"},
+    {"riseTimeNaNComplemented", ModelRecord(Breakdown, {Params, 123}, DoubleAt(0, NaN, true)), "Tau"},
+    {"electrodePotentialNaN", ModelRecord(Breakdown, {Params, 122}, DoubleAt(1, NaN)), "ElectrodePots"},
+    {"codePotentialInfComplemented", ModelRecord(Breakdown, {Params, 121}, DoubleAt(0, Inf, true)), "CodePotentials"},
+    {"materialPermittivityInf", ModelRecord(Breakdown, {Params, EngineImage::kParamMaterials, 2}, DoubleAt(0, Inf)),
+     "материал 0, Eps"},
+    {"materialConductivityInfComplemented",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamMaterials, 3}, DoubleAt(0, Inf, true)), "материал 0, Sigma"},
+    {"modelStopTimeInf", ModelRecord(ModelBlock::WindowGroup, {14}, DoubleAt(0, Inf)), "время остановки"},
+    // The first map object is an array: its x (record 3 of the object group)
+    // and its first cell (the block of the array group).
+    {"objectPositionNaN", ObjectRecord(TagGroup::MapObject, 3, NaN), "исходная плотность заряда\": x"},
+    {"arrayCellMinusInf", ObjectRecord(TagGroup::Array, 2, -Inf), "исходная плотность заряда\", ячейка 1"},
+};
+
+void PrintTo(const TCraftedValue& c, std::ostream* out) { *out << c.name; }
+
+class CraftedValueTest : public ProjectFileTest, public ::testing::WithParamInterface<TCraftedValue> {};
+
+TEST_P(CraftedValueTest, IsRefusedAsADamagedFileNamingTheField) {
+  main->MINewClick();
+  const QString good = Path("good.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  const std::vector<uint8_t> crafted = GetParam().craft(UnpackedImage(good));
+  ASSERT_FALSE(crafted.empty());
+  const QString bad = Path("bad.vzt");
+  WriteBytes(bad, crafted);
+  Restart();
+  calls.messages.clear();
+  calls.fileAnswers = {bad};
+  main->OpenProject(QString());
+  ASSERT_EQ(calls.messages.size(), 1u);
+  const QString& text = calls.messages[0].text;
+  EXPECT_TRUE(text.startsWith(FormatError + "\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("\"") + QString::fromUtf8(GetParam().field))) << text.toStdString();
+  EXPECT_EQ(main->Model(), nullptr);
+  EXPECT_NE(main->ProjectFileName(), bad);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, CraftedValueTest, ::testing::ValuesIn(CraftedValues),
+                         [](const ::testing::TestParamInfo<TCraftedValue>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // The "no value" mark is a number like any other: cells without a value load.
 TEST_F(ProjectFileTest, CellsWithoutAValueStillLoad) {

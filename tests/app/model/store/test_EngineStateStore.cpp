@@ -32,6 +32,8 @@ void FillParams(THeap& h) {
     *d = next();
   for (double* d : {&h.Dt, &h.TimeFirstCandidate, &h.TimeFirstGrowth, &h.TimeBreakdown, &h.GapU})
     *d = next();
+  // The step in use is one no longer than the scheme's steps, yet a value of its own.
+  h.Dt = 0.5 * (h.DtInit + h.DtGrowth);
   int i = 3;
   for (int32_t* v : {&h.MaxNwItr, &h.MinNwItr, &h.TotalIterations, &h.PostStepIterations, &h.StepCount, &h.AuxParam14,
                      &h.AuxParam15, &h.LimbDimMinLength, &h.LimbDimMinCount, &h.GrowthType, &h.DwType})
