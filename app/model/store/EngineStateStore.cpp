@@ -560,6 +560,13 @@ void RequireSoundElectrodeTables(const double* codes, const double* pots, int64_
   RequireFinite(tau, "Tau");
 }
 
+// An image from before the step in use was stored leaves the record's step
+// while the scheme's steps allow it; else the run goes on from its first step,
+// as a run starts (a new record's step may be longer than all the project's).
+double StepOfAnOlderImage(double kept, double init, double growth, double spark) {
+  return kept > 0.0 && kept <= std::max({init, growth, spark}) ? kept : init;
+}
+
 // A parameter as reading the image would leave it: found the way ReadScalar
 // finds it (under its id or its complement), with the defaults of the steps.
 double StagedParam(const TTagStream& stream, const THeap& heap, const TField& f) {
@@ -569,6 +576,9 @@ double StagedParam(const TTagStream& stream, const THeap& heap, const TField& f)
     return 10.0 * StagedParam(stream, heap, ParamField(6));
   if (f.id == 8)
     return 0.1 * StagedParam(stream, heap, ParamField(6));
+  if (f.id == kParamDt)
+    return StepOfAnOlderImage(heap.Dt, StagedParam(stream, heap, ParamField(7)),
+                              StagedParam(stream, heap, ParamField(6)), StagedParam(stream, heap, ParamField(8)));
   return *MemberAt<double>(heap, f.offset);
 }
 
@@ -844,6 +854,8 @@ void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
       TMaterialDelete(heap.Materials);
       heap.Materials = materialBlock;
       heap.MaterialCount = static_cast<int32_t>(materials.size());
+    } else if (f.id == kParamDt && !stream.FindEntry(kParamDt, 8)) {
+      heap.Dt = StepOfAnOlderImage(heap.Dt, heap.DtInit, heap.DtGrowth, heap.DtSpark);
     } else {
       ReadScalar(stream, heap, f);
     }

@@ -1976,6 +1976,35 @@ INSTANTIATE_TEST_SUITE_P(Records, CraftedValueTest, ::testing::ValuesIn(CraftedV
                            return std::string(info.param.name);
                          });
 
+// An image written before the step in use was stored: a project whose steps
+// are all shorter than a new record's step opens, runs on from its first step
+// and saves again.
+TEST_F(ProjectFileTest, AnOlderImageWithShortStepsOpensAndSavesAgain) {
+  main->MINewClick();
+  THeap& engine = Engine(*main);
+  engine.DtInit = 1e-11;
+  engine.DtGrowth = 1e-12;
+  engine.DtSpark = 1e-13;
+  engine.Dt = engine.DtInit;
+  const QString good = Path("short_steps.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  // A record no reader takes stands where the step was.
+  const std::vector<uint8_t> older = WithModelRecordChanged(
+      UnpackedImage(good), Breakdown, {Params, EngineImage::kParamDt}, [](TTagRecord& record) { record.id = 4999; });
+  ASSERT_FALSE(older.empty());
+  const QString old = Path("older.vzt");
+  WriteBytes(old, older);
+  Restart();
+  calls.messages.clear();
+  calls.fileAnswers = {old};
+  main->OpenProject(QString());
+  ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_NE(main->Model(), nullptr);
+  EXPECT_EQ(Engine(*main).Dt, 1e-11);
+  EXPECT_TRUE(SaveAs(Path("saved_again.vzt")));
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+}
+
 // The "no value" mark is a number like any other: cells without a value load.
 TEST_F(ProjectFileTest, CellsWithoutAValueStillLoad) {
   main->MINewClick();
