@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 TFExtraIntraOptions* theExtraIntraOptions = nullptr;
@@ -36,6 +37,14 @@ double ReadTypedNumber(const QString& text, double old) {
   double value = old;
   ParseCellText(text, value);
   return value;
+}
+
+// A whole count, rounded; one beyond the count's range keeps the old one.
+std::int32_t ReadTypedCount(const QString& text, std::int32_t old) {
+  const double value = std::round(ReadTypedNumber(text, old));
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+    return old;
+  return static_cast<std::int32_t>(value);
 }
 
 std::vector<double> ReadWeights(const QString& text) {
@@ -214,8 +223,7 @@ void TFExtraIntraOptions::StoreParameters() {
   p.gaussB = ReadTypedNumber(Egsgamma->text(), p.gaussB);
   p.laplaceThirdDerivativeWeight =
       std::clamp(ReadTypedNumber(Elapzheta->text(), p.laplaceThirdDerivativeWeight), 0.0, 1.0);
-  p.laplaceMaxIterations =
-      static_cast<std::int32_t>(std::lround(ReadTypedNumber(Elapmaxit->text(), p.laplaceMaxIterations)));
+  p.laplaceMaxIterations = ReadTypedCount(Elapmaxit->text(), p.laplaceMaxIterations);
   p.laplaceAccuracy = ReadTypedNumber(Elapepsx->text(), p.laplaceAccuracy);
   p.nn2Method = CBnn2method->currentIndex();
   p.nn2Scaling = CBnn2trans->currentIndex();

@@ -123,6 +123,14 @@ TEST_F(ExtraIntraOptionsTest, TypedNumbersAreReadWithTheirLimits) {
     EXPECT_EQ(p.laplaceThirdDerivativeWeight, c.laplaceStored);
     EXPECT_EQ(p.laplaceMaxIterations, 13);
   }
+  // A count beyond what the solver counts in keeps the old one.
+  for (const char* count : {"1e300", "-3e9", "1e999"}) {
+    OpenOptions([&](TFExtraIntraOptions& options) {
+      options.Elapmaxit->setText(count);
+      options.Bok->click();
+    });
+    EXPECT_EQ(array->BuildParams().laplaceMaxIterations, 13) << count;
+  }
 }
 
 TEST_F(ExtraIntraOptionsTest, BuildFromTheKrigingPageBuildsByKriging) {
