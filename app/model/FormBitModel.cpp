@@ -86,10 +86,14 @@ void TFBitModel::CalculateStep() {
   // A solution broken off by a request still makes a whole step (the engine
   // uses it as far as it came), so only a diverged one ends the run.
   timeStep = THeapGoTimeStep(engine.get());
-  RequireConvergence();
+  // A model time that is no number poisons the solution too; it is the cause
+  // to name then.
+  const bool timeFinite = std::isfinite(engine->Time);
+  if (timeFinite)
+    RequireConvergence();
   // A step that is not a number would never reach a stop time: the run ends
   // with an error instead of running on without end.
-  if (!std::isfinite(timeStep) || !std::isfinite(engine->Time))
+  if (!timeFinite || !std::isfinite(timeStep))
     throw ECalcError("шаг по времени или время модели не является конечным числом");
   stageCount = engine->Nodes.count;
   TFModel3D::CalculateStep();
