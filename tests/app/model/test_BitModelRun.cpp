@@ -219,6 +219,7 @@ TEST(BitModelRun, AnEndlessSolutionGivesWayToPauseAndStop) {
   EXPECT_TRUE(WaitForEvents([&] { return rig.host.stopped == 1; }, 5s));
   EXPECT_EQ(rig.model->GetState(), TFModel::StateStopped);
   EXPECT_TRUE(rig.host.errors.empty());
+  EXPECT_EQ(rig.model->GetStepCount(), 0) << "the resume prepared again instead of stepping";
 
   // A step's solution gives way as well, and the run goes on from that step.
   ASSERT_TRUE(WaitUntilIdle(*rig.model));
