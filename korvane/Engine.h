@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "RunControl.h"
 #include "korvane.h"
 
 namespace korvane {
@@ -143,14 +144,21 @@ void CouplingSumsFromPlan(THeap& h, const CouplingPlan& plan);
 void ApplyGeneratorElectrodes(THeap& h, const WorkerPool* pool = nullptr, const CouplingPlan* plan = nullptr);
 void ComputeBranchCurrents(THeap& h);
 void UpdateStrayBranch(THeap& h);
-void CalibrateGapCapacitance(THeap& h);
+// Ends early, with the first solution's outcome, when a solution diverges or
+// is interrupted.
+SolveOutcome CalibrateGapCapacitance(THeap& h);
 
 // ---- time stepping and run control (TimeStepping.cpp) -----------------------
 
 void RecomputeVoltageMode(THeap& h);
 double VoltageFactor(THeap& h, double t);
 void ArrayMinMax(const THeap& h, const double* array, double& minValue, double& maxValue);
-void SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling);
+// Iterations until the solution converges or reaches MaxNwItr. It ends early
+// when its potentials are no finite numbers where it is judged (Diverged; a
+// lattice poisoned so never gets well again), or when the record's break poll
+// asks for a break (Interrupted; what was reached is used like a solution
+// stopped by the count).
+SolveOutcome SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling);
 void StepCore(THeap& h);
 void RefreshStatistics(THeap& h, bool logging);
 

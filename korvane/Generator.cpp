@@ -271,8 +271,8 @@ double ChargeCarriedByCircuit(const THeap& h, double s0, double s1, double p0, d
 
 // Gap capacitance from the charges of electrodes 0 and 1 by Gauss's law, for a
 // unit voltage between them and no space charge: the fallback when the trial
-// voltages of the calibration drive no current.
-double GaussGapCapacitance(THeap& h) {
+// voltages of the calibration drive no current. 0 when it cannot be measured.
+SolveOutcome GaussGapCapacitance(THeap& h, double& capacitance) {
   const int cells = CellCount(h);
   std::vector<double> savedCharge(h.Charge, h.Charge + cells);
   const double savedDw = h.Dw;
@@ -291,13 +291,14 @@ double GaussGapCapacitance(THeap& h) {
   WriteElectrodeCellPotentials(h);
   h.Converged = 0;
   ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
-  SolveUntilConverged(h, false, false);
-  const double capacitance = (ElectrodeCharge(h, 0) - ElectrodeCharge(h, 1)) * 0.5;
+  const SolveOutcome outcome = SolveUntilConverged(h, false, false);
+  const double measured = (ElectrodeCharge(h, 0) - ElectrodeCharge(h, 1)) * 0.5;
   h.Dw = savedDw;
   h.DwType = savedDwType;
   for (int c = 0; c < cells; ++c)
     h.Charge[c] = savedCharge[c];
-  return std::isfinite(capacitance) ? std::fabs(capacitance) : 0.0;
+  capacitance = std::isfinite(measured) ? std::fabs(measured) : 0.0;
+  return outcome;
 }
 
 } // namespace
@@ -490,7 +491,7 @@ void UpdateStrayBranch(THeap& h) {
   h.GapC = capacitance;
 }
 
-void CalibrateGapCapacitance(THeap& h) {
+SolveOutcome CalibrateGapCapacitance(THeap& h) {
   const int cells = CellCount(h);
   std::vector<double> savedPotential(h.Potential, h.Potential + cells);
 
@@ -502,7 +503,9 @@ void CalibrateGapCapacitance(THeap& h) {
   for (int attempt = 0; attempt < kCalibrationAttempts && !measured; ++attempt) {
     ApplyElectrodePotentialsQ0(h, factor, Q0Mode::FollowFromLattice);
     ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
-    SolveUntilConverged(h, false, false);
+    const SolveOutcome outcome = SolveUntilConverged(h, false, false);
+    if (outcome != SolveOutcome::Converged)
+      return outcome;
     ComputeDisplacementCurrents(h);
     ComputeElectrodeCurrents(h);
     const double charge = std::fabs(h.MeanCurrent) * h.Dt;
@@ -510,8 +513,11 @@ void CalibrateGapCapacitance(THeap& h) {
     measured = charge > 0.0 && std::isfinite(charge);
     factor *= 10.0;
   }
-  if (!measured && HasGeneratorElectrodes(h))
-    h.GapC = GaussGapCapacitance(h);
+  if (!measured && HasGeneratorElectrodes(h)) {
+    const SolveOutcome outcome = GaussGapCapacitance(h, h.GapC);
+    if (outcome != SolveOutcome::Converged)
+      return outcome;
+  }
   if (!std::isfinite(h.GapC))
     h.GapC = 0.0;
 
@@ -527,6 +533,7 @@ void CalibrateGapCapacitance(THeap& h) {
   h.GenUnr1 = 0.0;
   h.GenUnr2 = 0.0;
   h.AppliedVoltage = 0.0;
+  return SolveOutcome::Converged;
 }
 
 } // namespace korvane

@@ -2,6 +2,7 @@
 #include "Allocator.h"
 #include "Engine.h"
 #include "Random.h"
+#include "RunControl.h"
 
 extern "C" {
 
@@ -11,6 +12,7 @@ KORVANE_API unsigned char neighbors3d[26 * 3 * sizeof(int32_t)] = {};
 KORVANE_API void THeapDelete(THeap* heap) {
   if (!heap)
     return;
+  korvane::BreakPoll::Forget(*heap);
   korvane::EngineFree(heap->Nodes.nodes);
   korvane::EngineFree(heap->CodePotentials);
   korvane::EngineFree(heap->ElectrodePots);

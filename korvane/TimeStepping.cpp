@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Allocator.h"
 #include "ArrayExtremes.h"
@@ -153,6 +154,18 @@ void ZeroCodePotentials(THeap& h) {
   }
 }
 
+int EndPreparation(const THeap& h, SolveOutcome outcome) {
+  const int status = outcome == SolveOutcome::Diverged ? KORVANE_RUN_DIVERGED : KORVANE_RUN_INTERRUPTED;
+  SetLastRunStatus(h, status);
+  return status;
+}
+
+// Not a number: a caller that reads no status still never takes it for a step.
+double EndDivergedStep(const THeap& h) {
+  SetLastRunStatus(h, KORVANE_RUN_DIVERGED);
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 } // namespace
 
 void RecomputeVoltageMode(THeap& h) {
@@ -190,15 +203,47 @@ void StepExtremes(THeap& h) {
 
 } // namespace
 
-void SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling) {
+namespace {
+
+// The extremes cover every potential of the sweep and a not-a-number error
+// sticks, so together they tell a lattice that holds a value that is no
+// finite number. Such a lattice never gets well again: its neighbours take
+// the value over.
+bool SolutionIsFinite(const THeap& h) {
+  return !std::isnan(h.IterationError) && std::isfinite(h.PotentialMin) && std::isfinite(h.PotentialMax);
+}
+
+} // namespace
+
+SolveOutcome SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling) {
   h.Converged = 0;
   // The iteration counts itself to MaxNwItr; the bound here only guards
   // against a counter the program set out of range.
   const long long bound = static_cast<long long>(std::max({h.MaxNwItr, h.MinNwItr, 1})) + 1;
+  const int cells = CellCount(h);
+  BreakPoll breakPoll = BreakPoll::Of(h);
   PotentialSolution solution(h, implicit, generatorCoupling);
-  for (long long calls = 0; !h.Converged && calls < bound; ++calls)
+  for (long long calls = 0; calls < bound; ++calls) {
+    const int k = LoadStepIterations(h) + 1;
     solution.Iterate();
+    // Judged where the iteration itself would judge it: an early iteration may
+    // still carry a not-a-number of the starting guess away.
+    if ((h.Converged || k >= h.MinNwItr) && !SolutionIsFinite(h)) {
+      h.Converged = 0;
+      StoreStepIterations(h, 0);
+      return SolveOutcome::Diverged;
+    }
+    if (h.Converged)
+      return SolveOutcome::Converged;
+    if (breakPoll.AfterSweep(cells)) {
+      h.TotalIterations += k;
+      h.Converged = 1;
+      StoreStepIterations(h, 0);
+      return SolveOutcome::Interrupted;
+    }
+  }
   h.Converged = 1;
+  return SolveOutcome::Converged;
 }
 
 void StepCore(THeap& h) {
@@ -373,8 +418,12 @@ KORVANE_API int THeapResetEx(THeap* heap, int reinitEc) {
   THeap& h = *heap;
   h.IterationsAtLastStep = h.StepIterationCount = 0;
   h.StepCount = 0;
-  h.IterationError = h.LastIterationError = 0;
-  h.TotalIterations = h.PostStepIterations = h.StepIterations = 0;
+  h.IterationError = 0;
+  h.TotalIterations = h.PostStepIterations = 0;
+  // The program may read the progress while a run's preparation resets the
+  // record to make itself afresh.
+  StoreLastIterationError(h, 0);
+  StoreStepIterations(h, 0);
 
   h.Time = 0;
   h.TimeFirstCandidate = h.TimeFirstGrowth = h.TimeBreakdown = 0;
@@ -427,22 +476,31 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   h.Dw = h.Dw0;
   h.DwType = kErrorRelativeToRange;
   ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
-  SolveUntilConverged(h, false, false);
+  const SolveOutcome zeroCharge = SolveUntilConverged(h, false, false);
+  h.Dw = dw;
+  h.DwType = dwType;
+  // A preparation cut short is given up whole: its solutions must not become
+  // the starting guesses of the next one.
+  if (zeroCharge != SolveOutcome::Converged)
+    return EndPreparation(h, zeroCharge);
   std::copy_n(h.Potential, cells, h.PotentialQ0);
 
   // Initial solution with the space charge and the factor at the start time.
   std::copy_n(h.ChargeInit, cells, h.Charge);
   std::copy_n(h.PotentialInit, cells, h.Potential);
-  h.Dw = dw;
-  h.DwType = dwType;
   ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), Q0Mode::FollowFromLattice);
   ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
-  SolveUntilConverged(h, false, false);
+  const SolveOutcome initial = SolveUntilConverged(h, false, false);
+  if (initial != SolveOutcome::Converged)
+    return EndPreparation(h, initial);
   std::copy_n(h.Potential, cells, h.PotentialInit);
 
   ComputeFieldComponents(h);
-  if (h.VoltageMode == kVoltageGenerator)
-    CalibrateGapCapacitance(h);
+  if (h.VoltageMode == kVoltageGenerator) {
+    const SolveOutcome calibration = CalibrateGapCapacitance(h);
+    if (calibration != SolveOutcome::Converged)
+      return EndPreparation(h, calibration);
+  }
 
   for (int e = 0; e < h.ElectrodeCount; ++e) {
     const double q = ElectrodeCharge(h, e);
@@ -464,7 +522,8 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   GrowthFieldRange(h, h.MaxGrowthField, h.MinGrowthField, h.MaxGrowthRate);
   h.IterationsAtLastStep = h.TotalIterations;
   h.StepIterationCount = h.TotalIterations;
-  return 0;
+  SetLastRunStatus(h, KORVANE_RUN_DONE);
+  return KORVANE_RUN_DONE;
 }
 
 KORVANE_API double THeapGoTimeStep(THeap* heap) {
@@ -473,20 +532,30 @@ KORVANE_API double THeapGoTimeStep(THeap* heap) {
   const double t0 = h.Time;
   const bool generator = h.VoltageMode == kVoltageGenerator;
   h.StepIterationCount = -h.IterationsAtLastStep;
+  // An interrupted solution is used as far as it came, so the step is whole and
+  // the run can go on from it; a diverged one ends the step at once.
+  bool interrupted = false;
 
   if (h.ItrType != kExplicitScheme) {
     ApplyElectrodePotentialsQ0(h, VoltageFactor(h, t0 + h.Dt), Q0Mode::FollowChange);
-    SolveUntilConverged(h, true, generator);
+    const SolveOutcome outcome = SolveUntilConverged(h, true, generator);
+    if (outcome == SolveOutcome::Diverged)
+      return EndDivergedStep(h);
+    interrupted = outcome == SolveOutcome::Interrupted;
     ComputeDisplacementCurrents(h);
   }
   StepCore(h);
   if (h.ItrType == kExplicitScheme) {
     const int32_t before = h.TotalIterations;
     ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), Q0Mode::FollowChange);
-    SolveUntilConverged(h, false, generator);
+    const SolveOutcome outcome = SolveUntilConverged(h, false, generator);
+    if (outcome == SolveOutcome::Diverged)
+      return EndDivergedStep(h);
+    interrupted = outcome == SolveOutcome::Interrupted;
     ComputeDisplacementCurrents(h);
     h.PostStepIterations += h.TotalIterations - before;
   }
+  SetLastRunStatus(h, interrupted ? KORVANE_RUN_INTERRUPTED : KORVANE_RUN_DONE);
 
   StepExtremes(h);
 

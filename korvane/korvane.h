@@ -337,6 +337,30 @@ KORVANE_API void* THeapLoadPrepaire(THeap* heap);
 KORVANE_API double THeapGetUmax(THeap* heap);
 KORVANE_API double THeapGetU0max(THeap* heap);
 
+/* How the last THeapInitCalc or THeapGoTimeStep of a record ended; THeapInitCalc
+ * also returns it.
+ * - DONE: every potential solution converged or ran to MaxNwItr.
+ * - DIVERGED: a solution went on to values that are no finite numbers (NaN or
+ *   infinite potentials) where it would have been judged; the call gave up at
+ *   once. The preparation is then incomplete, and THeapGoTimeStep returned NaN
+ *   without advancing the time: the run cannot go on.
+ * - INTERRUPTED: the break poll asked for a break. THeapInitCalc gave up the
+ *   preparation, which a later call makes afresh. THeapGoTimeStep used the
+ *   solution as far as it had come (as one stopped by MaxNwItr) and finished the
+ *   step, so the run can go on from it. */
+#define KORVANE_RUN_DONE 0
+#define KORVANE_RUN_DIVERGED 1
+#define KORVANE_RUN_INTERRUPTED 2
+KORVANE_API int THeapRunStatus(THeap* heap);
+
+/* A potential solution can take minutes on a large lattice, or never end with
+ * crafted counts. Between its sweeps, every million or so cell updates, it
+ * calls poll(context) on the caller's thread; a non-zero answer ends the solution
+ * and the call (KORVANE_RUN_INTERRUPTED). A null poll (the default) never
+ * breaks. The record keeps the poll until it is replaced or the record deleted. */
+typedef int (*THeapBreakPoll)(void* context);
+KORVANE_API void THeapSetBreakPoll(THeap* heap, THeapBreakPoll poll, void* context);
+
 /* ---- kept for compatibility; they do nothing ---- */
 KORVANE_API void THeapSetas(int, double, double, double, int, double, double, double, int);
 KORVANE_API void THeapSetThermal(int, double, double, double, double);

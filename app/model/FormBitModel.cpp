@@ -38,6 +38,7 @@ TFBitModel::TFBitModel() {
   if (!engine)
     throw EModelCreateError("Непредвиденная ошибка - недостаточно памяти для расчетной модели");
   engine->OwnerWindow = 0;
+  THeapSetBreakPoll(engine.get(), &TFBitModel::EngineBreakPoll, this);
   nx = engine->N1;
   ny = engine->N3;
   nz = engine->N2;
@@ -64,16 +65,35 @@ TFBitModel::~TFBitModel() {
 
 // ---- cycle (worker thread) ----
 
+int TFBitModel::EngineBreakPoll(void* model) { return static_cast<TFBitModel*>(model)->IsBreakRequested() ? 1 : 0; }
+
+void TFBitModel::RequireConvergence() const {
+  if (THeapRunStatus(engine.get()) == KORVANE_RUN_DIVERGED)
+    throw ECalcError("решение для потенциала не сходится: потенциал не является конечным числом");
+}
+
 void TFBitModel::InitCalculation() {
-  THeapInitCalc(engine.get());
+  if (preparationInterrupted)
+    THeapReset(engine.get());
+  preparationInterrupted = THeapInitCalc(engine.get()) == KORVANE_RUN_INTERRUPTED;
+  RequireConvergence();
+  if (preparationInterrupted)
+    throw ECalcInterrupted();
   TFModel3D::InitCalculation();
 }
 
 void TFBitModel::CalculateStep() {
+  // A solution broken off by a request still makes a whole step (the engine
+  // uses it as far as it came), so only a diverged one ends the run.
   timeStep = THeapGoTimeStep(engine.get());
+  // A model time that is no number poisons the solution too; it is the cause
+  // to name then.
+  const bool timeFinite = std::isfinite(engine->Time);
+  if (timeFinite)
+    RequireConvergence();
   // A step that is not a number would never reach a stop time: the run ends
   // with an error instead of running on without end.
-  if (!std::isfinite(timeStep) || !std::isfinite(engine->Time))
+  if (!timeFinite || !std::isfinite(timeStep))
     throw ECalcError("шаг по времени или время модели не является конечным числом");
   stageCount = engine->Nodes.count;
   TFModel3D::CalculateStep();
@@ -119,6 +139,7 @@ int TFBitModel::ResetRun() {
   startTime = 0.0;
   repeatCount = 1;
   runRefusal.clear();
+  preparationInterrupted = false;
   acceptingRunInputs = true;
   const int r = TFModel3D::ResetRun();
   acceptingRunInputs = false;

@@ -152,6 +152,10 @@ protected:
 private:
   void ShiftPotentialLayer();
   bool Extinct() const;
+  // The engine's break poll: the solutions of a cycle give way to a request.
+  static int EngineBreakPoll(void* model);
+  // Ends the cycle with the error when the engine's last call diverged.
+  void RequireConvergence() const;
   void RepeatDischarge();
   bool LayerSizes(int code, int& lx, int& ly, int& lz) const;
 
@@ -168,6 +172,9 @@ private:
   std::atomic<int> repeatCount{0};
   std::string runRefusal;
   bool acceptingRunInputs = false;
+  // The last preparation gave way to a pause or stop: the next one starts from
+  // the reset state again, not from what the broken one left.
+  std::atomic<bool> preparationInterrupted{false};
   std::vector<TElectrodeRecord> electrodes;
   std::vector<TInhomogeneityRecord> inhomogeneities;
   bool takeStoredElectrodes = true;

@@ -57,6 +57,10 @@ std::string TFModel::WorkerErrorText() const { return worker ? worker->GetErrorT
 
 bool TFModel::IsWorkerHeld() const { return worker && worker->IsHeld(); }
 
+bool TFModel::IsBreakRequested() const {
+  return events.pauseRequest.Peek() || events.stopRequest.Peek() || events.terminateRequest.Peek();
+}
+
 bool TFModel::IsWorkerIdle() const {
   // The gate first: only this thread opens it, so a worker seen at the gate
   // afterwards cannot have passed it.

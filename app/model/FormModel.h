@@ -178,6 +178,10 @@ public:
   bool IsWorkerIdle() const;
   // The worker has stopped at its check point for a hold.
   bool IsWorkerWaitingInHold() const;
+  // A pause, stop or terminate request waits for the worker. A long piece of
+  // work inside a cycle asks this (on the worker) to give way to it; the
+  // request itself stays for the worker to take.
+  bool IsBreakRequested() const;
   // Whether the worker of that id has ended, also one that was let go.
   bool HasWorkerEnded(std::uint64_t id) const;
 

@@ -8,7 +8,8 @@ missing=0
 for name in \
   THeapNew THeapDelete THeapSetLatticeSize THeapSetDefaults THeapSetElectrodesPot THeapGetElectrodesPot \
   THeapSetLimbDimMin THeapReset THeapResetEx THeapInitCalc THeapGoTimeStep THeapEcDecay THeapIsBreakdownIn \
-  THeapLoadPrepaire THeapGetUmax THeapGetU0max THeapSetas THeapSetThermal THeapSetFaseTranzTemperature \
+  THeapLoadPrepaire THeapGetUmax THeapGetU0max THeapRunStatus THeapSetBreakPoll \
+  THeapSetas THeapSetThermal THeapSetFaseTranzTemperature \
   TTreeNew TTreeDelete TTreeSetSize TTreeCopy TTreeGetLimbInfo TTreeGetLimbsLength TTreeLength TTreeRadius \
   TTreeDimension TTreeLimbs TTreeSegments TTreeOmPower TTreeOmEnergy \
   TMaterialNew DoubleNew TMaterialDelete DoubleDelete \

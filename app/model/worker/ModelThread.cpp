@@ -229,6 +229,9 @@ void TModelThread::RunCycle(TState& s) {
       model.CalculateStep();
   } catch (const EWorkerReleased&) {
     throw;
+  } catch (const ECalcInterrupted&) {
+    events.busy.Reset();
+    return;
   } catch (const ECalcError& e) {
     stage = first ? InitStage : StepStage;
     why = e.what();

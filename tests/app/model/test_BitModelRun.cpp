@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <climits>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -177,6 +180,69 @@ TEST(BitModelRun, WindowsReadTheSnapshotWhileStepsRun) {
   reader.join();
   EXPECT_TRUE(paused);
   EXPECT_EQ(inconsistent, 0);
+}
+
+// A potential that is no number ends the run at its start with the message,
+// where the preparation's solutions ran on for ever.
+TEST(BitModelRun, APotentialThatIsNoNumberEndsTheRunWithTheMessage) {
+  TBitModelRig rig;
+  rig.Engine().Eps0 = std::numeric_limits<double>::quiet_NaN();
+  rig.model->Start();
+  ASSERT_TRUE(WaitForEvents([&] { return !rig.host.errors.empty(); }));
+  EXPECT_EQ(rig.host.errors[0], "Расчетный поток: неустранимая ошибка инициализации модели: решение для потенциала не "
+                                "сходится: потенциал не является конечным числом.\n\nРасчет прерван.");
+  EXPECT_EQ(rig.model->GetState(), TFModel::StateAborted);
+  EXPECT_EQ(rig.host.paused + rig.host.stopped, 0);
+}
+
+// A solution whose counts it never reaches gives way to a pause and to a stop
+// within moments, in the preparation at the start as in a step; the deadline
+// is only generous for a loaded machine.
+TEST(BitModelRun, AnEndlessSolutionGivesWayToPauseAndStop) {
+  using namespace std::chrono_literals;
+  TBitModelRig rig;
+  THeap& h = rig.Engine();
+  h.MinNwItr = INT_MAX;
+  h.MaxNwItr = INT_MAX;
+  const auto solving = [&] { return std::atomic_ref<int32_t>(h.StepIterations).load() > 0; };
+
+  rig.model->Start();
+  ASSERT_TRUE(WaitForEvents(solving));
+  rig.model->Pause();
+  EXPECT_TRUE(WaitForEvents([&] { return rig.host.paused == 1; }, 5s));
+  EXPECT_EQ(rig.model->GetState(), TFModel::StatePaused);
+
+  // The resume makes the preparation afresh, and a stop ends it the same way.
+  rig.model->Start();
+  ASSERT_TRUE(WaitForEvents(solving));
+  rig.model->Stop();
+  EXPECT_TRUE(WaitForEvents([&] { return rig.host.stopped == 1; }, 5s));
+  EXPECT_EQ(rig.model->GetState(), TFModel::StateStopped);
+  EXPECT_TRUE(rig.host.errors.empty());
+  EXPECT_EQ(rig.model->GetStepCount(), 0) << "the resume prepared again instead of stepping";
+
+  // A step's solution gives way as well, and the run goes on from that step.
+  ASSERT_TRUE(WaitUntilIdle(*rig.model));
+  h.MinNwItr = 8;
+  h.MaxNwItr = 20000;
+  rig.model->SetStopMode(TFModel::StopAtTime);
+  rig.model->SetStopTime(1.0);
+  // An autosave point at every step: the worker waits in its send while the
+  // host is told, so the engine is idle there. The first comes with the
+  // preparation.
+  rig.model->SetSaveFlags(TFModel::SaveOnTime);
+  rig.model->SetSaveTimeInterval(1e-15);
+  rig.host.onStep = [&] {
+    if (rig.host.steps == 1)
+      h.MinNwItr = INT_MAX;
+  };
+  rig.model->Start();
+  ASSERT_TRUE(WaitForEvents([&] { return rig.host.steps >= 1 && solving(); }));
+  rig.model->Pause();
+  EXPECT_TRUE(WaitForEvents([&] { return rig.host.paused == 1 + 1; }, 5s));
+  EXPECT_TRUE(rig.host.errors.empty());
+  EXPECT_GT(rig.model->GetStepCount(), 0);
+  EXPECT_TRUE(std::isfinite(rig.model->GetTime()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/worker/CalcCycle.h"
+#include "model/worker/CalcError.h"
 #include "model/worker/CalcEvents.h"
 #include "model/worker/SyncChannel.h"
 #include "model/worker/TickClock.h"
@@ -78,12 +79,14 @@ public:
     ++inits;
     Spend();
     Fail(TFailAt::Init);
+    GiveWay();
   }
   void CalculateStep() override {
     ++steps;
     Spend();
     stepLatch.Pass();
     Fail(TFailAt::Step);
+    GiveWay();
   }
   bool IsCalculationFinished() override {
     Fail(TFailAt::Finished);
@@ -121,6 +124,9 @@ public:
   TFakeTickClock* clock = nullptr;
   std::uint32_t stepMs = 0;
   std::atomic<TFailAt> failAt{TFailAt::Nothing};
+  // A pause request arrives in the middle of the cycle's work, which gives
+  // way to it.
+  std::atomic<bool> pausedInTheMiddle{false};
   std::atomic<bool> finished{false}, outputDue{false}, refreshDue{false}, saveDue{false};
   std::atomic<int> inits{0}, steps{0}, outputsPrepared{0}, refreshesPrepared{0}, flushes{0}, pauses{0};
 
@@ -128,6 +134,12 @@ private:
   void Spend() {
     if (clock)
       clock->Advance(stepMs);
+  }
+  void GiveWay() {
+    if (!pausedInTheMiddle)
+      return;
+    events.pauseRequest.Set();
+    throw ECalcInterrupted();
   }
   void Fail(TFailAt where) const {
     if (failAt == where)

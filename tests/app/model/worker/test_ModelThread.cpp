@@ -189,6 +189,28 @@ INSTANTIATE_TEST_SUITE_P(
                                {WM_CALC_OUTPUT, WM_CALC_REFRESH, WM_CALC_ERROR}}),
     CaseName());
 
+TEST_F(ModelThreadTest, WorkThatGivesWayToAPauseEndsItsCycleQuietly) {
+  for (const bool firstCycle : {true, false}) {
+    SCOPED_TRACE(firstCycle ? "preparation" : "step");
+    handled.clear();
+    model.pausedInTheMiddle = true;
+    model.outputDue = true;
+    model.refreshDue = true;
+    model.saveDue = true;
+    const int prepared = model.outputsPrepared;
+    StartThread(firstCycle);
+    events.runGate.Set();
+    ASSERT_TRUE(ServeUntilNotice());
+    EXPECT_EQ(HandledIds(), std::vector<int>{WM_CALC_PAUSED}) << "no output, refresh, autosave or error";
+    EXPECT_EQ(thread->IsFirstCycle(), firstCycle) << "a preparation that gave way is made again";
+    EXPECT_EQ(thread->GetErrorText(), "");
+    EXPECT_EQ(model.outputsPrepared, prepared);
+    EXPECT_FALSE(events.busy.Peek());
+    TearDown();
+    events.ResetAll();
+  }
+}
+
 struct TClockCase {
   std::uint32_t start;
   std::uint32_t stepMs;
