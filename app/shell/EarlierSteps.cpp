@@ -18,12 +18,12 @@ bool LaterStep(const QString& a, const QString& b) { return a.size() != b.size()
 
 } // namespace
 
-TEarlierSteps TEarlierSteps::Find(const QString& projectName) {
+TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   TEarlierSteps steps;
   const QDir folder = QFileInfo(projectName).dir();
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
     QString step;
-    if (!IsStepFileOf(name, projectName, &step))
+    if (!IsStepFileOf(name, projectName, &step) || step.toLongLong() < firstStep)
       continue;
     const QString path = folder.filePath(name);
     struct stat info {};

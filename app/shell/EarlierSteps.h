@@ -14,8 +14,9 @@
 
 class TEarlierSteps {
 public:
-  // The earlier run's files in the folder of the project at projectName.
-  static TEarlierSteps Find(const QString& projectName);
+  // The earlier run's files in the folder of the project at projectName, from
+  // step firstStep on (a run continued from a step keeps the steps before it).
+  static TEarlierSteps Find(const QString& projectName, int firstStep = 0);
 
   bool IsEmpty() const { return found.empty(); }
   // Removes every file that is still the one found, from the last step down,

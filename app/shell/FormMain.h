@@ -370,13 +370,13 @@ private:
   // The step files of an earlier run that the series replaces once its first
   // step is in place.
   std::unique_ptr<TEarlierSteps> FEarlierSteps;
-  // A series begins (a first step, or any step of a project never saved):
-  // true when its step files may be written.
+  // A series begins (the run's first step, or the first it writes on from a
+  // step opened again): true when its step files may be written.
   bool StepFilesAllowed();
   // Asks, where the series would write nowhere the student saved or over an
   // earlier run's step files, and keeps the answer for the run.
-  void DecideStepFiles();
-  bool AskForStepFiles();
+  void DecideStepFiles(int firstStep = 0);
+  bool AskForStepFiles(int firstStep);
   // A new series, to be decided at its first step.
   void ForgetStepSeries();
   // The earlier run's step files go once the new series has its first step.

@@ -9,26 +9,30 @@
 #include "shell/ProjectFiles.h"
 
 bool TFMain::StepFilesAllowed() {
-  // A step after the first continues the run's own series beside the project.
-  if (FStepSeries == TStepSeries::Unasked && (FStepCounter == 0 || FProjectFileName == Text(NewProjectName)))
-    DecideStepFiles();
+  // A run continued from a step of its series (the project opened or a step
+  // loaded again) writes on from there: the steps it had after it are asked for.
+  if (FStepSeries == TStepSeries::Unasked)
+    DecideStepFiles(FProjectFileName == Text(NewProjectName) ? 0 : FStepCounter);
   return FStepSeries != TStepSeries::Declined;
 }
 
-void TFMain::DecideStepFiles() {
+void TFMain::DecideStepFiles(int firstStep) {
   FEarlierSteps.reset();
-  FStepSeries = AskForStepFiles() ? TStepSeries::Writing : TStepSeries::Declined;
+  FStepSeries = AskForStepFiles(firstStep) ? TStepSeries::Writing : TStepSeries::Declined;
   UpdateStatus();
 }
 
-bool TFMain::AskForStepFiles() {
+bool TFMain::AskForStepFiles(int firstStep) {
   // A project never saved has no place of its own: its step files would land
   // wherever the program happens to run.
   if (FProjectFileName == Text(NewProjectName) && !MISaveAsClick())
     return false;
-  auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName));
+  auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName, firstStep));
   if (earlier->IsEmpty())
     return true;
+  // No question over steps that another program's project keeps.
+  if (!FProjectFiles || !FProjectFiles->HoldForStepFiles(*this, StepFileName(firstStep)))
+    return false;
   // Written over step by step, the earlier series would be lost from its
   // start and mixed with the new run's.
   const QMessageBox::StandardButton answer = ModalCalls().Message(

@@ -529,7 +529,7 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
   return false;
 }
 
-bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
+bool TProjectFileStore::HoldForStepFiles(TFMain& main, const QString& path) {
   // Step files are named after the project: only the program that holds the
   // project writes them, or it would write over another program's run.
   const QString project = main.StepBaseName();
@@ -541,7 +541,11 @@ bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
   if (taken.refused)
     return false;
   main.HoldProjectLock(taken.lock);
-  return WriteProject(main, path);
+  return true;
+}
+
+bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
+  return HoldForStepFiles(main, path) && WriteProject(main, path);
 }
 
 bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {

@@ -53,6 +53,7 @@ public:
   bool WriteProject(TFMain& main, const QString& path) override;
   // Refused (the user told) unless this program holds the project's lock or
   // takes it now.
+  bool HoldForStepFiles(TFMain& main, const QString& path) override;
   bool WriteStepFile(TFMain& main, const QString& path) override;
   // Refused (the user told) unless this program holds the project's lock or
   // takes it now; a file that cannot be removed is told too.

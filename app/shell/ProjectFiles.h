@@ -15,6 +15,9 @@ public:
   // Replaces the open project by the one in the file.
   virtual bool LoadProject(TFMain& main, const QString& path) = 0;
   virtual bool WriteProject(TFMain& main, const QString& path) = 0;
+  // Holds the open project for its step files (the step at path the next):
+  // false, the user told, where another program holds it.
+  virtual bool HoldForStepFiles(TFMain& main, const QString& path) = 0;
   // Writes a numbered step file of the open project.
   virtual bool WriteStepFile(TFMain& main, const QString& path) = 0;
   // Removes the step files of an earlier run of the open project, which the

@@ -460,6 +460,46 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   EXPECT_NE(ReadBytes(firstStep), before.at("run_0000.vzt"));
 }
 
+// A run continued from one of its steps, loaded again, writes its next steps
+// under the names of the later steps it had before: it asks first. "Нет" keeps
+// the earlier steps as they are; "Да" leaves no later step of the earlier
+// continuation beside the new one.
+TEST_F(CalcCommandsTest, ARunContinuedFromAnEarlierStepAsksBeforeItsLaterStepsGo) {
+  const QString project = dir.filePath("run.vzt");
+  NewProjectWithStepFiles(1);
+  calls.fileAnswers = {project};
+  main->Actions().MISaveAs->trigger();
+  RunToItsEnd();
+  const int earlierSteps = main->StepCounter();
+  ASSERT_GT(earlierSteps, 3);
+  main->Actions().MISave->trigger();
+  const QStringList earlierSeries = StepSeries("run", earlierSteps);
+  ASSERT_EQ(StepFilesIn(dir.path(), "run"), earlierSeries);
+
+  for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    calls.messages.clear();
+    calls.fileAnswers = {dir.filePath("run_0001.vzt")};
+    main->Actions().MILoadData->trigger();
+    ASSERT_EQ(main->StepCounter(), 2);
+    Model()->SetSaveStageCount(100000); // the continuation writes one step, at its pause
+    const auto before = FilesIn(dir.path());
+    calls.messages.clear();
+    calls.messageAnswers = {answer};
+    main->Actions().Bstart->trigger();
+    ASSERT_TRUE(WaitForState(CalcPaused));
+    ProcessPostedEvents();
+    main->Actions().MIAutoSave->trigger();
+    ASSERT_FALSE(calls.messages.empty()) << "the question";
+    EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::No) {
+      EXPECT_EQ(FilesIn(dir.path()), before);
+      Model()->SetSaveStageCount(1);
+    } else {
+      EXPECT_EQ(StepFilesIn(dir.path(), "run"), StepSeries("run", main->StepCounter()));
+    }
+  }
+}
+
 // Step files that cannot be written are reported once a run, and the run goes on.
 TEST_F(CalcCommandsTest, StepFilesThatCannotBeWrittenAreReportedOnceARun) {
   NewProjectWhoseStepFilesCannotBeWritten(1);

@@ -86,6 +86,7 @@ public:
     written.append(path);
     return writeSucceeds;
   }
+  bool HoldForStepFiles(TFMain&, const QString&) override { return true; }
   // A step file is one more write here.
   bool WriteStepFile(TFMain& main, const QString& path) override { return WriteProject(main, path); }
   bool RemoveEarlierSteps(TFMain&, const TEarlierSteps&) override {
