@@ -7,6 +7,9 @@
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "base/ModalCalls.h"
+#include "data/Stream.h"
+#include "data/TagStream.h"
+#include "model/store/EngineStateStore.h"
 
 #include <QPushButton>
 
@@ -40,6 +43,18 @@ private:
   TDialog& dialog;
 };
 
+// The record's set-up as the project stores it: what tells a change of the
+// parameters from a confirmation that leaves them as they were.
+std::vector<uint8_t> StoredParams(const THeap& heap) {
+  TMemoryStream bytes;
+  {
+    TTagStream record(&bytes, TagStreamWrite);
+    WriteHeapParams(record, heap);
+    record.Commit();
+  }
+  return bytes.TakeBytes();
+}
+
 } // namespace
 
 void CreateModelDialogs(QWidget* owner) {
@@ -72,7 +87,12 @@ bool RunParamCommand(THeap* heap, int calcState, bool newProject) {
   // The project went while the dialog was open: its record with it.
   if (FParam->GetHeap() != heap || (!newProject && result != QDialog::Accepted))
     return false;
-  return FParam->ApplyParams();
+  // Texts read back round in their last digits: an OK without an edit
+  // writes nothing rather than values a hair off the stored ones.
+  if (!newProject && !FParam->Edited())
+    return false;
+  const std::vector<uint8_t> before = StoredParams(*heap);
+  return FParam->ApplyParams() && StoredParams(*heap) != before;
 }
 
 bool RunStudentParamCommand(THeap* heap, int calcState) {
@@ -96,7 +116,10 @@ bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TEl
   if (ModalCalls().ExecDialog(FElectrodes) != QDialog::Accepted || !FElectrodes->IsEditable() ||
       !FElectrodes->Holds(gis, heap))
     return false;
-  list = FElectrodes->ReadItems();
+  std::vector<TElectrodeRecord> read = FElectrodes->ReadItems();
+  if (read == list)
+    return false;
+  list = std::move(read);
   FElectrodes->RasterizeElectrodes(list);
   return true;
 }
@@ -110,7 +133,10 @@ bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vecto
   if (ModalCalls().ExecDialog(FInhomogeneities) != QDialog::Accepted || !FInhomogeneities->IsEditable() ||
       !FInhomogeneities->Holds(gis, heap))
     return false;
-  list = FInhomogeneities->ReadItems();
+  std::vector<TInhomogeneityRecord> read = FInhomogeneities->ReadItems();
+  if (read == list)
+    return false;
+  list = std::move(read);
   FInhomogeneities->RasterizeInhomogeneities(list);
   return true;
 }
