@@ -12,8 +12,6 @@
 #include "maps/FormOBrowser.h"
 #include "maps/FrameArray.h"
 #include "maps/FrameGisBrowser.h"
-#include "model/dialogs/FormElectrodes.h"
-#include "model/dialogs/FormInhomogeneities.h"
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "plots/FormSimplePlotOptions.h"
@@ -195,23 +193,20 @@ void PrintTo(const TLeaveCase& leave, std::ostream* out) { *out << leave.name; }
 
 const TEditCase Edits[] = {
     {"StudentParameters",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        a.calls.whileShown = [](QDialog*) { FParamStud->EgenU->setText("900"); };
        a.calls.dialogAnswers = {QDialog::Accepted};
        a.Trigger(a.main->Actions().MIModelParamsStud);
      }},
     {"FullParameters",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        a.UseExtendedMenus();
        a.calls.whileShown = [](QDialog*) { FParam->EgenR0->setText(FParam->EgenR0->text() + "1"); };
        a.calls.dialogAnswers = {QDialog::Accepted};
        a.Trigger(a.main->Actions().MIModelParams);
      }},
     {"ObjectBrowser",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        a.UseExtendedMenus();
        TGIS* gis = a.main->Gis();
        a.calls.whileShown = [gis](QDialog* dialog) {
@@ -222,15 +217,13 @@ const TEditCase Edits[] = {
        a.Trigger(a.main->Actions().MIObjects);
      }},
     {"Options",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        a.calls.whileShown = [](QDialog*) { FOptions->Etspointcount->setText("321"); };
        a.calls.dialogAnswers = {QDialog::Accepted};
        a.Trigger(a.main->Actions().MIOptions);
      }},
     {"TimePlotQuantity",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        const QList<QAction*> quantities = a.TimePlotQuantities();
        ASSERT_FALSE(quantities.isEmpty());
        ASSERT_FALSE(quantities.front()->isChecked());
@@ -238,8 +231,7 @@ const TEditCase Edits[] = {
        ASSERT_FALSE(a.TimePlot()->SelectedSeries[0].empty() && a.TimePlot()->SelectedSeries[1].empty());
      }},
     {"TimePlotSettings",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        TFTimePlot* plot = a.TimePlot();
        ASSERT_NE(plot, nullptr);
        a.calls.whileShown = [plot](QDialog*) { plot->OptionsForm->CBbgridx->click(); };
@@ -247,8 +239,7 @@ const TEditCase Edits[] = {
        plot->PMIOptions->trigger();
      }},
     {"WindowCaption",
-     [](SaveQuestionTest& t) {
-       auto& a = t;
+     [](SaveQuestionTest& a) {
        a.calls.inputAnswers = {QString::fromUtf8("Ток и напряжение")};
        a.TimePlot()->PMICaption->trigger();
      }},
