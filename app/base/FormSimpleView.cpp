@@ -45,8 +45,10 @@ int32_t TFSimpleView::NextWindowId() { return WindowIdCounter; }
 void TFSimpleView::SaveToStream(TTagStream* stream) {
   stream->SetGroup(TagGroup::ViewWindow);
   stream->WriteInt(FTag);
-  stream->WriteString(Utf8(windowTitle()));
-  std::vector<uint8_t> placement = GetWindowPlacement(this).ToBytes();
+  stream->WriteString(FWritingSettingsImage ? std::string() : Utf8(windowTitle()));
+  std::vector<uint8_t> placement;
+  if (!FWritingSettingsImage)
+    placement = GetWindowPlacement(this).ToBytes();
   stream->WriteBlock(placement.data(), static_cast<int32_t>(placement.size()));
   stream->WriteInt(FWindowId);
   stream->WriteString(Utf8(FReportTitle));
@@ -79,6 +81,24 @@ void TFSimpleView::LoadFromStream(TTagStream* stream) {
   if (stream->Read(text))
     FUserCaption = FromUtf8(text);
   FViewModified = false;
+}
+
+std::vector<uint8_t> TFSimpleView::SettingsImage() {
+  // Writing a record marks the window saved: the image must not.
+  const bool modified = FViewModified;
+  FWritingSettingsImage = true;
+  TMemoryStream image;
+  bool written = false;
+  try {
+    TTagStream record(&image, TagStreamWrite);
+    SaveToStream(&record);
+    written = record.Commit();
+  } catch (const std::exception&) {
+    written = false;
+  }
+  FWritingSettingsImage = false;
+  FViewModified = modified;
+  return written ? image.TakeBytes() : std::vector<uint8_t>();
 }
 
 QSize TFSimpleView::sizeHint() const { return size().expandedTo(QWidget::sizeHint()); }

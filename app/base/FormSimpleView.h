@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QMenu;
 class QAction;
@@ -53,6 +54,11 @@ public:
   // select their own record group.
   virtual void SaveToStream(TTagStream* stream);
   virtual void LoadFromStream(TTagStream* stream);
+  // The window's record as SaveToStream writes it, without what only arranges
+  // the window on the screen (its placement and the caption it shows now):
+  // two images differ exactly when the project would store other contents or
+  // settings of the window. Empty when the window cannot write its record.
+  std::vector<uint8_t> SettingsImage();
   // Subclasses reload and redraw their content first and end with this caption rule.
   virtual void Refresh();
   virtual void CopyToClipboard() = 0;
@@ -117,6 +123,8 @@ private:
   QString FAutoCaption;
   bool FInReport = true;
   bool FViewModified = false;
+  // SaveToStream writes the settings image rather than the project's record.
+  bool FWritingSettingsImage = false;
   QSize FNormalClientSize;
   int FTemporarySizes = 0;
   void NoteNormalClientSize();

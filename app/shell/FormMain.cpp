@@ -662,10 +662,24 @@ bool TFMain::MISaveClick(TSaveSender sender) {
   QGuiApplication::restoreOverrideCursor();
   if (!written)
     return false;
-  FModified = false;
+  SetModified(false);
   if (sender == TSaveSender::MenuSave || sender == TSaveSender::MenuSaveAs)
     AddRecentProject(FProjectFileName);
   return true;
+}
+
+void TFMain::SetModified(bool modified) {
+  FModified = modified;
+  if (!modified)
+    FChangeWatch.Note(*this);
+}
+
+bool TFMain::ProjectModified() {
+  // The marks are cheap and set while a run goes on: the settings are only
+  // compared when none is set.
+  if (FModified || (FGis && FGis->IsModified()) || (FModel && FModel->IsModified()))
+    return true;
+  return FChangeWatch.Changed(*this);
 }
 
 bool TFMain::MISaveAsClick() {

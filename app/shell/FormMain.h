@@ -7,6 +7,7 @@
 
 #include "model/ModelHost.h"
 #include "shell/MainStates.h"
+#include "shell/ProjectChangeWatch.h"
 #include "shell/StartOptions.h"
 
 #include <QElapsedTimer>
@@ -83,8 +84,15 @@ public:
   // CloseProject lets go; none while the project has no file.
   const std::shared_ptr<TProjectLock>& ProjectLock() const { return FProjectLock; }
   void HoldProjectLock(std::shared_ptr<TProjectLock> lock) { FProjectLock = std::move(lock); }
+  // The main window's own mark: set by the commands that change the project
+  // as a whole (a run, a new window); the parts keep their own.
   bool Modified() const { return FModified; }
-  void SetModified(bool modified) { FModified = modified; }
+  // False also marks the project as its file holds it: the settings noted
+  // then are what a later edit is compared with.
+  void SetModified(bool modified);
+  // Whether closing the project would lose anything: the own mark, the GIS's
+  // and the model's, or settings that differ from those of the file.
+  bool ProjectModified();
   int32_t StepCounter() const { return FStepCounter; }
   void SetStepCounter(int32_t counter) { FStepCounter = counter; }
   int32_t StorageMode() const { return FStorageMode; }
@@ -342,6 +350,8 @@ private:
   QString FProjectFileName;
   std::shared_ptr<TProjectLock> FProjectLock;
   bool FModified = false;
+  // The settings of the project as its file holds them.
+  TProjectChangeWatch FChangeWatch;
   int32_t FStepCounter = 0;
   int32_t FCloseWhenStopped = 0;
   QStringList FRecentProjects;

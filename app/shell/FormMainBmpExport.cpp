@@ -45,11 +45,11 @@ struct TProjectMarks {
   QList<QPair<QPointer<TFSimpleView>, bool>> views;
 };
 
-TProjectMarks MarksOf(const TFMain& main) {
+TProjectMarks MarksOf(TFMain& main) {
   TProjectMarks marks{main.ProjectFileName(),
                       main.LastOpenedPath(),
                       main.StepCounter(),
-                      main.Modified(),
+                      main.ProjectModified(),
                       main.Gis() && main.Gis()->IsModified(),
                       main.Model() && main.Model()->IsModified(),
                       {}};

@@ -69,7 +69,7 @@ void TFMain::MISaveClonesClick() {
   if (!FCloneProject || !FGis || ProjectBusy())
     return;
   const QString ownName = FProjectFileName;
-  const bool ownModified = FModified || FGis->IsModified() || (FModel && FModel->IsModified());
+  const bool ownModified = ProjectModified();
   if (ModalCalls().ExecDialog(FCloneProject) != QDialog::Accepted)
     return;
   const int first = FCloneProject->En1->value();

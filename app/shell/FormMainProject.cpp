@@ -112,7 +112,7 @@ void TFMain::CreateModelWindow(std::unique_ptr<TGIS> gis) {
   // The counter goes first: a new project shows no step number of the last one.
   FStepCounter = 0;
   UpdateCaption(Text(NewProjectName));
-  FModified = false;
+  SetModified(false);
 }
 
 void TFMain::CloseProject() {
@@ -152,14 +152,12 @@ void TFMain::MINewClick() {
     FGis->SetModified(false);
   if (FModel)
     FModel->SetModified(false);
-  FModified = false;
+  SetModified(false);
   UpdateMenuItems();
 }
 
 bool TFMain::ConfirmSaveChanges() {
-  bool gisModified = FGis && FGis->IsModified();
-  bool modelModified = FModel && FModel->IsModified();
-  if (!FModified && !gisModified && !modelModified)
+  if (!ProjectModified())
     return true;
   QMessageBox::StandardButton answer =
       ModalCalls().Message(this, QMessageBox::Warning, Text("Предупреждение"),

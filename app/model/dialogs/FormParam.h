@@ -28,6 +28,8 @@ public:
   // the field showing its loaded value again; then writes all values, or
   // none. False when nothing was written.
   bool ApplyParams();
+  // Whether any control shows another value than it was loaded with.
+  bool Edited() const { return CollectTexts() != loaded; }
   bool IsEditable() const { return editable; }
   THeap* GetHeap() const { return heap; }
   // Lets go of the record when the command ends: the next project's model has another.

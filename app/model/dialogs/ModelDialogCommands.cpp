@@ -7,6 +7,9 @@
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "base/ModalCalls.h"
+#include "data/Stream.h"
+#include "data/TagStream.h"
+#include "model/store/EngineStateStore.h"
 
 #include <QPushButton>
 
@@ -40,6 +43,18 @@ private:
   TDialog& dialog;
 };
 
+// The record's set-up as the project stores it: what tells a change of the
+// parameters from a confirmation that leaves them as they were.
+std::vector<uint8_t> StoredParams(const THeap& heap) {
+  TMemoryStream bytes;
+  {
+    TTagStream record(&bytes, TagStreamWrite);
+    WriteHeapParams(record, heap);
+    record.Commit();
+  }
+  return bytes.TakeBytes();
+}
+
 } // namespace
 
 void CreateModelDialogs(QWidget* owner) {
@@ -72,13 +87,18 @@ bool RunParamCommand(THeap* heap, int calcState, bool newProject) {
   // The project went while the dialog was open: its record with it.
   if (FParam->GetHeap() != heap || (!newProject && result != QDialog::Accepted))
     return false;
+  // Texts read back round in their last digits: an OK without an edit
+  // writes nothing rather than values a hair off the stored ones.
+  if (!newProject && !FParam->Edited())
+    return false;
+  const std::vector<uint8_t> before = StoredParams(*heap);
   if (!FParam->ApplyParams())
     return false;
   // Applying resets the engine before it writes the new steps, so the step in
   // use would still be the old start step: the reset record starts with the
   // new one, as a run's reset would give it.
   heap->Dt = heap->DtInit;
-  return true;
+  return StoredParams(*heap) != before;
 }
 
 bool RunStudentParamCommand(THeap* heap, int calcState) {
@@ -102,7 +122,10 @@ bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TEl
   if (ModalCalls().ExecDialog(FElectrodes) != QDialog::Accepted || !FElectrodes->IsEditable() ||
       !FElectrodes->Holds(gis, heap) || !FElectrodes->CheckOrRefuse())
     return false;
-  list = FElectrodes->ReadItems();
+  std::vector<TElectrodeRecord> read = FElectrodes->ReadItems();
+  if (read == list)
+    return false;
+  list = std::move(read);
   FElectrodes->RasterizeElectrodes(list);
   return true;
 }
@@ -116,7 +139,10 @@ bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vecto
   if (ModalCalls().ExecDialog(FInhomogeneities) != QDialog::Accepted || !FInhomogeneities->IsEditable() ||
       !FInhomogeneities->Holds(gis, heap) || !FInhomogeneities->CheckOrRefuse())
     return false;
-  list = FInhomogeneities->ReadItems();
+  std::vector<TInhomogeneityRecord> read = FInhomogeneities->ReadItems();
+  if (read == list)
+    return false;
+  list = std::move(read);
   FInhomogeneities->RasterizeInhomogeneities(list);
   return true;
 }

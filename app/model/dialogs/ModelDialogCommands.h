@@ -20,14 +20,16 @@ void CreateModelDialogs(QWidget* owner);
 void ForgetModelDialogs();
 
 // The full parameter dialog: applied on OK when the state allows editing; a
-// new project hides Cancel and always applies. True when values were written;
-// the caller then renews the geo-reference and the lattice size of the model.
+// new project hides Cancel and always applies. True when the values written
+// changed the record's set-up; the caller then renews the geo-reference and
+// the lattice size of the model.
 bool RunParamCommand(THeap* heap, int calcState, bool newProject);
 // The student parameter dialog; true when applied.
 bool RunStudentParamCommand(THeap* heap, int calcState);
-// The tables: on OK, and only when the state allows it, the list is replaced
-// by the table's and stamped into the GIS layers. True when the list changed
-// (the caller refreshes its views and marks the project modified).
+// The tables: on OK, and only when the state allows it and the table differs
+// from the list, the list is replaced by the table's and stamped into the GIS
+// layers. True when the list changed (the caller refreshes its views and
+// marks the project modified).
 bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TElectrodeRecord>& list);
 bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TInhomogeneityRecord>& list);
 // The status window of a model, shown until the user closes it.

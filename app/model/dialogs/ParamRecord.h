@@ -36,6 +36,8 @@ struct TParamTexts {
   bool GenIdle = false;
   // Materials, one row each.
   std::vector<TMaterialTexts> Materials;
+
+  bool operator==(const TParamTexts&) const = default;
 };
 
 struct TParamValues {

@@ -915,7 +915,9 @@ TEST_F(ProjectFileTest, AProjectWriteThatFailsAfterTheSideFileKeepsTheOldPair) {
   EXPECT_EQ(ReadBytes(Path("pair.hex")), oldSide);
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before) << "nothing left behind";
 
+  // The project as it was saved: nothing to ask before another opens.
   bit->GetEngine()->StepCount -= 5;
+  view->failSave = false;
   calls.messages.clear();
   main->OpenProject(path);
   EXPECT_TRUE(calls.messages.empty());
