@@ -66,6 +66,17 @@ protected:
     ASSERT_TRUE(WaitForState(CalcStopped));
     ProcessPostedEvents();
   }
+  // A project saved as path, run to its end with a step at every autosave
+  // point, and saved with its run.
+  void SaveARunWithItsSteps(const QString& path, int& steps) {
+    NewProjectWithStepFiles(1);
+    calls.fileAnswers = {path};
+    main->Actions().MISaveAs->trigger();
+    RunToItsEnd();
+    steps = main->StepCounter();
+    ASSERT_GT(steps, 3);
+    main->Actions().MISave->trigger();
+  }
   QString StepsNotWritten() const { return main->findChild<QLabel*>("StatusPanel2")->text(); }
 };
 
@@ -407,13 +418,8 @@ TEST_F(CalcCommandsTest, ARunWithoutStepFilesAsksToSaveBeforeTheProgramCloses) {
 // that cannot be written changes nothing else.
 TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   const QString project = dir.filePath("run.vzt");
-  NewProjectWithStepFiles(1);
-  calls.fileAnswers = {project};
-  main->Actions().MISaveAs->trigger();
-  RunToItsEnd();
-  const int earlierSteps = main->StepCounter();
-  ASSERT_GT(earlierSteps, 3);
-  main->Actions().MISave->trigger();
+  int earlierSteps = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveARunWithItsSteps(project, earlierSteps));
   ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
   const QStringList earlierSeries = StepSeries("run", earlierSteps);
   ASSERT_EQ(StepFilesIn(dir.path(), "run"), earlierSeries);
@@ -466,13 +472,8 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
 // continuation beside the new one.
 TEST_F(CalcCommandsTest, ARunContinuedFromAnEarlierStepAsksBeforeItsLaterStepsGo) {
   const QString project = dir.filePath("run.vzt");
-  NewProjectWithStepFiles(1);
-  calls.fileAnswers = {project};
-  main->Actions().MISaveAs->trigger();
-  RunToItsEnd();
-  const int earlierSteps = main->StepCounter();
-  ASSERT_GT(earlierSteps, 3);
-  main->Actions().MISave->trigger();
+  int earlierSteps = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveARunWithItsSteps(project, earlierSteps));
   const QStringList earlierSeries = StepSeries("run", earlierSteps);
   ASSERT_EQ(StepFilesIn(dir.path(), "run"), earlierSeries);
 
