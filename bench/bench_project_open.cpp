@@ -23,6 +23,7 @@
 
 #include "base/ModalCalls.h"
 #include "base/ScriptedModalCalls.h"
+#include "base/WindowKind.h"
 #include "data/PackedFile.h"
 #include "gis/GIS.h"
 #include "model/FormBitModel.h"
@@ -345,7 +346,7 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"a model record of 256 MiB", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithModelRecord(plain, ModelBlock::WindowGroup, 99,
+       return crafted::WithModelRecord(plain, ModelBlock::WindowGroup, 22,
                                        crafted::Mebibytes(256) - crafted::Mebibytes(1));
      }},
     {"the tree record at its bound", crafted::TEnvelope::Compressed,
@@ -362,6 +363,20 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"900 MB whose length sits only at +12", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) { return crafted::WithLengthOnlyAtTwelve(plain, crafted::Mebibytes(900)); }},
+    {"4,000,000 empty series in the series list", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) { return crafted::WithEmptySeries(plain, 4000000); }},
+    {"26,237 model records of 32 KiB", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) { return crafted::WithModelRecords(plain, 26237, 32 * 1024); }},
+    {"400,000 copies of a 181-byte window", crafted::TEnvelope::Coded,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithWindowCopies(plain, 400000, WindowKindModelInfo, 181);
+     }},
+    {"the tree record at its bound three times", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithRepeatedModelRecord(
+           plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
+           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
+     }},
 };
 
 void BM_OpenCraftedBody(benchmark::State& state) {

@@ -131,6 +131,10 @@ void TTimeSeries::Load(TStream* stream) {
     n = header.ReadInt(0);
     format = header.ReadInt(TagImageFormat);
   }
+  // Each series is a few bytes at least: a count of millions in a small file
+  // would cost seconds and a gigabyte of empty series.
+  if (n > maxCount)
+    throw EDamagedImage("список рядов: рядов больше " + std::to_string(maxCount));
   for (int i = 0; i < n; ++i) {
     // A damaged count must not conjure series out of an exhausted stream.
     if (stream->Remaining() < 4)
@@ -140,7 +144,12 @@ void TTimeSeries::Load(TStream* stream) {
       TTagStream image(stream, TagStreamRead, TLargeRecords::InStream);
       serie->Load(image);
     } else if (format == PackedFormat) {
-      serie->Unpack(*stream);
+      try {
+        serie->Unpack(*stream);
+      } catch (const EStreamError&) {
+        // The image claims more than the list holds, or less than a series is.
+        throw EDamagedImage("список рядов: ряд " + std::to_string(i + 1) + " поврежден");
+      }
     } else {
       break;
     }
