@@ -154,7 +154,7 @@ int64_t MaxProjectWindows() { return kWindows; }
 
 int64_t MaxModelRecords() { return kWindowBlockRecords + kBreakdownBlockRecords; }
 
-bool TBodyTally::TakeImageCounts(int64_t, int64_t windows) {
+bool TBodyTally::TakeWindowCount(int64_t windows) {
   if (windows <= kWindows)
     return true;
   reason = "окон больше " + std::to_string(kWindows);

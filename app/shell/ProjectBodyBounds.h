@@ -15,16 +15,17 @@
 //   record that can be large is held to its own largest, every other record
 //   to the longest text;
 // - a view window: its texts at their longest and its settings; the windows
-//   together: 200 such windows (the program sets no number of windows; an
-//   ordinary window takes one or two kilobytes, so this holds tens of
-//   thousands of them);
+//   together: 200 such windows, and no more than 200 windows of any size (the
+//   program sets no number of windows; 200 are far more than a screen shows,
+//   and a window of a few bytes still costs its creation);
 // - the body: the parts together.
 // Every record counts, whether a reader takes it or not: bytes a reader would
 // skip still cost the decoding.
 //
 // Counts are bounded too, for an image of a few bytes can stand for seconds
 // of work: the windows of a project (the 200 above), the records of the model
-// image (the records the program writes there, each once). A record of the
+// image (the records the program writes there, each once); the model itself
+// holds its series list to one series per output quantity. A record of the
 // model that no reader takes, or a repeat of one already taken, is skipped:
 // its data are not kept.
 
@@ -74,9 +75,9 @@ enum class TRecordTake { Refuse, Keep, Skip };
 // Holds a body, image by image and record by record, to the bounds above.
 class TBodyTally {
 public:
-  // The main record and the GIS header name the windows and the objects:
-  // false when there are more windows than a project holds.
-  bool TakeImageCounts(int64_t objects, int64_t windows);
+  // The count of windows the main record names: false when it is more than a
+  // project holds.
+  bool TakeWindowCount(int64_t windows);
   // The image at index begins with its record count; objectCount as for
   // BodyPartOfImage. False when the image holds more records than it can.
   bool StartImage(int64_t index, int64_t objectCount, int64_t recordCount);

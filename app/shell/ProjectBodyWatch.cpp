@@ -102,7 +102,7 @@ bool TProjectBodyWatch::EndOfImage() {
   }
   if (windows < 0 || objects < 0)
     return false;
-  if (!tally.TakeImageCounts(objects, windows)) {
+  if (!tally.TakeWindowCount(windows)) {
     reason = tally.Reason();
     return false;
   }
