@@ -351,9 +351,8 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"the tree record at its bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithModelRecord(
-           plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
-           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord));
+       return crafted::WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 1);
      }},
     {"the series record at its bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
@@ -363,6 +362,14 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"900 MB whose length sits only at +12", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) { return crafted::WithLengthOnlyAtTwelve(plain, crafted::Mebibytes(900)); }},
+    {"6,000,000 empty records in the engine parameters", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithEmptyRecords(plain, ModelBlock::BreakdownGroup, ModelBlock::EngineParamsRecord, 6000000);
+     }},
+    {"15,000,000 empty records in the series list", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithEmptyRecords(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, 15000000);
+     }},
     {"4,000,000 empty series in the series list", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) { return crafted::WithEmptySeries(plain, 4000000); }},
     {"26,237 model records of 32 KiB", crafted::TEnvelope::Compressed,
@@ -373,9 +380,8 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"the tree record at its bound three times", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithRepeatedModelRecord(
-           plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
-           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
+       return crafted::WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
      }},
 };
 

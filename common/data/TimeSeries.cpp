@@ -9,6 +9,8 @@ namespace {
 
 constexpr int TagImageFormat = 1;
 constexpr int PackedFormat = 2;
+// The list's own image: the series count and the format.
+constexpr int32_t kHeaderRecords = 2;
 
 void Commit(TTagStream& image) {
   if (!image.Commit())
@@ -126,7 +128,9 @@ void TTimeSeries::Load(TStream* stream) {
   // the series take it, so a damaged image costs nothing for bytes no series
   // takes.
   {
-    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream);
+    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream, kHeaderRecords);
+    if (header.TooManyRecords())
+      throw EDamagedImage("список рядов: записей больше " + std::to_string(kHeaderRecords));
     header.SetGroup(7002);
     n = header.ReadInt(0);
     format = header.ReadInt(TagImageFormat);
@@ -141,7 +145,10 @@ void TTimeSeries::Load(TStream* stream) {
       break;
     auto serie = std::make_unique<TTimeSerie>(defaultCapacity);
     if (format == TagImageFormat) {
-      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream);
+      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream, TTimeSerie::ImageRecords);
+      if (image.TooManyRecords())
+        throw EDamagedImage("список рядов, ряд " + std::to_string(i + 1) + ": записей больше " +
+                            std::to_string(TTimeSerie::ImageRecords));
       serie->Load(image);
     } else if (format == PackedFormat) {
       try {

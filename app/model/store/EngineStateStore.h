@@ -83,6 +83,8 @@ void WriteHeapParams(TTagStream& stream, const THeap& heap);
 // Bytes of the engine parameter image of a record with that many electrodes
 // and materials.
 int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials);
+// The records of the engine parameters image: each written once.
+int32_t HeapParamsRecordCount();
 // Reads every value in place (absent ones keep theirs), reallocates the
 // per-electrode arrays and the material table. Sizes outside the lattice
 // limits, fewer than 2 electrodes or no material raise EModelImageError before

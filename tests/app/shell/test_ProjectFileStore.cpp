@@ -608,11 +608,12 @@ const TCraftedBody CraftedBodies[] = {
     {"modelRecordOf256MiB", TEnvelope::Compressed,
      [](auto& plain) { return WithModelRecord(plain, ModelBlock::WindowGroup, 22, Mebibytes(256) - Mebibytes(1)); },
      [] { return "модель, запись 22 группы 1300: больше " + std::to_string(BodyBound::kText) + " байт"; }},
-    // Its data hold no tree: nothing of them is kept, and nothing read but their first bytes.
+    // Its data hold an empty tree: nothing of the rest is kept, and nothing
+    // read but their first bytes.
     {"treeRecordAtItsBound", TEnvelope::Compressed,
      [](auto& plain) {
-       return WithModelRecord(plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
-                              MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord));
+       return WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 1);
      },
      [] { return std::string(); }, Mebibytes(16)},
     {"recordLengthOnlyAtTwelve", TEnvelope::Compressed,
@@ -632,11 +633,20 @@ const TCraftedBody CraftedBodies[] = {
     // memory or in the temporary file.
     {"treeRecordRepeated", TEnvelope::Compressed,
      [](auto& plain) {
-       return WithRepeatedModelRecord(
-           plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
-           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
+       return WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
      },
      [] { return std::string(); }, Mebibytes(16), Mebibytes(512)},
+    // Nested images of millions of empty records, within their record's
+    // bound: the engine parameters and the series list's header.
+    {"engineParametersOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) {
+       return WithEmptyRecords(plain, ModelBlock::BreakdownGroup, ModelBlock::EngineParamsRecord, 6000000);
+     },
+     [] { return "параметры модели: записей больше " + std::to_string(HeapParamsRecordCount()); }},
+    {"seriesListOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) { return WithEmptyRecords(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, 15000000); },
+     [] { return std::string("список рядов: записей больше 2"); }},
     // A packed series whose image claims more than the list holds is a
     // damaged file, not an unexpected error.
     {"damagedPackedSeries", TEnvelope::Compressed,

@@ -232,18 +232,46 @@ inline std::vector<TPiece> WithEmptySeries(const std::vector<uint8_t>& plain, in
 // length bytes, one after another, in the places of the model's last records
 // (so that it holds as many records as the program writes).
 inline std::vector<TPiece> WithRepeatedModelRecord(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
-                                                   int64_t length, int32_t copies) {
-  std::vector<TPiece> pieces = WithModelRecordData(plain, group, id, {}, length, static_cast<size_t>(copies - 1));
+                                                   const std::vector<uint8_t>& head, int64_t length, int32_t copies) {
+  const int64_t more = length - static_cast<int64_t>(head.size());
+  std::vector<TPiece> pieces = WithModelRecordData(plain, group, id, head, more, static_cast<size_t>(copies - 1));
   const TProjectBodyLayout layout = LayoutOf(plain);
   std::vector<uint8_t>& first = pieces[0].bytes;
   PutInt32LE(first.data() + layout.modelStart, GetInt32LE(first.data() + layout.modelStart) + copies - 1);
   for (int32_t k = 1; k < copies; ++k) {
     TPiece copy;
     AppendFraming(copy.bytes, id, group, length, length);
-    copy.more = length;
+    copy.bytes.insert(copy.bytes.end(), head.begin(), head.end());
+    copy.more = more;
     pieces.insert(pieces.end() - 1, std::move(copy));
   }
   return pieces;
+}
+
+// The image of an empty tree (no nodes, no room), to stand at the head of a
+// tree record.
+inline std::vector<uint8_t> EmptyTreeImage() {
+  std::vector<uint8_t> zero(4, 0);
+  std::vector<uint8_t> image;
+  AppendImage(image, {TTagRecord{0, 0, zero}, TTagRecord{1, 0, zero}});
+  return image;
+}
+
+// The tree record at its bound, copies times over: an empty tree, then bytes
+// no reader takes.
+inline std::vector<TPiece> WithTreeRecordsAtTheirBound(const std::vector<uint8_t>& plain, int64_t length,
+                                                       int32_t copies) {
+  return WithRepeatedModelRecord(plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord, EmptyTreeImage(), length,
+                                 copies);
+}
+
+// The model's record (group, id) holding an image of count empty records.
+inline std::vector<TPiece> WithEmptyRecords(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
+                                            int32_t count) {
+  std::vector<uint8_t> head;
+  AppendInt(head, count);
+  AppendFraming(head, 0, 0, 0, 0);
+  return WithModelRecordData(plain, group, id, head, static_cast<int64_t>(TTagRecordHeader::Size) * (count - 1));
 }
 
 // The model image with count more records of length bytes, of ids its
