@@ -356,9 +356,12 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"the series record at its bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithModelRecord(
-           plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord,
-           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::WindowGroup, ModelBlock::SeriesRecord));
+       // An empty list, then bytes no reader takes.
+       const std::vector<uint8_t> head = crafted::SeriesListHeader(0);
+       return crafted::WithModelRecordData(
+           plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, head,
+           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::WindowGroup, ModelBlock::SeriesRecord) -
+               static_cast<int64_t>(head.size()));
      }},
     {"900 MB whose length sits only at +12", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) { return crafted::WithLengthOnlyAtTwelve(plain, crafted::Mebibytes(900)); }},

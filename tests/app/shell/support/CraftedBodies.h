@@ -216,16 +216,22 @@ inline std::vector<TPiece> WithModelRecord(const std::vector<uint8_t>& plain, in
   return WithModelRecordData(plain, group, id, {}, length);
 }
 
-// The model's series list holding count empty series (an image of no records
-// each).
-inline std::vector<TPiece> WithEmptySeries(const std::vector<uint8_t>& plain, int32_t count) {
+// The header of a series list of count series, one tagged image each.
+inline std::vector<uint8_t> SeriesListHeader(int32_t count) {
   std::vector<uint8_t> head;
   std::vector<uint8_t> number(4);
   PutInt32LE(number.data(), count);
   std::vector<uint8_t> format(4);
-  PutInt32LE(format.data(), 1); // one tagged image per series
+  PutInt32LE(format.data(), 1);
   AppendImage(head, {TTagRecord{0, TagGroup::TimeSeries, number}, TTagRecord{1, TagGroup::TimeSeries, format}});
-  return WithModelRecordData(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, head, int64_t{4} * count);
+  return head;
+}
+
+// The model's series list holding count empty series (an image of no records
+// each).
+inline std::vector<TPiece> WithEmptySeries(const std::vector<uint8_t>& plain, int32_t count) {
+  return WithModelRecordData(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, SeriesListHeader(count),
+                             int64_t{4} * count);
 }
 
 // The model image with its record (group, id) replaced by copies of one of
