@@ -23,6 +23,7 @@
 
 #include "base/ModalCalls.h"
 #include "base/ScriptedModalCalls.h"
+#include "base/WindowKind.h"
 #include "data/PackedFile.h"
 #include "gis/GIS.h"
 #include "model/FormBitModel.h"
@@ -345,23 +346,46 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"a model record of 256 MiB", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithModelRecord(plain, ModelBlock::WindowGroup, 99,
+       return crafted::WithModelRecord(plain, ModelBlock::WindowGroup, 22,
                                        crafted::Mebibytes(256) - crafted::Mebibytes(1));
      }},
     {"the tree record at its bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithModelRecord(
-           plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
-           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord));
+       return crafted::WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 1);
      }},
     {"the series record at its bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithModelRecord(
-           plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord,
-           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::WindowGroup, ModelBlock::SeriesRecord));
+       // An empty list, then bytes no reader takes.
+       const std::vector<uint8_t> head = crafted::SeriesListHeader(0);
+       return crafted::WithModelRecordData(
+           plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, head,
+           MaxBodyRecordSize(TBodyPart::Model, ModelBlock::WindowGroup, ModelBlock::SeriesRecord) -
+               static_cast<int64_t>(head.size()));
      }},
     {"900 MB whose length sits only at +12", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) { return crafted::WithLengthOnlyAtTwelve(plain, crafted::Mebibytes(900)); }},
+    {"6,000,000 empty records in the engine parameters", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithEmptyRecords(plain, ModelBlock::BreakdownGroup, ModelBlock::EngineParamsRecord, 6000000);
+     }},
+    {"15,000,000 empty records in the series list", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithEmptyRecords(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, 15000000);
+     }},
+    {"4,000,000 empty series in the series list", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) { return crafted::WithEmptySeries(plain, 4000000); }},
+    {"26,237 model records of 32 KiB", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) { return crafted::WithModelRecords(plain, 26237, 32 * 1024); }},
+    {"400,000 copies of a 181-byte window", crafted::TEnvelope::Coded,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithWindowCopies(plain, 400000, WindowKindModelInfo, 181);
+     }},
+    {"the tree record at its bound three times", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
+     }},
 };
 
 void BM_OpenCraftedBody(benchmark::State& state) {

@@ -44,6 +44,9 @@ TFBitModel::TFBitModel() {
   nz = engine->N2;
   axes.Fill();
   BuildOutputQuantities(*engine, outputs, channel, seriesLevels);
+  // The model keeps one series per output quantity: a stored list of more is
+  // no list this model wrote.
+  GetSeriesList()->SetMaxCount(kOutputQuantityCount);
   CreateArrays();
   snapshot.Publish(*engine, outputs);
   SetOutputInterval(1e-9);

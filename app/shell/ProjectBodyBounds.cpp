@@ -33,6 +33,23 @@ constexpr int64_t kWindowTexts = 12;
 constexpr int64_t kWindowSettings = 64 * 1024;
 // The windows of a project: see the header.
 constexpr int64_t kWindows = 200;
+// The model image's records: the model window's block (ids 0 to 22), then the
+// breakdown model's (ids 0 to 7).
+constexpr int32_t kWindowBlockRecords = 23;
+constexpr int32_t kBreakdownBlockRecords = 8;
+// The longest number a record holds (a double).
+constexpr int32_t kLongestNumber = 8;
+static_assert(kWindowBlockRecords + kBreakdownBlockRecords <= 64, "one bit per record");
+
+// The place of a model record among those the program writes; -1 for one it
+// never writes.
+int ModelRecordSlot(int32_t group, int32_t id) {
+  if (group == ModelBlock::WindowGroup && id >= 0 && id < kWindowBlockRecords)
+    return id;
+  if (group == ModelBlock::BreakdownGroup && id >= 0 && id < kBreakdownBlockRecords)
+    return kWindowBlockRecords + id;
+  return -1;
+}
 
 int64_t HeaderImageSize() { return kHeaderTexts * kText + kNumbers; }
 
@@ -133,10 +150,25 @@ std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount
   return TooLarge(what, MaxBodyImageSize(part));
 }
 
-bool TBodyTally::StartImage(int64_t imageIndex, int64_t objects) {
+int64_t MaxProjectWindows() { return kWindows; }
+
+int64_t MaxModelRecords() { return kWindowBlockRecords + kBreakdownBlockRecords; }
+
+bool TBodyTally::TakeWindowCount(int64_t windows) {
+  if (windows <= kWindows)
+    return true;
+  reason = "окон больше " + std::to_string(kWindows);
+  return false;
+}
+
+bool TBodyTally::StartImage(int64_t imageIndex, int64_t objects, int64_t recordCount) {
   index = imageIndex;
   objectCount = objects;
   part = BodyPartOfImage(index, objectCount);
+  if (part == TBodyPart::Model && recordCount > MaxModelRecords()) {
+    reason = "модель: записей больше " + std::to_string(MaxModelRecords());
+    return false;
+  }
   imageBytes = static_cast<int64_t>(kTagImageCountSize);
   int64_t& together = partBytes[static_cast<int>(part)];
   together += imageBytes;
@@ -145,24 +177,43 @@ bool TBodyTally::StartImage(int64_t imageIndex, int64_t objects) {
   return true;
 }
 
-bool TBodyTally::TakeRecord(const TTagRecordHeader& header) {
+TRecordTake TBodyTally::TakeRecord(const TTagRecordHeader& header) {
   const int64_t length = header.length;
   if (length < 0)
-    return false;
-  if (part == TBodyPart::Model && length > MaxBodyRecordSize(part, header.group, header.LookupId()))
-    return Refuse("модель, запись " + std::to_string(header.LookupId()) + " группы " + std::to_string(header.group),
-                  MaxBodyRecordSize(part, header.group, header.LookupId()));
+    return TRecordTake::Refuse;
+  if (part == TBodyPart::Model && length > MaxBodyRecordSize(part, header.group, header.LookupId())) {
+    Refuse("модель, запись " + std::to_string(header.LookupId()) + " группы " + std::to_string(header.group),
+           MaxBodyRecordSize(part, header.group, header.LookupId()));
+    return TRecordTake::Refuse;
+  }
   const int64_t bytes = static_cast<int64_t>(TTagRecordHeader::Size) + length;
   imageBytes += bytes;
   if (imageBytes > MaxBodyImageSize(part)) {
     reason = BodyImageTooLarge(part, index, objectCount);
-    return false;
+    return TRecordTake::Refuse;
   }
   int64_t& together = partBytes[static_cast<int>(part)];
   together += bytes;
-  if (together > MaxBodyPartSize(part))
-    return Refuse(PartName(part), MaxBodyPartSize(part));
-  return true;
+  if (together > MaxBodyPartSize(part)) {
+    Refuse(PartName(part), MaxBodyPartSize(part));
+    return TRecordTake::Refuse;
+  }
+  return part == TBodyPart::Model ? TakeModelRecord(header) : TRecordTake::Keep;
+}
+
+// The model's readers look each record up once and take the first they find
+// that holds their value: a number's reader passes over a record shorter than
+// the number (8 bytes at most), so only a longer record takes its place.
+TRecordTake TBodyTally::TakeModelRecord(const TTagRecordHeader& header) {
+  const int slot = ModelRecordSlot(header.group, header.LookupId());
+  if (slot < 0)
+    return TRecordTake::Skip;
+  const uint64_t bit = uint64_t{1} << slot;
+  if (modelRecordsTaken & bit)
+    return TRecordTake::Skip;
+  if (header.length >= kLongestNumber)
+    modelRecordsTaken |= bit;
+  return TRecordTake::Keep;
 }
 
 bool TBodyTally::Refuse(const std::string& what, int64_t bound) {

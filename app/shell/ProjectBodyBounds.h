@@ -15,12 +15,19 @@
 //   record that can be large is held to its own largest, every other record
 //   to the longest text;
 // - a view window: its texts at their longest and its settings; the windows
-//   together: 200 such windows (the program sets no number of windows; an
-//   ordinary window takes one or two kilobytes, so this holds tens of
-//   thousands of them);
+//   together: 200 such windows, and no more than 200 windows of any size (the
+//   program sets no number of windows; 200 are far more than a screen shows,
+//   and a window of a few bytes still costs its creation);
 // - the body: the parts together.
 // Every record counts, whether a reader takes it or not: bytes a reader would
-// skip still cost the decoding and the temporary file.
+// skip still cost the decoding.
+//
+// Counts are bounded too, for an image of a few bytes can stand for seconds
+// of work: the windows of a project (the 200 above), the records of the model
+// image (the records the program writes there, each once); the model itself
+// holds its series list to one series per output quantity. A record of the
+// model that no reader takes, or a repeat of one already taken, is skipped:
+// its data are not kept.
 
 #include "data/TagStream.h"
 
@@ -56,24 +63,39 @@ int64_t MaxProjectBodySize();
 // The user's reason for refusing an image of that part that holds more.
 std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount);
 
+// The most view windows a project holds, and the most records its model image
+// holds (each record the program writes there once).
+int64_t MaxProjectWindows();
+int64_t MaxModelRecords();
+
+// What becomes of a record: refused (the body with it), kept for its reader,
+// or skipped (a reader would never take it: its data need not be kept).
+enum class TRecordTake { Refuse, Keep, Skip };
+
 // Holds a body, image by image and record by record, to the bounds above.
 class TBodyTally {
 public:
-  // The image at index begins (its record count read); objectCount as for
-  // BodyPartOfImage.
-  bool StartImage(int64_t index, int64_t objectCount);
-  // A record's framing, before its data: false when the record, its image or
+  // The count of windows the main record names: false when it is more than a
+  // project holds.
+  bool TakeWindowCount(int64_t windows);
+  // The image at index begins with its record count; objectCount as for
+  // BodyPartOfImage. False when the image holds more records than it can.
+  bool StartImage(int64_t index, int64_t objectCount, int64_t recordCount);
+  // A record's framing, before its data: Refuse when the record, its image or
   // its part would hold more than they can (Reason() then says which).
-  bool TakeRecord(const TTagRecordHeader& header);
+  TRecordTake TakeRecord(const TTagRecordHeader& header);
   const std::string& Reason() const { return reason; }
 
 private:
   bool Refuse(const std::string& what, int64_t bound);
+  TRecordTake TakeModelRecord(const TTagRecordHeader& header);
 
   TBodyPart part = TBodyPart::MainRecord;
   int64_t index = -1;
   int64_t objectCount = -1;
   int64_t imageBytes = 0;
   int64_t partBytes[kBodyPartCount] = {};
+  // The model records already taken, one bit each.
+  uint64_t modelRecordsTaken = 0;
   std::string reason;
 };

@@ -9,13 +9,20 @@
 
 void TProjectBodyWatch::Expect(int64_t total) { announced = total; }
 
-bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n) {
+bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n, const TSink& sink) {
   seen += static_cast<int64_t>(n);
   size_t i = 0;
+  // The bytes from here to i are passed on as they are.
+  size_t from = 0;
   while (i < n && !refused) {
     // The bytes of a record past the kept images need no look: step over them.
     if (skip > 0 && kept.size() >= kKeptImages) {
       const int64_t step = std::min<int64_t>(skip, static_cast<int64_t>(n - i));
+      if (skipped) {
+        if (!sink.write(bytes + from, i - from) || !sink.hole(step))
+          return false;
+        from = i + static_cast<size_t>(step);
+      }
       skip -= step;
       position += step;
       i += static_cast<size_t>(step);
@@ -24,7 +31,7 @@ bool TProjectBodyWatch::Take(const uint8_t* bytes, size_t n) {
     }
     refused = !TakeByte(bytes[i++]);
   }
-  return !refused;
+  return !refused && sink.write(bytes + from, n - from);
 }
 
 bool TProjectBodyWatch::TakeByte(uint8_t byte) {
@@ -45,7 +52,7 @@ bool TProjectBodyWatch::TakeByte(uint8_t byte) {
     const int32_t count = GetInt32LE(field);
     if (count < 0 || count > announced - position)
       return false;
-    if (!tally.StartImage(++imageIndex, objectCount)) {
+    if (!tally.StartImage(++imageIndex, objectCount, count)) {
       reason = tally.Reason();
       return false;
     }
@@ -56,11 +63,13 @@ bool TProjectBodyWatch::TakeByte(uint8_t byte) {
   const TTagRecordHeader header = ReadRecordHeader(field);
   if (header.length < 0 || header.length > announced - position)
     return false;
-  if (!tally.TakeRecord(header)) {
+  const TRecordTake take = tally.TakeRecord(header);
+  if (take == TRecordTake::Refuse) {
     reason = tally.Reason();
     return false;
   }
   skip = header.length;
+  skipped = take == TRecordTake::Skip;
   return EndOfRecord();
 }
 
@@ -93,6 +102,10 @@ bool TProjectBodyWatch::EndOfImage() {
   }
   if (windows < 0 || objects < 0)
     return false;
+  if (!tally.TakeWindowCount(windows)) {
+    reason = tally.Reason();
+    return false;
+  }
   objectCount = objects;
   imagesLeft = objects + 1 + windows;
   return true;

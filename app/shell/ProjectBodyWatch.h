@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,23 @@
 // more bytes after the last image that the main record and the GIS header
 // announce. So a few hundred coded bytes that claim a gigabyte are refused
 // after the first few kilobytes, not after the gigabyte. (The whole body is
-// checked again once decoded, ScanProjectBody.)
+// checked again once decoded, ScanProjectBody.) The data of a record that no
+// reader takes (TRecordTake::Skip) are not passed on: they leave a hole.
 class TProjectBodyWatch {
 public:
+  // Where the bytes the watch lets through go: write takes bytes to keep,
+  // hole steps over that many bytes a reader never takes. Each says whether
+  // it could.
+  struct TSink {
+    std::function<bool(const uint8_t*, size_t)> write;
+    std::function<bool(int64_t)> hole;
+  };
+
   // The size the decoder was told to produce.
   void Expect(int64_t total);
-  // False from the first byte that cannot belong to a body on.
-  bool Take(const uint8_t* bytes, size_t n);
+  // False from the first byte that cannot belong to a body on (nothing of the
+  // bytes from that one is passed on), or when the sink fails.
+  bool Take(const uint8_t* bytes, size_t n, const TSink& sink);
   int64_t Seen() const { return seen; }
   // Why the body was refused, when the reason is worth telling ("" otherwise).
   const std::string& Reason() const { return reason; }
@@ -52,4 +63,6 @@ private:
   int fieldFill = 0;
   int32_t recordsLeft = 0;
   int64_t skip = 0;
+  // The record whose data are being stepped over is one no reader takes.
+  bool skipped = false;
 };

@@ -55,13 +55,20 @@ TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const L
   bool whole = false;
   try {
     plain = OpenUnnamedTemp(tempName);
-    whole = produce(watch, [&](const uint8_t* buffer, size_t n) {
-      if (!watch.Take(buffer, n))
-        return size_t{0};
-      const size_t taken = plain->Write(buffer, n);
-      written += static_cast<int64_t>(taken);
-      return taken;
-    });
+    // The data of records no reader takes are holes: they cost no disk.
+    const TProjectBodyWatch::TSink sink{[&](const uint8_t* buffer, size_t n) {
+                                          const size_t taken = n == 0 ? 0 : plain->Write(buffer, n);
+                                          written += static_cast<int64_t>(taken);
+                                          return taken == n;
+                                        },
+                                        [&](int64_t n) {
+                                          plain->SetPosition(plain->GetPosition() + n);
+                                          return true;
+                                        }};
+    whole = produce(watch, [&](const uint8_t* buffer, size_t n) { return watch.Take(buffer, n, sink) ? n : 0; });
+    // A hole at the end is part of the body too.
+    if (whole && plain->GetSize() < plain->GetPosition())
+      plain->SetSize(plain->GetPosition());
   } catch (const EStreamError& e) {
     reason = e.what();
     return TProjectOpenResult::CannotOpen;
@@ -143,7 +150,7 @@ bool SkipBodyImage(TStream& body, TBodyTally& tally, int64_t index, int64_t obje
   const int32_t count = GetInt32LE(field);
   if (count < 0)
     return false;
-  if (!tally.StartImage(index, objects)) {
+  if (!tally.StartImage(index, objects, count)) {
     why = tally.Reason();
     return false;
   }
@@ -155,7 +162,7 @@ bool SkipBodyImage(TStream& body, TBodyTally& tally, int64_t index, int64_t obje
     const TTagRecordHeader header = ReadRecordHeader(bytes);
     if (header.length < 0 || header.length > body.Remaining())
       return false;
-    if (!tally.TakeRecord(header)) {
+    if (tally.TakeRecord(header) == TRecordTake::Refuse) {
       why = tally.Reason();
       return false;
     }
@@ -179,6 +186,10 @@ bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why) {
   layout.objectCount = ReadImageInt(body, TagGroup::GisHeader, kGisHeaderObjectCountId);
   if (layout.windowCount < 0 || layout.objectCount < 0)
     return false;
+  if (!tally.TakeWindowCount(layout.windowCount)) {
+    why = tally.Reason();
+    return false;
+  }
   // Each image takes at least 4 bytes: a hostile count ends at the end of the stream.
   int64_t index = 2;
   for (int32_t i = 0; i < layout.objectCount; ++i)

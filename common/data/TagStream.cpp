@@ -34,8 +34,8 @@ std::vector<uint8_t> TextRecord(const std::string& utf8) {
 
 } // namespace
 
-TTagStream::TTagStream(TStream* stream, int32_t mode, TLargeRecords large)
-    : stream_(stream), mode_(mode), large_(large) {
+TTagStream::TTagStream(TStream* stream, int32_t mode, TLargeRecords large, int32_t maxRecords)
+    : stream_(stream), mode_(mode), large_(large), maxRecords_(maxRecords) {
   if (mode_ == TagStreamRead)
     ReadImage();
 }
@@ -411,19 +411,19 @@ void TTagStream::EndChild(int32_t id) {
   records_.push_back(TTagRecord{childId, group_, image->TakeBytes()});
 }
 
-TTagStream* TTagStream::OpenChild(int32_t id) {
+TTagStream* TTagStream::OpenChild(int32_t id, int32_t maxRecords) {
   child_.reset();
   const TTagRecord* r = FindRecord(TakeId(id), 0);
   if (r && r->InStream()) {
     // The child reads its image through a window on this stream and keeps its
     // own large records there.
     auto image = std::make_unique<TStreamSlice>(*stream_, r->streamOffset, r->streamLength);
-    child_ = std::make_unique<TTagStream>(image.get(), TagStreamRead, TLargeRecords::InStream);
+    child_ = std::make_unique<TTagStream>(image.get(), TagStreamRead, TLargeRecords::InStream, maxRecords);
     child_->ownedStream_ = std::move(image);
     return child_.get();
   }
   TMemoryStream image(r ? r->data : std::vector<uint8_t>{});
-  child_ = std::make_unique<TTagStream>(&image, TagStreamRead);
+  child_ = std::make_unique<TTagStream>(&image, TagStreamRead, TLargeRecords::InMemory, maxRecords);
   child_->stream_ = nullptr; // parsed: the child keeps records, not the stream
   return child_.get();
 }
@@ -502,6 +502,9 @@ void TTagStream::ReadImage() {
   if (!stream_ || stream_->Remaining() < static_cast<int64_t>(kTagImageCountSize))
     return;
   const int32_t count = StreamReadInt(*stream_);
+  tooManyRecords_ = count > maxRecords_;
+  if (tooManyRecords_)
+    return;
   for (int32_t i = 0; i < count; ++i) {
     const int64_t recordStart = stream_->GetPosition();
     if (stream_->Remaining() < static_cast<int64_t>(TTagRecordHeader::Size)) {

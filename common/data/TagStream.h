@@ -15,6 +15,7 @@
 //
 // Text passed in and returned is UTF-8; records hold code-page-1251 bytes.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,9 @@ struct TTagRecord {
 // a series list of hundreds of megabytes costs only what its reader builds.
 enum class TLargeRecords { InMemory, InStream };
 inline constexpr int64_t kInStreamRecordSize = 64 * 1024;
+// A reading container parses an image of any number of records unless told
+// the most its writer puts there.
+inline constexpr int32_t kAnyRecordCount = std::numeric_limits<int32_t>::max();
 
 // The framing of one record of an image: id, group, size, and the length of
 // the data that follow (the size again, or 0 when the record holds none). The
@@ -154,9 +158,12 @@ inline constexpr size_t kTagImageCountSize = 4;
 class TTagStream {
 public:
   // Read mode (-2) parses the stream's image at once from its position; a null
-  // stream gives an empty container. Write mode (-3) writes the image on Commit,
-  // or when destroyed if Commit was not called.
-  TTagStream(TStream* stream, int32_t mode, TLargeRecords large = TLargeRecords::InMemory);
+  // stream gives an empty container. An image of more than maxRecords records
+  // is not parsed (TooManyRecords): every record costs its bookkeeping, and a
+  // few bytes of each make millions of them. Write mode (-3) writes the image
+  // on Commit, or when destroyed if Commit was not called.
+  TTagStream(TStream* stream, int32_t mode, TLargeRecords large = TLargeRecords::InMemory,
+             int32_t maxRecords = kAnyRecordCount);
   // Writes a not yet committed image (write errors are swallowed here: call
   // Commit to learn of them), then frees everything. Never throws.
   ~TTagStream();
@@ -166,6 +173,9 @@ public:
   // Write mode: writes the image now and reports whether the stream took it all.
   // Later writes to this container are not stored.
   bool Commit();
+
+  // The image read claims more records than the reader allowed: it holds none.
+  bool TooManyRecords() const { return tooManyRecords_; }
 
   void SetGroup(int32_t group);
   int32_t GetGroup() const { return group_; }
@@ -230,8 +240,9 @@ public:
   // Child containers: a whole nested image stored as one record.
   TTagStream* BeginChild();
   void EndChild(int32_t id = -1);
-  // Never null: a missing record gives an empty container.
-  TTagStream* OpenChild(int32_t id = -1);
+  // Never null: a missing record gives an empty container; one of more than
+  // maxRecords records an empty one that says so (TooManyRecords).
+  TTagStream* OpenChild(int32_t id = -1, int32_t maxRecords = kAnyRecordCount);
   void CloseChild();
 
   // Raw blocks: bytes that a class writes with its own stream code.
@@ -276,6 +287,8 @@ private:
   std::unique_ptr<TStream> ownedStream_;
   int32_t mode_;
   TLargeRecords large_;
+  int32_t maxRecords_;
+  bool tooManyRecords_ = false;
   bool committed_ = false;
   std::unique_ptr<TTagStream> child_;
   std::unique_ptr<TMemoryStream> block_;

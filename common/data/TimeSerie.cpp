@@ -283,9 +283,7 @@ void TTimeSerie::Save(TTagStream& stream) const {
 }
 
 int64_t TTimeSerie::ImageSize(int64_t points, int64_t textBytes) {
-  // The records Save writes: six integers, the bounded flag, five doubles, the
-  // times and the values, and the three texts.
-  constexpr int64_t records = 17;
+  constexpr int64_t records = ImageRecords;
   constexpr int64_t numbers = 6 * 4 + 1 + 5 * 8;
   return static_cast<int64_t>(kTagImageCountSize) + records * static_cast<int64_t>(TTagRecordHeader::Size) + numbers +
          2 * 8 * points + textBytes;

@@ -53,6 +53,9 @@ public:
 
   void Save(TTagStream& stream) const;
   void Load(TTagStream& stream);
+  // The records Save writes: six integers, the bounded flag, five doubles, the
+  // times and the values, and the three texts.
+  static constexpr int32_t ImageRecords = 17;
   // Bytes of the image Save writes for a series of that many points whose
   // name and two captions take textBytes (their terminating NULs included).
   static int64_t ImageSize(int64_t points, int64_t textBytes);

@@ -9,6 +9,8 @@ namespace {
 
 constexpr int TagImageFormat = 1;
 constexpr int PackedFormat = 2;
+// The list's own image: the series count and the format.
+constexpr int32_t kHeaderRecords = 2;
 
 void Commit(TTagStream& image) {
   if (!image.Commit())
@@ -126,21 +128,35 @@ void TTimeSeries::Load(TStream* stream) {
   // the series take it, so a damaged image costs nothing for bytes no series
   // takes.
   {
-    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream);
+    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream, kHeaderRecords);
+    if (header.TooManyRecords())
+      throw EDamagedImage("список рядов: записей больше " + std::to_string(kHeaderRecords));
     header.SetGroup(7002);
     n = header.ReadInt(0);
     format = header.ReadInt(TagImageFormat);
   }
+  // Each series is a few bytes at least: a count of millions in a small file
+  // would cost seconds and a gigabyte of empty series.
+  if (n > maxCount)
+    throw EDamagedImage("список рядов: рядов больше " + std::to_string(maxCount));
   for (int i = 0; i < n; ++i) {
     // A damaged count must not conjure series out of an exhausted stream.
     if (stream->Remaining() < 4)
       break;
     auto serie = std::make_unique<TTimeSerie>(defaultCapacity);
     if (format == TagImageFormat) {
-      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream);
+      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream, TTimeSerie::ImageRecords);
+      if (image.TooManyRecords())
+        throw EDamagedImage("список рядов, ряд " + std::to_string(i + 1) + ": записей больше " +
+                            std::to_string(TTimeSerie::ImageRecords));
       serie->Load(image);
     } else if (format == PackedFormat) {
-      serie->Unpack(*stream);
+      try {
+        serie->Unpack(*stream);
+      } catch (const EStreamError&) {
+        // The image claims more than the list holds, or less than a series is.
+        throw EDamagedImage("список рядов: ряд " + std::to_string(i + 1) + " поврежден");
+      }
     } else {
       break;
     }

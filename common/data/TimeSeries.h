@@ -3,6 +3,7 @@
 #include "data/TimeSerie.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,12 +50,17 @@ public:
   // Bytes Save writes for a list of fewer than PackedFromCount series whose
   // images take seriesBytes together (TTimeSerie::ImageSize).
   static int64_t ImageSize(int64_t seriesBytes);
-  // Clears, then reads the list; an empty list for no stream. A packed image
-  // cut short raises EStreamError, with the series read so far kept. The
+  // The most series a loaded list may hold: the owner's quantities. A list
+  // that claims more is refused before any series is made.
+  void SetMaxCount(int count) { maxCount = count; }
+  // Clears, then reads the list; an empty list for no stream. A list of more
+  // than the most series, or a packed image cut short or damaged, raises
+  // EDamagedImage naming the list, with the series read so far kept. The
   // stream's large records are read where they are (TLargeRecords::InStream).
   void Load(TStream* stream);
 
 private:
   std::vector<std::unique_ptr<TTimeSerie>> series;
   int defaultCapacity;
+  int maxCount = std::numeric_limits<int>::max();
 };

@@ -757,6 +757,13 @@ int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials) {
   return size;
 }
 
+int32_t HeapParamsRecordCount() {
+  int32_t records = 0;
+  for (const TField& f : kParamFields)
+    records += f.kind == TKind::ElectrodeBlock ? 4 : 1; // the block: count, two arrays, rise time
+  return records;
+}
+
 void WriteTreeLimbs(TTagStream& stream, const TTree& tree) {
   const int32_t count = tree.nodes ? std::max(tree.count, 0) : 0;
   stream.WriteInt(tree.count, 0);
@@ -830,8 +837,10 @@ void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
   RequireSoundParamImage(stream, heap, electrodes, runTime);
   std::vector<TMaterial> materials;
   {
-    TTagStream* child = stream.OpenChild(kParamMaterials);
+    TTagStream* child = stream.OpenChild(kParamMaterials, kMaterialRecords);
     try {
+      if (child->TooManyRecords())
+        throw EModelImageError("материалы: записей больше " + std::to_string(kMaterialRecords));
       materials = StageMaterials(*child, heap.MaterialCount);
     } catch (...) {
       stream.CloseChild();

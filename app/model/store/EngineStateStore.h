@@ -87,6 +87,8 @@ int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials);
 // The longest a run of the record has gone (the model's time): the run's
 // events lie within it. Without a model, any time.
 inline constexpr double kAnyRunTime = std::numeric_limits<double>::infinity();
+// The records of the engine parameters image: each written once.
+int32_t HeapParamsRecordCount();
 // Reads every value in place (absent ones keep theirs), reallocates the
 // per-electrode arrays and the material table. Sizes outside the lattice
 // limits, fewer than 2 electrodes or no material raise EModelImageError before

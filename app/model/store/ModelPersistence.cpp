@@ -18,11 +18,15 @@ void WriteEmptyParams(TStream& block) {
   block.WriteExact(count, sizeof count);
 }
 
-// A child container read by a reader that may raise: the child is closed
+// A child container of at most maxRecords records (what is named in the
+// refusal of more) read by a reader that may raise: the child is closed
 // either way.
-template <class Read> void ReadChild(TTagStream& stream, int32_t id, Read&& read) {
-  TTagStream* child = stream.OpenChild(id);
+template <class Read>
+void ReadChild(TTagStream& stream, int32_t id, int32_t maxRecords, const char* what, Read&& read) {
+  TTagStream* child = stream.OpenChild(id, maxRecords);
   try {
+    if (child->TooManyRecords())
+      throw EDamagedImage(std::string(what) + ": записей больше " + std::to_string(maxRecords));
     read(*child);
   } catch (...) {
     stream.CloseChild();
@@ -189,8 +193,9 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
                                             TBreakdownModelState& state, bool takeStoredElectrodes, double runTime) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
-  ReadChild(stream, ModelBlock::EngineParamsRecord, [&](TTagStream& child) { ReadHeapParams(child, engine, runTime); });
-  ReadChild(stream, ModelBlock::TreeRecord,
+  ReadChild(stream, ModelBlock::EngineParamsRecord, HeapParamsRecordCount(), "параметры модели",
+            [&](TTagStream& child) { ReadHeapParams(child, engine, runTime); });
+  ReadChild(stream, ModelBlock::TreeRecord, kTreeRecords, "дерево разряда",
             [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
   stream.Read(state.repeatLimit, 2);
   stream.Read(state.repeatCount, 3);

@@ -440,7 +440,8 @@ const TDamage Damages[] = {
      FormatError},
     {"packedModelRecordClaimsOneGigabyte", [](auto&, auto& plain) { return WithPackedModelBlock(plain, 1 << 30); },
      FormatError},
-    {"windowCountTooHigh", [](auto&, auto& plain) { return WithMainRecord(plain, 11, 1000000); }, FormatError},
+    // More windows than the body holds, fewer than a project may have.
+    {"windowCountTooHigh", [](auto&, auto& plain) { return WithMainRecord(plain, 11, 150); }, FormatError},
     {"windowCountNegative", [](auto&, auto& plain) { return WithMainRecord(plain, 11, -3); }, FormatError},
     {"recordCountTooHigh",
      [](auto&, auto& plain) {
@@ -561,6 +562,8 @@ struct TCraftedBody {
   std::function<std::string()> reason;
   // The most memory the open may take at once.
   int64_t memory = kCraftedCost;
+  // The most the decoder may produce.
+  int64_t decoded = kCraftedCost;
 };
 
 int64_t ObjectRecord() {
@@ -600,22 +603,65 @@ const TCraftedBody CraftedBodies[] = {
      [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
     {"windowsAtTheirBoundManyTimesOver", TEnvelope::Compressed,
      [](auto& plain) { return WithWindows(plain, 300, WindowRecord()); },
-     [] { return TotalReason("окна вместе", TBodyPart::Window); }},
+     [] { return "окон больше " + std::to_string(MaxProjectWindows()); }},
     {"sixtyWindowsAtTheirBound", TEnvelope::Compressed,
      [](auto& plain) { return WithWindows(plain, 60, WindowRecord()); }, [] { return std::string(); }},
     {"modelRecordOf256MiB", TEnvelope::Compressed,
-     [](auto& plain) { return WithModelRecord(plain, ModelBlock::WindowGroup, 99, Mebibytes(256) - Mebibytes(1)); },
-     [] { return "модель, запись 99 группы 1300: больше " + std::to_string(BodyBound::kText) + " байт"; }},
-    // Its data hold no tree: nothing of them is kept, and nothing read but their first bytes.
+     [](auto& plain) { return WithModelRecord(plain, ModelBlock::WindowGroup, 22, Mebibytes(256) - Mebibytes(1)); },
+     [] { return "модель, запись 22 группы 1300: больше " + std::to_string(BodyBound::kText) + " байт"; }},
+    // Its data hold an empty tree: nothing of the rest is kept, and nothing
+    // read but their first bytes.
     {"treeRecordAtItsBound", TEnvelope::Compressed,
      [](auto& plain) {
-       return WithModelRecord(plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
-                              MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord));
+       return WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 1);
      },
      [] { return std::string(); }, Mebibytes(16)},
     {"recordLengthOnlyAtTwelve", TEnvelope::Compressed,
      [](auto& plain) { return WithLengthOnlyAtTwelve(plain, Mebibytes(900)); },
      [] { return "модель, запись 99 группы 1300: больше " + std::to_string(BodyBound::kText) + " байт"; }},
+    // Counts no project has: each within every byte bound, each costing far
+    // more than its file.
+    {"fourMillionEmptySeries", TEnvelope::Compressed, [](auto& plain) { return WithEmptySeries(plain, 4000000); },
+     [] { return "список рядов: рядов больше " + std::to_string(kOutputQuantityCount); }},
+    {"modelRecordsOf32KiBFillingTheModel", TEnvelope::Compressed,
+     [](auto& plain) { return WithModelRecords(plain, 26237, 32 * 1024); },
+     [] { return "модель: записей больше " + std::to_string(MaxModelRecords()); }},
+    {"aSmallWindowCopiedManyTimes", TEnvelope::Coded,
+     [](auto& plain) { return WithWindowCopies(plain, 400000, WindowKindModelInfo, 181); },
+     [] { return "окон больше " + std::to_string(MaxProjectWindows()); }},
+    // The reader takes the first tree: the copies after it are not kept, in
+    // memory or in the temporary file.
+    {"treeRecordRepeated", TEnvelope::Compressed,
+     [](auto& plain) {
+       return WithTreeRecordsAtTheirBound(
+           plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
+     },
+     [] { return std::string(); }, Mebibytes(16), Mebibytes(512)},
+    // Nested images of millions of empty records, within their record's
+    // bound: the engine parameters and the series list's header.
+    {"engineParametersOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) {
+       return WithEmptyRecords(plain, ModelBlock::BreakdownGroup, ModelBlock::EngineParamsRecord, 6000000);
+     },
+     [] { return "параметры модели: записей больше " + std::to_string(HeapParamsRecordCount()); }},
+    {"seriesListOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) { return WithEmptyRecords(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, 15000000); },
+     [] { return std::string("список рядов: записей больше 2"); }},
+    // A packed series whose image claims more than the list holds is a
+    // damaged file, not an unexpected error.
+    {"damagedPackedSeries", TEnvelope::Compressed,
+     [](auto& plain) {
+       std::vector<uint8_t> head;
+       std::vector<uint8_t> count(4), format(4);
+       PutInt32LE(count.data(), 3);
+       PutInt32LE(format.data(), 2); // packed series
+       AppendImage(head, {TTagRecord{0, TagGroup::TimeSeries, count}, TTagRecord{1, TagGroup::TimeSeries, format}});
+       AppendInt(head, 0x7ffffff0); // the first series' size
+       AppendInt(head, 1);          // its version
+       return WithModelRecordData(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, head, 0);
+     },
+     [] { return std::string("список рядов: ряд 1 поврежден"); }},
 };
 
 void PrintTo(const TCraftedBody& c, std::ostream* out) { *out << c.name; }
@@ -633,7 +679,7 @@ TEST_P(CraftedBodyTest, IsRefusedOrOpensWithinItsBounds) {
   const QString crafted = Path("crafted.vzt");
   WriteEnvelope(crafted, GetParam().envelope, GetParam().make(UnpackedImage(good)));
   if (GetParam().envelope != TEnvelope::Plain)
-    EXPECT_LT(QFileInfo(crafted).size(), 200000);
+    EXPECT_LT(QFileInfo(crafted).size(), 1500000);
 
   TFModel* model = main->Model();
   calls.messages.clear();
@@ -641,7 +687,7 @@ TEST_P(CraftedBodyTest, IsRefusedOrOpensWithinItsBounds) {
   main->OpenProject(crafted);
   EXPECT_LT(static_cast<int64_t>(meter.PeakBytes()), GetParam().memory);
   EXPECT_LT(store.LastOpenCost().temporaryBytes, kCraftedCost);
-  EXPECT_LT(store.LastOpenCost().decoded, kCraftedCost);
+  EXPECT_LT(store.LastOpenCost().decoded, GetParam().decoded);
   const std::string reason = GetParam().reason();
   if (reason.empty()) {
     EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
@@ -757,6 +803,28 @@ TEST_F(ProjectFileTest, TheLargestImagesTheProgramWritesFitTheirBounds) {
     largest = std::max(largest, size);
   }
   EXPECT_GT(largest, MaxBodyImageSize(TBodyPart::Window) * 3 / 4);
+}
+
+// The model image the program writes holds every record it has once, and the
+// body's bounds keep each of them for its reader; a second copy of one is
+// skipped.
+TEST_F(ProjectFileTest, EveryRecordTheModelWritesIsKeptOnce) {
+  main->MINewClick();
+  TMemoryStream stream;
+  main->Model()->SaveToStream(&stream);
+  stream.SetPosition(0);
+  TTagStream image(&stream, TagStreamRead);
+  const std::vector<TTagRecord>& records = image.Records();
+  EXPECT_EQ(static_cast<int64_t>(records.size()), MaxModelRecords());
+  TBodyTally tally;
+  ASSERT_TRUE(tally.StartImage(2, 0, static_cast<int64_t>(records.size())));
+  auto header = [](const TTagRecord& record) {
+    const auto size = static_cast<int32_t>(record.Size());
+    return TTagRecordHeader{record.id, record.group, size, size};
+  };
+  for (const TTagRecord& record : records)
+    EXPECT_EQ(tally.TakeRecord(header(record)), TRecordTake::Keep) << record.group << " " << record.id;
+  EXPECT_EQ(tally.TakeRecord(header(records[1])), TRecordTake::Skip); // the model time again
 }
 
 // Random damage to a packed and a plain project: every file either loads or is

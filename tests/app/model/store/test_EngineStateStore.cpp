@@ -302,6 +302,7 @@ TEST(TreeLimbs, ImageSizeIsWhatTheWriterWrites) {
 
 TEST_F(ParamImage, ImageSizeIsWhatTheWriterWrites) {
   EXPECT_EQ(static_cast<int64_t>(ParamsOf(*from).size()), HeapParamsImageSize(3, 2));
+  EXPECT_EQ(static_cast<int32_t>(RecordsOf(ParamsOf(*from)).size()), HeapParamsRecordCount());
 }
 
 TEST(TreeLimbs, CapacityBelowTheCountAndTheEmptyTree) {

@@ -5,6 +5,7 @@
 // bytes are runs the coder gives for nothing, or holes in a plain file). The
 // project-file tests and the open benchmark share them.
 #include "data/ByteOrder.h"
+#include "data/LzhCoder.h"
 #include "data/Stream.h"
 #include "data/StreamPrimitives.h"
 #include "data/TagStream.h"
@@ -31,8 +32,9 @@ struct TPiece {
 };
 
 // A packed file whose content is a compressed body: the outer decoder gives
-// the inner coded bits, the inner one the body.
-enum class TEnvelope { Plain, Compressed, Packed, PackedCompressed };
+// the inner coded bits, the inner one the body. Coded: a compressed file made
+// by the program's own coder, for bodies that repeat more than one byte.
+enum class TEnvelope { Plain, Compressed, Packed, PackedCompressed, Coded };
 
 inline int64_t Mebibytes(int32_t count) { return int64_t{count} << 20; }
 
@@ -80,6 +82,18 @@ inline bool WriteEnvelope(const std::string& path, TEnvelope envelope, const std
     bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
     const std::vector<uint8_t> image = Coded(pieces, 8);
     bytes.insert(bytes.end(), image.begin(), image.end());
+  } else if (envelope == TEnvelope::Coded) {
+    std::vector<uint8_t> body;
+    for (const TPiece& piece : pieces) {
+      body.insert(body.end(), piece.bytes.begin(), piece.bytes.end());
+      body.insert(body.end(), static_cast<size_t>(piece.more), body.empty() ? 0 : body.back());
+    }
+    bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
+    AppendInt(bytes, static_cast<int32_t>(body.size() - 8));
+    std::vector<uint8_t> coded;
+    if (LzhEncodeBytes(body.data() + 8, body.size() - 8, coded) != LzhOk)
+      return false;
+    bytes.insert(bytes.end(), coded.begin(), coded.end());
   } else if (envelope == TEnvelope::PackedCompressed) {
     std::vector<uint8_t> content{'%', 'G', 'M', 'Z', 10, 0, 0, 0};
     const std::vector<uint8_t> inner = Coded(pieces, 8);
@@ -168,10 +182,11 @@ inline std::vector<TPiece> WithWindows(std::vector<uint8_t> plain, int32_t count
   return pieces;
 }
 
-// The model image with its record (group, id) replaced by one of length bytes
-// (added when it has none).
-inline std::vector<TPiece> WithModelRecord(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
-                                           int64_t length) {
+// The model image with its record (group, id) replaced by one whose data are
+// head and more bytes after it (added when it has none).
+// dropLast: that many of the model's other records are left out, from its last.
+inline std::vector<TPiece> WithModelRecordData(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
+                                               const std::vector<uint8_t>& head, int64_t more, size_t dropLast = 0) {
   const TProjectBodyLayout layout = LayoutOf(plain);
   TMemoryStream body(plain);
   body.SetPosition(layout.modelStart);
@@ -180,26 +195,141 @@ inline std::vector<TPiece> WithModelRecord(const std::vector<uint8_t>& plain, in
   for (const TTagRecord& record : model.Records())
     if (record.group != group || record.id != id)
       records.push_back(record);
+  records.resize(records.size() - dropLast);
   std::vector<TPiece> pieces(1);
   std::vector<uint8_t>& bytes = pieces[0].bytes;
   bytes.assign(plain.begin(), plain.begin() + layout.modelStart);
   AppendImage(bytes, records);
   PutInt32LE(bytes.data() + layout.modelStart, static_cast<int32_t>(records.size() + 1));
+  const int64_t length = static_cast<int64_t>(head.size()) + more;
   AppendFraming(bytes, id, group, length, length);
-  pieces[0].more = length;
+  bytes.insert(bytes.end(), head.begin(), head.end());
+  pieces[0].more = more;
   pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.windowsStart, plain.end()), 0});
   return pieces;
+}
+
+// The model image with its record (group, id) replaced by one of length bytes
+// (added when it has none).
+inline std::vector<TPiece> WithModelRecord(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
+                                           int64_t length) {
+  return WithModelRecordData(plain, group, id, {}, length);
+}
+
+// The header of a series list of count series, one tagged image each.
+inline std::vector<uint8_t> SeriesListHeader(int32_t count) {
+  std::vector<uint8_t> head;
+  std::vector<uint8_t> number(4);
+  PutInt32LE(number.data(), count);
+  std::vector<uint8_t> format(4);
+  PutInt32LE(format.data(), 1);
+  AppendImage(head, {TTagRecord{0, TagGroup::TimeSeries, number}, TTagRecord{1, TagGroup::TimeSeries, format}});
+  return head;
+}
+
+// The model's series list holding count empty series (an image of no records
+// each).
+inline std::vector<TPiece> WithEmptySeries(const std::vector<uint8_t>& plain, int32_t count) {
+  return WithModelRecordData(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, SeriesListHeader(count),
+                             int64_t{4} * count);
+}
+
+// The model image with its record (group, id) replaced by copies of one of
+// length bytes, one after another, in the places of the model's last records
+// (so that it holds as many records as the program writes).
+inline std::vector<TPiece> WithRepeatedModelRecord(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
+                                                   const std::vector<uint8_t>& head, int64_t length, int32_t copies) {
+  const int64_t more = length - static_cast<int64_t>(head.size());
+  std::vector<TPiece> pieces = WithModelRecordData(plain, group, id, head, more, static_cast<size_t>(copies - 1));
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  std::vector<uint8_t>& first = pieces[0].bytes;
+  PutInt32LE(first.data() + layout.modelStart, GetInt32LE(first.data() + layout.modelStart) + copies - 1);
+  for (int32_t k = 1; k < copies; ++k) {
+    TPiece copy;
+    AppendFraming(copy.bytes, id, group, length, length);
+    copy.bytes.insert(copy.bytes.end(), head.begin(), head.end());
+    copy.more = more;
+    pieces.insert(pieces.end() - 1, std::move(copy));
+  }
+  return pieces;
+}
+
+// The image of an empty tree (no nodes, no room), to stand at the head of a
+// tree record.
+inline std::vector<uint8_t> EmptyTreeImage() {
+  std::vector<uint8_t> zero(4, 0);
+  std::vector<uint8_t> image;
+  AppendImage(image, {TTagRecord{0, 0, zero}, TTagRecord{1, 0, zero}});
+  return image;
+}
+
+// The tree record at its bound, copies times over: an empty tree, then bytes
+// no reader takes.
+inline std::vector<TPiece> WithTreeRecordsAtTheirBound(const std::vector<uint8_t>& plain, int64_t length,
+                                                       int32_t copies) {
+  return WithRepeatedModelRecord(plain, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord, EmptyTreeImage(), length,
+                                 copies);
+}
+
+// The model's record (group, id) holding an image of count empty records.
+inline std::vector<TPiece> WithEmptyRecords(const std::vector<uint8_t>& plain, int32_t group, int32_t id,
+                                            int32_t count) {
+  std::vector<uint8_t> head;
+  AppendInt(head, count);
+  AppendFraming(head, 0, 0, 0, 0);
+  return WithModelRecordData(plain, group, id, head, static_cast<int64_t>(TTagRecordHeader::Size) * (count - 1));
+}
+
+// The model image with count more records of length bytes, of ids its
+// readers never look up.
+inline std::vector<TPiece> WithModelRecords(const std::vector<uint8_t>& plain, int32_t count, int64_t length) {
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  std::vector<TPiece> pieces(1);
+  pieces[0].bytes.assign(plain.begin(), plain.begin() + layout.windowsStart);
+  PutInt32LE(pieces[0].bytes.data() + layout.modelStart,
+             GetInt32LE(pieces[0].bytes.data() + layout.modelStart) + count);
+  for (int32_t k = 0; k < count; ++k) {
+    std::vector<uint8_t>& bytes = k == 0 ? pieces[0].bytes : pieces.emplace_back().bytes;
+    AppendFraming(bytes, 100 + k, ModelBlock::WindowGroup, length, length);
+    pieces.back().more = length;
+  }
+  pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.windowsStart, plain.end()), 0});
+  return pieces;
+}
+
+// count more copies of one view window image: a window of the kind that takes
+// a record of filler bytes no reader takes, size bytes in all.
+inline std::vector<TPiece> WithWindowCopies(std::vector<uint8_t> plain, int32_t count, int32_t kind, size_t size) {
+  const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
+  PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + count);
+  std::vector<uint8_t> kindBytes(4);
+  PutInt32LE(kindBytes.data(), kind);
+  const size_t framing = kTagImageCountSize + 2 * TTagRecordHeader::Size + kindBytes.size();
+  std::vector<uint8_t> window;
+  AppendImage(window, {TTagRecord{0, TagGroup::ViewWindow, kindBytes},
+                       TTagRecord{99, TagGroup::ViewWindow, std::vector<uint8_t>(size - framing, 'w')}});
+  for (int32_t k = 0; k < count; ++k)
+    plain.insert(plain.end(), window.begin(), window.end());
+  return {{std::move(plain), 0}};
 }
 
 // A model record whose length sits only at +12 (0 at +8), and in its data a
 // record whose length sits only at +8: read by the size field the body is
 // whole, read by the length it is not.
+// The two take the places of the model's last two records, so that the image
+// holds as many records as the program writes.
 inline std::vector<TPiece> WithLengthOnlyAtTwelve(const std::vector<uint8_t>& plain, int64_t length) {
   const TProjectBodyLayout layout = LayoutOf(plain);
+  TMemoryStream body(plain);
+  body.SetPosition(layout.modelStart);
+  TTagStream model(&body, TagStreamRead);
+  std::vector<TTagRecord> records = model.Records();
+  records.resize(records.size() - 2);
   std::vector<TPiece> pieces(1);
   std::vector<uint8_t>& bytes = pieces[0].bytes;
-  bytes.assign(plain.begin(), plain.begin() + layout.windowsStart);
-  PutInt32LE(bytes.data() + layout.modelStart, GetInt32LE(bytes.data() + layout.modelStart) + 2);
+  bytes.assign(plain.begin(), plain.begin() + layout.modelStart);
+  AppendImage(bytes, records);
+  PutInt32LE(bytes.data() + layout.modelStart, static_cast<int32_t>(records.size() + 2));
   AppendFraming(bytes, 99, ModelBlock::WindowGroup, 0, length);
   AppendFraming(bytes, 98, ModelBlock::WindowGroup, length - 16, 0);
   pieces[0].more = length - 16;
