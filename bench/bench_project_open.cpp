@@ -408,6 +408,10 @@ const TCraftedCase CraftedCases[] = {
      }},
     {"1,000,000 bare 3D arrays", crafted::TEnvelope::Coded,
      [](const std::vector<uint8_t>& plain) { return crafted::WithBareArrays(plain, 1000000); }},
+    {"199 windows of 28,671 empty records", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithWindowsOfEmptyRecords(plain, 199, WindowKindModelInfo, 28671);
+     }},
 };
 
 void BM_OpenCraftedBody(benchmark::State& state) {

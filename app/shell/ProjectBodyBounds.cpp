@@ -40,6 +40,10 @@ constexpr int64_t kObjects = kEngineArrayCount + 2;
 // three-dimensional or a triangulated array): 4 of its quantity, 13 of the
 // object, 47 of the array and 3 of its own kind, each once.
 constexpr int64_t kObjectRecords = 4 + 13 + 47 + 3;
+// The records of a window image: the richest window, the discharge-tree view,
+// writes 32 and a chart fewer; each reader looks its records up one by one,
+// so the count is held to four times that.
+constexpr int64_t kWindowRecords = 128;
 // The model image's records: the model window's block (ids 0 to 22), then the
 // breakdown model's (ids 0 to 7).
 constexpr int32_t kWindowBlockRecords = 23;
@@ -165,6 +169,8 @@ int64_t MaxProjectObjects() { return kObjects; }
 
 int64_t MaxObjectRecords() { return kObjectRecords; }
 
+int64_t MaxWindowRecords() { return kWindowRecords; }
+
 bool TBodyTally::TakeWindowCount(int64_t windows) {
   if (windows <= kWindows)
     return true;
@@ -189,6 +195,11 @@ bool TBodyTally::StartImage(int64_t imageIndex, int64_t objects, int64_t recordC
   }
   if (part == TBodyPart::Object && recordCount > MaxObjectRecords()) {
     reason = "объект ГИС " + std::to_string(index - 1) + ": записей больше " + std::to_string(MaxObjectRecords());
+    return false;
+  }
+  if (part == TBodyPart::Window && recordCount > MaxWindowRecords()) {
+    reason =
+        "окно " + std::to_string(index - 2 - objectCount) + ": записей больше " + std::to_string(MaxWindowRecords());
     return false;
   }
   imageBytes = static_cast<int64_t>(kTagImageCountSize);

@@ -25,7 +25,8 @@
 // Counts are bounded too, for an image of a few bytes can stand for seconds
 // of work: the windows of a project (the 200 above), the GIS objects (the
 // layers, the map picture and the model area), the records of an object image
-// (those of the richest object the program writes) and of the model image
+// (those of the richest object the program writes), of a window image (a few
+// times those of the richest window) and of the model image
 // (the records the program writes there, each once); the model itself
 // holds its series list to one series per output quantity. A record of the
 // model that no reader takes, or a repeat of one already taken, is skipped:
@@ -73,6 +74,8 @@ int64_t MaxModelRecords();
 // holds.
 int64_t MaxProjectObjects();
 int64_t MaxObjectRecords();
+// The most records one window image holds.
+int64_t MaxWindowRecords();
 
 // What becomes of a record: refused (the body with it), kept for its reader,
 // or skipped (a reader would never take it: its data need not be kept).

@@ -658,6 +658,11 @@ const TCraftedBody CraftedBodies[] = {
      [] { return "объект ГИС 1: записей больше " + std::to_string(MaxObjectRecords()); }},
     {"manyBareArrays", TEnvelope::Coded, [](auto& plain) { return WithBareArrays(plain, 100000); },
      [] { return "объектов ГИС больше " + std::to_string(MaxProjectObjects()); }},
+    // Windows of empty records within their byte bound: each lookup of a
+    // window's reader passes over all of them.
+    {"windowsOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) { return WithWindowsOfEmptyRecords(plain, 199, WindowKindModelInfo, 28671); },
+     [] { return "окно 1: записей больше " + std::to_string(MaxWindowRecords()); }},
     // A packed series whose image claims more than the list holds is a
     // damaged file, not an unexpected error.
     {"damagedPackedSeries", TEnvelope::Compressed,

@@ -360,6 +360,25 @@ inline std::vector<TPiece> WithWindowCopies(std::vector<uint8_t> plain, int32_t 
   return {{std::move(plain), 0}};
 }
 
+// count more view windows of the kind, each an image of its kind record
+// and then empty records, records in all.
+inline std::vector<TPiece> WithWindowsOfEmptyRecords(std::vector<uint8_t> plain, int32_t count, int32_t kind,
+                                                     int32_t records) {
+  const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
+  PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + count);
+  std::vector<uint8_t> kindBytes(4);
+  PutInt32LE(kindBytes.data(), kind);
+  std::vector<TPiece> pieces{{std::move(plain), 0}};
+  for (int32_t k = 0; k < count; ++k) {
+    TPiece& window = pieces.emplace_back();
+    AppendImage(window.bytes, {TTagRecord{0, TagGroup::ViewWindow, kindBytes}});
+    PutInt32LE(window.bytes.data(), records);
+    AppendFraming(window.bytes, 0, 0, 0, 0);
+    window.more = static_cast<int64_t>(TTagRecordHeader::Size) * (records - 2);
+  }
+  return pieces;
+}
+
 // A model record whose length sits only at +12 (0 at +8), and in its data a
 // record whose length sits only at +8: read by the size field the body is
 // whole, read by the length it is not.
