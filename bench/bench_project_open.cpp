@@ -316,6 +316,12 @@ int64_t WholeImageRecord(TBodyPart part) {
   return MaxBodyImageSize(part) - static_cast<int64_t>(kTagImageCountSize + TTagRecordHeader::Size);
 }
 
+// Empty records (their framing alone) that fill one object image.
+int32_t EmptyRecordsInAnObject() {
+  return static_cast<int32_t>((MaxBodyImageSize(TBodyPart::Object) - static_cast<int64_t>(kTagImageCountSize)) /
+                              static_cast<int64_t>(TTagRecordHeader::Size));
+}
+
 struct TCraftedCase {
   const char* name;
   crafted::TEnvelope envelope;
@@ -328,13 +334,13 @@ const TCraftedCase CraftedCases[] = {
      [](const std::vector<uint8_t>& plain) {
        return std::vector<crafted::TPiece>{{plain, 0}};
      }},
-    {"40 objects at their bound", crafted::TEnvelope::Compressed,
+    {"23 objects at their bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithObjects(plain, 40, WholeImageRecord(TBodyPart::Object));
+       return crafted::WithObjects(plain, 23, WholeImageRecord(TBodyPart::Object), true);
      }},
     {"the same in a packed file", crafted::TEnvelope::PackedCompressed,
      [](const std::vector<uint8_t>& plain) {
-       return crafted::WithObjects(plain, 40, WholeImageRecord(TBodyPart::Object));
+       return crafted::WithObjects(plain, 23, WholeImageRecord(TBodyPart::Object), true);
      }},
     {"300 windows at their bound", crafted::TEnvelope::Compressed,
      [](const std::vector<uint8_t>& plain) {
@@ -385,6 +391,26 @@ const TCraftedCase CraftedCases[] = {
      [](const std::vector<uint8_t>& plain) {
        return crafted::WithTreeRecordsAtTheirBound(
            plain, MaxBodyRecordSize(TBodyPart::Model, ModelBlock::BreakdownGroup, ModelBlock::TreeRecord), 3);
+     }},
+    {"47,000,000 empty GIS objects", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       // Images of no records (4 bytes each) nearly filling what the objects
+       // may hold together.
+       return crafted::WithEmptyObjects(plain, 47000000);
+     }},
+    {"a GIS object of 542,696 empty records", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithObjectsOfEmptyRecords(plain, 1, EmptyRecordsInAnObject());
+     }},
+    {"21 GIS objects of 542,696 empty records", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithObjectsOfEmptyRecords(plain, 21, EmptyRecordsInAnObject());
+     }},
+    {"1,000,000 bare 3D arrays", crafted::TEnvelope::Coded,
+     [](const std::vector<uint8_t>& plain) { return crafted::WithBareArrays(plain, 1000000); }},
+    {"199 windows of 28,671 empty records", crafted::TEnvelope::Compressed,
+     [](const std::vector<uint8_t>& plain) {
+       return crafted::WithWindowsOfEmptyRecords(plain, 199, WindowKindModelInfo, 28671);
      }},
 };
 

@@ -33,6 +33,17 @@ constexpr int64_t kWindowTexts = 12;
 constexpr int64_t kWindowSettings = 64 * 1024;
 // The windows of a project: see the header.
 constexpr int64_t kWindows = 200;
+// The objects of a project: a layer for each array of the model, the map
+// picture and the model area. (The program adds no other object.)
+constexpr int64_t kObjects = kEngineArrayCount + 2;
+// The records of the richest object the program writes, a layer (a
+// three-dimensional or a triangulated array): 4 of its quantity, 13 of the
+// object, 47 of the array and 3 of its own kind, each once.
+constexpr int64_t kObjectRecords = 4 + 13 + 47 + 3;
+// The records of a window image: the richest window, the discharge-tree view,
+// writes 32 and a chart fewer; each reader looks its records up one by one,
+// so the count is held to four times that.
+constexpr int64_t kWindowRecords = 128;
 // The model image's records: the model window's block (ids 0 to 22), then the
 // breakdown model's (ids 0 to 7).
 constexpr int32_t kWindowBlockRecords = 23;
@@ -154,10 +165,23 @@ int64_t MaxProjectWindows() { return kWindows; }
 
 int64_t MaxModelRecords() { return kWindowBlockRecords + kBreakdownBlockRecords; }
 
+int64_t MaxProjectObjects() { return kObjects; }
+
+int64_t MaxObjectRecords() { return kObjectRecords; }
+
+int64_t MaxWindowRecords() { return kWindowRecords; }
+
 bool TBodyTally::TakeWindowCount(int64_t windows) {
   if (windows <= kWindows)
     return true;
   reason = "окон больше " + std::to_string(kWindows);
+  return false;
+}
+
+bool TBodyTally::TakeObjectCount(int64_t objects) {
+  if (objects <= kObjects)
+    return true;
+  reason = "объектов ГИС больше " + std::to_string(kObjects);
   return false;
 }
 
@@ -167,6 +191,15 @@ bool TBodyTally::StartImage(int64_t imageIndex, int64_t objects, int64_t recordC
   part = BodyPartOfImage(index, objectCount);
   if (part == TBodyPart::Model && recordCount > MaxModelRecords()) {
     reason = "модель: записей больше " + std::to_string(MaxModelRecords());
+    return false;
+  }
+  if (part == TBodyPart::Object && recordCount > MaxObjectRecords()) {
+    reason = "объект ГИС " + std::to_string(index - 1) + ": записей больше " + std::to_string(MaxObjectRecords());
+    return false;
+  }
+  if (part == TBodyPart::Window && recordCount > MaxWindowRecords()) {
+    reason =
+        "окно " + std::to_string(index - 2 - objectCount) + ": записей больше " + std::to_string(MaxWindowRecords());
     return false;
   }
   imageBytes = static_cast<int64_t>(kTagImageCountSize);

@@ -23,8 +23,11 @@
 // skip still cost the decoding.
 //
 // Counts are bounded too, for an image of a few bytes can stand for seconds
-// of work: the windows of a project (the 200 above), the records of the model
-// image (the records the program writes there, each once); the model itself
+// of work: the windows of a project (the 200 above), the GIS objects (the
+// layers, the map picture and the model area), the records of an object image
+// (those of the richest object the program writes), of a window image (a few
+// times those of the richest window) and of the model image
+// (the records the program writes there, each once); the model itself
 // holds its series list to one series per output quantity. A record of the
 // model that no reader takes, or a repeat of one already taken, is skipped:
 // its data are not kept.
@@ -67,6 +70,12 @@ std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount
 // holds (each record the program writes there once).
 int64_t MaxProjectWindows();
 int64_t MaxModelRecords();
+// The most GIS objects a project holds, and the most records one object image
+// holds.
+int64_t MaxProjectObjects();
+int64_t MaxObjectRecords();
+// The most records one window image holds.
+int64_t MaxWindowRecords();
 
 // What becomes of a record: refused (the body with it), kept for its reader,
 // or skipped (a reader would never take it: its data need not be kept).
@@ -78,6 +87,9 @@ public:
   // The count of windows the main record names: false when it is more than a
   // project holds.
   bool TakeWindowCount(int64_t windows);
+  // The count of objects the GIS header names: false when it is more than a
+  // project holds.
+  bool TakeObjectCount(int64_t objects);
   // The image at index begins with its record count; objectCount as for
   // BodyPartOfImage. False when the image holds more records than it can.
   bool StartImage(int64_t index, int64_t objectCount, int64_t recordCount);

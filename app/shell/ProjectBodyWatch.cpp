@@ -102,7 +102,7 @@ bool TProjectBodyWatch::EndOfImage() {
   }
   if (windows < 0 || objects < 0)
     return false;
-  if (!tally.TakeWindowCount(windows)) {
+  if (!tally.TakeWindowCount(windows) || !tally.TakeObjectCount(objects)) {
     reason = tally.Reason();
     return false;
   }

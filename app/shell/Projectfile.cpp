@@ -186,7 +186,7 @@ bool ScanLayout(TStream& body, TProjectBodyLayout& layout, std::string& why) {
   layout.objectCount = ReadImageInt(body, TagGroup::GisHeader, kGisHeaderObjectCountId);
   if (layout.windowCount < 0 || layout.objectCount < 0)
     return false;
-  if (!tally.TakeWindowCount(layout.windowCount)) {
+  if (!tally.TakeWindowCount(layout.windowCount) || !tally.TakeObjectCount(layout.objectCount)) {
     why = tally.Reason();
     return false;
   }

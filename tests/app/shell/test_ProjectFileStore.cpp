@@ -593,13 +593,13 @@ const TCraftedBody CraftedBodies[] = {
      },
      WindowReason},
     {"objectsAtTheirBoundManyTimesOver", TEnvelope::Compressed,
-     [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
+     [](auto& plain) { return WithObjects(plain, static_cast<int32_t>(MaxProjectObjects()), ObjectRecord(), true); },
      [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
     {"plainObjectsAtTheirBoundManyTimesOver", TEnvelope::Plain,
-     [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
+     [](auto& plain) { return WithObjects(plain, static_cast<int32_t>(MaxProjectObjects()), ObjectRecord(), true); },
      [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
     {"packedHoldingACompressedBodyOfSuchObjects", TEnvelope::PackedCompressed,
-     [](auto& plain) { return WithObjects(plain, 40, ObjectRecord()); },
+     [](auto& plain) { return WithObjects(plain, static_cast<int32_t>(MaxProjectObjects()), ObjectRecord(), true); },
      [] { return TotalReason("объекты ГИС вместе", TBodyPart::Object); }},
     {"windowsAtTheirBoundManyTimesOver", TEnvelope::Compressed,
      [](auto& plain) { return WithWindows(plain, 300, WindowRecord()); },
@@ -648,6 +648,21 @@ const TCraftedBody CraftedBodies[] = {
     {"seriesListOfManyEmptyRecords", TEnvelope::Compressed,
      [](auto& plain) { return WithEmptyRecords(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, 15000000); },
      [] { return std::string("список рядов: записей больше 2"); }},
+    // GIS objects in counts no project has, each within every byte bound:
+    // empty images, images of empty records, bare arrays that each make a
+    // layer.
+    {"manyEmptyGisObjects", TEnvelope::Compressed, [](auto& plain) { return WithEmptyObjects(plain, 10000000); },
+     [] { return "объектов ГИС больше " + std::to_string(MaxProjectObjects()); }},
+    {"gisObjectOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) { return WithObjectsOfEmptyRecords(plain, 1, 500000); },
+     [] { return "объект ГИС 1: записей больше " + std::to_string(MaxObjectRecords()); }},
+    {"manyBareArrays", TEnvelope::Coded, [](auto& plain) { return WithBareArrays(plain, 100000); },
+     [] { return "объектов ГИС больше " + std::to_string(MaxProjectObjects()); }},
+    // Windows of empty records within their byte bound: each lookup of a
+    // window's reader passes over all of them.
+    {"windowsOfManyEmptyRecords", TEnvelope::Compressed,
+     [](auto& plain) { return WithWindowsOfEmptyRecords(plain, 199, WindowKindModelInfo, 28671); },
+     [] { return "окно 1: записей больше " + std::to_string(MaxWindowRecords()); }},
     // A packed series whose image claims more than the list holds is a
     // damaged file, not an unexpected error.
     {"damagedPackedSeries", TEnvelope::Compressed,

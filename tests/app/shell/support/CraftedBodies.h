@@ -9,6 +9,7 @@
 #include "data/Stream.h"
 #include "data/StreamPrimitives.h"
 #include "data/TagStream.h"
+#include "gis/ObjectTypeCode.h"
 #include "model/store/ModelPersistence.h"
 #include "shell/Projectfile.h"
 
@@ -146,26 +147,72 @@ inline std::vector<uint8_t> ImageWithInt(const std::vector<uint8_t>& plain, int6
   return bytes;
 }
 
-// count more GIS objects after the project's own, each one record of
-// recordLength bytes that names no kind of object.
-inline std::vector<TPiece> WithObjects(const std::vector<uint8_t>& plain, int32_t count, int64_t recordLength) {
+// The GIS objects: the project's own (unless replaced) and then the given
+// images of count objects; the model and the windows follow.
+inline std::vector<TPiece> WithObjectImages(const std::vector<uint8_t>& plain, int32_t count,
+                                            std::vector<TPiece> images, bool replaced = false) {
   const TProjectBodyLayout layout = LayoutOf(plain);
   int64_t headerLength = 0;
   const std::vector<uint8_t> header = ImageWithInt(plain, layout.gisStart, TagGroup::GisHeader, kGisHeaderObjectCountId,
-                                                   layout.objectCount + count, &headerLength);
+                                                   (replaced ? 0 : layout.objectCount) + count, &headerLength);
   std::vector<TPiece> pieces(1);
   std::vector<uint8_t>& first = pieces[0].bytes;
   first.assign(plain.begin(), plain.begin() + layout.gisStart);
   first.insert(first.end(), header.begin(), header.end());
-  first.insert(first.end(), plain.begin() + layout.gisStart + headerLength, plain.begin() + layout.modelStart);
-  for (int32_t k = 0; k < count; ++k) {
-    std::vector<uint8_t>& bytes = k == 0 ? first : pieces.emplace_back().bytes;
-    AppendInt(bytes, 1);
-    AppendFraming(bytes, 13, TagGroup::MapObject, recordLength, recordLength);
-    pieces.back().more = recordLength;
-  }
+  if (!replaced)
+    first.insert(first.end(), plain.begin() + layout.gisStart + headerLength, plain.begin() + layout.modelStart);
+  for (TPiece& image : images)
+    pieces.push_back(std::move(image));
   pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.modelStart, plain.end()), 0});
   return pieces;
+}
+
+// count more GIS objects after the project's own (or in their place when
+// replaced), each one record of recordLength bytes that names no kind of
+// object.
+inline std::vector<TPiece> WithObjects(const std::vector<uint8_t>& plain, int32_t count, int64_t recordLength,
+                                       bool replaced = false) {
+  std::vector<TPiece> images;
+  for (int32_t k = 0; k < count; ++k) {
+    TPiece& image = images.emplace_back();
+    AppendInt(image.bytes, 1);
+    AppendFraming(image.bytes, 13, TagGroup::MapObject, recordLength, recordLength);
+    image.more = recordLength;
+  }
+  return WithObjectImages(plain, count, std::move(images), replaced);
+}
+
+// count more GIS objects, each an image of no records.
+inline std::vector<TPiece> WithEmptyObjects(const std::vector<uint8_t>& plain, int32_t count) {
+  return WithObjectImages(plain, count, {{std::vector<uint8_t>(4, 0), int64_t{4} * (count - 1)}});
+}
+
+// count GIS objects in place of the project's own, each an image of records
+// empty records.
+inline std::vector<TPiece> WithObjectsOfEmptyRecords(const std::vector<uint8_t>& plain, int32_t count,
+                                                     int32_t records) {
+  std::vector<TPiece> images;
+  for (int32_t k = 0; k < count; ++k) {
+    TPiece& image = images.emplace_back();
+    AppendInt(image.bytes, records);
+    AppendFraming(image.bytes, 0, 0, 0, 0);
+    image.more = static_cast<int64_t>(TTagRecordHeader::Size) * (records - 1);
+  }
+  return WithObjectImages(plain, count, std::move(images), true);
+}
+
+// count GIS objects in place of the project's own, each a three-dimensional
+// array of the kind's record alone (every other value its default).
+inline std::vector<TPiece> WithBareArrays(const std::vector<uint8_t>& plain, int32_t count) {
+  std::vector<uint8_t> code(4);
+  PutInt32LE(code.data(), ObjectTypeArray3D);
+  std::vector<uint8_t> image;
+  AppendImage(image, {TTagRecord{0, TagGroup::MapObject, code}});
+  std::vector<uint8_t> images;
+  images.reserve(image.size() * static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k)
+    images.insert(images.end(), image.begin(), image.end());
+  return WithObjectImages(plain, count, {{std::move(images), 0}}, true);
 }
 
 // count more view windows, each one record of recordLength bytes and no kind.
@@ -311,6 +358,25 @@ inline std::vector<TPiece> WithWindowCopies(std::vector<uint8_t> plain, int32_t 
   for (int32_t k = 0; k < count; ++k)
     plain.insert(plain.end(), window.begin(), window.end());
   return {{std::move(plain), 0}};
+}
+
+// count more view windows of the kind, each an image of its kind record
+// and then empty records, records in all.
+inline std::vector<TPiece> WithWindowsOfEmptyRecords(std::vector<uint8_t> plain, int32_t count, int32_t kind,
+                                                     int32_t records) {
+  const size_t windowCount = 8 + 4 + MainRecordWindowCount * 20 + 16;
+  PutInt32LE(plain.data() + windowCount, GetInt32LE(plain.data() + windowCount) + count);
+  std::vector<uint8_t> kindBytes(4);
+  PutInt32LE(kindBytes.data(), kind);
+  std::vector<TPiece> pieces{{std::move(plain), 0}};
+  for (int32_t k = 0; k < count; ++k) {
+    TPiece& window = pieces.emplace_back();
+    AppendImage(window.bytes, {TTagRecord{0, TagGroup::ViewWindow, kindBytes}});
+    PutInt32LE(window.bytes.data(), records);
+    AppendFraming(window.bytes, 0, 0, 0, 0);
+    window.more = static_cast<int64_t>(TTagRecordHeader::Size) * (records - 2);
+  }
+  return pieces;
 }
 
 // A model record whose length sits only at +12 (0 at +8), and in its data a
