@@ -7,6 +7,7 @@
 #include "shell/actions/MainActions.h"
 #include "support/MenuPath.h"
 #include "support/ProjectTestSupport.h"
+#include "support/SectionWindow.h"
 
 #include "gis/GIS.h"
 #include "maps/FormOBrowser.h"
@@ -293,13 +294,7 @@ TEST_P(LookedAtTest, AProjectOnlyLookedAtIsNotAskedAbout) {
     Trigger(item);
   auto* cube = qobject_cast<TFBit3DView*>(main->Views().front());
   ASSERT_NE(cube, nullptr);
-  emit cube->Viewer->PopupMenu()->aboutToShow();
-  const int32_t potential = main->Gis()->FindArrayByCode(20001)->GetId();
-  for (QAction* item : cube->PMIArrays->actions())
-    if (item->data().toInt() == potential)
-      item->trigger();
-  cube->PMISectionView->trigger();
-  ProcessPostedEvents();
+  OpenPotentialSection(*main, *cube);
   const QList<QAction*> quantities = TimePlotQuantities();
   ASSERT_FALSE(quantities.isEmpty());
   quantities.front()->trigger();

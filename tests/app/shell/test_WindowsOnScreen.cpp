@@ -7,6 +7,7 @@
 #include "support/MenuPath.h"
 #include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
+#include "support/SectionWindow.h"
 
 #include "plots/ChartPanel.h"
 #include "plots/FormDimPlot.h"
@@ -311,14 +312,7 @@ TEST_F(WindowsOnScreen, TilingPaintsTheSectionWindowsWholeTileAtOnce) {
   ProcessPostedEvents();
   auto* cube = qobject_cast<TFBit3DView*>(main->Views().back());
   ASSERT_NE(cube, nullptr);
-  emit cube->Viewer->PopupMenu()->aboutToShow();
-  const int32_t potential = main->Gis()->FindArrayByCode(20001)->GetId();
-  for (QAction* item : cube->PMIArrays->actions())
-    if (item->data().toInt() == potential)
-      item->trigger();
-  // "В отдельном окне"
-  cube->PMISectionView->trigger();
-  ProcessPostedEvents();
+  OpenPotentialSection(*main, *cube);
   auto* section = qobject_cast<TFSectionView*>(main->Views().back());
   ASSERT_NE(section, nullptr);
   const QSize opened = section->Viewer->size();
