@@ -195,7 +195,7 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
   stream.SetGroup(ModelBlock::BreakdownGroup);
   ReadChild(stream, ModelBlock::EngineParamsRecord, HeapParamsRecordCount(), "параметры модели",
             [&](TTagStream& child) { ReadHeapParams(child, engine, runTime); });
-  ReadChild(stream, ModelBlock::TreeRecord, kTreeRecords, "дерево разряда",
+  ReadChild(stream, ModelBlock::TreeRecord, EngineImage::kTreeRecords, "дерево разряда",
             [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
   stream.Read(state.repeatLimit, 2);
   stream.Read(state.repeatCount, 3);
