@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -56,6 +57,11 @@ protected:
   }
 
   QString Cell(int col, int row) const { return GridCell(*frame.SGdata, col, row); }
+  // The text file a load is given.
+  static bool WriteText(const QString& path, const char* text) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == qint64(std::strlen(text));
+  }
   int Rows() const { return frame.SGdata->rowCount(); }
 
   void Select(int left, int top, int right, int bottom) {
@@ -178,10 +184,7 @@ TEST_F(EditTimeSeriesTest, SaveWritesFormattedTimesWithoutHeader) {
 TEST_F(EditTimeSeriesTest, LoadReadsTimesOfTheCodeAndKeepsUnreadableOnes) {
   QTemporaryDir dir;
   const QString path = dir.filePath("in.txt");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("05.01.1980\t7\r\nno date\t8\r\n06.01.1980\t9\textra\r\n");
-  file.close();
+  ASSERT_TRUE(WriteText(path, "05.01.1980\t7\r\nno date\t8\r\n06.01.1980\t9\textra\r\n"));
 
   std::vector<std::unique_ptr<TTimeSerie>> list;
   list.push_back(MakeSerie({{DateSeconds(1980, 1, 1), 1}, {DateSeconds(1980, 1, 2), 2}}));
@@ -205,10 +208,7 @@ TEST_F(EditTimeSeriesTest, LoadReadsTimesOfTheCodeAndKeepsUnreadableOnes) {
 TEST_F(EditTimeSeriesTest, LoadKeepsTheTimeOfANumberTooLarge) {
   QTemporaryDir dir;
   const QString path = dir.filePath("in.txt");
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("5\t7\r\n1e999\t8\r\n");
-  file.close();
+  ASSERT_TRUE(WriteText(path, "5\t7\r\n1e999\t8\r\n"));
 
   std::vector<std::unique_ptr<TTimeSerie>> list;
   list.push_back(MakeSerie({{3600, 1}, {7200, 2}}));
