@@ -1,8 +1,6 @@
 #include "shell/ProjectChangeWatch.h"
 
 #include "base/FormSimpleView.h"
-#include "data/Stream.h"
-#include "data/TagStream.h"
 #include "model/FormBitModel.h"
 #include "model/store/ElectrodeRecord.h"
 #include "model/store/EngineStateStore.h"
@@ -10,7 +8,6 @@
 #include "shell/FormMain.h"
 
 #include <exception>
-#include <functional>
 
 namespace {
 
@@ -23,18 +20,14 @@ void Append(std::vector<uint8_t>& image, const std::vector<uint8_t>& part) {
   image.insert(image.end(), part.begin(), part.end());
 }
 
-// What the writer puts on a tagged stream; empty when it fails.
-std::vector<uint8_t> Record(const std::function<void(TTagStream&)>& write) {
-  TMemoryStream bytes;
+// The engine's set-up as the project stores it; empty when it cannot be
+// written (then only a change of the rest is seen).
+std::vector<uint8_t> ParamsOf(const THeap& engine) {
   try {
-    TTagStream record(&bytes, TagStreamWrite);
-    write(record);
-    if (!record.Commit())
-      return {};
+    return HeapParamsBytes(engine);
   } catch (const std::exception&) {
     return {};
   }
-  return bytes.TakeBytes();
 }
 
 } // namespace
@@ -52,7 +45,7 @@ std::vector<uint8_t> TProjectChangeWatch::Image(TFMain& main) {
   std::vector<uint8_t> image;
   if (const auto* model = dynamic_cast<const TFBitModel*>(main.Model())) {
     // The engine's set-up as the project stores it, and the model's lists.
-    Append(image, Record([model](TTagStream& record) { WriteHeapParams(record, *model->GetEngine()); }));
+    Append(image, ParamsOf(*model->GetEngine()));
     Append(image, EncodeElectrodeRecords(model->Electrodes()));
     Append(image, EncodeInhomogeneityRecords(model->Inhomogeneities()));
   }

@@ -7,8 +7,6 @@
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "base/ModalCalls.h"
-#include "data/Stream.h"
-#include "data/TagStream.h"
 #include "model/store/EngineStateStore.h"
 
 #include <QPushButton>
@@ -42,18 +40,6 @@ public:
 private:
   TDialog& dialog;
 };
-
-// The record's set-up as the project stores it: what tells a change of the
-// parameters from a confirmation that leaves them as they were.
-std::vector<uint8_t> StoredParams(const THeap& heap) {
-  TMemoryStream bytes;
-  {
-    TTagStream record(&bytes, TagStreamWrite);
-    WriteHeapParams(record, heap);
-    record.Commit();
-  }
-  return bytes.TakeBytes();
-}
 
 } // namespace
 
@@ -91,14 +77,16 @@ bool RunParamCommand(THeap* heap, int calcState, bool newProject) {
   // writes nothing rather than values a hair off the stored ones.
   if (!newProject && !FParam->Edited())
     return false;
-  const std::vector<uint8_t> before = StoredParams(*heap);
+  // The record's set-up as the project stores it tells a change of the
+  // parameters from a confirmation that leaves them as they were.
+  const std::vector<uint8_t> before = HeapParamsBytes(*heap);
   if (!FParam->ApplyParams())
     return false;
   // Applying resets the engine before it writes the new steps, so the step in
   // use would still be the old start step: the reset record starts with the
   // new one, as a run's reset would give it.
   heap->Dt = heap->DtInit;
-  return StoredParams(*heap) != before;
+  return HeapParamsBytes(*heap) != before;
 }
 
 bool RunStudentParamCommand(THeap* heap, int calcState) {

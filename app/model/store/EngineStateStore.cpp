@@ -822,6 +822,16 @@ void WriteHeapParams(TTagStream& stream, const THeap& heap) {
   }
 }
 
+std::vector<uint8_t> HeapParamsBytes(const THeap& heap) {
+  TMemoryStream bytes;
+  {
+    TTagStream record(&bytes, TagStreamWrite);
+    WriteHeapParams(record, heap);
+    record.Commit();
+  }
+  return bytes.TakeBytes();
+}
+
 void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
   // Everything that reaches an allocator or an index is checked first.
   int32_t n1 = heap.N1, n2 = heap.N2, n3 = heap.N3, electrodes = heap.ElectrodeCount;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "korvane.h"
 
@@ -81,6 +82,8 @@ void ReadMaterials(TTagStream& stream, TMaterial*& materials, int32_t& count);
 
 // Engine parameter image with the materials image nested under id 200.
 void WriteHeapParams(TTagStream& stream, const THeap& heap);
+// That image on its own, as bytes: what tells one set-up of the record from another.
+std::vector<uint8_t> HeapParamsBytes(const THeap& heap);
 // Bytes of the engine parameter image of a record with that many electrodes
 // and materials.
 int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials);
