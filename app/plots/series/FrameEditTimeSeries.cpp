@@ -483,8 +483,11 @@ void TFmEditTimeSeries::BsaveClick() {
   if (fileName.isEmpty())
     return;
   textMode = true;
-  GridSaveToFile(fileName, *SGdata, SingleCellSelected(), false);
+  const bool saved = GridSaveToFile(fileName, *SGdata, SingleCellSelected(), false);
   textMode = false;
+  // The next data dialog opens where this file went, as the array data windows' do.
+  if (saved)
+    WriteLastImportFolder(fileName);
 }
 
 void TFmEditTimeSeries::BloadClick() {
@@ -495,8 +498,10 @@ void TFmEditTimeSeries::BloadClick() {
   if (fileName.isEmpty())
     return;
   textMode = true;
-  GridLoadFromFile(fileName, *SGdata, false, true);
+  const bool loaded = GridLoadFromFile(fileName, *SGdata, false, true);
   textMode = false;
+  if (loaded)
+    WriteLastImportFolder(fileName);
   Relayout();
 }
 

@@ -1,5 +1,6 @@
-// The file type chosen in the data dialogs of the series windows comes back
-// the next time, also in a fresh window after the program restarted.
+// The file type and the folder chosen in the data dialogs of the series
+// windows come back the next time, also in a fresh window after the program
+// restarted.
 #include "plots/series/FormSeriesDataView.h"
 #include "plots/series/FormSeriesDataViewEx.h"
 #include "plots/series/FrameEditTimeSeries.h"
@@ -7,7 +8,9 @@
 #include "SeriesTestSupport.h"
 #include "base/ScriptedModalCalls.h"
 #include "data/TimeConversion.h"
+#include "data/qt/RegistrySettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
@@ -86,6 +89,27 @@ TEST_P(DataFileTypeTest, ChosenTypeIsOfferedAgainAfterARestart) {
   QSettings("Orvalen", "Kestovar").setValue(c.value, "dat");
   c.open();
   EXPECT_EQ(calls.fileTypeOffers.back(), 1);
+}
+
+// The chart's "Данные" table, as the data view and the array data windows,
+// opens its next dialog where the last one chose its file.
+TEST_P(DataFileTypeTest, NextDialogOpensInTheChosenFilesFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath("before") && QDir(dir.path()).mkpath("series"));
+  const QString before = dir.filePath("before") + "/";
+  const QString series = dir.filePath("series") + "/";
+  QFile file(series + "data.txt");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("0\t1\n");
+  file.close();
+  WriteLastImportFolder(before + "earlier.txt");
+
+  TScriptedModalCalls calls;
+  TModalCallsScope scope(calls);
+  calls.fileAnswers.push_back(series + "data.txt");
+  GetParam().open();
+  GetParam().open();
+  EXPECT_EQ(calls.fileFolders, (std::vector<QString>{before, series}));
 }
 
 INSTANTIATE_TEST_SUITE_P(SeriesWindows, DataFileTypeTest,
