@@ -379,8 +379,7 @@ void TCubeView::SetInterpolation(int32_t i) {
 void TCubeView::SetZoom(double z) {
   if (!(z >= 0.2 && z <= 20))
     return;
-  ShiftX *= z / Zoom;
-  ShiftY *= z / Zoom;
+  SetShift(ShiftX * (z / Zoom), ShiftY * (z / Zoom));
   Zoom = z;
   MarkSectionsStale();
   Redraw();
@@ -499,10 +498,14 @@ void TCubeView::MoveOrZoom(double dx, double dy) {
     });
     Redraw();
   } else if (MotionMode == 2) {
-    ShiftX += dx / PixelSize;
-    ShiftY += dy / PixelSize;
+    SetShift(ShiftX + dx / PixelSize, ShiftY + dy / PixelSize);
     Redraw();
   }
+}
+
+void TCubeView::SetShift(double x, double y) {
+  ShiftX = std::clamp(x, -CubeMaxShift, CubeMaxShift);
+  ShiftY = std::clamp(y, -CubeMaxShift, CubeMaxShift);
 }
 
 // ---- Picking ----

@@ -32,6 +32,11 @@ inline constexpr int CubeSectionSlots = 10;
 inline constexpr int CubeMaxSections = 9;
 inline constexpr int32_t CubeReadyMarker = 718281828;
 inline constexpr int CubeResampleCount = 600;
+// The largest picture shift, in pixels, either way: far beyond any screen, and
+// the same bound for the position dialog, the motions that move or scale the
+// shift, and the settings image's reader, so that every shift the view takes
+// opens again as it was saved.
+inline constexpr double CubeMaxShift = 1e7;
 
 // Keys the frame passes on to KeyDown.
 enum class TCubeKey {
@@ -166,6 +171,8 @@ public:
   void Motion(double dx, double dy);
   void Rotate(double dx, double dy);
   void MoveOrZoom(double dx, double dy);
+  // Sets the picture shift, each part held within ±CubeMaxShift.
+  void SetShift(double x, double y);
   // The picture's scale for a bitmap of this size (done before every frame).
   void UpdateViewScale(int width, int height);
 

@@ -162,8 +162,8 @@ void TCubeView::Load(TStream* stream) {
   }
   ReadInRange(tags, Interpolation, 0, 1);
   ReadReal(tags, Zoom, 0.2, 20);
-  ReadReal(tags, ShiftX, -1e7, 1e7);
-  ReadReal(tags, ShiftY, -1e7, 1e7);
+  ReadReal(tags, ShiftX, -CubeMaxShift, CubeMaxShift);
+  ReadReal(tags, ShiftY, -CubeMaxShift, CubeMaxShift);
   ReadOpacities(tags, SectionOpacity);
   int32_t colours[CubeSectionSlots];
   if (tags.ReadBuffer(colours, static_cast<int32_t>(sizeof colours)))

@@ -23,9 +23,15 @@ inline std::optional<double> NumberIn(const QString& text) {
   return value;
 }
 
-// The error box of a number field whose text is no number.
+// The error box of a number field whose text is no number, worded as the
+// program's other refusals of typed values.
 inline void ShowNotANumber(QWidget* parent, const QString& text) {
-  ShowErrorMessage(parent, QStringLiteral("'%1' is not a valid floating point value").arg(text));
+  ShowErrorMessage(parent, QString::fromUtf8("Недопустимое значение \"%1\".").arg(text));
+}
+
+// The error box of a field, named by its caption, whose value is refused.
+inline void ShowInvalidField(QWidget* parent, const QString& caption) {
+  ShowErrorMessage(parent, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(caption));
 }
 
 // True when every edit holds a number; else the error box for the first that does not.
@@ -45,7 +51,7 @@ inline bool NumbersInRange(QWidget* parent, std::initializer_list<std::pair<cons
   for (const auto& [edit, caption] : fields) {
     double value = 0;
     if (!TryStrToFloatAny(edit->text().toStdString(), value)) {
-      ShowErrorMessage(parent, QString::fromUtf8("Недопустимое значение поля \"%1\".").arg(QString::fromUtf8(caption)));
+      ShowInvalidField(parent, QString::fromUtf8(caption));
       return false;
     }
   }

@@ -16,10 +16,19 @@
 #include <QMenu>
 
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
 QString NoDecimals(double v) { return QString::number(v, 'f', 0); }
+
+// The whole number of a shift field; 0 when its text is not one.
+qlonglong WholeShift(const QLineEdit* edit) {
+  bool ok = false;
+  const qlonglong value = edit->text().trimmed().toLongLong(&ok);
+  return ok ? value : 0;
+}
 
 } // namespace
 
@@ -323,7 +332,8 @@ void TFmCubuiqe::PMIopenGLClick() {
 }
 
 // The box's turn and the picture's shift; a shift that is no whole number
-// puts the picture back in the middle.
+// puts the picture back in the middle. A shift beyond the view's bound is
+// refused, as the settings image would not take it back.
 void TFmCubuiqe::PMICubeStatementClick() {
   double theta = 0, phi = 0;
   GetRotationAngles(&theta, &phi);
@@ -336,14 +346,14 @@ void TFmCubuiqe::PMICubeStatementClick() {
     return;
   if (!AllNumbers(this, {dialog->Etheta, dialog->Ephi}))
     return;
+  const qlonglong cx = WholeShift(dialog->Ecx), cy = WholeShift(dialog->Ecy);
+  for (const auto& [shift, caption] : {std::pair{cx, "гор."}, std::pair{cy, "вер."}})
+    if (std::abs(shift) > CubeMaxShift) {
+      ShowInvalidField(this, QString::fromUtf8(caption));
+      return;
+    }
   SetRotationAngles(*NumberIn(dialog->Etheta->text()) * M_PI / 180, *NumberIn(dialog->Ephi->text()) * M_PI / 180);
-  auto whole = [](const QLineEdit* edit) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? value : 0;
-  };
-  ShiftX = whole(dialog->Ecx);
-  ShiftY = whole(dialog->Ecy);
+  SetShift(static_cast<double>(cx), static_cast<double>(cy));
   Redraw();
 }
 

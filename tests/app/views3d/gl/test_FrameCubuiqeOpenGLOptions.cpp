@@ -4,6 +4,7 @@
 // box position dialog.
 #include "GLTestSupport.h"
 
+#include "data/Stream.h"
 #include "views3d/FormCubeStatement.h"
 #include "views3d/FormOpenGLOptions.h"
 
@@ -225,7 +226,7 @@ TEST_F(CubeFrameOpenGLOptions, TextThatIsNoNumberChangesNothing) {
     dialog->BokClick();
     EXPECT_EQ(dialog->result(), QDialog::Rejected) << edit;
     ASSERT_EQ(calls.messages.size(), 1u) << edit;
-    EXPECT_EQ(calls.messages[0].text, QString("'1o' is not a valid floating point value"));
+    EXPECT_EQ(calls.messages[0].text, QString::fromUtf8("Недопустимое значение \"1o\"."));
     EXPECT_EQ(Settings(), before) << edit;
     dialog->BcancelClick();
   }
@@ -301,12 +302,17 @@ TEST_F(CubeFrameStatement, PositionTurnsTheBoxAndShiftsThePicture) {
     const char *theta, *phi, *cx, *cy;
     int answer;
     double expectTheta, expectPhi, expectX, expectY;
-    bool error;
+    const char* refusal; // the error box's text, or none
   } cases[] = {
-      {"-45", "120,5", "30", "-10", QDialog::Accepted, -45, 120.5, 30, -10, false},
-      {"10", "10", "1", "1", QDialog::Rejected, -45, 120.5, 30, -10, false},
-      {"10", "ten", "1", "1", QDialog::Accepted, -45, 120.5, 30, -10, true},
-      {"0", "0", "2.5", "abc", QDialog::Accepted, 0, 0, 0, 0, false},
+      {"-45", "120,5", "30", "-10", QDialog::Accepted, -45, 120.5, 30, -10, nullptr},
+      {"10", "10", "1", "1", QDialog::Rejected, -45, 120.5, 30, -10, nullptr},
+      {"10", "ten", "1", "1", QDialog::Accepted, -45, 120.5, 30, -10, "Недопустимое значение \"ten\"."},
+      {"nan", "0", "1", "1", QDialog::Accepted, -45, 120.5, 30, -10, "Недопустимое значение \"nan\"."},
+      // The shift's bound either way is taken; beyond it the field is named.
+      {"1", "2", "10000000", "-10000000", QDialog::Accepted, 1, 2, 1e7, -1e7, nullptr},
+      {"3", "4", "10000001", "0", QDialog::Accepted, 1, 2, 1e7, -1e7, "Недопустимое значение поля \"гор.\"."},
+      {"3", "4", "0", "-3000000000", QDialog::Accepted, 1, 2, 1e7, -1e7, "Недопустимое значение поля \"вер.\"."},
+      {"0", "0", "2.5", "abc", QDialog::Accepted, 0, 0, 0, 0, nullptr},
   };
   QStringList expectShown = {"-20", "35", "12", "-7"};
   for (const auto& c : cases) {
@@ -323,7 +329,10 @@ TEST_F(CubeFrameStatement, PositionTurnsTheBoxAndShiftsThePicture) {
     calls.dialogAnswers.push_back(c.answer);
     frame.MenuItem(QStringLiteral("PMICubeStatement"))->trigger();
     EXPECT_EQ(shown, expectShown) << c.theta;
-    EXPECT_EQ(calls.messages.size(), c.error ? 1u : 0u) << c.theta;
+    ASSERT_EQ(calls.messages.size(), c.refusal ? 1u : 0u) << c.theta;
+    if (c.refusal) {
+      EXPECT_EQ(calls.messages[0].text.toStdString(), c.refusal) << c.theta;
+    }
     double theta = 0, phi = 0;
     frame.GetRotationAngles(&theta, &phi);
     EXPECT_NEAR(theta * 180 / M_PI, c.expectTheta, 1e-9) << c.theta;
@@ -331,10 +340,49 @@ TEST_F(CubeFrameStatement, PositionTurnsTheBoxAndShiftsThePicture) {
     EXPECT_EQ(frame.ShiftX, c.expectX) << c.theta;
     EXPECT_EQ(frame.ShiftY, c.expectY) << c.theta;
     expectShown = {QString::number(c.expectTheta, 'g', 6), QString::number(c.expectPhi, 'g', 6),
-                   QString::number(c.expectX), QString::number(c.expectY)};
+                   QString::number(std::lround(c.expectX)), QString::number(std::lround(c.expectY))};
   }
   auto* dialog = static_cast<TFCubeStatement*>(calls.dialogs.back());
   EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("Положение области моделирования"));
+}
+
+// Whatever shift the position dialog and the zoom leave, the settings image
+// gives back: beyond its bound a typed shift is refused, and zooming in holds
+// the shift at the bound.
+TEST_F(CubeFrameStatement, EveryShiftTheViewTakesOpensAsSaved) {
+  const struct {
+    const char *cx, *cy;
+    int zoomsIn;
+    double expectX, expectY;
+  } cases[] = {
+      {"10000000", "-10000000", 0, 1e7, -1e7},
+      {"20000000", "5", 0, 0, 0},
+      {"1000000", "-3000000", 4, 1e7, -1e7},
+      {"1000", "-3", 4, 16000, -48},
+  };
+  for (const auto& c : cases) {
+    frame.Zoom = 1;
+    frame.ShiftX = frame.ShiftY = 0;
+    calls.edit = [&](QDialog* dialog) {
+      auto* statement = static_cast<TFCubeStatement*>(dialog);
+      statement->Ecx->setText(QString::fromUtf8(c.cx));
+      statement->Ecy->setText(QString::fromUtf8(c.cy));
+    };
+    calls.dialogAnswers.push_back(QDialog::Accepted);
+    frame.MenuItem(QStringLiteral("PMICubeStatement"))->trigger();
+    for (int k = 0; k < c.zoomsIn; ++k)
+      frame.MenuItem(QStringLiteral("PMIZoomIn"))->trigger();
+    EXPECT_EQ(frame.ShiftX, c.expectX) << c.cx;
+    EXPECT_EQ(frame.ShiftY, c.expectY) << c.cx;
+
+    TMemoryStream stream;
+    frame.Save(&stream);
+    stream.SetPosition(0);
+    TCubeView opened;
+    opened.Load(&stream);
+    EXPECT_EQ(opened.ShiftX, frame.ShiftX) << c.cx;
+    EXPECT_EQ(opened.ShiftY, frame.ShiftY) << c.cx;
+  }
 }
 
 // The text of the label in the row of an edit of the dialog's groups.
