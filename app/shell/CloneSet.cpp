@@ -6,7 +6,6 @@
 #include "shell/ProjectLock.h"
 
 #include <algorithm>
-#include <map>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -38,6 +37,7 @@ namespace clonefiles {
 // What stands at a name, to tell later whether it was replaced.
 struct TCloneFileMark {
   bool present = false;
+  bool regular = false;
   dev_t device = 0;
   ino_t inode = 0;
   bool operator==(const TCloneFileMark&) const = default;
@@ -47,7 +47,7 @@ TCloneFileMark CloneFileMark(const std::string& path) {
   struct stat info {};
   if (lstat(path.c_str(), &info) != 0)
     return {};
-  return {true, info.st_dev, info.st_ino};
+  return {true, S_ISREG(info.st_mode), info.st_dev, info.st_ino};
 }
 
 // Puts a file back as it was kept. One the command did not replace stays as
@@ -86,22 +86,21 @@ TCloneSet::~TCloneSet() = default;
 
 TCloneSet::TRefusal TCloneSet::Take(const QString& ownProject, const TProjectLock* ownLock) {
   const std::string ownSide = CloneSideFile(ownProject);
-  std::map<std::string, const TClone*> bySide;
   for (const auto& clone : clones) {
     // The teacher's window keeps its project: a clone over it would be
     // written from under the window and run against it.
     if (clone->path == ownProject || (ownLock && ownLock->Covers(clone->path.toStdString())) || clone->side == ownSide)
       return {TProblem::OwnProject, clone->path, QString::fromStdString(clone->side), {}};
-    // Clones whose runs would write one lattice file over each other.
-    const auto [other, added] = bySide.emplace(clone->side, clone.get());
-    if (!added)
-      return {TProblem::SharedLattice, other->second->path, clone->path, clone->side};
   }
   AllowCloneDescriptors(clones.size());
   for (const auto& clone : clones) {
     TRefusal refusal = TakeLock(*clone);
-    if (!refusal && (!clone->project.Keep(clone->path.toStdString()) || !clone->sideFile.Keep(clone->side)))
+    clone->projectBefore = clonefiles::CloneFileMark(clone->path.toStdString());
+    clone->sideBefore = clonefiles::CloneFileMark(clone->side);
+    if (!refusal && clone->projectBefore.present && !clone->projectBefore.regular)
       refusal = {TProblem::NotAFile, clone->path, {}, {}};
+    if (!refusal && clone->sideBefore.present && !clone->sideBefore.regular)
+      refusal = {TProblem::NotAFile, QString::fromStdString(clone->side), {}, {}};
     if (refusal) {
       for (const auto& taken : clones) {
         taken->project.Release();
@@ -110,8 +109,10 @@ TCloneSet::TRefusal TCloneSet::Take(const QString& ownProject, const TProjectLoc
       }
       return refusal;
     }
-    clone->projectBefore = clonefiles::CloneFileMark(clone->path.toStdString());
-    clone->sideBefore = clonefiles::CloneFileMark(clone->side);
+    // Where the folder gives no second name (no hard links), a replaced file
+    // cannot be put back: a rollback then names it.
+    clone->project.Keep(clone->path.toStdString());
+    clone->sideFile.Keep(clone->side);
   }
   return {};
 }

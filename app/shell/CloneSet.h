@@ -20,7 +20,6 @@ public:
   enum class TProblem {
     None,
     OwnProject,    // a clone would be the open project or share its lattice file
-    SharedLattice, // two clones would share one lattice file
     HeldElsewhere, // another program has the clone open
     NoLock,        // no lock can be held where the clone goes
     NotAFile,      // something else than a file stands at a clone's name
@@ -28,7 +27,7 @@ public:
   struct TRefusal {
     TProblem problem = TProblem::None;
     QString clone;
-    // The second clone (SharedLattice), or the lattice file (OwnProject).
+    // The lattice file (OwnProject).
     QString other;
     std::string why;
     explicit operator bool() const { return problem != TProblem::None; }

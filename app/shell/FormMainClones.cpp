@@ -62,10 +62,6 @@ QString CloneRefusalText(const TCloneSet::TRefusal& refusal) {
     return Text("Клон") + " \"" + refusal.clone + "\" " +
            Text("совпадает с открытым проектом или с его файлом решетки") + " \"" + refusal.other + "\".\n" +
            ClonesNotWritten() + "\n" + Text("Выберите для клонов другое имя.");
-  case TCloneSet::TProblem::SharedLattice:
-    return Text("Клоны") + " \"" + refusal.clone + "\" " + Text("и") + " \"" + refusal.other + "\" " +
-           Text("делили бы один файл решетки") + " \"" + why + "\".\n" + ClonesNotWritten() + "\n" +
-           Text("Выберите для клонов имя без точки.");
   case TCloneSet::TProblem::HeldElsewhere:
     return Text("Проект уже открыт в другом окне программы: ") + refusal.clone + (why.isEmpty() ? "" : "\n" + why) +
            "\n" + ClonesNotWritten();
