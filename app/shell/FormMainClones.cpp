@@ -169,7 +169,7 @@ void TFMain::MISaveClonesClick() {
   if (complete)
     clones.Commit();
   else if (const QStringList left = clones.RollBack(); !left.isEmpty())
-    ShowErrorMessage(this, Text("Не удалось вернуть прежние файлы клонов:") + "\n" + ListOfClones(left));
+    ShowErrorMessage(this, Text("Не удалось вернуть прежние файлы клонов:") + "\n" + left.join("\n"));
   if (FInfo)
     FInfo->hide();
   // The clones were written, the project's own file was not: its changes
