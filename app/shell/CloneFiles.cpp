@@ -25,7 +25,9 @@ QString ShellQuote(const QString& text) {
 }
 
 QString CloneScript(const QString& program, const QStringList& clones) {
-  QString script = "#!/bin/sh\n";
+  // The clones may be named without their folder: the script runs them from
+  // its own folder, wherever it is started from.
+  QString script = "#!/bin/sh\ncd -- \"$(dirname -- \"$0\")\" || exit 1\n";
   for (const QString& clone : clones)
     script += ShellQuote(program) + " -r " + ShellQuote(clone) + '\n';
   return script;

@@ -18,7 +18,8 @@ QString CloneFileName(const TCloneNaming& naming, int n, int digits);
 // The name as one word of a POSIX shell: single quotes around it, every single
 // quote inside written as '\'' so blanks, quotes, "$" and backquotes stay literal.
 QString ShellQuote(const QString& text);
-// The script: "#!/bin/sh" and one line per clone, the program, "-r" and the clone.
+// The script: "#!/bin/sh", the move to its own folder and one line per clone,
+// the program, "-r" and the clone.
 QString CloneScript(const QString& program, const QStringList& clones);
 // The script's name in the clones' folder.
 inline constexpr const char* CloneScriptName = "run.sh";

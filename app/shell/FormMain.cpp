@@ -650,22 +650,26 @@ void TFMain::PMopenClick(QAction* item) {
 bool TFMain::MISaveClick(TSaveSender sender) {
   if (FProjectFileName == Text(NewProjectName))
     return MISaveAsClick();
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  SetStatusText(0, Text("Сохранение данных") + " ...");
-  RepaintAllWindows();
-  if (FInfo)
-    FInfo->ShowText(Text("запись") + " ...", Text("Сохранение данных"), this);
-  bool written = WriteProject(FProjectFileName);
-  if (FInfo)
-    FInfo->hide();
-  SetStatusText(0, QString());
-  QGuiApplication::restoreOverrideCursor();
-  if (!written)
+  if (!WriteProjectShowingProgress(FProjectFileName))
     return false;
   SetModified(false);
   if (sender == TSaveSender::MenuSave || sender == TSaveSender::MenuSaveAs)
     AddRecentProject(FProjectFileName);
   return true;
+}
+
+bool TFMain::WriteProjectShowingProgress(const QString& path) {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  SetStatusText(0, Text("Сохранение данных") + " ...");
+  RepaintAllWindows();
+  if (FInfo)
+    FInfo->ShowText(Text("запись") + " ...", Text("Сохранение данных"), this);
+  const bool written = WriteProject(path);
+  if (FInfo)
+    FInfo->hide();
+  SetStatusText(0, QString());
+  QGuiApplication::restoreOverrideCursor();
+  return written;
 }
 
 void TFMain::SetModified(bool modified) {

@@ -39,6 +39,7 @@ class TGIS;
 class TFModel;
 class TProjectFiles;
 class TEarlierSteps;
+class TCloneSet;
 class TProjectLock;
 class TModelWindowMaker;
 class TViewFactory;
@@ -51,7 +52,7 @@ enum TStorageMode : int32_t {
 };
 
 // Who asked for a save: only the menu items add the file to the recent list.
-enum class TSaveSender { MenuSave, MenuSaveAs, Button, Question, Clones };
+enum class TSaveSender { MenuSave, MenuSaveAs, Button, Question };
 
 class TFMain : public QMainWindow, public TModelHost {
   Q_OBJECT
@@ -328,9 +329,17 @@ private:
   void WindowArrangeItemClick();
   bool IsOverNavigator(const QPoint& globalPos) const;
   void DestroyGis(std::unique_ptr<TGIS> gis);
+  // The project written under the name, with the hourglass and the progress
+  // window; the window keeps its name.
+  bool WriteProjectShowingProgress(const QString& path);
   // Both false after the error box.
-  bool CopyClone(const QString& from, const QString& to);
+  bool CopyClone(const QString& from, const QString& to, const QString& toSideFile);
   bool WriteCloneScript(const QString& path, const QStringList& clones);
+  // The clones' locks and files taken, and their replacement asked about;
+  // false (the user told, nothing written) when the command cannot go on.
+  bool TakeClones(TCloneSet& clones);
+  // Writes the first clone and copies it to the others; false after the error box.
+  bool WriteClones(TCloneSet& clones, const QStringList& names, int digits, int first);
   bool ReportNoProjectFiles();
   // Ends a potential-only run: the stop settings and the close flag come back.
   void EndPotentialOnly();

@@ -27,6 +27,9 @@
 
 namespace {
 
+// The script's first lines: it runs from its own folder.
+const QString ScriptHead = "#!/bin/sh\ncd -- \"$(dirname -- \"$0\")\" || exit 1\n";
+
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -162,7 +165,7 @@ TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript) {
     EXPECT_EQ(ReadAll(SideFileOf(Path(clone))), ReadAll(SideFileOf(Path("set001.vzt")))) << clone;
   }
   const QString program = ShellQuote(QCoreApplication::applicationFilePath());
-  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), "#!/bin/sh\n" + program + " -r 'set001.vzt'\n" + program +
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), ScriptHead + program + " -r 'set001.vzt'\n" + program +
                                                             " -r 'set002.vzt'\n" + program + " -r 'set003.vzt'\n");
   EXPECT_TRUE(QFile::permissions(Path("run.sh")) & QFile::ExeOwner);
   // The project keeps its own name and, not having been written, its state.
@@ -180,9 +183,11 @@ TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript) {
   EXPECT_TRUE(QFile::exists(Path("run.v1/set10")));
   EXPECT_FALSE(QFile::exists(Path("run.v1/run.sh")));
 
+  // set9 is there now: replaced as the answer says.
   AnswerCloneDialog(9, 9, 1, true, false, Path("run.v1/set"));
+  calls.messageAnswers = {QMessageBox::Yes};
   main->Actions().MISaveClones->trigger();
-  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.v1/run.sh"))).section('\n', 1, 1),
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.v1/run.sh"))).section('\n', 2, 2),
             ShellQuote(QCoreApplication::applicationFilePath()) + " -r " + ShellQuote(Path("run.v1/set9")));
 }
 
@@ -191,7 +196,7 @@ TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript) {
   AnswerCloneDialog(5, 4, 3, true, true, Path("set.vzt"));
   main->Actions().MISaveClones->trigger();
   EXPECT_TRUE(files.written.isEmpty());
-  EXPECT_EQ(ReadAll(Path("run.sh")), "#!/bin/sh\n");
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), ScriptHead);
 }
 
 TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing) {
@@ -204,7 +209,7 @@ TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing) {
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
 }
 
-TEST_F(ProjectCommandsTest, CopyErrorIsReportedAndTheProjectStaysModified) {
+TEST_F(ProjectCommandsTest, ANameTakenByAFolderIsRefusedAndTheProjectStaysModified) {
   OpenOwnProject();
   main->SetModified(true);
   // A folder where the second clone should go.
@@ -214,6 +219,9 @@ TEST_F(ProjectCommandsTest, CopyErrorIsReportedAndTheProjectStaysModified) {
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].caption, QString::fromUtf8("Ошибка"));
   EXPECT_TRUE(calls.messages[0].text.contains(Path("set002.vzt")));
+  // No half set: not even the first clone.
+  EXPECT_TRUE(files.written.isEmpty());
+  EXPECT_FALSE(QFile::exists(Path("set001.vzt")));
   EXPECT_FALSE(QFile::exists(Path("set003.vzt")));
   EXPECT_FALSE(QFile::exists(Path("run.sh")));
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
@@ -229,6 +237,7 @@ TEST_F(ProjectCommandsTest, ASideFileThatIsNoRegularFileIsRefusedAtOnce) {
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_TRUE(calls.messages[0].text.contains(Path("set002.vzt"))) << calls.messages[0].text.toStdString();
   EXPECT_FALSE(QFile::exists(SideFileOf(Path("set002.vzt"))));
+  EXPECT_FALSE(QFile::exists(Path("set001.vzt")));
 }
 
 TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged) {
@@ -250,6 +259,40 @@ TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged) {
     expected << "-r" << name;
   EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), expected);
   EXPECT_FALSE(QFile::exists(Path("pwned")));
+}
+
+// The script names its clones without their folder: started from any folder,
+// it runs them all.
+TEST_F(ProjectCommandsTest, TheScriptRunsItsClonesFromAnyFolder) {
+  const QString folder = Path("class 'b' $1");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  // A stand-in program that names the clone it is given when it finds it.
+  const QString program = Path("present.sh");
+  WriteText(program, "#!/bin/sh\n[ \"$1\" = -r ] && [ -f \"$2\" ] && printf '%s\\n' \"$2\"\n");
+  QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+  const QStringList clones = {"set001.vzt", "set 002.vzt"};
+  for (const QString& clone : clones)
+    WriteText(folder + "/" + clone, "x");
+  WriteText(folder + "/run.sh", CloneScript(program, clones).toUtf8());
+
+  struct TStart {
+    const char* what;
+    QString workingFolder;
+    QString script;
+  };
+  const TStart starts[] = {
+      {"its own folder", folder, "run.sh"},
+      {"the folder above", dir.path(), QFileInfo(folder).fileName() + "/run.sh"},
+      {"the root", "/", folder + "/run.sh"},
+  };
+  for (const TStart& start : starts) {
+    SCOPED_TRACE(start.what);
+    QProcess shell;
+    shell.setWorkingDirectory(start.workingFolder);
+    shell.start("/bin/sh", {start.script});
+    ASSERT_TRUE(shell.waitForFinished(static_cast<int>(WaitTimeout.count())));
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), clones);
+  }
 }
 
 TEST_F(ProjectCommandsTest, ResultDataAskTheSaveQuestionFirst) {

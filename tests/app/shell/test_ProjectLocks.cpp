@@ -8,17 +8,21 @@
 
 #include "model/breakdown/ProjectBase.h"
 #include "model/store/LatticeSideFile.h"
+#include "shell/FormCloneProject.h"
 #include "shell/ProjectLock.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -475,5 +479,177 @@ INSTANTIATE_TEST_SUITE_P(Places, UnguardedProjectTest,
                                            TUnguarded{"FolderOfAnotherUser", EACCES, false},
                                            TUnguarded{"FolderOfAnotherUserWithLockFilesLeft", EACCES, true}),
                          [](const ::testing::TestParamInfo<TUnguarded>& info) { return info.param.what; });
+
+// --- clones of the open project ---------------------------------------------
+
+// The teacher's project run.vzt, saved and open; its clones set001.vzt ... are
+// made through the clone command.
+class CloneLockTest : public ProjectLockTest {
+protected:
+  void SetUp() override {
+    ProjectLockTest::SetUp();
+    NewProject();
+    ASSERT_TRUE(SaveAs(Teacher()));
+  }
+  QString Teacher() const { return Path("run.vzt"); }
+  QString Clone(int n) const { return Path(QString("set%1.vzt").arg(n, 3, 10, QChar('0'))); }
+
+  // Clones 1 to 3 of the open project with the script, named without their folder.
+  void CloneFromMenu(std::deque<QMessageBox::StandardButton> answers = {}) {
+    FCloneProject->En1->setValue(1);
+    FCloneProject->En2->setValue(3);
+    FCloneProject->Enn->setValue(3);
+    FCloneProject->Erb->setChecked(true);
+    FCloneProject->Eff->setChecked(true);
+    calls.dialogAnswers = {QDialog::Accepted};
+    calls.fileAnswers = {Path("set.vzt")};
+    calls.messageAnswers = std::move(answers);
+    main->Actions().MISaveClones->trigger();
+  }
+  // Whether another program could take the project now (a "-r" run of a clone).
+  static bool Free(const QString& project) {
+    std::unique_ptr<TProjectLock> lock;
+    return TProjectLock::Take(project.toStdString(), lock) == TProjectLock::TResult::Taken;
+  }
+  // A set that an earlier clone command made; the project is then changed
+  // and saved, so that a new set differs from it.
+  void MakeEarlierSet() {
+    CloneFromMenu();
+    AddFakeView(*main, 9, "after the earlier set", 1);
+    ASSERT_TRUE(main->MISaveClick(TSaveSender::Button));
+    ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  }
+
+  TDialogScope<TFCloneProject> cloneProject{FCloneProject};
+};
+
+// Whether the command writes the set or fails, the teacher's window keeps its
+// project and its lock, and no clone stays held: each one's "-r" run may start
+// while the window is open.
+TEST_F(CloneLockTest, TheTeachersWindowKeepsItsProjectAndLetsEveryCloneGo) {
+  struct TCase {
+    const char* what;
+    std::function<void()> prepare;
+    bool written;
+  };
+  std::unique_ptr<TProjectLock> holder;
+  const TCase cases[] = {
+      {"the set written", [] {}, true},
+      {"a clone held by another program",
+       [&] { ASSERT_EQ(TProjectLock::Take(Clone(2).toStdString(), holder), TProjectLock::TResult::Taken); }, false},
+      {"the script's name taken by a folder", [&] { ASSERT_TRUE(QDir().mkdir(Path("run.sh"))); }, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.prepare();
+    calls.messages.clear();
+    CloneFromMenu();
+    EXPECT_EQ(calls.messages.size(), c.written ? 0u : 1u);
+    EXPECT_EQ(QFileInfo::exists(Clone(1)), c.written);
+    EXPECT_EQ(main->ProjectFileName(), Teacher());
+    EXPECT_FALSE(Free(Teacher())) << "another program opens the teacher's project";
+    holder.reset();
+    for (int n = 1; n <= 3; ++n)
+      EXPECT_TRUE(Free(Clone(n))) << Clone(n).toStdString();
+    // The teacher's project still saves as itself.
+    main->SetModified(true);
+    main->Actions().MISave->trigger();
+    EXPECT_EQ(calls.messages.size(), c.written ? 0u : 1u);
+    EXPECT_FALSE(main->Modified());
+    for (int n = 1; n <= 3; ++n)
+      QFile::remove(Clone(n));
+    QFile::remove(Path("run.sh"));
+    QDir().rmdir(Path("run.sh"));
+  }
+}
+
+// A command that cannot write the whole set leaves the folder as it was: an
+// earlier set of clones (the one a class may still be running) and its
+// script, byte for byte, with nothing beside them.
+TEST_F(CloneLockTest, ASetThatCannotBeWrittenWholeLeavesTheFolderAsItWas) {
+  MakeEarlierSet();
+  const std::vector<uint8_t> earlierClone = ReadBytes(Clone(2));
+  const std::vector<uint8_t> earlierScript = ReadBytes(Path("run.sh"));
+  struct TCase {
+    const char* what;
+    std::function<void()> prepare;
+    std::deque<QMessageBox::StandardButton> answers;
+    // What the one message (after the question, where one is asked) names.
+    QString named;
+  };
+  std::unique_ptr<TProjectLock> holder;
+  const TCase cases[] = {
+      {"a clone held by another program",
+       [&] { ASSERT_EQ(TProjectLock::Take(Clone(2).toStdString(), holder), TProjectLock::TResult::Taken); },
+       {},
+       HeldElsewhere + Clone(2)},
+      {"a clone's name taken by a folder",
+       [&] {
+         ASSERT_TRUE(QFile::remove(Clone(2)));
+         ASSERT_TRUE(QDir().mkdir(Clone(2)));
+       },
+       {},
+       Clone(2)},
+      {"the replacement declined", [] {}, {QMessageBox::No}, {}},
+      {"the script's name taken by a folder",
+       [&] {
+         ASSERT_TRUE(QFile::remove(Path("run.sh")));
+         ASSERT_TRUE(QDir().mkdir(Path("run.sh")));
+       },
+       {QMessageBox::Yes},
+       Path("run.sh")},
+      {"the teacher's project opened from the set",
+       [&] {
+         OpenFromMenu(Clone(2));
+         ASSERT_EQ(main->ProjectFileName(), Clone(2));
+       },
+       {},
+       Clone(2)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    OpenFromMenu(Teacher());
+    calls.messages.clear();
+    c.prepare();
+    const QString teacher = main->ProjectFileName();
+    const auto before = Contents(dir.path());
+    calls.messages.clear();
+    CloneFromMenu(c.answers);
+    EXPECT_EQ(Contents(dir.path()), before);
+    const size_t asked = c.answers.empty() ? 0 : 1;
+    ASSERT_EQ(calls.messages.size(), asked + (c.named.isEmpty() ? 0 : 1));
+    if (!c.named.isEmpty()) {
+      EXPECT_TRUE(calls.messages.back().text.contains(c.named)) << calls.messages.back().text.toStdString();
+    }
+    EXPECT_FALSE(Free(teacher));
+    holder.reset();
+    if (QFileInfo(Clone(2)).isDir()) {
+      ASSERT_TRUE(QDir().rmdir(Clone(2)));
+      WriteBytes(Clone(2), earlierClone);
+    }
+    if (QFileInfo(Path("run.sh")).isDir()) {
+      ASSERT_TRUE(QDir().rmdir(Path("run.sh")));
+      WriteBytes(Path("run.sh"), earlierScript);
+    }
+  }
+}
+
+// Clones of an earlier set are replaced only after the teacher says so, and
+// then all of them, with the project as it is now.
+TEST_F(CloneLockTest, AnEarlierSetIsReplacedWhenTheTeacherSaysSo) {
+  MakeEarlierSet();
+  const std::vector<uint8_t> earlier = ReadBytes(Clone(2));
+  CloneFromMenu({QMessageBox::Yes});
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_EQ(calls.messages[0].icon, QMessageBox::Question);
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_TRUE(calls.messages[0].text.contains(Clone(n))) << calls.messages[0].text.toStdString();
+  EXPECT_NE(ReadBytes(Clone(2)), earlier);
+  EXPECT_EQ(ReadBytes(Clone(2)), ReadBytes(Clone(1)));
+  EXPECT_EQ(ReadBytes(Clone(3)), ReadBytes(Clone(1)));
+  // Nothing is left beside the set but its files and the teacher's.
+  EXPECT_TRUE(QDir(dir.path()).entryList({"~gfm*", ".set*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
 
 } // namespace projectlocks
