@@ -1,6 +1,7 @@
 #include "model/FormBitModel.h"
 
 #include "data/TextConversion.h"
+#include "data/TagStream.h"
 #include "data/TimeSerie.h"
 #include "gis/GArray.h"
 #include "gis/GIS.h"
@@ -44,9 +45,9 @@ TFBitModel::TFBitModel() {
   nz = engine->N2;
   axes.Fill();
   BuildOutputQuantities(*engine, outputs, channel, seriesLevels);
-  // The model keeps one series per output quantity: a stored list of more is
-  // no list this model wrote.
-  GetSeriesList()->SetMaxCount(kOutputQuantityCount);
+  // The model keeps one series per output quantity: a stored list of many
+  // times more is no list this model wrote.
+  GetSeriesList()->SetMaxCount(CountWithRoom(kOutputQuantityCount));
   CreateArrays();
   snapshot.Publish(*engine, outputs);
   SetOutputInterval(1e-9);

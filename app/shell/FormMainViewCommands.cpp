@@ -2,9 +2,11 @@
 // model's array layers.
 #include "shell/FormMain.h"
 
+#include "base/ModalCalls.h"
 #include "gis/GIS.h"
 #include "model/FormBitModel.h"
 #include "model/FormModel3D.h"
+#include "shell/ProjectBodyBounds.h"
 #include "shell/ViewFactory.h"
 #include "shell/actions/MainActions.h"
 #include "base/FormGisView.h"
@@ -102,6 +104,14 @@ void TFMain::BEditObjClick() {
 TFSimpleView* TFMain::NewViewWindow(int kind, const QString& caption) {
   if (!FViews || !FGis)
     return nullptr;
+  // A project of more windows than a project file holds would save and then
+  // never open again: the one too many is not opened.
+  if (Views().size() >= MaxWindowsByCommand()) {
+    ShowErrorMessage(this, QString::fromUtf8("Окон в проекте: %1 - больше проект не вмещает.\n"
+                                             "Закройте одно из окон, чтобы открыть новое.")
+                               .arg(Views().size()));
+    return nullptr;
+  }
   TFSimpleView* view = FViews->Create(kind, *this, FModel.get());
   if (!view)
     return nullptr;

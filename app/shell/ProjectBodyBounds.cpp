@@ -32,22 +32,25 @@ constexpr int64_t kWindowTexts = 12;
 // sections and isosurfaces, many times over.
 constexpr int64_t kWindowSettings = 64 * 1024;
 // The windows of a project: see the header.
-constexpr int64_t kWindows = 200;
+constexpr int64_t kWindows = 256;
+// The windows a 3D view opens by itself, once each, for a picked cell and a
+// picked limb of the tree: the window commands leave room for them.
+constexpr int64_t kPickWindows = 2;
 // The objects of a project: a layer for each array of the model, the map
-// picture and the model area. (The program adds no other object.)
-constexpr int64_t kObjects = kEngineArrayCount + 2;
+// picture and the model area (the program adds no other object), with room.
+constexpr int64_t kObjects = CountWithRoom(kEngineArrayCount + 2);
 // The records of the richest object the program writes, a layer (a
 // three-dimensional or a triangulated array): 4 of its quantity, 13 of the
-// object, 47 of the array and 3 of its own kind, each once.
-constexpr int64_t kObjectRecords = 4 + 13 + 47 + 3;
+// object, 47 of the array and 3 of its own kind, each once; with room.
+constexpr int64_t kObjectRecords = CountWithRoom(4 + 13 + 47 + 3);
 // The records of a window image: the richest window, the discharge-tree view,
-// writes 32 and a chart fewer; each reader looks its records up one by one,
-// so the count is held to four times that.
-constexpr int64_t kWindowRecords = 128;
+// writes 32 and a chart fewer; with room.
+constexpr int64_t kWindowRecords = CountWithRoom(32);
 // The model image's records: the model window's block (ids 0 to 22), then the
-// breakdown model's (ids 0 to 7).
+// breakdown model's (ids 0 to 7); the image may hold more, with room.
 constexpr int32_t kWindowBlockRecords = 23;
 constexpr int32_t kBreakdownBlockRecords = 8;
+constexpr int64_t kModelRecords = CountWithRoom(kWindowBlockRecords + kBreakdownBlockRecords);
 // The longest number a record holds (a double).
 constexpr int32_t kLongestNumber = 8;
 static_assert(kWindowBlockRecords + kBreakdownBlockRecords <= 64, "one bit per record");
@@ -163,7 +166,9 @@ std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount
 
 int64_t MaxProjectWindows() { return kWindows; }
 
-int64_t MaxModelRecords() { return kWindowBlockRecords + kBreakdownBlockRecords; }
+int64_t MaxWindowsByCommand() { return kWindows - kPickWindows; }
+
+int64_t MaxModelRecords() { return kModelRecords; }
 
 int64_t MaxProjectObjects() { return kObjects; }
 

@@ -15,22 +15,24 @@
 //   record that can be large is held to its own largest, every other record
 //   to the longest text;
 // - a view window: its texts at their longest and its settings; the windows
-//   together: 200 such windows, and no more than 200 windows of any size (the
-//   program sets no number of windows; 200 are far more than a screen shows,
-//   and a window of a few bytes still costs its creation);
+//   together: 256 such windows, and no more than 256 windows of any size (far
+//   more than a screen shows, and a window of a few bytes still costs its
+//   creation); the window commands refuse to open more than a project holds,
+//   so every project the program saves opens;
 // - the body: the parts together.
 // Every record counts, whether a reader takes it or not: bytes a reader would
 // skip still cost the decoding.
 //
 // Counts are bounded too, for an image of a few bytes can stand for seconds
-// of work: the windows of a project (the 200 above), the GIS objects (the
+// of work: the windows of a project (the 256 above), the GIS objects (the
 // layers, the map picture and the model area), the records of an object image
-// (those of the richest object the program writes), of a window image (a few
-// times those of the richest window) and of the model image
-// (the records the program writes there, each once); the model itself
-// holds its series list to one series per output quantity. A record of the
-// model that no reader takes, or a repeat of one already taken, is skipped:
-// its data are not kept.
+// (those of the richest object the program writes), of a window image (those
+// of the richest window) and of the model image (the records the program
+// writes there, each once); the model itself holds its series list to its
+// output quantities. Each count but the windows' is a few times what the
+// program writes (CountWithRoom), so that a record more never makes the
+// program's own projects unopenable. A record of the model that no reader
+// takes, or a repeat of one already taken, is skipped: its data are not kept.
 
 #include "data/TagStream.h"
 
@@ -67,9 +69,12 @@ int64_t MaxProjectBodySize();
 std::string BodyImageTooLarge(TBodyPart part, int64_t index, int64_t objectCount);
 
 // The most view windows a project holds, and the most records its model image
-// holds (each record the program writes there once).
+// holds.
 int64_t MaxProjectWindows();
 int64_t MaxModelRecords();
+// The most view windows the window commands open: a project's bound less the
+// windows a 3D view opens by itself.
+int64_t MaxWindowsByCommand();
 // The most GIS objects a project holds, and the most records one object image
 // holds.
 int64_t MaxProjectObjects();

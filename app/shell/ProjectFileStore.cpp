@@ -9,6 +9,7 @@
 #include "shell/EarlierSteps.h"
 #include "shell/FormInfo.h"
 #include "shell/FormMain.h"
+#include "shell/ProjectBodyBounds.h"
 #include "shell/ProjectLock.h"
 #include "shell/StepFiles.h"
 #include "shell/Projectfile.h"
@@ -461,6 +462,13 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
     ShowErrorMessage(&main, Text("Имя") + " \"" + path + "\" " + Text("совпадает с именем файла решетки проекта.") +
                                 "\n" + Text("Проект не сохранен: выберите имя с расширением") + " \"" +
                                 TFMain::ProjectExtension + "\".");
+    return false;
+  }
+  // The window commands keep within what a project file holds; should a
+  // project hold more all the same, its file would never open again.
+  TBodyTally windows;
+  if (!windows.TakeWindowCount(main.Views().size())) {
+    ReportUnsavableValue(main, path, windows.Reason());
     return false;
   }
   // Two programs must not write the same files over each other.

@@ -134,8 +134,15 @@ struct TTagRecord {
 enum class TLargeRecords { InMemory, InStream };
 inline constexpr int64_t kInStreamRecordSize = 64 * 1024;
 // A reading container parses an image of any number of records unless told
-// the most its writer puts there.
+// the most its reader takes.
 inline constexpr int32_t kAnyRecordCount = std::numeric_limits<int32_t>::max();
+// A reader bounded in count (records of an image, items of a list) takes a
+// few times what its writer writes: a bound that sat on the writer's count
+// would make every file unreadable once the writer gains one more, and what
+// it keeps out (millions of records) is as far beyond four times a count as
+// beyond the count itself.
+inline constexpr int32_t kCountRoom = 4;
+constexpr int32_t CountWithRoom(int32_t written) { return written * kCountRoom; }
 
 // The framing of one record of an image: id, group, size, and the length of
 // the data that follow (the size again, or 0 when the record holds none). The

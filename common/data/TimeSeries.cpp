@@ -128,9 +128,9 @@ void TTimeSeries::Load(TStream* stream) {
   // the series take it, so a damaged image costs nothing for bytes no series
   // takes.
   {
-    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream, kHeaderRecords);
+    TTagStream header(stream, TagStreamRead, TLargeRecords::InStream, CountWithRoom(kHeaderRecords));
     if (header.TooManyRecords())
-      throw EDamagedImage("список рядов: записей больше " + std::to_string(kHeaderRecords));
+      throw EDamagedImage("список рядов: записей больше " + std::to_string(CountWithRoom(kHeaderRecords)));
     header.SetGroup(7002);
     n = header.ReadInt(0);
     format = header.ReadInt(TagImageFormat);
@@ -145,10 +145,10 @@ void TTimeSeries::Load(TStream* stream) {
       break;
     auto serie = std::make_unique<TTimeSerie>(defaultCapacity);
     if (format == TagImageFormat) {
-      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream, TTimeSerie::ImageRecords);
+      TTagStream image(stream, TagStreamRead, TLargeRecords::InStream, CountWithRoom(TTimeSerie::ImageRecords));
       if (image.TooManyRecords())
         throw EDamagedImage("список рядов, ряд " + std::to_string(i + 1) + ": записей больше " +
-                            std::to_string(TTimeSerie::ImageRecords));
+                            std::to_string(CountWithRoom(TTimeSerie::ImageRecords)));
       serie->Load(image);
     } else if (format == PackedFormat) {
       try {

@@ -53,6 +53,7 @@ public:
   // The most series a loaded list may hold: the owner's quantities. A list
   // that claims more is refused before any series is made.
   void SetMaxCount(int count) { maxCount = count; }
+  int MaxCount() const { return maxCount; }
   // Clears, then reads the list; an empty list for no stream. A list of more
   // than the most series, or a packed image cut short or damaged, raises
   // EDamagedImage naming the list, with the series read so far kept. The

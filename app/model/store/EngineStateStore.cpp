@@ -847,10 +847,10 @@ void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
   RequireSoundParamImage(stream, heap, electrodes, runTime);
   std::vector<TMaterial> materials;
   {
-    TTagStream* child = stream.OpenChild(kParamMaterials, kMaterialRecords);
+    TTagStream* child = stream.OpenChild(kParamMaterials, CountWithRoom(kMaterialRecords));
     try {
       if (child->TooManyRecords())
-        throw EModelImageError("материалы: записей больше " + std::to_string(kMaterialRecords));
+        throw EModelImageError("материалы: записей больше " + std::to_string(CountWithRoom(kMaterialRecords)));
       materials = StageMaterials(*child, heap.MaterialCount);
     } catch (...) {
       stream.CloseChild();

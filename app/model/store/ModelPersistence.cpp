@@ -193,9 +193,9 @@ TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, T
                                             TBreakdownModelState& state, bool takeStoredElectrodes, double runTime) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
-  ReadChild(stream, ModelBlock::EngineParamsRecord, HeapParamsRecordCount(), "параметры модели",
+  ReadChild(stream, ModelBlock::EngineParamsRecord, CountWithRoom(HeapParamsRecordCount()), "параметры модели",
             [&](TTagStream& child) { ReadHeapParams(child, engine, runTime); });
-  ReadChild(stream, ModelBlock::TreeRecord, EngineImage::kTreeRecords, "дерево разряда",
+  ReadChild(stream, ModelBlock::TreeRecord, CountWithRoom(EngineImage::kTreeRecords), "дерево разряда",
             [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
   stream.Read(state.repeatLimit, 2);
   stream.Read(state.repeatCount, 3);

@@ -11,6 +11,7 @@
 #include "plots/series/FormSeriesDataViewEx.h"
 #include "plots/series/FrameEditTimeSeries.h"
 #include "shell/PlotWindowMakers.h"
+#include "shell/ProjectBodyBounds.h"
 #include "shell/ProgramIcon.h"
 #include "plots/ChartPanel.h"
 #include "plots/FormSimplePlotLook.h"
@@ -127,6 +128,39 @@ TEST_F(PlotWindowTest, PlotsFromTheWindowsMenuComeBackWithTheirChoices) {
   ASSERT_NE(loadedTree, nullptr);
   EXPECT_EQ(static_cast<TFModel*>(loadedTree->Model), main->Model());
   EXPECT_EQ(loadedTree->ChannelMode, TFTreePlot::LastGrowth);
+}
+
+// The windows of a project all come back when it opens: a window command
+// that would open more than a project file holds says so and opens nothing,
+// and what the commands opened saves and opens whole. A project of 230
+// windows saved by an earlier build opens too.
+TEST_F(PlotWindowTest, EveryWindowTheCommandsOpenSavesAndOpens) {
+  main->MINewClick();
+  calls.messages.clear();
+  while (calls.messages.empty() && main->Views().size() <= MaxProjectWindows())
+    ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MINewPlot));
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.startsWith(QString::fromUtf8("Окон в проекте: ")))
+      << calls.messages[0].text.toStdString();
+  const qsizetype opened = main->Views().size();
+  EXPECT_LT(opened, MaxProjectWindows());
+
+  const QString path = dir.filePath("windows.vzt");
+  main->UpdateCaption(path);
+  ASSERT_TRUE(main->MISaveClick(TSaveSender::Button));
+  calls.messages.clear();
+  main->OpenProject(path);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->ProjectFileName(), path);
+  EXPECT_EQ(main->Views().size(), opened);
+
+  const QString earlier = dir.filePath("earlier.vzt");
+  ASSERT_TRUE(QFile::copy(QString::fromUtf8(KESTOVAR_SHELL_CASES "/project-230-windows.vzt"), earlier));
+  calls.messages.clear();
+  main->OpenProject(earlier);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->ProjectFileName(), earlier);
+  EXPECT_EQ(main->Views().size(), 230);
 }
 
 // The leaf of a data menu that stands for the object, at any depth.

@@ -23,7 +23,9 @@
 #include "model/breakdown/OutputQuantities.h"
 #include "model/store/EngineStateStore.h"
 #include "model/store/ModelPersistence.h"
+#include "plots/FormSelectTimeSeries.h"
 #include "plots/FormSimplePlot.h"
+#include "plots/FormTimePlot.h"
 
 #include "support/CraftedBodies.h"
 
@@ -623,7 +625,7 @@ const TCraftedBody CraftedBodies[] = {
     // Counts no project has: each within every byte bound, each costing far
     // more than its file.
     {"fourMillionEmptySeries", TEnvelope::Compressed, [](auto& plain) { return WithEmptySeries(plain, 4000000); },
-     [] { return "список рядов: рядов больше " + std::to_string(kOutputQuantityCount); }},
+     [] { return "список рядов: рядов больше " + std::to_string(CountWithRoom(kOutputQuantityCount)); }},
     {"modelRecordsOf32KiBFillingTheModel", TEnvelope::Compressed,
      [](auto& plain) { return WithModelRecords(plain, 26237, 32 * 1024); },
      [] { return "модель: записей больше " + std::to_string(MaxModelRecords()); }},
@@ -644,10 +646,10 @@ const TCraftedBody CraftedBodies[] = {
      [](auto& plain) {
        return WithEmptyRecords(plain, ModelBlock::BreakdownGroup, ModelBlock::EngineParamsRecord, 6000000);
      },
-     [] { return "параметры модели: записей больше " + std::to_string(HeapParamsRecordCount()); }},
+     [] { return "параметры модели: записей больше " + std::to_string(CountWithRoom(HeapParamsRecordCount())); }},
     {"seriesListOfManyEmptyRecords", TEnvelope::Compressed,
      [](auto& plain) { return WithEmptyRecords(plain, ModelBlock::WindowGroup, ModelBlock::SeriesRecord, 15000000); },
-     [] { return std::string("список рядов: записей больше 2"); }},
+     [] { return "список рядов: записей больше " + std::to_string(CountWithRoom(2)); }},
     // GIS objects in counts no project has, each within every byte bound:
     // empty images, images of empty records, bare arrays that each make a
     // layer.
@@ -820,6 +822,88 @@ TEST_F(ProjectFileTest, TheLargestImagesTheProgramWritesFitTheirBounds) {
   EXPECT_GT(largest, MaxBodyImageSize(TBodyPart::Window) * 3 / 4);
 }
 
+// Each count a body is held to, against the most the program's own commands
+// make: a run to its breakdown (every output series, every layer of the
+// model) and a window of every kind the loader recreates, the time plot
+// showing every quantity. Each bound leaves the writer room to grow (a record
+// more must not make these projects unopenable), and the project opens.
+TEST_F(ProjectFileTest, EveryCountBoundHasRoomOverTheLargestProjectTheProgramMakes) {
+  ASSERT_NO_FATAL_FAILURE(NewRunProject());
+  TViewFactory programViews;
+  RegisterViewMakers(programViews);
+  RegisterPlotWindows(programViews);
+  for (int kind : {WindowKindTimePlot, WindowKindDimPlot, WindowKindTreePlot, WindowKindArrayPlot,
+                   WindowKindArray3DPlot, WindowKindModelInfo, WindowKindSectionView, WindowKindBit3DView}) {
+    TFSimpleView* view = programViews.Create(kind, *main, main->Model());
+    ASSERT_NE(view, nullptr);
+    main->AddView(view);
+    if (auto* plot = dynamic_cast<TFTimePlot*>(view))
+      for (int k = 0; k < main->Model()->GetSeriesCount(); ++k)
+        plot->SeriesItemClick(KeyOf(*main->Model()->GetSeries(k)));
+  }
+  const int seriesCount = main->Model()->GetSeriesCount();
+  const int seriesBound = main->Model()->GetSeriesList()->MaxCount();
+  const QString path = Path("largest.vzt");
+  ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(path));
+  EXPECT_EQ(main->Views().size(), 8);
+  EXPECT_EQ(main->Model()->GetSeriesCount(), seriesCount);
+
+  const std::vector<uint8_t> plain = UnpackedImage(path);
+  const TProjectBodyLayout layout = LayoutOf(plain);
+  TMemoryStream body(plain);
+  body.SetPosition(layout.gisStart);
+  auto nextImageRecords = [&body] {
+    TTagStream image(&body, TagStreamRead);
+    return static_cast<int64_t>(image.Records().size());
+  };
+  nextImageRecords(); // the GIS header
+  int64_t objectRecords = 0;
+  for (int32_t k = 0; k < layout.objectCount; ++k)
+    objectRecords = std::max(objectRecords, nextImageRecords());
+  const int64_t modelRecords = nextImageRecords();
+  int64_t windowRecords = 0;
+  for (int32_t k = 0; k < layout.windowCount; ++k)
+    windowRecords = std::max(windowRecords, nextImageRecords());
+
+  struct TCount {
+    const char* what;
+    int64_t written;
+    int64_t bound;
+  };
+  const TCount counts[] = {
+      {"GIS objects", layout.objectCount, MaxProjectObjects()},
+      {"records of a GIS object", objectRecords, MaxObjectRecords()},
+      {"records of the model", modelRecords, MaxModelRecords()},
+      {"series of the model", seriesCount, seriesBound},
+      {"records of a window", windowRecords, MaxWindowRecords()},
+  };
+  for (const TCount& count : counts) {
+    EXPECT_GT(count.written, 0) << count.what;
+    EXPECT_LE(2 * count.written, count.bound) << count.what;
+  }
+}
+
+// Should a project hold more windows than a file of it may (the window
+// commands open fewer), the save refuses to write a file that would never
+// open, and the one on disk stays as it was.
+TEST_F(ProjectFileTest, AProjectOfMoreWindowsThanItsFileHoldsIsNotSaved) {
+  main->MINewClick();
+  const QString path = Path("windows.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  const std::vector<uint8_t> before = ReadBytes(path);
+  while (main->Views().size() <= MaxProjectWindows())
+    AddFakeView(*main, WindowKindTimePlot, "время", 9);
+  main->SetModified(true);
+  calls.messages.clear();
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::Button));
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(
+      calls.messages[0].text.contains(QString::fromStdString("окон больше " + std::to_string(MaxProjectWindows()))))
+      << calls.messages[0].text.toStdString();
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_TRUE(main->Modified());
+}
+
 // The model image the program writes holds every record it has once, and the
 // body's bounds keep each of them for its reader; a second copy of one is
 // skipped.
@@ -830,7 +914,7 @@ TEST_F(ProjectFileTest, EveryRecordTheModelWritesIsKeptOnce) {
   stream.SetPosition(0);
   TTagStream image(&stream, TagStreamRead);
   const std::vector<TTagRecord>& records = image.Records();
-  EXPECT_EQ(static_cast<int64_t>(records.size()), MaxModelRecords());
+  EXPECT_LT(static_cast<int64_t>(records.size()), MaxModelRecords());
   TBodyTally tally;
   ASSERT_TRUE(tally.StartImage(2, 0, static_cast<int64_t>(records.size())));
   auto header = [](const TTagRecord& record) {
