@@ -13,6 +13,7 @@
 #include "model/worker/CalcError.h"
 #include "model/breakdown/ProjectBase.h"
 #include "model/breakdown/RunCheck.h"
+#include "model/breakdown/SoundAppliedVoltages.h"
 #include "data/NoValue.h"
 
 #include <cmath>
@@ -30,6 +31,13 @@ void* CopyOut(const std::vector<double>& v) {
   if (p)
     std::memcpy(p, v.data(), v.size() * sizeof(double));
   return p;
+}
+
+// A preparation or a step of the engine that left the voltages the project
+// stores no number has failed, whatever the solution reported.
+void RequireFiniteVoltages(const TSoundAppliedVoltages& voltages) {
+  if (!voltages.Finite())
+    throw ECalcError("напряжение генератора или потенциал электрода не является конечным числом");
 }
 
 } // namespace
@@ -77,19 +85,24 @@ void TFBitModel::RequireConvergence() const {
 }
 
 void TFBitModel::InitCalculation() {
+  const TSoundAppliedVoltages keep(*engine);
   if (preparationInterrupted)
     THeapReset(engine.get());
   preparationInterrupted = THeapInitCalc(engine.get()) == KORVANE_RUN_INTERRUPTED;
   RequireConvergence();
+  RequireFiniteVoltages(keep);
   if (preparationInterrupted)
     throw ECalcInterrupted();
   TFModel3D::InitCalculation();
 }
 
 void TFBitModel::CalculateStep() {
+  const TSoundAppliedVoltages keep(*engine);
   // A solution broken off by a request still makes a whole step (the engine
   // uses it as far as it came), so only a diverged one ends the run.
-  timeStep = THeapGoTimeStep(engine.get());
+  // The model takes the step only once it is sound: a failed step leaves the
+  // model's own step as the last good one, which the project saves.
+  const double step = THeapGoTimeStep(engine.get());
   // A model time that is no number poisons the solution too; it is the cause
   // to name then.
   const bool timeFinite = std::isfinite(engine->Time);
@@ -97,8 +110,10 @@ void TFBitModel::CalculateStep() {
     RequireConvergence();
   // A step that is not a number would never reach a stop time: the run ends
   // with an error instead of running on without end.
-  if (!timeFinite || !std::isfinite(timeStep))
+  if (!timeFinite || !std::isfinite(step))
     throw ECalcError("шаг по времени или время модели не является конечным числом");
+  RequireFiniteVoltages(keep);
+  timeStep = step;
   stageCount = engine->Nodes.count;
   TFModel3D::CalculateStep();
 }

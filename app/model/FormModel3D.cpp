@@ -1,6 +1,7 @@
 #include "model/FormModel3D.h"
 
 #include "data/ArrayBuildProgress.h"
+#include "data/NoValue.h"
 #include "gis/ArrayBuilder.h"
 #include "gis/GArray.h"
 #include "gis/GArrayI.h"
@@ -36,6 +37,13 @@ std::int32_t ToInt32(double v) {
   if (!(v > static_cast<double>(INT_MIN) - 1.0 && v < static_cast<double>(INT_MAX) + 1.0))
     return INT_MIN;
   return static_cast<std::int32_t>(v);
+}
+
+// A run that overflowed leaves cells that are no number; in a layer they are
+// cells without a value, which the layer shows, measures and saves as such.
+void MarkNonFiniteAsNoValue(double* values, size_t count) {
+  std::replace_if(
+      values, values + count, [](double v) { return !std::isfinite(v); }, NoValue);
 }
 
 bool IsGridLayer(const TGObj* o) {
@@ -306,6 +314,7 @@ void TFModel3D::FillLayerFromModel(TGObj* layer, int id) {
   GetArrayData(id, &values);
   if (!values)
     return;
+  MarkNonFiniteAsNoValue(values, static_cast<size_t>(GetArrayValueCount(id)));
   if (VolumeLayer::IsVolume(layer)) {
     int lx = 0, ly = 0, lz = 0;
     VolumeLayer::Sizes(layer, lx, ly, lz);
