@@ -356,7 +356,7 @@ void TFMain::HandleMessage(int message) {
         FStartRun = false;
       }
       break;
-    case WM_START_CALCULATION: BStartClick(); break;
+    case WM_START_CALCULATION: StartCalculation(true); break;
     case WM_REFRESH_VIEWS: RefreshIfDue(); break;
     default: break;
     }
@@ -691,8 +691,13 @@ bool TFMain::MISaveAsClick() {
   const QString oldName = FProjectFileName;
   UpdateCaption(file);
   WriteLastProjectFolder(file);
-  if (MISaveClick(TSaveSender::MenuSaveAs))
+  if (MISaveClick(TSaveSender::MenuSaveAs)) {
+    // The series decided for the old name is no decision for the new one: the
+    // old project's steps stay, and the new name's own are asked about.
+    if (file != oldName)
+      ForgetStepSeries();
     return true;
+  }
   // A name that could not be written would fail every later save the same way.
   UpdateCaption(oldName);
   return false;
@@ -758,6 +763,14 @@ bool TFMain::SaveStep() {
   if (!StepFilesAllowed())
     return false;
   QString name = StepFileName(FStepCounter);
+  // A removal asked for another project than the one the steps now go
+  // beside replaces nothing here.
+  if (FEarlierSteps && FEarlierSteps->Project() != StepBaseName())
+    FEarlierSteps.reset();
+  // Noted before the first step goes in place: a program killed between the
+  // step and the removal leaves the note, and the next open finishes it.
+  if (FEarlierSteps && !FProjectFiles->AnnounceEarlierSteps(*this, *FEarlierSteps))
+    return false;
   ++FStepCounter;
   if (FProjectFiles->WriteStepFile(*this, name)) {
     // Writing the step cleared the parts' flags, but the project file itself
@@ -767,7 +780,10 @@ bool TFMain::SaveStep() {
     return true;
   }
   // The number is used again by the next step, so no step file is ever missing
-  // from the row; the write has said what went wrong.
+  // from the row; the write has said what went wrong. The earlier series stays
+  // whole until a first step is in place.
   --FStepCounter;
+  if (FEarlierSteps)
+    FEarlierSteps->Withdraw();
   return false;
 }

@@ -377,6 +377,11 @@ private:
   // yes, or no (the run goes on without step files).
   enum class TStepSeries { Unasked, Writing, Declined };
   TStepSeries FStepSeries = TStepSeries::Unasked;
+  // The run was started from the command line ("-r"): a batch run that nobody
+  // watches, so nothing about its step files is asked.
+  bool FUnattendedRun = false;
+  // Starts or continues the run; unattended for the command line's run.
+  void StartCalculation(bool unattended);
   // The step files of an earlier run that the series replaces once its first
   // step is in place.
   std::unique_ptr<TEarlierSteps> FEarlierSteps;
