@@ -11,6 +11,7 @@
 #include "shell/FormInfo.h"
 #include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
+#include "shell/ProjectNameLength.h"
 #include "shell/Projectfile.h"
 #include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
@@ -688,6 +689,8 @@ bool TFMain::MISaveAsClick() {
     return false;
   // Step files are named around the extension: a name without one gets it.
   file = WithExtension(file, ProjectExtension);
+  if (!NameFitsBesideItself(file))
+    return false;
   const QString oldName = FProjectFileName;
   UpdateCaption(file);
   WriteLastProjectFolder(file);
@@ -700,6 +703,19 @@ bool TFMain::MISaveAsClick() {
   }
   // A name that could not be written would fail every later save the same way.
   UpdateCaption(oldName);
+  return false;
+}
+
+bool TFMain::NameFitsBesideItself(const QString& file) {
+  const int excess = ExcessNameLength(file);
+  if (excess == 0)
+    return true;
+  ShowErrorMessage(
+      this, Text("Слишком длинное имя файла проекта:") + "\n" + file + "\n" +
+                Text("Рядом с проектом программа создает файлы с более длинными именами (шаги расчета, "
+                     "временные файлы), а таких длинных имен файловая система не принимает.") +
+                "\n" +
+                Text("Проект не сохранен: сократите имя на %1 байт (русская буква занимает 2 байта).").arg(excess));
   return false;
 }
 

@@ -382,6 +382,9 @@ private:
   bool FUnattendedRun = false;
   // Starts or continues the run; unattended for the command line's run.
   void StartCalculation(bool unattended);
+  // Whether a project may be saved under the name: false, the user told,
+  // where a file the project makes beside itself would get too long a name.
+  bool NameFitsBesideItself(const QString& file);
   // The step files of an earlier run that the series replaces once its first
   // step is in place.
   std::unique_ptr<TEarlierSteps> FEarlierSteps;

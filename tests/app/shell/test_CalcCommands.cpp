@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <vector>
 
@@ -687,5 +688,76 @@ TEST_P(SaveAsBeforeTheFirstStepTest, LeavesTheFirstProjectsEarlierSteps) {
 INSTANTIATE_TEST_SUITE_P(Names, SaveAsBeforeTheFirstStepTest,
                          ::testing::Values(TSaveAsCase{"NewName", false}, TSaveAsCase{"NameWithItsOwnSteps", true}),
                          [](const ::testing::TestParamInfo<TSaveAsCase>& info) { return info.param.name; });
+
+// The save dialog takes names up to the folder's limit, but beside the project
+// go longer names: temporary files, locks, the lattice side file, the step
+// files with theirs. A name is taken only when all of them fit, for any step
+// number: the project then saves, runs with its step files, saves paused and
+// opens again. A longer name is refused at once, and nothing is written.
+struct TNameLength {
+  const char* name;
+  int bytes; // of the file name with ".vzt"
+  bool cyrillic;
+  bool taken;
+};
+
+// clang-format off
+const TNameLength NameLengths[] = {
+    {"Latin200",          200, false, true},
+    {"LongestLatin",      227, false, true},
+    {"Latin228",          228, false, false},
+    {"Latin233",          233, false, false},
+    {"Latin234",          234, false, false},
+    {"Latin238",          238, false, false},
+    {"Latin239",          239, false, false},
+    {"Latin243",          243, false, false},
+    {"Latin244",          244, false, false},
+    {"Latin255",          255, false, false},
+    {"LongestCyrillic",   226, true,  true},
+    {"Cyrillic228",       228, true,  false},
+    {"Cyrillic238",       238, true,  false},
+};
+// clang-format on
+
+void PrintTo(const TNameLength& c, std::ostream* os) { *os << c.name; }
+
+class ProjectNameLengthTest : public CalcCommandsTest, public ::testing::WithParamInterface<TNameLength> {};
+
+TEST_P(ProjectNameLengthTest, IsTakenOnlyWhereEveryFileBesideTheProjectFits) {
+  const TNameLength c = GetParam();
+  const int letters = c.cyrillic ? (c.bytes - 4) / 2 : c.bytes - 4;
+  const QString stem(letters, c.cyrillic ? QChar(0x0434) : QChar('a'));
+  const QString project = dir.filePath(stem + ".vzt");
+  ASSERT_EQ(QFile::encodeName(QFileInfo(project).fileName()).size(), c.bytes);
+  NewProjectWithStepFiles(3);
+  calls.fileAnswers = {project};
+  main->Actions().MISaveAs->trigger();
+  if (!c.taken) {
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_EQ(calls.messages[0].text.section('\n', 0, 0).toStdString(), "Слишком длинное имя файла проекта:");
+    EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+    return;
+  }
+  ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_EQ(main->ProjectFileName(), project);
+  main->Actions().Bstart->trigger();
+  ASSERT_TRUE(WaitForState(CalcPaused));
+  ProcessPostedEvents();
+  ASSERT_GT(main->StepCounter(), 1);
+  EXPECT_EQ(StepFilesIn(dir.path(), stem), StepSeries(stem, main->StepCounter()));
+  main->Actions().MISave->trigger();
+  main->OpenProject(project);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->CalcState(), CalcPaused);
+  EXPECT_EQ(main->ProjectFileName(), project);
+  // The largest step number a run can count.
+  main->SetStepCounter(INT_MAX - 1);
+  EXPECT_TRUE(main->SaveStep());
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ProjectNameLengthTest, ::testing::ValuesIn(NameLengths),
+                         [](const ::testing::TestParamInfo<TNameLength>& info) { return info.param.name; });
 
 } // namespace
