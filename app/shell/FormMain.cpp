@@ -11,6 +11,7 @@
 #include "shell/FormInfo.h"
 #include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
+#include "shell/ProjectNameLength.h"
 #include "shell/Projectfile.h"
 #include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
@@ -356,7 +357,7 @@ void TFMain::HandleMessage(int message) {
         FStartRun = false;
       }
       break;
-    case WM_START_CALCULATION: BStartClick(); break;
+    case WM_START_CALCULATION: StartCalculation(true); break;
     case WM_REFRESH_VIEWS: RefreshIfDue(); break;
     default: break;
     }
@@ -692,13 +693,33 @@ bool TFMain::MISaveAsClick() {
     return false;
   // Step files are named around the extension: a name without one gets it.
   file = WithExtension(file, ProjectExtension);
+  if (!NameFitsBesideItself(file))
+    return false;
   const QString oldName = FProjectFileName;
   UpdateCaption(file);
   WriteLastProjectFolder(file);
-  if (MISaveClick(TSaveSender::MenuSaveAs))
+  if (MISaveClick(TSaveSender::MenuSaveAs)) {
+    // The series decided for the old name is no decision for the new one: the
+    // old project's steps stay, and the new name's own are asked about.
+    if (file != oldName)
+      ForgetStepSeries();
     return true;
+  }
   // A name that could not be written would fail every later save the same way.
   UpdateCaption(oldName);
+  return false;
+}
+
+bool TFMain::NameFitsBesideItself(const QString& file) {
+  const int excess = ExcessNameLength(file);
+  if (excess == 0)
+    return true;
+  ShowErrorMessage(
+      this, Text("Слишком длинное имя файла проекта:") + "\n" + file + "\n" +
+                Text("Рядом с проектом программа создает файлы с более длинными именами (шаги расчета, "
+                     "временные файлы), а таких длинных имен файловая система не принимает.") +
+                "\n" +
+                Text("Проект не сохранен: сократите имя на %1 байт (русская буква занимает 2 байта).").arg(excess));
   return false;
 }
 
@@ -762,6 +783,14 @@ bool TFMain::SaveStep() {
   if (!StepFilesAllowed())
     return false;
   QString name = StepFileName(FStepCounter);
+  // A removal asked for another project than the one the steps now go
+  // beside replaces nothing here.
+  if (FEarlierSteps && FEarlierSteps->Project() != StepBaseName())
+    FEarlierSteps.reset();
+  // Noted before the first step goes in place: a program killed between the
+  // step and the removal leaves the note, and the next open finishes it.
+  if (FEarlierSteps && !FProjectFiles->AnnounceEarlierSteps(*this, *FEarlierSteps))
+    return false;
   ++FStepCounter;
   if (FProjectFiles->WriteStepFile(*this, name)) {
     // Writing the step cleared the parts' flags, but the project file itself
@@ -771,7 +800,10 @@ bool TFMain::SaveStep() {
     return true;
   }
   // The number is used again by the next step, so no step file is ever missing
-  // from the row; the write has said what went wrong.
+  // from the row; the write has said what went wrong. The earlier series stays
+  // whole until a first step is in place.
   --FStepCounter;
+  if (FEarlierSteps)
+    FEarlierSteps->Withdraw();
   return false;
 }

@@ -386,6 +386,14 @@ private:
   // yes, or no (the run goes on without step files).
   enum class TStepSeries { Unasked, Writing, Declined };
   TStepSeries FStepSeries = TStepSeries::Unasked;
+  // The run was started from the command line ("-r"): a batch run that nobody
+  // watches, so nothing about its step files is asked.
+  bool FUnattendedRun = false;
+  // Starts or continues the run; unattended for the command line's run.
+  void StartCalculation(bool unattended);
+  // Whether a project may be saved under the name: false, the user told,
+  // where a file the project makes beside itself would get too long a name.
+  bool NameFitsBesideItself(const QString& file);
   // The step files of an earlier run that the series replaces once its first
   // step is in place.
   std::unique_ptr<TEarlierSteps> FEarlierSteps;

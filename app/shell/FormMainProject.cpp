@@ -199,9 +199,12 @@ bool TFMain::FormClose() {
 
 // --- calculation commands -------------------------------------------------------
 
-void TFMain::BStartClick() {
+void TFMain::BStartClick() { StartCalculation(false); }
+
+void TFMain::StartCalculation(bool unattended) {
   if (!FModel)
     return;
+  FUnattendedRun = unattended;
   // A fresh run begins a new series of step files: what the student decides
   // about it is asked before the run, not in the middle of its first step.
   if (FCalcState != CalcPaused) {

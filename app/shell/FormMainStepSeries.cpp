@@ -1,6 +1,7 @@
 // The main window's series of step files: a run's step files go only where
 // the student saved the project, and replace those of an earlier run of it
-// only when the student says so.
+// only when the student says so (a batch run from the command line asks
+// nothing and replaces them).
 #include "shell/FormMain.h"
 
 #include "base/ModalCalls.h"
@@ -33,6 +34,12 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // No question over steps that another program's project keeps.
   if (!FProjectFiles || !FProjectFiles->HoldForStepFiles(*this, StepFileName(firstStep)))
     return false;
+  // A batch run has nobody to answer: it writes its series as a run always
+  // did, replacing the earlier one once its own first step is in place.
+  if (FUnattendedRun) {
+    FEarlierSteps = std::move(earlier);
+    return true;
+  }
   // Written over step by step, the earlier series would be lost from its
   // start and mixed with the new run's.
   const QMessageBox::StandardButton answer = ModalCalls().Message(

@@ -556,13 +556,33 @@ bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
   return HoldForStepFiles(main, path) && WriteProject(main, path);
 }
 
-bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
-  // The step files are the project's: only the program that holds it removes them.
-  const QString notRemoved = Text("Файлы шагов прежнего расчета не удалены.");
-  const TProjectLockTaken taken = LockProject(main, main.ProjectFileName(), TLockUse::Write, notRemoved);
-  if (taken.refused)
+namespace {
+
+// The step files are their project's: only the program that holds it touches
+// them, whatever project the window has open by now.
+bool HoldsProjectOf(TFMain& main, const TEarlierSteps& steps, const QString& outcome) {
+  if (main.ProjectLock() && main.ProjectLock()->Covers(steps.Project().toStdString()))
+    return true;
+  ShowErrorMessage(&main, Text("Проект не удерживается этой программой: ") + steps.Project() + "\n" + outcome);
+  return false;
+}
+
+} // namespace
+
+bool TProjectFileStore::AnnounceEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
+  const QString outcome = Text("Шаг расчета не записан, файлы шагов прежнего расчета остались прежними.");
+  if (!HoldsProjectOf(main, steps, outcome))
     return false;
-  main.HoldProjectLock(taken.lock);
+  QString failure;
+  if (steps.Announce(failure))
+    return true;
+  ReportWriteFailure(main, failure, outcome);
+  return false;
+}
+
+bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
+  if (!HoldsProjectOf(main, steps, Text("Файлы шагов прежнего расчета не удалены.")))
+    return false;
   QString failure;
   if (steps.Remove(failure))
     return true;
@@ -658,6 +678,10 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   }
   main.SetStatusText(0, QString());
   RemoveLeftoversOf(path, ProjectNameOf(path, main.StepCounter()));
+  // A new series killed between its first step and the removal of the
+  // earlier run's steps: the removal is finished by whoever holds the project.
+  if (taken.lock)
+    TEarlierSteps::FinishReplacement(projectName);
   ReportSideFile(main, main.Model());
   if (!taken.lock)
     ReportUnguarded(main, projectName, taken.why);

@@ -55,8 +55,10 @@ public:
   // takes it now.
   bool HoldForStepFiles(TFMain& main, const QString& path) override;
   bool WriteStepFile(TFMain& main, const QString& path) override;
-  // Refused (the user told) unless this program holds the project's lock or
-  // takes it now; a file that cannot be removed is told too.
+  // Both refused (the user told) unless this program holds the lock of the
+  // project whose steps they are; a file that cannot be written or removed is
+  // told too.
+  bool AnnounceEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
   bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
   bool LoadResultData(TFMain& main, const QString& path) override;
 

@@ -20,6 +20,9 @@ public:
   virtual bool HoldForStepFiles(TFMain& main, const QString& path) = 0;
   // Writes a numbered step file of the open project.
   virtual bool WriteStepFile(TFMain& main, const QString& path) = 0;
+  // Notes beside the open project that its new series replaces the step
+  // files of an earlier run, before the series' first step goes in place.
+  virtual bool AnnounceEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;
   // Removes the step files of an earlier run of the open project, which the
   // new run's series has replaced.
   virtual bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;

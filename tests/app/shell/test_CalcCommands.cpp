@@ -6,7 +6,9 @@
 #include "shell/actions/MainActions.h"
 
 #include "data/qt/RegistrySettings.h"
+#include "model/ThreadHold.h"
 #include "shell/MainMessages.h"
+#include "shell/ProjectLock.h"
 #include "base/ScriptedModalCalls.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <vector>
 
@@ -102,6 +105,15 @@ QStringList StepSeries(const QString& stem, int n) {
     names << QString("%1_%2.hex").arg(stem).arg(k, 4, 10, QChar('0'))
           << QString("%1_%2.vzt").arg(stem).arg(k, 4, 10, QChar('0'));
   return names;
+}
+
+// The names of files that are still the ones in earlier (the same inode).
+QStringList StillThere(const std::map<std::string, ino_t>& earlier, const std::map<std::string, ino_t>& now) {
+  QStringList same;
+  for (const auto& [name, inode] : now)
+    if (earlier.count(name) && earlier.at(name) == inode)
+      same << QString::fromStdString(name);
+  return same;
 }
 
 // The run item and the calculation buttons in one state.
@@ -576,5 +588,176 @@ TEST_F(CalcCommandsTest, CommandLineRunEndsTheProgramWithItsStepFile) {
   EXPECT_GT(main->Model()->GetStepCount(), 10);
   EXPECT_EQ(main->ProjectFileName(), project);
 }
+
+// The clones' batch file runs each project with "-r", and a class runs it
+// again: a command-line run over the step files of an earlier run asks
+// nothing. It writes its own series, replacing the earlier one whole, and
+// closes the program with its last step, as the project says.
+TEST_F(CalcCommandsTest, ACommandLineRunOverAnEarlierRunsStepsAsksNothingAndCloses) {
+  const QString project = dir.filePath("batch.vzt");
+  NewProjectWithStepFiles(3);
+  main->SetCloseWhenStopped(1);
+  main->UpdateCaption(project);
+  ASSERT_TRUE(main->MISaveClick(TSaveSender::Button));
+  std::map<std::string, ino_t> earlier;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    main.reset();
+    ProcessPostedEvents();
+    StartMain({"-r", project});
+    ASSERT_TRUE(WaitForState(CalcPaused));
+    ProcessPostedEvents();
+    ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    ASSERT_TRUE(WaitForEvents([&] { return !main->isVisible(); })) << "the program closes after its run";
+    ASSERT_GT(main->StepCounter(), 2);
+    EXPECT_EQ(StepFilesIn(dir.path(), "batch"), StepSeries("batch", main->StepCounter()));
+    const std::map<std::string, ino_t> now = StepFileInodes(dir.path(), "batch");
+    EXPECT_TRUE(StillThere(earlier, now).isEmpty()) << StillThere(earlier, now).join(' ').toStdString();
+    earlier = now;
+  }
+}
+
+// "Да" over the earlier steps of project A, "Пауза" before the first step,
+// "Сохранить как" B, "Старт": the series now goes beside B, and A's earlier
+// steps stay whole: nothing is removed beside a project this program no
+// longer holds (another program opens A meanwhile). B's own earlier steps,
+// where there are any, are asked about.
+struct TSaveAsCase {
+  const char* name;
+  bool newNameHasSteps;
+};
+
+void PrintTo(const TSaveAsCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveAsBeforeTheFirstStepTest : public CalcCommandsTest, public ::testing::WithParamInterface<TSaveAsCase> {};
+
+TEST_P(SaveAsBeforeTheFirstStepTest, LeavesTheFirstProjectsEarlierSteps) {
+  const QString first = dir.filePath("run.vzt");
+  const QString second = dir.filePath("other.vzt");
+  int earlierSteps = 0;
+  ASSERT_NO_FATAL_FAILURE(SaveARunWithItsSteps(first, earlierSteps));
+  if (GetParam().newNameHasSteps) {
+    for (const QString& name : StepSeries("run", 2))
+      ASSERT_TRUE(QFile::copy(dir.filePath(name), dir.filePath(QString(name).replace("run_", "other_"))));
+  }
+  const std::map<std::string, ino_t> secondsEarlier = StepFileInodes(dir.path(), "other");
+  main->MINewClick();
+  calls.fileAnswers = {first};
+  main->Actions().MIOpen->trigger();
+  ASSERT_EQ(main->CalcState(), CalcStopped);
+  Model()->SetSaveStageCount(100000);
+  std::map<QString, std::vector<uint8_t>> firstsSteps;
+  for (const QString& name : StepFilesIn(dir.path(), "run"))
+    firstsSteps[name] = ReadBytes(dir.filePath(name));
+  calls.messages.clear();
+
+  calls.messageAnswers = {QMessageBox::Yes};
+  {
+    // The pause is taken before the run's first cycle.
+    TThreadHold hold(*main->Model());
+    main->Actions().Bstart->trigger();
+    main->Actions().Bpause->trigger();
+  }
+  ASSERT_TRUE(WaitForState(CalcPaused));
+  ProcessPostedEvents();
+  ASSERT_EQ(calls.messages.size(), 1u) << "the question for the first project";
+  ASSERT_EQ(main->StepCounter(), 0);
+
+  calls.fileAnswers = {second};
+  calls.messageAnswers = {QMessageBox::Yes};
+  main->Actions().MISaveAs->trigger();
+  ASSERT_EQ(main->ProjectFileName(), second);
+  std::unique_ptr<TProjectLock> otherProgram;
+  EXPECT_EQ(TProjectLock::Take(first.toStdString(), otherProgram), TProjectLock::TResult::Taken);
+  main->Actions().Bstart->trigger();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused && main->StepCounter() > 0; }));
+  ProcessPostedEvents();
+
+  std::map<QString, std::vector<uint8_t>> firstsNow;
+  for (const QString& name : StepFilesIn(dir.path(), "run"))
+    firstsNow[name] = ReadBytes(dir.filePath(name));
+  EXPECT_TRUE(firstsNow == firstsSteps) << QStringList(StepFilesIn(dir.path(), "run")).join(' ').toStdString();
+  EXPECT_EQ(StepFilesIn(dir.path(), "other"), StepSeries("other", main->StepCounter()));
+  EXPECT_TRUE(StillThere(secondsEarlier, StepFileInodes(dir.path(), "other")).isEmpty());
+  ASSERT_EQ(calls.messages.size(), GetParam().newNameHasSteps ? 2u : 1u);
+  if (GetParam().newNameHasSteps) {
+    EXPECT_TRUE(calls.messages[1].text.contains(second)) << calls.messages[1].text.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveAsBeforeTheFirstStepTest,
+                         ::testing::Values(TSaveAsCase{"NewName", false}, TSaveAsCase{"NameWithItsOwnSteps", true}),
+                         [](const ::testing::TestParamInfo<TSaveAsCase>& info) { return info.param.name; });
+
+// The save dialog takes names up to the folder's limit, but beside the project
+// go longer names: temporary files, locks, the lattice side file, the step
+// files with theirs. A name is taken only when all of them fit, for any step
+// number: the project then saves, runs with its step files, saves paused and
+// opens again. A longer name is refused at once, and nothing is written.
+struct TNameLength {
+  const char* name;
+  int bytes; // of the file name with ".vzt"
+  bool cyrillic;
+  bool taken;
+};
+
+// clang-format off
+const TNameLength NameLengths[] = {
+    {"Latin200",          200, false, true},
+    {"LongestLatin",      227, false, true},
+    {"Latin228",          228, false, false},
+    {"Latin233",          233, false, false},
+    {"Latin234",          234, false, false},
+    {"Latin238",          238, false, false},
+    {"Latin239",          239, false, false},
+    {"Latin243",          243, false, false},
+    {"Latin244",          244, false, false},
+    {"Latin255",          255, false, false},
+    {"LongestCyrillic",   226, true,  true},
+    {"Cyrillic228",       228, true,  false},
+    {"Cyrillic238",       238, true,  false},
+};
+// clang-format on
+
+void PrintTo(const TNameLength& c, std::ostream* os) { *os << c.name; }
+
+class ProjectNameLengthTest : public CalcCommandsTest, public ::testing::WithParamInterface<TNameLength> {};
+
+TEST_P(ProjectNameLengthTest, IsTakenOnlyWhereEveryFileBesideTheProjectFits) {
+  const TNameLength c = GetParam();
+  const int letters = c.cyrillic ? (c.bytes - 4) / 2 : c.bytes - 4;
+  const QString stem(letters, c.cyrillic ? QChar(0x0434) : QChar('a'));
+  const QString project = dir.filePath(stem + ".vzt");
+  ASSERT_EQ(QFile::encodeName(QFileInfo(project).fileName()).size(), c.bytes);
+  NewProjectWithStepFiles(3);
+  calls.fileAnswers = {project};
+  main->Actions().MISaveAs->trigger();
+  if (!c.taken) {
+    ASSERT_EQ(calls.messages.size(), 1u);
+    EXPECT_EQ(calls.messages[0].text.section('\n', 0, 0).toStdString(), "Слишком длинное имя файла проекта:");
+    EXPECT_EQ(main->ProjectFileName(), QString::fromUtf8("Новый"));
+    EXPECT_TRUE(FilesIn(dir.path()).empty());
+    return;
+  }
+  ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_EQ(main->ProjectFileName(), project);
+  main->Actions().Bstart->trigger();
+  ASSERT_TRUE(WaitForState(CalcPaused));
+  ProcessPostedEvents();
+  ASSERT_GT(main->StepCounter(), 1);
+  EXPECT_EQ(StepFilesIn(dir.path(), stem), StepSeries(stem, main->StepCounter()));
+  main->Actions().MISave->trigger();
+  main->OpenProject(project);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  EXPECT_EQ(main->CalcState(), CalcPaused);
+  EXPECT_EQ(main->ProjectFileName(), project);
+  // The largest step number a run can count.
+  main->SetStepCounter(INT_MAX - 1);
+  EXPECT_TRUE(main->SaveStep());
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ProjectNameLengthTest, ::testing::ValuesIn(NameLengths),
+                         [](const ::testing::TestParamInfo<TNameLength>& info) { return info.param.name; });
 
 } // namespace

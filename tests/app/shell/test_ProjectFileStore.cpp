@@ -2337,6 +2337,93 @@ TEST_F(ProjectFileTest, NothingIsLoadedOrOpenedWhileTheModelRuns) {
   main->BAbortClick();
 }
 
+// --- a kill while a new series replaces an earlier one -------------------------
+
+// What a program killed at this instant leaves in the folder: every file as
+// it is now (the same files, linked into another folder), without the locks,
+// which die with the program.
+void KeepWhatAKillLeaves(const QString& folder, const QString& into) {
+  ASSERT_TRUE(QDir().mkpath(into));
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (name.endsWith(".lock"))
+      continue;
+    ASSERT_EQ(link(QFile::encodeName(QDir(folder).filePath(name)).constData(),
+                   QFile::encodeName(QDir(into).filePath(name)).constData()),
+              0)
+        << name.toStdString();
+  }
+}
+
+// "Да" over an earlier run's steps: the new run's first step goes in place and
+// the earlier files go. A program killed before or after any move of a file
+// into place on the way leaves, once the project is opened again, the earlier
+// series whole or only the new run's files, never the two mixed.
+TEST_F(ProjectFileTest, AKillAtTheFirstStepOfANewSeriesNeverLeavesTwoRunsMixed) {
+  NewRunProject();
+  const QString path = Path("run.vzt");
+  ASSERT_TRUE(SaveAs(path));
+  for (int k = 0; k < 4; ++k)
+    ASSERT_TRUE(main->SaveStep());
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  ASSERT_EQ(earlier.size(), 8u);
+  main->BStopClick();
+  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  main->Model()->SetSaveStageCount(100000);
+
+  QTemporaryDir kills;
+  QStringList instants;
+  {
+    int moves = 0;
+    auto keep = [&](const char* when) {
+      const QString into = kills.filePath(QString::number(instants.size()));
+      KeepWhatAKillLeaves(dir.path(), into);
+      instants << into + " " + when + " move " + QString::number(moves);
+    };
+    TCommitCallsScope scope({{},
+                             [&](const std::string& from, const std::string& to) {
+                               // The first step's moves: the note, its step file, its lattice.
+                               const bool watched = QString::fromStdString(to).startsWith(dir.path()) && moves < 3;
+                               if (watched)
+                                 keep("before");
+                               const int result = SystemCalls.rename(from, to);
+                               if (watched) {
+                                 keep("after");
+                                 ++moves;
+                               }
+                               return result;
+                             },
+                             {}});
+    calls.messageAnswers = {QMessageBox::Yes};
+    main->BStartClick();
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+    ProcessPostedEvents();
+    ASSERT_EQ(calls.messages.size(), 1u) << "the question";
+  }
+  ASSERT_GE(instants.size(), 4);
+  KeepWhatAKillLeaves(dir.path(), kills.filePath("end"));
+  instants << kills.filePath("end") + " at the end";
+
+  for (const QString& instant : instants) {
+    SCOPED_TRACE(instant.toStdString());
+    const QString folder = instant.section(' ', 0, 0);
+    Restart();
+    calls.messages.clear();
+    main->OpenProject(QDir(folder).filePath("run.vzt"));
+    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    const std::map<std::string, ino_t> now = StepFileInodes(folder, "run");
+    int fromEarlier = 0;
+    for (const auto& [name, inode] : now)
+      fromEarlier += earlier.count(name) && earlier.at(name) == inode;
+    if (fromEarlier > 0) {
+      EXPECT_EQ(now, earlier) << "the earlier series, whole";
+    } else {
+      EXPECT_FALSE(now.empty()) << "the new run's first step";
+    }
+    EXPECT_TRUE(QDir(folder).entryList({".*.steps"}, QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
 } // namespace
 
 namespace {

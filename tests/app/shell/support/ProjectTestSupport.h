@@ -29,8 +29,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace projecttest {
@@ -133,6 +135,20 @@ inline void WriteBytes(const QString& path, const std::vector<uint8_t>& bytes) {
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
 }
 
+// Each step file and lattice side file of the project stem ("run_0003.vzt",
+// "run_0003.hex" of "run") in a folder, with the file it is (its inode): a
+// file written anew under the same name is another one.
+inline std::map<std::string, ino_t> StepFileInodes(const QString& folder, const QString& stem) {
+  std::map<std::string, ino_t> inodes;
+  const QDir here(folder);
+  for (const QString& name : here.entryList({stem + "_*.vzt", stem + "_*.hex"}, QDir::Files)) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(here.filePath(name)).constData(), &info) == 0)
+      inodes[name.toStdString()] = info.st_ino;
+  }
+  return inodes;
+}
+
 // The plain image inside a packed project file (empty when it does not unpack).
 inline std::vector<uint8_t> UnpackedImage(const QString& path) {
   std::string temp = MakeTempFileName();
@@ -173,9 +189,10 @@ protected:
     RegisterFakeViews(store.Views());
     StartMain();
   }
-  // A main window of a program just started, on the test's project files.
-  void StartMain() {
-    main = std::make_unique<TFMain>(QStringList());
+  // A main window of a program just started with the arguments, on the
+  // test's project files.
+  void StartMain(const QStringList& arguments = {}) {
+    main = std::make_unique<TFMain>(arguments);
     main->SetProjectFiles(&store);
     main->SetModelWindowMaker(&maker);
     main->resize(900, 600);
