@@ -2082,13 +2082,19 @@ const TKeptValue KeptValues[] = {
     {"breakdownAloneStampedLater", EventTimes(0.0, 0.0, 3e-9), nullptr},
     // A start refused after a run kept the run's times with the clock at 0.
     {"eventsOfARunBeforeARefusedStart", EventTimes(1e-9, 2e-9, 3e-9), nullptr},
+    {"candidateBeyondTheRun",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, 1e-9)), nullptr},
     // The start step lowered in the dialog left the old one in use.
     {"stepLongerThanEveryStep", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e-6)), nullptr},
+    // Steps no run leaves: a fresh run starts from its first step all the same.
     {"stepNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9)), nullptr},
+    {"stepZero", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0)), nullptr},
+    {"stepHuge", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300)), nullptr},
     // Typed into the parameter dialog before it refused such values.
     {"eps0Zero", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, 0.0)), "ε0"},
     {"eps0Negative", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, -8.8542e-12)), "ε0"},
     {"cellSizeZero", ModelRecord(Breakdown, {Params, 3}, DoubleAt(0, 0.0)), "Размеры ячейки"},
+    {"cellSizeNegative", ModelRecord(Breakdown, {Params, 5}, DoubleAt(0, -1e-3)), "Размеры ячейки"},
     {"sparkStepZero", ModelRecord(Breakdown, {Params, 8}, DoubleAt(0, 0.0)), "Шаги по времени"},
 };
 
