@@ -177,7 +177,7 @@ int TFBitModel::ResetRun() {
 int TFBitModel::PrepareResume() { return TFModel3D::PrepareResume() != 0 ? 1 : 0; }
 
 int TFBitModel::CheckBeforeRun() {
-  runRefusal = CheckEngineInputs(*engine);
+  runRefusal = GetPreviousState() == StatePaused ? CheckResumeInputs(*engine) : CheckEngineInputs(*engine);
   if (runRefusal.empty())
     return 0;
   if (GetHost())

@@ -17,7 +17,7 @@ void TFBitModel::Save(TTagStream& stream) {
   s.electrodes = electrodes;
   s.inhomogeneities = inhomogeneities;
   snapshot.Read([&](const TTree& tree, const TEngineStatistics&) {
-    WriteBreakdownModelBlock(stream, *engine, tree, s, time);
+    WriteBreakdownModelBlock(stream, *engine, tree, s);
     return 0;
   });
 
@@ -69,7 +69,7 @@ void TFBitModel::Load(TTagStream& stream) {
   s.repeatCount = repeatCount;
   // The tree of the image, for the length of the load.
   korvane::TreeOwner loaded;
-  const TBreakdownBlockRead found = ReadBreakdownModelBlock(stream, *engine, *loaded, s, takeStoredElectrodes, time);
+  const TBreakdownBlockRead found = ReadBreakdownModelBlock(stream, *engine, *loaded, s, takeStoredElectrodes);
   repeatLimit = s.repeatLimit;
   repeatCount = s.repeatCount;
   if (found.storedElectrodes)

@@ -20,7 +20,6 @@
 #include "data/TagStream.h"
 #include "data/TimeSeries.h"
 #include "gis/BitGIS.h"
-#include "model/store/EngineStateStore.h"
 #include "model/store/ModelPersistence.h"
 #include "shell/Projectfile.h"
 
@@ -52,7 +51,7 @@ void ReadBody(TStream& body, const TProjectBodyLayout& layout) {
     TTreeNew(&tree);
     TBreakdownModelState state;
     try {
-      ReadBreakdownModelBlock(model, *heap, tree, state, true, kAnyRunTime);
+      ReadBreakdownModelBlock(model, *heap, tree, state, true);
     } catch (...) {
       TTreeDelete(&tree);
       throw;

@@ -113,7 +113,7 @@ bool WriteBody(TStream& body, const THeap& heap) {
     TTreeNew(&tree);
     TBreakdownModelState state;
     state.electrodes.resize(1);
-    WriteBreakdownModelBlock(model, heap, tree, state, 0.0);
+    WriteBreakdownModelBlock(model, heap, tree, state);
     TTreeDelete(&tree);
     if (!model.Commit())
       return false;

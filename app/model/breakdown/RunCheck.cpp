@@ -30,6 +30,9 @@ std::string CheckScalars(const THeap& h) {
     return "Шаги по времени должны быть положительными.";
   if (!Positive(h.CellSize1) || !Positive(h.CellSize2) || !Positive(h.CellSize3))
     return "Размеры ячейки должны быть положительными.";
+  // Every charge is divided by it.
+  if (!Positive(h.Eps0))
+    return "Диэлектрическая проницаемость вакуума ε0 должна быть положительной.";
   const long long cells = static_cast<long long>(h.N1) * h.N2 * h.N3;
   if (h.N1 < 1 || h.N2 < 1 || h.N3 < 1 || cells > KORVANE_MAX_CELLS)
     return "Недопустимый размер решетки.";
@@ -71,5 +74,13 @@ std::string CheckEngineInputs(const THeap& engine) {
   std::string reason = CheckScalars(engine);
   if (reason.empty())
     reason = CheckCells(engine);
+  return reason;
+}
+
+std::string CheckResumeInputs(const THeap& engine) {
+  std::string reason = CheckEngineInputs(engine);
+  // A fresh run starts from the first step; a paused one from the stored step.
+  if (reason.empty() && !Positive(engine.Dt))
+    reason = "Шаг по времени должен быть положительным.";
   return reason;
 }

@@ -33,8 +33,8 @@ bool ReadInt(const std::string& text, const char* caption, int& value, TParamErr
   }
 }
 
-// A length or a time step: a whole finite number, as every other field; zero
-// or less would stall or break the run.
+// A length, a time step or ε0: a whole finite number, as every other field;
+// zero or less would stall or break the run.
 bool ReadPositive(const std::string& text, const char* caption, double& value, TParamError& error) {
   if (!TryStrToFloatStrict(text, value)) {
     error = {Invalid(caption), &text};
@@ -84,8 +84,8 @@ bool ReadSolver(const TParamTexts& t, TParamValues& v, TParamError& error) {
   v.DwType = t.DwType < 0 ? 0 : t.DwType;
   v.ItrType = t.ItrType < 0 ? 0 : t.ItrType;
   v.BSep = t.BSep;
-  v.Eps0 = Float(t.Eeps0);
-  return ReadInt(t.Eminnwitr, "число итерац. (не менее)", v.MinNwItr, error) &&
+  return ReadPositive(t.Eeps0, "ε0", v.Eps0, error) &&
+         ReadInt(t.Eminnwitr, "число итерац. (не менее)", v.MinNwItr, error) &&
          ReadInt(t.Emaxnwitr, "число итерац. (не более)", v.MaxNwItr, error);
 }
 

@@ -495,8 +495,11 @@ void ApplyElectrodeBlock(TTagStream& stream, THeap& heap, TElectrodeArrays& fres
 //
 // One set of checks for the values of the record, whether they come out of an
 // image being read or are about to be written: a project the program saves is
-// one it opens. The limits are those the parameter dialog accepts, and those
-// the run itself keeps.
+// one it opens. They hold what no path of the program makes: a value that is
+// no number, an event time before the run's start. Whatever a dialog takes or
+// a run leaves (an event stamped at time 0 and stamped again later, a step the
+// scheme has since left, a value the run's start refuses) is kept, so that it
+// saves and opens again; the start of a run checks what the run needs.
 
 const TField& ParamField(int32_t id) {
   for (const TField& f : kParamFields)
@@ -513,41 +516,18 @@ using TParamValueOf = std::function<double(const TField&)>;
 }
 
 // The three times of the run's first events: each 0 until the event, then the
-// engine's time at it; a growth is always a candidate's, a breakdown a growth's.
+// start time of a step in which it occurred. An event of the first step stays
+// 0 and takes the time of a later step in which it occurs again, so the three
+// come in any order and need not lie within the model's time.
 const int32_t kEventTimes[] = {kParamTimeFirstCandidate, kParamTimeFirstGrowth, kParamTimeBreakdown};
 
-void RequireSoundEventTimes(const TParamValueOf& valueOf, double runTime) {
-  // The model sums the engine's steps itself: allow for its rounding.
-  const double slack = std::fabs(runTime) * 1e-9;
-  double earlier = 0.0;
-  for (int32_t id : kEventTimes) {
-    const TField& f = ParamField(id);
-    const double t = valueOf(f);
-    if (t < 0.0)
-      RefuseParam(f, "время события не может быть отрицательным");
-    if (t > runTime + slack)
-      RefuseParam(f, "время события позже времени расчета");
-    if (t != 0.0 && t < earlier)
-      RefuseParam(f, "время события раньше времени предшествующего события");
-    if (t != 0.0)
-      earlier = t;
-  }
-}
-
-void RequireSoundParams(const TParamValueOf& valueOf, double runTime) {
+void RequireSoundParams(const TParamValueOf& valueOf) {
   for (const TField& f : kParamFields)
     if (f.kind == TKind::F64)
       RequireFinite(valueOf(f), f.name);
-  // Cell sizes, the three time steps, the step in use and the vacuum
-  // permittivity divide or scale everything the engine computes.
-  for (int32_t id : {3, 4, 5, 6, 7, 8, 23, static_cast<int>(kParamDt)})
-    if (const TField& f = ParamField(id); !(valueOf(f) > 0.0))
-      RefuseParam(f, "значение должно быть больше нуля");
-  // The step in use is always one of the three steps of the scheme.
-  const double largestStep = std::max({valueOf(ParamField(6)), valueOf(ParamField(7)), valueOf(ParamField(8))});
-  if (const TField& dt = ParamField(kParamDt); valueOf(dt) > largestStep)
-    RefuseParam(dt, "шаг по времени больше наибольшего из шагов DtInit, DtGrowth, DtSpark");
-  RequireSoundEventTimes(valueOf, runTime);
+  for (int32_t id : kEventTimes)
+    if (const TField& f = ParamField(id); valueOf(f) < 0.0)
+      RefuseParam(f, "время события не может быть отрицательным");
 }
 
 // The code potentials (2n), the set potentials (n) and the rise time; an
@@ -592,8 +572,8 @@ std::vector<double> StagedDoubles(const TTagStream& stream, int32_t id, int64_t 
 }
 
 // Every value the image would put into the record, before anything of it changes.
-void RequireSoundParamImage(const TTagStream& stream, const THeap& heap, int32_t electrodes, double runTime) {
-  RequireSoundParams([&](const TField& f) { return StagedParam(stream, heap, f); }, runTime);
+void RequireSoundParamImage(const TTagStream& stream, const THeap& heap, int32_t electrodes) {
+  RequireSoundParams([&](const TField& f) { return StagedParam(stream, heap, f); });
   const std::vector<double> codes = StagedDoubles(stream, 121, int64_t{2} * electrodes);
   const std::vector<double> pots = StagedDoubles(stream, 122, electrodes);
   double tau = heap.Tau;
@@ -832,7 +812,7 @@ std::vector<uint8_t> HeapParamsBytes(const THeap& heap) {
   return bytes.TakeBytes();
 }
 
-void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
+void ReadHeapParams(TTagStream& stream, THeap& heap) {
   // Everything that reaches an allocator or an index is checked first.
   int32_t n1 = heap.N1, n2 = heap.N2, n3 = heap.N3, electrodes = heap.ElectrodeCount;
   PeekInt(stream, 0, n1);
@@ -844,7 +824,7 @@ void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
                            std::to_string(n3));
   if (electrodes < 2 || electrodes > kMaxElectrodes)
     throw EModelImageError("неверное число электродов " + std::to_string(electrodes));
-  RequireSoundParamImage(stream, heap, electrodes, runTime);
+  RequireSoundParamImage(stream, heap, electrodes);
   std::vector<TMaterial> materials;
   {
     TTagStream* child = stream.OpenChild(kParamMaterials, CountWithRoom(kMaterialRecords));
@@ -886,8 +866,8 @@ void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime) {
   }
 }
 
-void RequireSoundHeapParams(const THeap& heap, double runTime) {
-  RequireSoundParams([&](const TField& f) { return *MemberAt<double>(heap, f.offset); }, runTime);
+void RequireSoundHeapParams(const THeap& heap) {
+  RequireSoundParams([&](const TField& f) { return *MemberAt<double>(heap, f.offset); });
   RequireSoundElectrodeTables(heap.CodePotentials, heap.ElectrodePots, heap.ElectrodeCount, heap.Tau);
   RequireSoundMaterials(heap.Materials, heap.Materials ? heap.MaterialCount : 0);
 }

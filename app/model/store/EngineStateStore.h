@@ -17,7 +17,6 @@
 // deterministic growth; otherwise it goes on from the same state by a
 // different, equally valid path.
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,9 +86,6 @@ std::vector<uint8_t> HeapParamsBytes(const THeap& heap);
 // Bytes of the engine parameter image of a record with that many electrodes
 // and materials.
 int64_t HeapParamsImageSize(int64_t electrodes, int64_t materials);
-// The longest a run of the record has gone (the model's time): the run's
-// events lie within it. Without a model, any time.
-inline constexpr double kAnyRunTime = std::numeric_limits<double>::infinity();
 // The records of the engine parameters image: each written once.
 int32_t HeapParamsRecordCount();
 // Reads every value in place (absent ones keep theirs), reallocates the
@@ -97,13 +93,13 @@ int32_t HeapParamsRecordCount();
 // limits, fewer than 2 electrodes or no material raise EModelImageError before
 // anything changes; so does any value RequireSoundHeapParams refuses, however
 // its record is stored.
-void ReadHeapParams(TTagStream& stream, THeap& heap, double runTime = kAnyRunTime);
+void ReadHeapParams(TTagStream& stream, THeap& heap);
 // The checks a record's values pass on reading, for a record about to be
-// written: every double finite; cell sizes, time steps, the step in use and
-// Eps0 positive, the step in use no longer than the longest step; the times of
-// the first candidate, growth and breakdown not negative, in that order where
-// set, and not after runTime. Raises EDamagedImage naming the field.
-void RequireSoundHeapParams(const THeap& heap, double runTime);
+// written: every double finite, and the times of the first candidate, growth
+// and breakdown not negative (in any order, whatever the model's time: a run
+// stamps them so). Ranges a run needs are checked where it starts. Raises
+// EDamagedImage naming the field.
+void RequireSoundHeapParams(const THeap& heap);
 
 // Lattice state image (60 records). The record's N1..N3 and ElectrodeCount
 // must already be those of the saved state (ReadHeapParams restores them).

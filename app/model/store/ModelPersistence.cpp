@@ -164,15 +164,15 @@ void RequireFiniteInhomogeneities(const std::vector<TInhomogeneityRecord>& inhom
 
 } // namespace
 
-void RequireSoundBreakdownModel(const THeap& engine, const TBreakdownModelState& state, double runTime) {
-  RequireSoundHeapParams(engine, runTime);
+void RequireSoundBreakdownModel(const THeap& engine, const TBreakdownModelState& state) {
+  RequireSoundHeapParams(engine);
   RequireFiniteElectrodes(state.electrodes);
   RequireFiniteInhomogeneities(state.inhomogeneities);
 }
 
 void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTree& snapshot,
-                              const TBreakdownModelState& state, double runTime) {
-  RequireSoundBreakdownModel(engine, state, runTime);
+                              const TBreakdownModelState& state) {
+  RequireSoundBreakdownModel(engine, state);
   stream.SetGroup(ModelBlock::BreakdownGroup);
   WriteHeapParams(*stream.BeginChild(), engine);
   stream.EndChild(ModelBlock::EngineParamsRecord);
@@ -190,11 +190,11 @@ void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTr
 }
 
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes, double runTime) {
+                                            TBreakdownModelState& state, bool takeStoredElectrodes) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
   ReadChild(stream, ModelBlock::EngineParamsRecord, CountWithRoom(HeapParamsRecordCount()), "параметры модели",
-            [&](TTagStream& child) { ReadHeapParams(child, engine, runTime); });
+            [&](TTagStream& child) { ReadHeapParams(child, engine); });
   ReadChild(stream, ModelBlock::TreeRecord, CountWithRoom(EngineImage::kTreeRecords), "дерево разряда",
             [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
   stream.Read(state.repeatLimit, 2);

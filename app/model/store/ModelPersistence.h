@@ -111,16 +111,15 @@ struct TBreakdownModelState {
   std::vector<TInhomogeneityRecord> inhomogeneities;
 };
 
-// What reading block 1321 requires of the engine record (RequireSoundHeapParams
-// with the model's time as runTime) and of the electrode and inhomogeneity
-// records (every coordinate, size and charge finite). Raises EDamagedImage
-// naming the field.
-void RequireSoundBreakdownModel(const THeap& engine, const TBreakdownModelState& state, double runTime);
+// What reading block 1321 requires of the engine record (RequireSoundHeapParams)
+// and of the electrode and inhomogeneity records (every coordinate, size and
+// charge finite). Raises EDamagedImage naming the field.
+void RequireSoundBreakdownModel(const THeap& engine, const TBreakdownModelState& state);
 // Selects group 1321 and writes it: engine parameters and tree snapshot as
 // child containers, the counters, the records with their sizes. Checks first
 // (RequireSoundBreakdownModel) and writes nothing when that refuses.
 void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTree& snapshot,
-                              const TBreakdownModelState& state, double runTime);
+                              const TBreakdownModelState& state);
 
 // What reading block 1321 found besides the values it stored in place.
 struct TBreakdownBlockRead {
@@ -134,10 +133,9 @@ struct TBreakdownBlockRead {
 // (missing ones keep their values), the electrode records when
 // takeStoredElectrodes is set and the project has them, and the inhomogeneity
 // records (none when the project has none). Raises EModelImageError for an
-// image the engine cannot take. runTime is the model's time, read before from
-// block 1300: no event of the run lies beyond it.
+// image the engine cannot take.
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes, double runTime);
+                                            TBreakdownModelState& state, bool takeStoredElectrodes);
 
 // The structure statistics of the engine record recomputed from the snapshot
 // with the record's cell sizes, and the applied voltage.

@@ -186,7 +186,11 @@ TEST(BitModelRun, WindowsReadTheSnapshotWhileStepsRun) {
 // where the preparation's solutions ran on for ever.
 TEST(BitModelRun, APotentialThatIsNoNumberEndsTheRunWithTheMessage) {
   TBitModelRig rig;
-  rig.Engine().Eps0 = std::numeric_limits<double>::quiet_NaN();
+  // Plates at the ends of the doubles' range: their difference is no number.
+  THeap& h = rig.Engine();
+  h.GenU = 0;
+  double potentials[] = {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+  THeapSetElectrodesPot(&h, potentials, 2, 0);
   rig.model->Start();
   ASSERT_TRUE(WaitForEvents([&] { return !rig.host.errors.empty(); }));
   EXPECT_EQ(rig.host.errors[0], "Расчетный поток: неустранимая ошибка инициализации модели: решение для потенциала не "

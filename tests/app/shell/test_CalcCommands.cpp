@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <korvane.h>
+
 #include <climits>
 #include <map>
 #include <vector>
@@ -510,6 +512,55 @@ TEST_F(CalcCommandsTest, ARunContinuedFromAnEarlierStepAsksBeforeItsLaterStepsGo
     } else {
       EXPECT_EQ(StepFilesIn(dir.path(), "run"), StepSeries("run", main->StepCounter()));
     }
+  }
+}
+
+// A needle that reaches the cell below the upper plate, with growth by chance
+// on a pinned seed: the run's first step, which starts at time 0, grows onto
+// the plate. Its first-event times, stamped 0 there, take the start of the
+// next step in which each event occurs again, so the breakdown's time lies
+// before the first growth's. The run writes every step file, saves, and the
+// project and each step open again.
+TEST_F(CalcCommandsTest, AnEarlyBreakdownSavesWithAllItsStepsAndEachOpensAgain) {
+  struct TPinnedSeed {
+    explicit TPinnedSeed(uint32_t seed) { KorvaneSetRandomSeed(1, seed); }
+    ~TPinnedSeed() { KorvaneSetRandomSeed(0, 0); }
+  } seed(3);
+  main->MINewClick();
+  THeap& h = *Model()->GetEngine();
+  const int middle = h.N1 / 2;
+  for (int i2 = 1; i2 < h.N2 - 1; ++i2)
+    h.ElectrodeCodes[middle + h.N1 * (middle + h.N3 * i2)] = -3.0;
+  h.GrowthType = 0;
+  // Constant potentials of 200 and 100 kV on the plates, without the generator.
+  h.GenU = 0;
+  double potentials[] = {2e5, 1e5};
+  THeapSetElectrodesPot(&h, potentials, 2, 0);
+  Model()->UpdateArrayLayers();
+  Model()->SetStopMode(TFModel::StopAtTime);
+  Model()->SetStopTime(1.3e-9);
+  Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  Model()->SetSaveStageCount(1);
+  const QString project = dir.filePath("early.vzt");
+  calls.fileAnswers = {project};
+  main->Actions().MISaveAs->trigger();
+  RunToItsEnd();
+  ASSERT_LT(h.TimeBreakdown, h.TimeFirstGrowth) << "the case it stands for";
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  const int steps = main->StepCounter();
+  ASSERT_GT(steps, 3);
+  EXPECT_EQ(StepFilesIn(dir.path(), "early"), StepSeries("early", steps));
+  main->Actions().MISave->trigger();
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  QStringList opened = {project};
+  for (int k = 0; k < steps; ++k)
+    opened << dir.filePath(QString("early_%1.vzt").arg(k, 4, 10, QChar('0')));
+  for (const QString& path : opened) {
+    SCOPED_TRACE(path.toStdString());
+    main->OpenProject(path);
+    EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+    // A step file opens as the step of its project.
+    EXPECT_EQ(main->ProjectFileName(), project);
   }
 }
 

@@ -324,6 +324,8 @@ protected:
       return {params, param(FParam->Edx), [h] { return h->CellSize1; }, "\"dx\""};
     if (name == "dz")
       return {params, param(FParam->Edy), [h] { return h->CellSize2; }, "\"dz\""};
+    if (name == "eps0")
+      return {params, param(FParam->Eeps0), [h] { return h->Eps0; }, "\"ε0\""};
     return {params, param(FParam->Edtinit), [h] { return h->DtInit; }, "\"старт\""};
   }
 };
@@ -376,7 +378,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedNumber,
                              TTypedCase{"cell size", "dx", "2e-4", false, 2e-4},
                              TTypedCase{"start step too large", "start step", "1e999", true, 0},
                              TTypedCase{"start step with trailing text", "start step", "1e-9s", true, 0},
-                             TTypedCase{"start step", "start step", "1e-9", false, 1e-9}),
+                             TTypedCase{"start step", "start step", "1e-9", false, 1e-9},
+                             TTypedCase{"vacuum permittivity zero", "eps0", "0", true, 0},
+                             TTypedCase{"vacuum permittivity negative", "eps0", "-8.8542e-12", true, 0},
+                             TTypedCase{"vacuum permittivity", "eps0", "8.85e-12", false, 8.85e-12}),
                          CaseName());
 
 // The electrode list of the open model is the table's before another project

@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -2003,9 +2004,10 @@ TEST_F(ProjectFileTest, AModelTheLoaderWouldRefuseIsNotSavedAndTheOldPairStays) 
 
 // --- crafted values -------------------------------------------------------------------
 //
-// Files holding what the program no longer writes: values out of the ranges a
-// record may hold, in a record stored under its own id or under its
-// complement (the form of a packed record), which the reader takes alike.
+// Files holding what no path of the program writes: values that are no
+// number, and event times before the run's start, in a record stored under its
+// own id or under its complement (the form of a packed record), which the
+// reader takes alike.
 
 // The plain image with one record of the model's image changed: path leads to
 // it, the first id in group, the rest through the nested images (group 0).
@@ -2075,9 +2077,6 @@ const int32_t Breakdown = ModelBlock::BreakdownGroup;
 const int32_t Params = ModelBlock::EngineParamsRecord;
 
 const TCraftedValue CraftedValues[] = {
-    {"stepNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9)), "Dt"},
-    {"stepZero", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0)), "Dt"},
-    {"stepHuge", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300)), "Dt"},
     {"stepNaNComplemented", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN, true)), "Dt"},
     {"stepNaN", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, NaN)), "Dt"},
     {"candidateNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, -1.0)),
@@ -2085,8 +2084,6 @@ const TCraftedValue CraftedValues[] = {
     {"candidateNaNComplemented",
      ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, NaN, true)),
      "TimeFirstCandidate"},
-    {"candidateBeyondTheRun",
-     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, 1e-9)), "TimeFirstCandidate"},
     {"growthInfiniteComplemented",
      ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstGrowth}, DoubleAt(0, Inf, true)), "TimeFirstGrowth"},
     {"breakdownFarNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamTimeBreakdown}, DoubleAt(0, -1e308)),
@@ -2096,12 +2093,8 @@ const TCraftedValue CraftedValues[] = {
     {"gapVoltageNaNComplemented", ModelRecord(Breakdown, {Params, EngineImage::kParamGapU}, DoubleAt(0, NaN, true)),
      "GapU"},
     {"eps0NaNComplemented", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, NaN, true)), "Eps0"},
-    {"eps0Zero", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, 0.0)), "Eps0"},
-    {"cellSizeZero", ModelRecord(Breakdown, {Params, 3}, DoubleAt(0, 0.0)), "CellSize1"},
-    {"cellSizeNegative", ModelRecord(Breakdown, {Params, 5}, DoubleAt(0, -1e-3)), "CellSize3"},
     {"generatorVoltageNaN", ModelRecord(Breakdown, {Params, 133}, DoubleAt(0, NaN)), "GenU"},
     {"growthStepMinusInf", ModelRecord(Breakdown, {Params, 6}, DoubleAt(0, -Inf)), "DtGrowth"},
-    {"sparkStepZero", ModelRecord(Breakdown, {Params, 8}, DoubleAt(0, 0.0)), "DtSpark"},
     {"riseTimeNaNComplemented", ModelRecord(Breakdown, {Params, 123}, DoubleAt(0, NaN, true)), "Tau"},
     {"electrodePotentialNaN", ModelRecord(Breakdown, {Params, 122}, DoubleAt(1, NaN)), "ElectrodePots"},
     {"codePotentialInfComplemented", ModelRecord(Breakdown, {Params, 121}, DoubleAt(0, Inf, true)), "CodePotentials"},
@@ -2145,6 +2138,81 @@ INSTANTIATE_TEST_SUITE_P(Records, CraftedValueTest, ::testing::ValuesIn(CraftedV
                            return std::string(info.param.name);
                          });
 
+// Finite values that a run, the parameter dialog or an earlier build leaves in
+// a project: each opens and saves again. A value the run cannot take is
+// refused where the run starts, naming what is wrong.
+struct TKeptValue {
+  const char* name;
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& plain)> craft;
+  const char* startRefusal; // null: the project is not started here
+};
+
+// The three event times of a run in one image.
+auto EventTimes(double candidate, double growth, double breakdown) {
+  return [=](const std::vector<uint8_t>& plain) {
+    std::vector<uint8_t> image = plain;
+    for (const auto& [id, time] : {std::pair{EngineImage::kParamTimeFirstCandidate, candidate},
+                                   {EngineImage::kParamTimeFirstGrowth, growth},
+                                   {EngineImage::kParamTimeBreakdown, breakdown}})
+      image = WithModelRecordChanged(image, Breakdown, {Params, id}, DoubleAt(0, time));
+    return image;
+  };
+}
+
+const TKeptValue KeptValues[] = {
+    // A breakdown in the first step stamps 0 and then the start of a later
+    // step in which the tree touches the electrode again: before the growth.
+    {"breakdownBeforeTheFirstGrowth", EventTimes(1e-9, 1.2e-9, 1e-9), nullptr},
+    {"breakdownAloneStampedLater", EventTimes(0.0, 0.0, 3e-9), nullptr},
+    // A start refused after a run kept the run's times with the clock at 0.
+    {"eventsOfARunBeforeARefusedStart", EventTimes(1e-9, 2e-9, 3e-9), nullptr},
+    {"candidateBeyondTheRun",
+     ModelRecord(Breakdown, {Params, EngineImage::kParamTimeFirstCandidate}, DoubleAt(0, 1e-9)), nullptr},
+    // The start step lowered in the dialog left the old one in use.
+    {"stepLongerThanEveryStep", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e-6)), nullptr},
+    // Steps no run leaves: a fresh run starts from its first step all the same.
+    {"stepNegative", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, -1e-9)), nullptr},
+    {"stepZero", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 0.0)), nullptr},
+    {"stepHuge", ModelRecord(Breakdown, {Params, EngineImage::kParamDt}, DoubleAt(0, 1e300)), nullptr},
+    // Typed into the parameter dialog before it refused such values.
+    {"eps0Zero", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, 0.0)), "ε0"},
+    {"eps0Negative", ModelRecord(Breakdown, {Params, 23}, DoubleAt(0, -8.8542e-12)), "ε0"},
+    {"cellSizeZero", ModelRecord(Breakdown, {Params, 3}, DoubleAt(0, 0.0)), "Размеры ячейки"},
+    {"cellSizeNegative", ModelRecord(Breakdown, {Params, 5}, DoubleAt(0, -1e-3)), "Размеры ячейки"},
+    {"sparkStepZero", ModelRecord(Breakdown, {Params, 8}, DoubleAt(0, 0.0)), "Шаги по времени"},
+};
+
+void PrintTo(const TKeptValue& c, std::ostream* out) { *out << c.name; }
+
+class KeptValueTest : public ProjectFileTest, public ::testing::WithParamInterface<TKeptValue> {};
+
+TEST_P(KeptValueTest, OpensSavesAndOpensAgain) {
+  main->MINewClick();
+  const QString good = Path("good.vzt");
+  ASSERT_TRUE(SaveAs(good));
+  const std::vector<uint8_t> crafted = GetParam().craft(UnpackedImage(good));
+  ASSERT_FALSE(crafted.empty());
+  const QString kept = Path("kept.vzt");
+  WriteBytes(kept, crafted);
+  Restart();
+  calls.messages.clear();
+  calls.fileAnswers = {kept};
+  main->OpenProject(QString());
+  ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_EQ(main->ProjectFileName(), kept);
+  ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(Path("again.vzt")));
+  if (!GetParam().startRefusal)
+    return;
+  main->BStartClick();
+  ASSERT_TRUE(WaitForEvents([&] { return !calls.messages.empty(); }));
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(GetParam().startRefusal)))
+      << calls.messages[0].text.toStdString();
+  EXPECT_NE(main->CalcState(), CalcRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, KeptValueTest, ::testing::ValuesIn(KeptValues),
+                         [](const ::testing::TestParamInfo<TKeptValue>& info) { return std::string(info.param.name); });
+
 // An image written before the step in use was stored: a project whose steps
 // are all shorter than a new record's step opens, runs on from its first step
 // and saves again.
@@ -2172,6 +2240,26 @@ TEST_F(ProjectFileTest, AnOlderImageWithShortStepsOpensAndSavesAgain) {
   EXPECT_EQ(Engine(*main).Dt, 1e-11);
   EXPECT_TRUE(SaveAs(Path("saved_again.vzt")));
   EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+}
+
+// A project an earlier build saved after the start step was lowered in the
+// parameter dialog: the step in use stayed the old start step, longer than
+// every step of the scheme. It opens, saves and opens again.
+TEST_F(ProjectFileTest, AProjectWithTheOldStartStepInUseOpensAndSavesAgain) {
+  const QString earlier = Path("earlier.vzt");
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(KESTOVAR_SHELL_CASES "/project-step-edited-before-range-checks.vzt"), earlier));
+  ASSERT_TRUE(QFile::setPermissions(earlier, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  calls.messages.clear();
+  calls.fileAnswers = {earlier};
+  main->OpenProject(QString());
+  ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_EQ(main->ProjectFileName(), earlier);
+  const THeap& engine = Engine(*main);
+  EXPECT_GT(engine.Dt, std::max({engine.DtInit, engine.DtGrowth, engine.DtSpark})) << "the case it stands for";
+  EXPECT_TRUE(main->MISaveClick(TSaveSender::MenuSave));
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
+  ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(Path("saved_again.vzt")));
 }
 
 // The "no value" mark is a number like any other: cells without a value load.

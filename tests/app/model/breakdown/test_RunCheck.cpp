@@ -41,11 +41,14 @@ TEST_F(RunCheck, EveryFaultyInputRefusesTheRun) {
       {"negative growth step", [](THeap& h) { h.DtGrowth = -1e-9; }, "Шаги"},
       {"no spark step", [](THeap& h) { h.DtSpark = 0.0 / 0.0; }, "Шаги"},
       {"flat cell", [](THeap& h) { h.CellSize2 = 0; }, "Размеры ячейки"},
+      {"vacuum permittivity zero", [](THeap& h) { h.Eps0 = 0; }, "ε0"},
+      {"vacuum permittivity negative", [](THeap& h) { h.Eps0 = -8.8542e-12; }, "ε0"},
   };
   const THeap& h = *engine;
-  const auto saved = std::make_tuple(h.ElectrodeCount, h.DtInit, h.DtGrowth, h.DtSpark, h.CellSize2);
+  const auto saved = std::make_tuple(h.ElectrodeCount, h.DtInit, h.DtGrowth, h.DtSpark, h.CellSize2, h.Eps0);
   auto restore = [&] {
-    std::tie(engine->ElectrodeCount, engine->DtInit, engine->DtGrowth, engine->DtSpark, engine->CellSize2) = saved;
+    std::tie(engine->ElectrodeCount, engine->DtInit, engine->DtGrowth, engine->DtSpark, engine->CellSize2,
+             engine->Eps0) = saved;
     THeapSetDefaults(engine);
   };
   for (const auto& c : cases) {
@@ -56,6 +59,19 @@ TEST_F(RunCheck, EveryFaultyInputRefusesTheRun) {
     EXPECT_NE(reason.find(c.expectedPart), std::string::npos) << c.what << ": " << reason;
   }
   restore();
+}
+
+// A fresh run starts from its first step whatever step is stored; a paused
+// one goes on with the stored step.
+TEST_F(RunCheck, OnlyAPausedRunNeedsAPositiveStepInUse) {
+  const double step = engine->Dt;
+  for (double dt : {0.0, -1e-9}) {
+    engine->Dt = dt;
+    EXPECT_EQ(CheckEngineInputs(*engine), "") << dt;
+    EXPECT_NE(CheckResumeInputs(*engine).find("Шаг по времени"), std::string::npos) << dt;
+  }
+  engine->Dt = step;
+  EXPECT_EQ(CheckResumeInputs(*engine), "");
 }
 
 TEST_F(RunCheck, CodesOfTheLastElectrodeAreValid) {

@@ -57,7 +57,7 @@ void FillSeries(TTimeSeries& list) {
 std::vector<uint8_t> ModelImage(ModelParts& m) {
   return WriteImage([&](TTagStream& s) {
     WriteModelWindowBlock(s, m.window, &m.series);
-    WriteBreakdownModelBlock(s, *m.engine, m.snapshot.tree, m.breakdown, m.window.time);
+    WriteBreakdownModelBlock(s, *m.engine, m.snapshot.tree, m.breakdown);
   });
 }
 
@@ -65,7 +65,7 @@ TBreakdownBlockRead ReadModelImage(const std::vector<uint8_t>& image, ModelParts
   TMemoryStream stream(image);
   TTagStream tags(&stream, TagStreamRead);
   ReadModelWindowBlock(tags, m.window, &m.series);
-  return ReadBreakdownModelBlock(tags, *m.engine, m.snapshot.tree, m.breakdown, takeElectrodes, m.window.time);
+  return ReadBreakdownModelBlock(tags, *m.engine, m.snapshot.tree, m.breakdown, takeElectrodes);
 }
 
 // A needle model stepped a little past breakdown and paused there, with its
