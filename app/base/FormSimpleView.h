@@ -55,10 +55,15 @@ public:
   virtual void SaveToStream(TTagStream* stream);
   virtual void LoadFromStream(TTagStream* stream);
   // The window's record as SaveToStream writes it, without what only arranges
-  // the window on the screen (its placement and the caption it shows now):
+  // the window on the screen (its placement and the caption it shows now) or
+  // shows it from another side (WritingSettingsImage):
   // two images differ exactly when the project would store other contents or
   // settings of the window. Empty when the window cannot write its record.
   std::vector<uint8_t> SettingsImage();
+  // A window that a pick in a 3D view opens and fills, while the user set
+  // nothing of it (its caption, its report title or its place in the report):
+  // picking only looks, so neither the window nor what it shows is a change.
+  bool OnlyShowsAPick() const { return ShowsPicks() && FUserCaption.isEmpty() && FReportTitle.isEmpty() && FInReport; }
   // Subclasses reload and redraw their content first and end with this caption rule.
   virtual void Refresh();
   virtual void CopyToClipboard() = 0;
@@ -107,6 +112,12 @@ protected:
 
   // Each constructor overwrites the kind its base set.
   void SetTag(int kind) { FTag = kind; }
+  // SaveToStream is writing the settings image: subclasses leave out how the
+  // window is being looked at (a turn, a zoom, a shift, a pick), which the
+  // project keeps but which is no change worth a question.
+  bool WritingSettingsImage() const { return FWritingSettingsImage; }
+  // The windows that picks open say so.
+  virtual bool ShowsPicks() const { return false; }
   void SetAutoCaption(const QString& caption) { FAutoCaption = caption; }
   virtual void FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 

@@ -120,7 +120,21 @@ QChart* TFSimplePlot::Chart() const { return FPanel->Chart(); }
 
 void TFSimplePlot::SaveToStream(TTagStream* stream) {
   TFGisView::SaveToStream(stream);
-  SavePlotSettings(*stream, Settings, UserCaption());
+  if (!WritingSettingsImage()) {
+    SavePlotSettings(*stream, Settings, UserCaption());
+    return;
+  }
+  // Automatic axis limits follow the data shown (another step, other limits):
+  // only limits the user typed are settings.
+  TPlotSettings chosen = Settings;
+  if (chosen.AutoXMin)
+    chosen.XMin = 0;
+  if (chosen.AutoXMax)
+    chosen.XMax = 0;
+  for (int k = 0; k < 2; ++k)
+    if (chosen.AutoY[k])
+      chosen.YMin[k] = chosen.YMax[k] = 0;
+  SavePlotSettings(*stream, chosen, UserCaption());
 }
 
 void TFSimplePlot::LoadFromStream(TTagStream* stream) {

@@ -11,18 +11,48 @@
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "model/dialogs/ModelDialogCommands.h"
+#include "model/store/layers/ModelLayerStamping.h"
 #include "shell/BitModelWindowMaker.h"
 #include "base/ModalCalls.h"
 
 #include <QDialog>
 
+namespace {
+
+// What places the lattice's cells in the world: their counts and sizes.
+struct TLatticeGeometry {
+  int n1, n2, n3;
+  double cellSize1, cellSize2, cellSize3;
+  bool operator==(const TLatticeGeometry&) const = default;
+};
+
+TLatticeGeometry GeometryOf(const THeap& engine) {
+  return {engine.N1, engine.N2, engine.N3, engine.CellSize1, engine.CellSize2, engine.CellSize3};
+}
+
+// A lattice of other cells resamples the code layers, which leaves electrode
+// and material codes where no record puts them: the lists are stamped afresh,
+// as OK on their tables stamps them, and the engine takes the layers again.
+void StampListsAfresh(TGIS& gis, TFBitModel& model) {
+  RasterizeElectrodes(gis, model.Electrodes());
+  RasterizeInhomogeneities(gis, model.Inhomogeneities(), model.GetEngine()->AuxParam21);
+  model.LoadInputArrays(model.GetState() == TFModel::StateSetup);
+}
+
+} // namespace
+
 void TFMain::MIModelParamsClick() {
   auto* model = dynamic_cast<TFBitModel*>(FModel.get());
-  if (!model || !RunParamCommand(model->GetEngine(), FCalcState, false))
+  if (!model)
+    return;
+  const TLatticeGeometry before = GeometryOf(*model->GetEngine());
+  if (!RunParamCommand(model->GetEngine(), FCalcState, false))
     return;
   TBitModelWindowMaker::ApplyGeoReference(*this);
   model->UpdateLatticeSize();
   TBitModelWindowMaker::ApplyVolumeDepth(*this);
+  if (FGis && GeometryOf(*model->GetEngine()) != before)
+    StampListsAfresh(*FGis, *model);
   RefreshViews();
 }
 

@@ -50,8 +50,9 @@ std::vector<uint8_t> TProjectChangeWatch::Image(TFMain& main) {
     Append(image, EncodeInhomogeneityRecords(model->Inhomogeneities()));
   }
   // In creation order, the order the project stores them in: a window
-  // opened or closed changes the image too.
+  // opened or closed changes the image too, unless a pick opened it.
   for (TFSimpleView* view : main.Views())
-    Append(image, view->SettingsImage());
+    if (!view->OnlyShowsAPick())
+      Append(image, view->SettingsImage());
   return image;
 }

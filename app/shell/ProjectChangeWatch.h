@@ -6,6 +6,8 @@
 // contents and settings of every view window), taken when the project was
 // last read or written, and compares it with the image of now. Every dialog
 // and menu is covered alike, and an edit that was taken back is no change.
+// Looking is no change either: a view turned, zoomed, shifted or fallen back
+// from OpenGL, a pick and the window it opens (TFSimpleView::SettingsImage).
 // The calculation settings are not in it: the options dialog marks the
 // project itself when it changes one.
 #include <cstdint>

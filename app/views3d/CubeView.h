@@ -156,7 +156,12 @@ public:
   void SetCameraDistance(double r);
 
   // ---- Settings image ----
-  void Save(TStream* stream) const;
+  // What an image holds: everything, as the project stores it, or only what
+  // the user sets, without how the view is being looked at (the turn, the
+  // zoom and shift of the picture, the mouse's mode, an OpenGL fallen back
+  // from): two images of the second kind differ exactly when a setting does.
+  enum class TImageKind { Project, Settings };
+  void Save(TStream* stream, TImageKind kind = TImageKind::Project) const;
   void Load(TStream* stream);
 
   // ---- Motion ----
@@ -239,6 +244,8 @@ public:
 
   bool UseGL = true;
   bool GLIntoBitmap = true;
+  // OpenGL failed here and UseGL was switched off for it, not by the user.
+  bool GLFellBack = false;
   double FovY = 0, NearPlane = 0, FarPlane = 0;
   double CameraDistance = 5;
   double CameraUp[3] = {0, 0, 1};

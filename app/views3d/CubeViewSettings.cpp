@@ -60,15 +60,24 @@ void WriteDoubles(TTagStream& tags, const double* v, size_t n, int32_t id = -1) 
 
 } // namespace
 
-void TCubeView::Save(TStream* stream) const {
+void TCubeView::Save(TStream* stream, TImageKind kind) const {
+  // The settings image writes the viewing state as a fresh view has it. The
+  // planes turn with the view; of them a reader takes only the shifts.
+  const bool settings = kind == TImageKind::Settings;
+  const double unturned[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  double planes[CubeSectionSlots][4] = {};
+  const double noCorners[8][3] = {};
+  for (int s = 0; s < CubeSectionSlots; ++s)
+    for (int c = settings ? 3 : 0; c < 4; ++c)
+      planes[s][c] = SectionPlanes[s][c];
   TTagStream tags(stream, TagStreamWrite);
   tags.SetGroup(0);
-  WriteDoubles(tags, Rotation, 9);
-  WriteDoubles(tags, &SectionPlanes[0][0], CubeSectionSlots * 4, 2);
+  WriteDoubles(tags, settings ? unturned : Rotation, 9);
+  WriteDoubles(tags, &planes[0][0], CubeSectionSlots * 4, 2);
   WriteDoubles(tags, &SectionMatrices[0][0], CubeSectionSlots * 9);
   tags.WriteInt(SectionCount);
   tags.WriteInt(CurrentSection);
-  WriteDoubles(tags, &BoxCornersView[0][0], 24);
+  WriteDoubles(tags, settings ? &noCorners[0][0] : &BoxCornersView[0][0], 24);
   tags.WriteInt(0);
   tags.WriteInt(0);
   tags.WriteInt(static_cast<int32_t>(ColourMin));
@@ -78,20 +87,20 @@ void TCubeView::Save(TStream* stream) const {
   tags.WriteBool(DiscreteFill);
   tags.WriteInt(FillOpacity);
   tags.WriteBool(Continuous);
-  tags.WriteInt(MouseAction);
+  tags.WriteInt(settings ? 0 : MouseAction);
   tags.WriteDouble(AxisScaleX);
   tags.WriteDouble(AxisScaleY);
   tags.WriteDouble(AxisScaleZ);
   tags.WriteInt(Interpolation);
-  tags.WriteDouble(Zoom);
-  tags.WriteDouble(ShiftX);
-  tags.WriteDouble(ShiftY);
+  tags.WriteDouble(settings ? 1.0 : Zoom);
+  tags.WriteDouble(settings ? 0.0 : ShiftX);
+  tags.WriteDouble(settings ? 0.0 : ShiftY);
   tags.WriteBuffer(SectionOpacity, static_cast<int32_t>(sizeof SectionOpacity));
   int32_t colours[CubeSectionSlots];
   for (int i = 0; i < CubeSectionSlots; ++i)
     colours[i] = static_cast<int32_t>(SectionColour[i]);
   tags.WriteBuffer(colours, static_cast<int32_t>(sizeof colours));
-  tags.WriteBool(UseGL);
+  tags.WriteBool(UseGL || (settings && GLFellBack));
   tags.WriteBool(GLIntoBitmap);
   tags.WriteBool(true);
   tags.WriteInt(GridMode);
@@ -109,7 +118,7 @@ void TCubeView::Save(TStream* stream) const {
   tags.WriteDouble(DiffuseLight);
   tags.WriteDouble(SpecularLight);
   tags.WriteDouble(ProportionFactor);
-  tags.WriteInt(MotionMode);
+  tags.WriteInt(settings ? 0 : MotionMode);
   tags.WriteBool(Smoothing);
   tags.WriteBool(ShowIsosurfaces);
   std::vector<uint8_t> levels(IsoLevels.size() * IsoLevelRecordSize);

@@ -250,11 +250,14 @@ void TF3DView::SaveToStream(TTagStream* stream) {
   stream->SetGroup(GroupView3D);
   stream->WriteInt(FArrayId);
   TMemoryStream image;
-  Viewer->Save(&image);
+  Viewer->Save(&image, WritingSettingsImage() ? TCubeView::TImageKind::Settings : TCubeView::TImageKind::Project);
   stream->WriteBlock(image.Bytes().data(), static_cast<int32_t>(image.Bytes().size()));
   stream->WriteBool(FAutoRange);
-  stream->WriteDouble(FRangeMin);
-  stream->WriteDouble(FRangeMax);
+  // An automatic range follows the values shown (another step, another
+  // range): only a range the user typed is a setting.
+  const bool followsValues = WritingSettingsImage() && FAutoRange;
+  stream->WriteDouble(followsValues ? 0.0 : FRangeMin);
+  stream->WriteDouble(followsValues ? 0.0 : FRangeMax);
   stream->WriteBool(FShowMinMax);
 }
 

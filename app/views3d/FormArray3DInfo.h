@@ -30,6 +30,7 @@ public:
   void ObjectAdded(void*, int32_t) override {}
   void ObjectDeleted(void*, int32_t) override {}
   void SaveToStream(TTagStream* stream) override;
+  bool ShowsPicks() const override { return true; }
   void LoadFromStream(TTagStream* stream) override;
 
   // A double click: the arrays to list are chosen in "Массивы".

@@ -198,14 +198,16 @@ void TFBit3DView::SaveToStream(TTagStream* stream) {
   stream->SetGroup(GroupBit3DView);
   const TTreeDisplaySettings& s = FSettings;
   stream->WriteBool(s.showTree);
-  stream->WriteInt(s.pickedSegment);
-  stream->WriteInt(s.pickedNode);
+  // A pick only looks at the tree.
+  stream->WriteInt(WritingSettingsImage() ? -1 : s.pickedSegment);
+  stream->WriteInt(WritingSettingsImage() ? -1 : s.pickedNode);
   stream->WriteInt(s.valueKind);
   stream->WriteDouble(s.width);
   stream->WriteDouble(s.widthPicked);
   stream->WriteDouble(s.widthBreakdown);
-  stream->WriteDouble(s.valueMax);
-  stream->WriteDouble(s.valueMin);
+  // Automatic limits follow the tree shown.
+  stream->WriteDouble(WritingSettingsImage() && s.autoMax ? 0.0 : s.valueMax);
+  stream->WriteDouble(WritingSettingsImage() && s.autoMin ? 0.0 : s.valueMin);
   stream->WriteBool(s.autoMax);
   stream->WriteBool(s.autoMin);
   stream->WriteInt(static_cast<int32_t>(s.colourMin));

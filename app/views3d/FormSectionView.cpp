@@ -136,7 +136,7 @@ void TFSectionView::SaveToStream(TTagStream* stream) {
   TMemoryStream image;
   {
     TTagStream frame(&image, TagStreamWrite);
-    Viewer->Save(&frame);
+    Viewer->Save(&frame, !WritingSettingsImage());
     frame.Commit();
   }
   stream->WriteBlock(image.Bytes().data(), static_cast<int32_t>(image.Bytes().size()), RecordFrame);

@@ -138,6 +138,7 @@ void TFmCubuiqe::RenderGL() {
 
 void TFmCubuiqe::ReportGLError(const QString& reason) {
   UseGL = false;
+  GLFellBack = true;
   ModalCalls().Message(nullptr, QMessageBox::Information, QStringLiteral("GetLastError"), reason, QMessageBox::Ok);
 }
 

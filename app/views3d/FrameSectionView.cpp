@@ -300,13 +300,13 @@ bool TFmSectionView::SaveBitmap(const QString& fileName) {
 
 // ---- Image ----
 
-void TFmSectionView::Save(TTagStream* stream) const {
+void TFmSectionView::Save(TTagStream* stream, bool withViewing) const {
   stream->WriteDouble(FHalf[0], RecordHalfX);
   stream->WriteDouble(FHalf[1], RecordHalfY);
   stream->WriteDouble(FHalf[2], RecordHalfZ);
-  stream->WriteDouble(FZoom, RecordZoom);
-  stream->WriteInt(FOffsetX, RecordOffsetX);
-  stream->WriteInt(FOffsetY, RecordOffsetY);
+  stream->WriteDouble(withViewing ? FZoom : 1.0, RecordZoom);
+  stream->WriteInt(withViewing ? FOffsetX : 0, RecordOffsetX);
+  stream->WriteInt(withViewing ? FOffsetY : 0, RecordOffsetY);
   stream->WriteBuffer(FMatrix, sizeof FMatrix, RecordMatrix);
   stream->WriteDouble(FDepth, RecordDepth);
 }

@@ -49,7 +49,8 @@ public:
   virtual void CopyToClipboard();
   // False when the file could not be written.
   virtual bool SaveBitmap(const QString& fileName);
-  virtual void Save(TTagStream* stream) const;
+  // Without the viewing state, the zoom and the offset of the picture stay out.
+  virtual void Save(TTagStream* stream, bool withViewing) const;
   virtual void Load(TTagStream* stream);
 
   double Zoom() const { return FZoom; }

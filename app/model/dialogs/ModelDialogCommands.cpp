@@ -7,7 +7,11 @@
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "base/ModalCalls.h"
+#include "gis/GArray3D.h"
+#include "model/store/Electrodes.h"
 #include "model/store/EngineStateStore.h"
+#include "model/store/Inhomogeneities.h"
+#include "model/store/layers/ModelLayerStamping.h"
 
 #include <QPushButton>
 
@@ -40,6 +44,22 @@ public:
 private:
   TDialog& dialog;
 };
+
+// The values of the model layers with these codes, one after another, as
+// bytes: a stamp that left them as they were leaves them bit for bit.
+std::vector<uint8_t> LayerBytes(TGIS* gis, std::initializer_list<int> codes) {
+  std::vector<uint8_t> bytes;
+  if (!gis)
+    return bytes;
+  for (int code : codes) {
+    TGArray3D* layer = FindModelLayer(*gis, code);
+    if (!layer || !layer->GetVolumeData())
+      continue;
+    const auto* first = reinterpret_cast<const uint8_t*>(layer->GetVolumeData());
+    bytes.insert(bytes.end(), first, first + static_cast<size_t>(layer->GetCellCount()) * sizeof(double));
+  }
+  return bytes;
+}
 
 } // namespace
 
@@ -110,12 +130,18 @@ bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TEl
   if (ModalCalls().ExecDialog(FElectrodes) != QDialog::Accepted || !FElectrodes->IsEditable() ||
       !FElectrodes->Holds(gis, heap) || !FElectrodes->CheckOrRefuse())
     return false;
-  std::vector<TElectrodeRecord> read = FElectrodes->ReadItems();
-  if (read == list)
-    return false;
-  list = std::move(read);
+  // Texts read back round in their last digits: a table left as it was
+  // filled keeps its list. OK writes the list into the layer all the same:
+  // that is what puts the electrodes right in a layer that no longer matches.
+  bool listChanged = false;
+  if (FElectrodes->Edited()) {
+    std::vector<TElectrodeRecord> read = FElectrodes->ReadItems();
+    listChanged = read != list;
+    list = std::move(read);
+  }
+  const std::vector<uint8_t> before = LayerBytes(gis, {kElectrodeLayerCode});
   FElectrodes->RasterizeElectrodes(list);
-  return true;
+  return listChanged || LayerBytes(gis, {kElectrodeLayerCode}) != before;
 }
 
 bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TInhomogeneityRecord>& list) {
@@ -127,12 +153,17 @@ bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vecto
   if (ModalCalls().ExecDialog(FInhomogeneities) != QDialog::Accepted || !FInhomogeneities->IsEditable() ||
       !FInhomogeneities->Holds(gis, heap) || !FInhomogeneities->CheckOrRefuse())
     return false;
-  std::vector<TInhomogeneityRecord> read = FInhomogeneities->ReadItems();
-  if (read == list)
-    return false;
-  list = std::move(read);
+  // The centres and sizes show 6 digits: an untouched table keeps the list and
+  // the materials made for it, and only stamps the list.
+  bool listChanged = false;
+  if (FInhomogeneities->Edited()) {
+    std::vector<TInhomogeneityRecord> read = FInhomogeneities->ReadItems();
+    listChanged = read != list;
+    list = std::move(read);
+  }
+  const std::vector<uint8_t> before = LayerBytes(gis, {kMaterialLayerCode, kChargeLayerCode});
   FInhomogeneities->RasterizeInhomogeneities(list);
-  return true;
+  return listChanged || LayerBytes(gis, {kMaterialLayerCode, kChargeLayerCode}) != before;
 }
 
 void RunCalcStatusCommand(TFModel* model) {

@@ -26,10 +26,10 @@ void ForgetModelDialogs();
 bool RunParamCommand(THeap* heap, int calcState, bool newProject);
 // The student parameter dialog; true when applied.
 bool RunStudentParamCommand(THeap* heap, int calcState);
-// The tables: on OK, and only when the state allows it and the table differs
-// from the list, the list is replaced by the table's and stamped into the GIS
-// layers. True when the list changed (the caller refreshes its views and
-// marks the project modified).
+// The tables: on OK, and only when the state allows it, the list is replaced
+// by the table's and stamped into the GIS layers. True when the list or the
+// layers changed (the caller refreshes its views and marks the project
+// modified); an OK on an unchanged table over matching layers changes nothing.
 bool RunElectrodesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TElectrodeRecord>& list);
 bool RunInhomogeneitiesCommand(TGIS* gis, THeap* heap, int calcState, std::vector<TInhomogeneityRecord>& list);
 // The status window of a model, shown until the user closes it.

@@ -19,6 +19,8 @@
 
 #include <korvane.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DefaultColour = 255;
@@ -117,6 +119,16 @@ void TModelTableDialog::KeepFilledTexts() {
       row.push_back(GridCell(*SGdata, c, r));
     filledTexts.push_back(row);
   }
+}
+
+bool TModelTableDialog::Edited() const {
+  if (static_cast<size_t>(std::max(SGdata->rowCount() - 1, 0)) != filledTexts.size())
+    return true;
+  for (int r = 1; r < SGdata->rowCount(); ++r)
+    for (int c = 0; c < SGdata->columnCount(); ++c)
+      if (GridCell(*SGdata, c, r) != filledTexts[static_cast<size_t>(r - 1)].value(c))
+        return true;
+  return false;
 }
 
 bool TModelTableDialog::NumbersRead(int* refusedRow, int* refusedCol) const {

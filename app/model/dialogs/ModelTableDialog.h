@@ -52,6 +52,8 @@ public:
   // the table was filled, becomes the current cell, and a message names its
   // column and row. Cells with no number read as 0 and pass.
   bool CheckOrRefuse();
+  // Whether any cell shows another text than when the table was filled.
+  bool Edited() const;
 
   // The headings over runs of columns, in the order they were added.
   const QList<QLabel*>& GroupHeadings() const { return groupHeadings; }

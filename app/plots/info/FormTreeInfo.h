@@ -21,6 +21,7 @@ public:
   TFTreeInfo(TFMain* mainWindow, QWidget* owner, TFModel* model);
 
   void Refresh() override;
+  bool ShowsPicks() const override { return true; }
 
   // How a grid cell is drawn: its text and its background.
   struct TCellLook {

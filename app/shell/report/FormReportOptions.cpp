@@ -59,7 +59,9 @@ void TFReportOptions::FillList(const QList<TFSimpleView*>& viewsLastFirst) {
       text = view->windowTitle();
     auto* item = new QListWidgetItem(text, CLBwins);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
+    // The tick is the window's own choice: a window left out stays out
+    // when OK is pressed without a touch.
+    item->setCheckState(view->InReport() ? Qt::Checked : Qt::Unchecked);
     windows.emplace_back(view);
   }
 }

@@ -24,6 +24,9 @@
 #include "model/dialogs/FormParamStud.h"
 #include "model/dialogs/FrameModelRect.h"
 #include "model/dialogs/ModelDialogCommands.h"
+#include "model/store/Electrodes.h"
+#include "model/store/Inhomogeneities.h"
+#include "model/store/layers/ModelLayerStamping.h"
 #include "shell/ProgramEditorFrames.h"
 #include "base/ScriptedModalCalls.h"
 #include "../model/dialogs/ActingModalCalls.h"
@@ -543,6 +546,132 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatticeChange,
                                            TLatticeCase{"two levels", 7, 2, 7}, TLatticeCase{"narrower", 4, 10, 7},
                                            TLatticeCase{"wider", 11, 10, 7}, TLatticeCase{"shallower", 7, 10, 3},
                                            TLatticeCase{"deeper", 7, 10, 12}),
+                         CaseName());
+
+// The electrode and inhomogeneity lists stamped afresh into layers of the
+// geometry of the model's own: what OK on both tables writes.
+struct TFreshStamp {
+  std::vector<double> electrodes, materials, charges;
+};
+
+TFreshStamp FreshStamp(TGIS& gis, const TFBitModel& model) {
+  TFreshStamp fresh;
+  const auto stampInto = [&gis](int code, std::vector<double>& values) {
+    TGArray3D* layer = FindModelLayer(gis, code);
+    if (!layer)
+      return TCellVolume{};
+    TCellVolume volume = CellVolumeOf(*layer);
+    values.assign(static_cast<size_t>(volume.Count()), 0.0);
+    volume.data = values.data();
+    return volume;
+  };
+  StampElectrodes(stampInto(10005, fresh.electrodes), model.Electrodes());
+  const TCellVolume materials = stampInto(10007, fresh.materials);
+  const TCellVolume charges = stampInto(10000, fresh.charges);
+  StampInhomogeneities(materials, charges, model.Inhomogeneities(), model.GetEngine()->AuxParam21);
+  return fresh;
+}
+
+std::vector<double> LayerValues(TGIS& gis, int code) {
+  TGArray3D* layer = FindModelLayer(gis, code);
+  if (!layer || !layer->GetVolumeData())
+    return {};
+  return std::vector<double>(layer->GetVolumeData(), layer->GetVolumeData() + layer->GetCellCount());
+}
+
+class LatticeRestamp : public ModelMenuTest, public ::testing::WithParamInterface<TLatticeCase> {};
+
+// An electrode and an inhomogeneity typed into their tables, then the lattice
+// sizes a needle lab is given: the layers, and the engine that takes them,
+// hold the tables' lists stamped afresh, not the old cells resampled.
+TEST_P(LatticeRestamp, TheLayersHoldTheTablesStampedAfresh) {
+  const TLatticeCase& c = GetParam();
+  calls.whileShown = [&](QDialog* dialog) {
+    if (dialog == FElectrodes) {
+      TypeElectrode();
+    } else if (dialog == FInhomogeneities) {
+      TypeInhomogeneity();
+    } else {
+      FParam->Emx->setText(QString::number(c.n1));
+      FParam->Emy->setText(QString::number(c.n2));
+      FParam->Emz->setText(QString::number(c.n3));
+    }
+  };
+  calls.dialogAnswers = {QDialog::Accepted, QDialog::Accepted, QDialog::Accepted};
+  main->Actions().MIElectrodes->trigger();
+  main->Actions().MIinhomogeneities->trigger();
+  main->Actions().MIModelParams->trigger();
+  const THeap& h = *Model()->GetEngine();
+  ASSERT_EQ(h.N1, c.n1) << c.name;
+  ASSERT_EQ(h.N2, c.n2) << c.name;
+  ASSERT_EQ(h.N3, c.n3) << c.name;
+  TGIS& gis = *main->Gis();
+  const TFreshStamp fresh = FreshStamp(gis, *Model());
+  ASSERT_FALSE(fresh.electrodes.empty()) << c.name;
+  EXPECT_EQ(LayerValues(gis, 10005), fresh.electrodes) << c.name;
+  EXPECT_EQ(LayerValues(gis, 10007), fresh.materials) << c.name;
+  EXPECT_EQ(LayerValues(gis, 10000), fresh.charges) << c.name;
+  const size_t cells = static_cast<size_t>(h.N1) * h.N2 * h.N3;
+  ASSERT_EQ(fresh.electrodes.size(), cells) << c.name;
+  EXPECT_EQ(std::vector<double>(h.ElectrodeCodes, h.ElectrodeCodes + cells), fresh.electrodes) << c.name;
+  EXPECT_EQ(std::vector<double>(h.MaterialOfCell, h.MaterialOfCell + cells), fresh.materials) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LatticeRestamp,
+                         ::testing::Values(TLatticeCase{"needle lab 31 x 33 x 31", 31, 33, 31},
+                                           TLatticeCase{"needle lab 17 x 19 x 17", 17, 19, 17},
+                                           TLatticeCase{"needle lab 25 x 40 x 25", 25, 40, 25}),
+                         CaseName());
+
+struct TTableOkCase {
+  const char* name;
+  bool electrodes;
+  // A cell of the layer holds a code that no record puts there, as the lattice
+  // change of an earlier build left it in a saved project.
+  bool strayCode;
+};
+
+class TableOk : public ModelMenuTest, public ::testing::WithParamInterface<TTableOkCase> {};
+
+// OK on a table whose list stays as it was writes the list into the layers:
+// a stray code is mended, and only a mend marks the project.
+TEST_P(TableOk, OkOnAnUnchangedTableStampsTheList) {
+  const TTableOkCase& c = GetParam();
+  QAction* command = c.electrodes ? main->Actions().MIElectrodes : main->Actions().MIinhomogeneities;
+  calls.whileShown = [&](QDialog*) {
+    if (c.electrodes)
+      TypeElectrode();
+    else
+      TypeInhomogeneity();
+  };
+  calls.dialogAnswers = {QDialog::Accepted};
+  command->trigger();
+  main->Gis()->SetModified(false);
+  main->Model()->SetModified(false);
+  main->SetModified(false);
+  TGIS& gis = *main->Gis();
+  const int code = c.electrodes ? 10005 : 10007;
+  const TFreshStamp fresh = FreshStamp(gis, *Model());
+  const std::vector<double>& stamped = c.electrodes ? fresh.electrodes : fresh.materials;
+  ASSERT_EQ(LayerValues(gis, code), stamped) << c.name;
+  if (c.strayCode) {
+    TGArray3D* layer = FindModelLayer(gis, code);
+    ASSERT_NE(layer, nullptr);
+    const int middle = layer->GetNX() * layer->GetNY() * (layer->GetNZ() / 2) + 1;
+    layer->GetVolumeData()[middle] = c.electrodes ? -7.0 : 5.0;
+  }
+  calls.whileShown = nullptr;
+  calls.dialogAnswers = {QDialog::Accepted};
+  command->trigger();
+  EXPECT_EQ(LayerValues(gis, code), stamped) << c.name;
+  EXPECT_EQ(main->ProjectModified(), c.strayCode) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableOk,
+                         ::testing::Values(TTableOkCase{"electrodes over their stamp", true, false},
+                                           TTableOkCase{"electrodes over a stray code", true, true},
+                                           TTableOkCase{"inhomogeneities over their stamp", false, false},
+                                           TTableOkCase{"inhomogeneities over a stray code", false, true}),
                          CaseName());
 
 // Moving the area by a cell and a quarter through the frame moves every layer

@@ -2,7 +2,8 @@
 // made through either parameter dialog, the object browser, the options
 // dialog, a time plot's quantities or a view window's settings is asked about
 // on "Выход", "Новый проект" and "Открыть"; a project that was only looked at
-// (windows shown, dialogs opened and cancelled or confirmed unchanged) closes
+// (windows shown, dialogs opened and cancelled or confirmed unchanged, 3D
+// views turned, zoomed, shifted and picked in, step files browsed) closes
 // without the question.
 #include "shell/actions/MainActions.h"
 #include "support/MenuPath.h"
@@ -13,6 +14,8 @@
 #include "maps/FormOBrowser.h"
 #include "maps/FrameArray.h"
 #include "maps/FrameGisBrowser.h"
+#include "maps/Stringgrids.h"
+#include "model/dialogs/FormElectrodes.h"
 #include "model/dialogs/FormParam.h"
 #include "model/dialogs/FormParamStud.h"
 #include "plots/FormSimplePlotOptions.h"
@@ -22,6 +25,8 @@
 #include "shell/ProgramEditorFrames.h"
 #include "shell/ViewMakers.h"
 #include "views3d/FormBit3DView.h"
+#include "views3d/FormCubeStatement.h"
+#include "views3d/FormSectionView.h"
 #include "views3d/FrameCubuiqe.h"
 
 #include <QCheckBox>
@@ -29,8 +34,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +120,81 @@ public:
   }
 
   void UseExtendedMenus() { Trigger(main->Actions().MIextended); }
+
+  // A run stopped after its breakdown, with a window of every kind: a 3D view
+  // of the potential and its section window, a time plot of a quantity, the
+  // channels, the dimension and the information window; saved (with a step
+  // file at every few new elements when asked), the program left and started
+  // again, the project opened and shown in the extended menu set.
+  void RunWithEveryWindowSavedAndOpened(bool stepFiles = false) {
+    RegisterViewMakers(store.Views());
+    Trigger(main->Actions().MINew);
+    UseExtendedMenus();
+    for (QAction* item : {main->Actions().MINewCubuiqe, main->Actions().MINewPlot, main->Actions().MINewTreePlot,
+                          main->Actions().MIDimension, main->Actions().MIInfo})
+      Trigger(item);
+    auto* cube = qobject_cast<TFBit3DView*>(main->Views().front());
+    ASSERT_NE(cube, nullptr);
+    OpenPotentialSection(*main, *cube);
+    ASSERT_NO_FATAL_FAILURE(TypeTheNeedle());
+    const QList<QAction*> quantities = TimePlotQuantities();
+    ASSERT_FALSE(quantities.isEmpty());
+    quantities.front()->trigger();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    if (stepFiles) {
+      calls.fileAnswers = {Path()};
+      Trigger(main->Actions().MISave);
+      main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+      main->Model()->SetSaveStageCount(1);
+    }
+    Trigger(main->Actions().MIrun);
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+    Trigger(main->Actions().MIstop);
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+    ASSERT_EQ(main->Views().size(), 6);
+    ASSERT_NO_FATAL_FAILURE(SaveLeaveAndOpen());
+    ASSERT_EQ(main->CalcState(), CalcStopped);
+    ASSERT_EQ(main->Views().size(), 6);
+    ASSERT_NO_FATAL_FAILURE(UseExtendedMenus());
+    calls.dialogs.clear();
+  }
+
+  // The needle as the student types it into the electrode table: from the
+  // middle of the lower plate through half the gap, one cell thick.
+  void TypeTheNeedle() {
+    auto* model = dynamic_cast<TFBitModel*>(main->Model());
+    ASSERT_NE(model, nullptr);
+    const THeap& h = *model->GetEngine();
+    const QString x = QString::number(h.N1 * h.CellSize1 / 2, 'g', 17);
+    const QString y = QString::number(h.N3 * h.CellSize3 / 2, 'g', 17);
+    const double l2 = (h.N2 - 1) * h.CellSize2;
+    const QString d = QString::number(h.CellSize1, 'g', 17);
+    const QString cells[10] = {x,    y,    QString::number(l2, 'g', 17), d, x, y, QString::number(l2 / 2, 'g', 17), d,
+                               "-3", "255"};
+    calls.whileShown = [&](QDialog*) {
+      for (int col = 0; col < 10; ++col)
+        SetGridCell(*FElectrodes->SGdata, col, 1, cells[col]);
+    };
+    calls.dialogAnswers = {QDialog::Accepted};
+    Trigger(main->Actions().MIElectrodes);
+    calls.whileShown = nullptr;
+    ASSERT_EQ(model->Electrodes().size(), 1u);
+  }
+
+  template <class TView> TView* FirstView() const {
+    for (TFSimpleView* view : main->Views())
+      if (auto* found = qobject_cast<TView*>(view))
+        return found;
+    return nullptr;
+  }
+
+  // The window made the active one, as a click on it makes it.
+  void Activate(TFSimpleView* view) {
+    for (QMdiSubWindow* sub : main->MdiArea()->subWindowList())
+      if (sub->widget() == view)
+        main->MdiArea()->setActiveSubWindow(sub);
+    ProcessPostedEvents();
+  }
 
   QString Path() const { return dir.filePath("project.vzt"); }
 
@@ -286,29 +369,7 @@ class LookedAtTest : public SaveQuestionTest, public ::testing::WithParamInterfa
 // windows shown and drawn, every dialog opened and cancelled, then opened
 // again and confirmed without a change: nothing to ask.
 TEST_P(LookedAtTest, AProjectOnlyLookedAtIsNotAskedAbout) {
-  RegisterViewMakers(store.Views());
-  Trigger(main->Actions().MINew);
-  UseExtendedMenus();
-  for (QAction* item : {main->Actions().MINewCubuiqe, main->Actions().MINewPlot, main->Actions().MINewTreePlot,
-                        main->Actions().MIDimension, main->Actions().MIInfo})
-    Trigger(item);
-  auto* cube = qobject_cast<TFBit3DView*>(main->Views().front());
-  ASSERT_NE(cube, nullptr);
-  OpenPotentialSection(*main, *cube);
-  const QList<QAction*> quantities = TimePlotQuantities();
-  ASSERT_FALSE(quantities.isEmpty());
-  quantities.front()->trigger();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  Trigger(main->Actions().MIrun);
-  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
-  Trigger(main->Actions().MIstop);
-  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
-  ASSERT_EQ(main->Views().size(), 6);
-  ASSERT_NO_FATAL_FAILURE(SaveLeaveAndOpen());
-  ASSERT_EQ(main->CalcState(), CalcStopped);
-  ASSERT_EQ(main->Views().size(), 6);
-
-  ASSERT_NO_FATAL_FAILURE(UseExtendedMenus());
+  ASSERT_NO_FATAL_FAILURE(RunWithEveryWindowSavedAndOpened());
   TMainActions& actions = main->Actions();
   TFTimePlot* plot = TimePlot();
   ASSERT_NE(plot, nullptr);
@@ -348,6 +409,119 @@ TEST_P(LookedAtTest, AProjectOnlyLookedAtIsNotAskedAbout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Leaves, LookedAtTest, ::testing::ValuesIn(Leaves), CaseName());
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+  QMouseEvent event(type, at, widget.mapToGlobal(at), button, held, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &event);
+}
+
+void Drag(QWidget& widget, QPoint from, QPoint to) {
+  SendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(widget, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  SendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+void Click(QWidget& widget, QPoint at) {
+  SendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+// One way of looking at the 3D view or its section window.
+struct TLookCase {
+  const char* name;
+  std::function<void(SaveQuestionTest&, TFBit3DView&)> look;
+};
+
+void PrintTo(const TLookCase& look, std::ostream* out) { *out << look.name; }
+
+const QPoint Middle(150, 120);
+
+QPoint CentreOf(const QWidget& widget) { return widget.rect().center(); }
+
+const TLookCase Looks[] = {
+    {"TurnTheBox", [](SaveQuestionTest&, TFBit3DView& cube) { Drag(*cube.Viewer, Middle, Middle + QPoint(40, 25)); }},
+    {"ZoomWithTheWheel",
+     [](SaveQuestionTest&, TFBit3DView& cube) {
+       QWheelEvent wheel(Middle, cube.Viewer->mapToGlobal(QPointF(Middle)), QPoint(), QPoint(0, 240), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+       QApplication::sendEvent(cube.Viewer, &wheel);
+     }},
+    {"ZoomFromThePopup", [](SaveQuestionTest&, TFBit3DView& cube) { cube.Viewer->MenuItem("PMIZoomIn")->trigger(); }},
+    {"ShiftThePicture",
+     [](SaveQuestionTest&, TFBit3DView& cube) {
+       cube.Viewer->MenuItem("PMIshift_cube")->trigger();
+       Drag(*cube.Viewer, Middle, Middle + QPoint(30, -20));
+     }},
+    {"TypeThePosition",
+     [](SaveQuestionTest& a, TFBit3DView& cube) {
+       a.calls.whileShown = [](QDialog*) {
+         FCubeStatement()->Etheta->setText("30");
+         FCubeStatement()->Ephi->setText("45");
+         FCubeStatement()->Ecx->setText("12");
+       };
+       a.calls.dialogAnswers = {QDialog::Accepted};
+       cube.Viewer->MenuItem("PMICubeStatement")->trigger();
+     }},
+    {"PickATreeElement",
+     [](SaveQuestionTest&, TFBit3DView& cube) {
+       cube.PMIInspctTreeClick();
+       Click(*cube.Viewer, CentreOf(*cube.Viewer));
+     }},
+    {"PickSectionPoints",
+     [](SaveQuestionTest&, TFBit3DView& cube) {
+       // Turned, so that the ray through the middle crosses the section.
+       Drag(*cube.Viewer, Middle, Middle + QPoint(0, 60));
+       cube.Viewer->MenuItem("PMIInspector")->trigger();
+       Click(*cube.Viewer, CentreOf(*cube.Viewer));
+     }},
+    {"ZoomTheSectionWindow",
+     [](SaveQuestionTest& a, TFBit3DView&) {
+       a.Activate(a.FirstView<TFSectionView>());
+       a.main->Actions().Bzoomin->trigger();
+       a.main->Actions().Bzoomin->trigger();
+     }},
+};
+
+class LookTest : public SaveQuestionTest, public ::testing::WithParamInterface<TLookCase> {};
+
+// Turning, zooming, shifting and picking show the same project from another
+// side: the project closes without the question.
+TEST_P(LookTest, LookingAtTheViewsAsksNothing) {
+  ASSERT_NO_FATAL_FAILURE(RunWithEveryWindowSavedAndOpened());
+  auto* cube = FirstView<TFBit3DView>();
+  ASSERT_NE(cube, nullptr);
+  Activate(cube);
+  const int windows = main->Views().size();
+  GetParam().look(*this, *cube);
+  LookAtTheWindows();
+  EXPECT_EQ(main->Views().size() - windows, std::string(GetParam().name).starts_with("Pick") ? 1 : 0);
+  calls.whileShown = nullptr;
+  calls.messageAnswers = {QMessageBox::Cancel};
+  Trigger(main->Actions().FileExitItem);
+  EXPECT_EQ(Questions(), 0);
+  EXPECT_FALSE(main->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LookTest, ::testing::ValuesIn(Looks), CaseName());
+
+// A saved run opened again and browsed back through its step files: each step
+// loaded is what its file holds, so only an edit made meanwhile asks.
+TEST_F(SaveQuestionTest, BrowsingTheStepsOfASavedRunAsksNothing) {
+  ASSERT_NO_FATAL_FAILURE(RunWithEveryWindowSavedAndOpened(true));
+  ASSERT_GE(main->StepCounter(), 4);
+  for (int back = 1; back <= 3; ++back) {
+    const int32_t counter = main->StepCounter();
+    main->Actions().Bloaddataprev->trigger();
+    LookAtTheWindows();
+    EXPECT_EQ(Questions(), 0) << back;
+    ASSERT_EQ(main->StepCounter(), counter - 1) << back;
+  }
+  calls.inputAnswers = {QString::fromUtf8("Ток и напряжение")};
+  TimePlot()->PMICaption->trigger();
+  calls.messageAnswers = {QMessageBox::Cancel};
+  main->Actions().Bloaddataprev->trigger();
+  EXPECT_EQ(Questions(), 1);
+}
 
 // The student's case end to end: U from 1000 to 900, "Выход", "Да": the
 // project opened again has U = 900.

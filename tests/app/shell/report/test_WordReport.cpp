@@ -454,7 +454,7 @@ TEST_F(ReportCommandTest, DuringAStepTheReportShowsTheLastHandedOverMomentAtOnce
   main->CloseProject();
 }
 
-TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
+TEST_F(ReportCommandTest, OptionsListShowsTheStoredTicksAndWritesChoicesOnOk) {
   TPictureCopyView* plain = AddView("plain");
   TPictureCopyView* user = AddView("user");
   TPictureCopyView* titled = AddView("titled");
@@ -469,8 +469,9 @@ TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
   EXPECT_EQ(options.CLBwins->item(0)->text(), "Report title");
   EXPECT_EQ(options.CLBwins->item(1)->text(), "User caption");
   EXPECT_EQ(options.CLBwins->item(2)->text(), "plain");
-  for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(options.CLBwins->item(k)->checkState(), Qt::Checked);
+  EXPECT_EQ(options.CLBwins->item(0)->checkState(), Qt::Checked);
+  EXPECT_EQ(options.CLBwins->item(1)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(options.CLBwins->item(2)->checkState(), Qt::Unchecked);
 
   // Nothing selected: the menu renames nothing.
   options.RenameSelected();
@@ -482,7 +483,8 @@ TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
   EXPECT_EQ(calls.inputs[0].caption, "Переименовать");
   EXPECT_EQ(calls.inputs[0].prompt, "название:");
   EXPECT_EQ(calls.inputs[0].text, "Report title");
-  options.CLBwins->item(2)->setCheckState(Qt::Unchecked);
+  options.CLBwins->item(0)->setCheckState(Qt::Unchecked);
+  options.CLBwins->item(1)->setCheckState(Qt::Checked);
   calls.inputAnswers = {QString("New name")};
   options.RenameAt(options.CLBwins->visualItemRect(options.CLBwins->item(1)).center());
 
@@ -490,6 +492,7 @@ TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
   QTest::keyClick(options.CLBwins, Qt::Key_Escape);
   EXPECT_EQ(options.result(), 2);
   EXPECT_EQ(titled->ReportTitle(), "Report title");
+  EXPECT_TRUE(titled->InReport());
   EXPECT_FALSE(user->InReport());
 
   // Enter in the list is OK.
@@ -498,7 +501,41 @@ TEST_F(ReportCommandTest, OptionsListTicksEveryWindowAndWritesChoicesOnOk) {
   EXPECT_EQ(titled->ReportTitle(), ""); // renamed to its own caption
   EXPECT_EQ(user->ReportTitle(), "New name");
   EXPECT_TRUE(user->InReport());
+  EXPECT_FALSE(titled->InReport());
   EXPECT_FALSE(plain->InReport());
+}
+
+// A window left out of the report through the dialog is shown left out the
+// next time, and OK without a touch keeps it out of the report.
+TEST_F(ReportCommandTest, AWindowLeftOutStaysOutWhenOkIsPressedUntouched) {
+  AddView("first");
+  AddView("second");
+  QApplication::clipboard()->setImage(Filled(5, 5));
+  TFReportOptions& options = *main->ReportOptions();
+  // The dialog is worked as the student works it, its own OK button pressed.
+  TActingModalCalls acting;
+  struct TRestore {
+    TModalCalls& fixtureCalls;
+    ~TRestore() { SetModalCalls(&fixtureCalls); }
+  } restore{calls};
+  SetModalCalls(&acting);
+  acting.whileShown = [&](QDialog*) {
+    options.CLBwins->item(1)->setCheckState(Qt::Unchecked); // "first"
+    options.Bok->click();
+  };
+  acting.dialogAnswers = {1};
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
+  EXPECT_EQ(CaptionRows(lastLog), (std::vector<QStringList>{{"Рис. 1 second"}}));
+  std::vector<Qt::CheckState> shown;
+  acting.whileShown = [&](QDialog*) {
+    for (int k = 0; k < options.CLBwins->count(); ++k)
+      shown.push_back(options.CLBwins->item(k)->checkState());
+    options.Bok->click();
+  };
+  acting.dialogAnswers = {1};
+  ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
+  EXPECT_EQ(shown, (std::vector<Qt::CheckState>{Qt::Checked, Qt::Unchecked}));
+  EXPECT_EQ(CaptionRows(lastLog), (std::vector<QStringList>{{"Рис. 1 second"}}));
 }
 
 struct TReportNameCase {

@@ -1,5 +1,6 @@
 #include "GLTestSupport.h"
 
+#include "data/Stream.h"
 #include "views3d/CubeOffscreenGL.h"
 
 namespace {
@@ -24,6 +25,28 @@ TEST(CubeFrameWithoutGL, ReportsOnceAndDrawsWithoutOpenGL) {
   const QImage picture = frame.PictureImage();
   ASSERT_EQ(picture.size(), QSize(120, 100));
   EXPECT_TRUE(IsWhite(picture.pixel(60, 50)));
+}
+
+// Falling back from OpenGL is not the student's choice: the image of the
+// settings that the save question compares stays, while the project's image
+// keeps the fallback for the next opening.
+TEST(CubeFrameWithoutGL, FallingBackLeavesTheSettingsImage) {
+  TScriptedModalCalls calls;
+  TModalCallsScope scope(calls);
+  TFmCubuiqe frame;
+  frame.resize(120, 100);
+  const auto image = [&frame](TCubeView::TImageKind kind) {
+    TMemoryStream stream;
+    frame.Save(&stream, kind);
+    return stream.TakeBytes();
+  };
+  const std::vector<uint8_t> settings = image(TCubeView::TImageKind::Settings);
+  const std::vector<uint8_t> project = image(TCubeView::TImageKind::Project);
+  frame.Redraw();
+  if (frame.UseGL)
+    GTEST_SKIP() << "this platform has OpenGL: the failure cannot be provoked";
+  EXPECT_EQ(image(TCubeView::TImageKind::Settings), settings);
+  EXPECT_NE(image(TCubeView::TImageKind::Project), project);
 }
 
 // The same on the frame's window: the widget there would need the very context
