@@ -29,6 +29,7 @@
 #include "views3d/FormSectionView.h"
 #include "views3d/FrameCubuiqe.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiArea>

@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace projecttest {
@@ -138,13 +139,26 @@ inline void WriteBytes(const QString& path, const std::vector<uint8_t>& bytes) {
 // Each step file and lattice side file of the project stem ("run_0003.vzt",
 // "run_0003.hex" of "run") in a folder, with the file it is (its inode): a
 // file written anew under the same name is another one.
+// A second name in a folder of the test program's own, kept until the program
+// ends: a file whose inode was taken down keeps it, so a file written later
+// never gets the same inode and passes for the one it replaced.
+inline void PinInode(const QString& path) {
+  static QTemporaryDir pins;
+  static int count = 0;
+  const QString pin = pins.filePath(QString::number(++count));
+  link(QFile::encodeName(path).constData(), QFile::encodeName(pin).constData());
+}
+
+// The inodes of a project's step files by name, each pinned (PinInode).
 inline std::map<std::string, ino_t> StepFileInodes(const QString& folder, const QString& stem) {
   std::map<std::string, ino_t> inodes;
   const QDir here(folder);
   for (const QString& name : here.entryList({stem + "_*.vzt", stem + "_*.hex"}, QDir::Files)) {
     struct stat info {};
-    if (lstat(QFile::encodeName(here.filePath(name)).constData(), &info) == 0)
+    if (lstat(QFile::encodeName(here.filePath(name)).constData(), &info) == 0) {
       inodes[name.toStdString()] = info.st_ino;
+      PinInode(here.filePath(name));
+    }
   }
   return inodes;
 }
