@@ -75,20 +75,21 @@ void TFBitModel::RequireConvergence() const {
     throw ECalcError("решение для потенциала не сходится: потенциал не является конечным числом");
 }
 
+// A preparation or step broken off by a request leaves the engine as it found
+// it; the cycle then ends without a step, and the next one makes it again, so
+// a pause never changes what the run computes.
 void TFBitModel::InitCalculation() {
-  if (preparationInterrupted)
-    THeapReset(engine.get());
-  preparationInterrupted = THeapInitCalc(engine.get()) == KORVANE_RUN_INTERRUPTED;
+  const bool interrupted = THeapInitCalc(engine.get()) == KORVANE_RUN_INTERRUPTED;
   RequireConvergence();
-  if (preparationInterrupted)
+  if (interrupted)
     throw ECalcInterrupted();
   TFModel3D::InitCalculation();
 }
 
 void TFBitModel::CalculateStep() {
-  // A solution broken off by a request still makes a whole step (the engine
-  // uses it as far as it came), so only a diverged one ends the run.
   timeStep = THeapGoTimeStep(engine.get());
+  if (THeapRunStatus(engine.get()) == KORVANE_RUN_INTERRUPTED)
+    throw ECalcInterrupted();
   // A model time that is no number poisons the solution too; it is the cause
   // to name then.
   const bool timeFinite = std::isfinite(engine->Time);
@@ -142,7 +143,6 @@ int TFBitModel::ResetRun() {
   startTime = 0.0;
   repeatCount = 1;
   runRefusal.clear();
-  preparationInterrupted = false;
   acceptingRunInputs = true;
   const int r = TFModel3D::ResetRun();
   acceptingRunInputs = false;
