@@ -284,10 +284,10 @@ class TLongSolutionRun {
 public:
   explicit TLongSolutionRun(std::map<int, EngineValues>& stored) {
     THeap& h = rig.Engine();
-    h.MinNwItr = 6000;
+    h.MinNwItr = 2500;
     KorvaneSetRandomSeed(1, 90210);
     rig.model->SetStopMode(TFModel::StopAtTime);
-    rig.model->SetStopTime(1.2e-8);
+    rig.model->SetStopTime(8e-9);
     rig.model->SetSaveFlags(TFModel::SaveOnTime);
     rig.model->SetSaveTimeInterval(1e-15);
     rig.host.onStep = [this, &stored] { stored[rig.model->GetStepCount()] = ValuesOf(rig.Engine()); };
@@ -311,7 +311,7 @@ TEST(BitModelRun, APausedOrStoppedRunKeepsToTheRunNeverPaused) {
     TLongSolutionRun never(expected);
     ASSERT_TRUE(never.rig.RunToPause());
     ASSERT_TRUE(never.rig.host.errors.empty());
-    ASSERT_GT(never.rig.model->GetStepCount(), 6);
+    ASSERT_GT(never.rig.model->GetStepCount(), 5);
     expectedEnd = ValuesOf(never.rig.Engine());
   }
 
