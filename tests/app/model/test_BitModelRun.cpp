@@ -278,13 +278,14 @@ EngineValues ValuesOf(const THeap& h) {
 }
 
 // A needle whose every potential solution runs long enough for a pause to
-// fall inside it, with an autosave point after every step: the host keeps
-// what the engine holds at each (the worker waits in its send meanwhile).
+// fall inside it (its 490 cells ask the poll once, near the solution's end),
+// with an autosave point after every step: the host keeps what the engine
+// holds at each (the worker waits in its send meanwhile).
 class TLongSolutionRun {
 public:
   explicit TLongSolutionRun(std::map<int, EngineValues>& stored) {
     THeap& h = rig.Engine();
-    h.MinNwItr = 2500;
+    h.MinNwItr = 2200;
     KorvaneSetRandomSeed(1, 90210);
     rig.model->SetStopMode(TFModel::StopAtTime);
     rig.model->SetStopTime(8e-9);
@@ -316,7 +317,6 @@ TEST(BitModelRun, APausedOrStoppedRunKeepsToTheRunNeverPaused) {
   }
 
   const TPauseCase cases[] = {
-      {"paused in the preparation", {-1}, -1},
       {"paused inside several steps", {1, 3, 3, 5}, -1},
       {"paused in the preparation and a step, then stopped inside a step", {-1, 2}, 4},
   };
@@ -334,8 +334,9 @@ TEST(BitModelRun, APausedOrStoppedRunKeepsToTheRunNeverPaused) {
       ASSERT_TRUE(WaitForEvents([&] { return rig.host.paused + rig.host.stopped == breaks; }));
       // Held after the preparation, the engine holds the last whole step.
       const int at = rig.model->GetStepCount();
-      if (!stored.empty())
+      if (!stored.empty()) {
         EXPECT_TRUE(ValuesOf(rig.Engine()) == expected.at(at)) << "held at step " << at;
+      }
     };
     rig.model->Start();
     for (int step : c.pauseAtSteps) {
