@@ -42,4 +42,6 @@ void PinRandomSeed(bool pin, std::uint32_t seed) {
 
 std::uint32_t RandomState() { return state.load(std::memory_order_relaxed); }
 
+void SetRandomState(std::uint32_t value) { state.store(value, std::memory_order_relaxed); }
+
 } // namespace korvane

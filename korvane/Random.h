@@ -10,8 +10,10 @@ namespace korvane {
 // is also set to seed at once.
 void PinRandomSeed(bool pin, std::uint32_t seed);
 
-// The generator state, for tests that compare sequences.
+// The generator state: tests compare sequences by it, and a run call that is
+// broken off puts back the state it found.
 std::uint32_t RandomState();
+void SetRandomState(std::uint32_t state);
 
 } // namespace korvane
 

@@ -26,6 +26,8 @@ public:
 
   // After a sweep over that many cells: true when the program asks for a break.
   bool AfterSweep(int cells);
+  // False when the program set no poll: then nothing is ever broken off.
+  bool CanBreak() const { return poll_ != nullptr; }
 
 private:
   THeapBreakPoll poll_ = nullptr;

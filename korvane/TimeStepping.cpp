@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "Allocator.h"
 #include "ArrayExtremes.h"
@@ -12,6 +13,7 @@
 #include "Engine.h"
 #include "Lattice.h"
 #include "Potential.h"
+#include "RunCheckpoint.h"
 #include "TimeStepping.h"
 
 namespace korvane {
@@ -154,7 +156,14 @@ void ZeroCodePotentials(THeap& h) {
   }
 }
 
-int EndPreparation(const THeap& h, SolveOutcome outcome) {
+// A preparation broken off puts the record back as it found it, so that the
+// next one starts from exactly that state; the fields follow the potential, as
+// the reset before a run leaves them.
+int EndPreparation(THeap& h, SolveOutcome outcome, std::optional<RunCheckpoint>& checkpoint) {
+  if (outcome == SolveOutcome::Interrupted && checkpoint) {
+    checkpoint->Restore();
+    ComputeFieldComponents(h);
+  }
   const int status = outcome == SolveOutcome::Diverged ? KORVANE_RUN_DIVERGED : KORVANE_RUN_INTERRUPTED;
   SetLastRunStatus(h, status);
   return status;
@@ -235,12 +244,10 @@ SolveOutcome SolveUntilConverged(THeap& h, bool implicit, bool generatorCoupling
     }
     if (h.Converged)
       return SolveOutcome::Converged;
-    if (breakPoll.AfterSweep(cells)) {
-      h.TotalIterations += k;
-      h.Converged = 1;
-      StoreStepIterations(h, 0);
+    // Broken off, the solution is no result: the run call that asked for it
+    // gives the record back as it found it.
+    if (breakPoll.AfterSweep(cells))
       return SolveOutcome::Interrupted;
-    }
   }
   h.Converged = 1;
   return SolveOutcome::Converged;
@@ -465,6 +472,15 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   using namespace korvane;
   THeap& h = *heap;
   const int cells = CellCount(h);
+  // The preparation runs once a run: its buffers go with it.
+  RunCheckpoint::Buffers buffers;
+  std::optional<RunCheckpoint> checkpoint;
+  if (BreakPoll::Of(h).CanBreak())
+    checkpoint.emplace(h, buffers,
+                       std::initializer_list<double*>{h.Potential, h.BSep ? h.PotentialNext : nullptr, h.PotentialQ0,
+                                                      h.PotentialInit, h.Charge, h.DispCurrentX, h.DispCurrentY,
+                                                      h.DispCurrentZ, h.DispCurrentAbs},
+                       false);
   SeedRandom();
 
   // Zero-charge solution for a unit factor, to the tight bound.
@@ -479,10 +495,8 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   const SolveOutcome zeroCharge = SolveUntilConverged(h, false, false);
   h.Dw = dw;
   h.DwType = dwType;
-  // A preparation cut short is given up whole: its solutions must not become
-  // the starting guesses of the next one.
   if (zeroCharge != SolveOutcome::Converged)
-    return EndPreparation(h, zeroCharge);
+    return EndPreparation(h, zeroCharge, checkpoint);
   std::copy_n(h.Potential, cells, h.PotentialQ0);
 
   // Initial solution with the space charge and the factor at the start time.
@@ -492,14 +506,14 @@ KORVANE_API int THeapInitCalc(THeap* heap) {
   ArrayMinMax(h, h.Potential, h.PotentialMin, h.PotentialMax);
   const SolveOutcome initial = SolveUntilConverged(h, false, false);
   if (initial != SolveOutcome::Converged)
-    return EndPreparation(h, initial);
+    return EndPreparation(h, initial, checkpoint);
   std::copy_n(h.Potential, cells, h.PotentialInit);
 
   ComputeFieldComponents(h);
   if (h.VoltageMode == kVoltageGenerator) {
     const SolveOutcome calibration = CalibrateGapCapacitance(h);
     if (calibration != SolveOutcome::Converged)
-      return EndPreparation(h, calibration);
+      return EndPreparation(h, calibration, checkpoint);
   }
 
   for (int e = 0; e < h.ElectrodeCount; ++e) {
@@ -531,31 +545,53 @@ KORVANE_API double THeapGoTimeStep(THeap* heap) {
   THeap& h = *heap;
   const double t0 = h.Time;
   const bool generator = h.VoltageMode == kVoltageGenerator;
+  const bool explicitScheme = h.ItrType == kExplicitScheme;
+  // A step broken off by the program is no step: the record goes back to what
+  // it was before, and the step made again gives what it would have given.
+  // The implicit scheme solves before the step core, so the potential is all
+  // it has changed by then; the explicit one has also moved the charge and
+  // the currents, grown the structure and drawn random numbers.
+  std::optional<RunCheckpoint> checkpoint;
+  if (BreakPoll::Of(h).CanBreak()) {
+    double* const next = h.BSep ? h.PotentialNext : nullptr;
+    if (explicitScheme)
+      checkpoint.emplace(
+          h, RunCheckpoint::ThreadBuffers(),
+          std::initializer_list<double*>{h.Potential, next, h.Charge, h.NodeOfCell, h.CurrentX, h.CurrentY, h.CurrentZ},
+          true);
+    else
+      checkpoint.emplace(h, RunCheckpoint::ThreadBuffers(), std::initializer_list<double*>{h.Potential, next}, false);
+  }
+  const auto breakOff = [&] {
+    if (checkpoint)
+      checkpoint->Restore();
+    SetLastRunStatus(h, KORVANE_RUN_INTERRUPTED);
+    return 0.0;
+  };
   h.StepIterationCount = -h.IterationsAtLastStep;
-  // An interrupted solution is used as far as it came, so the step is whole and
-  // the run can go on from it; a diverged one ends the step at once.
-  bool interrupted = false;
 
-  if (h.ItrType != kExplicitScheme) {
+  if (!explicitScheme) {
     ApplyElectrodePotentialsQ0(h, VoltageFactor(h, t0 + h.Dt), Q0Mode::FollowChange);
     const SolveOutcome outcome = SolveUntilConverged(h, true, generator);
     if (outcome == SolveOutcome::Diverged)
       return EndDivergedStep(h);
-    interrupted = outcome == SolveOutcome::Interrupted;
+    if (outcome == SolveOutcome::Interrupted)
+      return breakOff();
     ComputeDisplacementCurrents(h);
   }
   StepCore(h);
-  if (h.ItrType == kExplicitScheme) {
+  if (explicitScheme) {
     const int32_t before = h.TotalIterations;
     ApplyElectrodePotentialsQ0(h, VoltageFactor(h, h.Time), Q0Mode::FollowChange);
     const SolveOutcome outcome = SolveUntilConverged(h, false, generator);
     if (outcome == SolveOutcome::Diverged)
       return EndDivergedStep(h);
-    interrupted = outcome == SolveOutcome::Interrupted;
+    if (outcome == SolveOutcome::Interrupted)
+      return breakOff();
     ComputeDisplacementCurrents(h);
     h.PostStepIterations += h.TotalIterations - before;
   }
-  SetLastRunStatus(h, interrupted ? KORVANE_RUN_INTERRUPTED : KORVANE_RUN_DONE);
+  SetLastRunStatus(h, KORVANE_RUN_DONE);
 
   StepExtremes(h);
 

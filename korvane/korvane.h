@@ -344,10 +344,9 @@ KORVANE_API double THeapGetU0max(THeap* heap);
  *   infinite potentials) where it would have been judged; the call gave up at
  *   once. The preparation is then incomplete, and THeapGoTimeStep returned NaN
  *   without advancing the time: the run cannot go on.
- * - INTERRUPTED: the break poll asked for a break. THeapInitCalc gave up the
- *   preparation, which a later call makes afresh. THeapGoTimeStep used the
- *   solution as far as it had come (as one stopped by MaxNwItr) and finished the
- *   step, so the run can go on from it. */
+ * - INTERRUPTED: the break poll asked for a break. The call gave the record
+ *   back as it found it (THeapGoTimeStep returned 0): the same call made again
+ *   prepares or steps as if it had never been broken off, bit for bit. */
 #define KORVANE_RUN_DONE 0
 #define KORVANE_RUN_DIVERGED 1
 #define KORVANE_RUN_INTERRUPTED 2

@@ -84,25 +84,26 @@ void TFBitModel::RequireConvergence() const {
     throw ECalcError("решение для потенциала не сходится: потенциал не является конечным числом");
 }
 
+// A preparation or step broken off by a request leaves the engine as it found
+// it; the cycle then ends without a step, and the next one makes it again, so
+// a pause never changes what the run computes.
 void TFBitModel::InitCalculation() {
   const TSoundAppliedVoltages keep(*engine);
-  if (preparationInterrupted)
-    THeapReset(engine.get());
-  preparationInterrupted = THeapInitCalc(engine.get()) == KORVANE_RUN_INTERRUPTED;
+  const bool interrupted = THeapInitCalc(engine.get()) == KORVANE_RUN_INTERRUPTED;
   RequireConvergence();
   RequireFiniteVoltages(keep);
-  if (preparationInterrupted)
+  if (interrupted)
     throw ECalcInterrupted();
   TFModel3D::InitCalculation();
 }
 
 void TFBitModel::CalculateStep() {
   const TSoundAppliedVoltages keep(*engine);
-  // A solution broken off by a request still makes a whole step (the engine
-  // uses it as far as it came), so only a diverged one ends the run.
   // The model takes the step only once it is sound: a failed step leaves the
   // model's own step as the last good one, which the project saves.
   const double step = THeapGoTimeStep(engine.get());
+  if (THeapRunStatus(engine.get()) == KORVANE_RUN_INTERRUPTED)
+    throw ECalcInterrupted();
   // A model time that is no number poisons the solution too; it is the cause
   // to name then.
   const bool timeFinite = std::isfinite(engine->Time);
@@ -158,7 +159,6 @@ int TFBitModel::ResetRun() {
   startTime = 0.0;
   repeatCount = 1;
   runRefusal.clear();
-  preparationInterrupted = false;
   acceptingRunInputs = true;
   const int r = TFModel3D::ResetRun();
   acceptingRunInputs = false;

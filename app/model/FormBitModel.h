@@ -172,9 +172,6 @@ private:
   std::atomic<int> repeatCount{0};
   std::string runRefusal;
   bool acceptingRunInputs = false;
-  // The last preparation gave way to a pause or stop: the next one starts from
-  // the reset state again, not from what the broken one left.
-  std::atomic<bool> preparationInterrupted{false};
   std::vector<TElectrodeRecord> electrodes;
   std::vector<TInhomogeneityRecord> inhomogeneities;
   bool takeStoredElectrodes = true;

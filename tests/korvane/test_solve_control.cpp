@@ -1,18 +1,93 @@
 // Potential solutions that cannot end well: a lattice whose values are no
 // finite numbers ends the run call with an error at once, and a solution that
-// would run on without end breaks off when the program's poll asks for it.
+// would run on without end breaks off when the program's poll asks for it,
+// leaving the record as the call found it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Engine.h"
+#include "Random.h"
 #include "SmallRecord.h"
 #include "korvane.h"
 
 namespace {
+
+// Every value of a record that a run computes or keeps: the parameter and
+// state block with its pointers blanked, every lattice array over the lattice
+// in use, the per-electrode arrays, the node list and the random generator.
+struct RecordState {
+  std::vector<std::uint8_t> block;
+  std::vector<double> cells;
+  std::vector<std::int32_t> materials;
+  std::vector<double> electrodes;
+  std::vector<TNode> nodes;
+  std::uint32_t random = 0;
+
+  static RecordState Of(THeap& h) {
+    RecordState s;
+    const auto* start = reinterpret_cast<const std::uint8_t*>(&h.Nodes);
+    s.block.assign(start, reinterpret_cast<const std::uint8_t*>(&h) + sizeof(THeap));
+    const auto blank = [&](const void* member, std::size_t bytes) {
+      std::memset(s.block.data() + (static_cast<const std::uint8_t*>(member) - start), 0, bytes);
+    };
+    blank(&h.Nodes.nodes, sizeof h.Nodes.nodes);
+    for (double* const* p :
+         {&h.CodePotentials, &h.CodePotentialBase, &h.ElectrodePots, &h.ElectrodeCharges, &h.ElectrodeFluxCharges,
+          &h.ElectrodeWork1, &h.ElectrodeWork2, &h.ElectrodeCurrents, &h.ElectrodeDispCurrents})
+      blank(p, sizeof *p);
+    blank(&h.Materials, sizeof h.Materials);
+    blank(&h.ScratchCursors, sizeof h.ScratchCursors);
+    const int cells = korvane::CellCount(h);
+    for (const double* a :
+         {h.Potential,  h.PotentialInit, h.PotentialQ0,  h.LinkEps1,     h.LinkEps2,       h.LinkEps3,
+          h.Charge,     h.ChargeInit,    h.NodeOfCell,   h.Ec,           h.ElectrodeCodes, h.CurrentX,
+          h.CurrentY,   h.CurrentZ,      h.FieldX,       h.FieldY,       h.FieldZ,         h.FieldAbs,
+          h.CurrentAbs, h.DispCurrentX,  h.DispCurrentY, h.DispCurrentZ, h.DispCurrentAbs, h.PotentialNext})
+      s.cells.insert(s.cells.end(), a, a + cells);
+    s.materials.assign(h.MaterialOfCell, h.MaterialOfCell + cells);
+    const int n = h.ElectrodeCount;
+    s.electrodes.assign(h.CodePotentials, h.CodePotentials + 2 * n);
+    for (const double* a :
+         {h.ElectrodePots, h.ElectrodeCharges, h.ElectrodeFluxCharges, h.ElectrodeCurrents, h.ElectrodeDispCurrents})
+      s.electrodes.insert(s.electrodes.end(), a, a + n);
+    s.nodes.assign(h.Nodes.nodes, h.Nodes.nodes + h.Nodes.count);
+    s.random = korvane::RandomState();
+    return s;
+  }
+
+  // "" when equal bit for bit, else what differs first.
+  std::string Difference(const RecordState& other) const {
+    const auto differs = [](const auto& a, const auto& b) {
+      return a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) != 0;
+    };
+    if (differs(block, other.block)) {
+      std::size_t at = 0;
+      while (at < block.size() && block[at] == other.block[at])
+        ++at;
+      return "the state block from byte " + std::to_string(at) + " after the node list";
+    }
+    if (differs(cells, other.cells))
+      return "a lattice array";
+    if (differs(materials, other.materials))
+      return "the materials of the cells";
+    if (differs(electrodes, other.electrodes))
+      return "a per-electrode array";
+    if (nodes.size() != other.nodes.size())
+      return "the node count";
+    if (differs(nodes, other.nodes))
+      return "a node";
+    return random == other.random ? "" : "the random generator";
+  }
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -120,7 +195,7 @@ TEST_F(SolveControl, PreparationBreaksOffWhenAskedAndIsMadeAfreshLater) {
   EXPECT_EQ(THeapRunStatus(heap.get()), KORVANE_RUN_DONE);
 }
 
-TEST_F(SolveControl, StepBreaksOffItsSolutionWhenAskedAndStaysWhole) {
+TEST_F(SolveControl, StepBrokenOffIsNoStepAndLeavesTheRecordAsItWas) {
   for (const int scheme : {korvane::kImplicitScheme, korvane::kExplicitScheme}) {
     SCOPED_TRACE(scheme == korvane::kImplicitScheme ? "implicit" : "explicit");
     h().ItrType = scheme;
@@ -129,18 +204,138 @@ TEST_F(SolveControl, StepBreaksOffItsSolutionWhenAskedAndStaysWhole) {
     THeapReset(heap.get());
     ASSERT_EQ(THeapInitCalc(heap.get()), KORVANE_RUN_DONE);
     EndlessCounts();
+    const RecordState before = RecordState::Of(h());
     poll.asked = 0;
     poll.breakAt = 2;
-    const double t0 = h().Time;
-    const double dt = h().Dt;
-    EXPECT_EQ(THeapGoTimeStep(heap.get()), dt);
+    EXPECT_EQ(THeapGoTimeStep(heap.get()), 0.0);
     EXPECT_EQ(THeapRunStatus(heap.get()), KORVANE_RUN_INTERRUPTED);
-    EXPECT_EQ(h().Time, t0 + dt);
-    EXPECT_EQ(h().StepCount, 1);
-    EXPECT_EQ(h().StepIterations, 0);
-    EXPECT_TRUE(AllFinite(h().Potential));
     EXPECT_FALSE(poll.watchdogFired);
+    EXPECT_EQ(RecordState::Of(h()).Difference(before), "");
     poll.breakAt = INT_MAX;
+  }
+}
+
+// A needle whose solutions run long enough for the poll to be asked inside
+// each of them, so that a break can fall anywhere in the preparation or in a
+// step. Calls broken off are made again, as the program does on resume.
+class BrokenOffRun : public ::testing::Test {
+protected:
+  static constexpr int kSteps = 7;
+  // Sweeps per solution: on the 810 cells a solution asks the poll once.
+  static constexpr int kSweeps = 1400;
+
+  void TearDown() override { KorvaneSetRandomSeed(0, 0); }
+
+  // Growth from the first steps on, stochastic, so that random numbers are
+  // drawn: in the generator's slowly rising voltage through low critical
+  // fields, at constant voltage through high potentials.
+  static korvane::HeapPtr Needle(int scheme, bool generator) {
+    korvane::HeapPtr heap(THeapNew());
+    THeap& h = *heap;
+    THeapSetLatticeSize(&h, 9, 10, 9);
+    h.ElectrodeCodes[korvane::CellIndex(h, 4, 1, 4)] = -3;
+    h.ElectrodeCodes[korvane::CellIndex(h, 4, 2, 4)] = -3;
+    h.ItrType = scheme;
+    if (generator) {
+      h.Materials[0].Ec = 1e4;
+      h.Materials[0].GrowthA = 10;
+    } else {
+      h.GenU = 0;
+      const double pots[2] = {2e5, 1e5};
+      THeapSetElectrodesPot(&h, pots, 2, 0);
+      h.Materials[0].Ec = 1e7;
+    }
+    h.MinNwItr = kSweeps;
+    return heap;
+  }
+
+  // A break at the poll-th question of a call: call −1 is the preparation,
+  // call s the step s. Each entry breaks one attempt of its call.
+  struct Break {
+    int call;
+    int poll;
+  };
+  struct Breaks {
+    static int Ask(void* context) {
+      auto& self = *static_cast<Breaks*>(context);
+      ++self.asked;
+      if (self.next == self.plan.size() || self.plan[self.next].call != self.call ||
+          self.plan[self.next].poll != self.asked)
+        return 0;
+      ++self.next;
+      return 1;
+    }
+    std::vector<Break> plan;
+    std::size_t next = 0;
+    int call = -1;
+    int asked = 0;
+  };
+
+  // The run's state after the preparation and after every step; after each
+  // call that was broken off, that the record is still the one of the call
+  // before.
+  static std::vector<RecordState> Run(THeap& h, Breaks* breaks) {
+    KorvaneSetRandomSeed(1, 4711);
+    THeapReset(&h);
+    if (breaks)
+      THeapSetBreakPoll(&h, &Breaks::Ask, breaks);
+    std::vector<RecordState> states{RecordState::Of(h)};
+    for (int call = -1; call < kSteps; ++call) {
+      for (;;) {
+        if (breaks) {
+          breaks->call = call;
+          breaks->asked = 0;
+        }
+        if (call < 0)
+          THeapInitCalc(&h);
+        else
+          THeapGoTimeStep(&h);
+        if (THeapRunStatus(&h) != KORVANE_RUN_INTERRUPTED)
+          break;
+        EXPECT_EQ(RecordState::Of(h).Difference(states.back()), "") << "broken off in call " << call;
+      }
+      EXPECT_EQ(THeapRunStatus(&h), KORVANE_RUN_DONE);
+      states.push_back(RecordState::Of(h));
+    }
+    return states;
+  }
+};
+
+struct BreakCase {
+  const char* name;
+  int scheme;
+  bool generator;
+  std::vector<std::pair<int, int>> breaks; // (call, poll)
+};
+
+TEST_F(BrokenOffRun, EndsBitForBitWhereTheRunNeverBrokenOffEnds) {
+  using korvane::kExplicitScheme;
+  using korvane::kImplicitScheme;
+  // Each solution of the preparation (the zero-charge and the initial one,
+  // the gap calibration's) and of the steps asks the poll once.
+  const BreakCase cases[] = {
+      {"implicit, generator",
+       kImplicitScheme,
+       true,
+       {{-1, 1}, {-1, 2}, {-1, 3}, {-1, 3}, {0, 1}, {3, 1}, {3, 1}, {6, 1}}},
+      {"explicit, generator", kExplicitScheme, true, {{0, 1}, {4, 1}, {5, 1}, {5, 1}}},
+      {"explicit, constant voltage", kExplicitScheme, false, {{-1, 1}, {-1, 2}, {2, 1}, {6, 1}}},
+  };
+  for (const BreakCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvane::HeapPtr never = Needle(c.scheme, c.generator);
+    const std::vector<RecordState> expected = Run(*never, nullptr);
+    ASSERT_GT(never->Nodes.count, 2) << "the structure must grow within the run";
+
+    korvane::HeapPtr broken = Needle(c.scheme, c.generator);
+    Breaks breaks;
+    for (const auto& [call, poll] : c.breaks)
+      breaks.plan.push_back({call, poll});
+    const std::vector<RecordState> got = Run(*broken, &breaks);
+    EXPECT_EQ(breaks.next, breaks.plan.size()) << "a planned break was never asked for";
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_EQ(got[i].Difference(expected[i]), "") << "after call " << static_cast<int>(i) - 2;
   }
 }
 

@@ -1,10 +1,13 @@
 #include "BitModelTestSupport.h"
+#include "store/StoreTestSupport.h"
 
+#include "data/TagStream.h"
 #include "data/TimeSerie.h"
 #include "data/TimeSeries.h"
 #include "gis/GArray.h"
 #include "model/VolumeLayer.h"
 #include "model/breakdown/EngineArrays.h"
+#include "model/store/EngineStateStore.h"
 #include "../../support/MallocOwner.h"
 
 #include <algorithm>
@@ -14,7 +17,9 @@
 #include <limits>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <thread>
+#include <vector>
 
 using namespace modeltest;
 
@@ -225,7 +230,8 @@ TEST(BitModelRun, AnEndlessSolutionGivesWayToPauseAndStop) {
   EXPECT_TRUE(rig.host.errors.empty());
   EXPECT_EQ(rig.model->GetStepCount(), 0) << "the resume prepared again instead of stepping";
 
-  // A step's solution gives way as well, and the run goes on from that step.
+  // A step's solution gives way as well. The step broken off is no step: the
+  // engine stays at the last whole one and makes it again on resume.
   ASSERT_TRUE(WaitUntilIdle(*rig.model));
   h.MinNwItr = 8;
   h.MaxNwItr = 20000;
@@ -245,8 +251,114 @@ TEST(BitModelRun, AnEndlessSolutionGivesWayToPauseAndStop) {
   rig.model->Pause();
   EXPECT_TRUE(WaitForEvents([&] { return rig.host.paused == 1 + 1; }, 5s));
   EXPECT_TRUE(rig.host.errors.empty());
+  EXPECT_EQ(rig.model->GetStepCount(), 0);
+  EXPECT_EQ(h.StepCount, 0);
+  EXPECT_EQ(h.Time, 0.0);
+
+  h.MinNwItr = 8;
+  rig.model->Start();
+  ASSERT_TRUE(WaitForEvents([&] { return rig.host.steps >= 3; }));
+  rig.model->Pause();
+  EXPECT_TRUE(WaitForEvents([&] { return rig.host.paused == 1 + 1 + 1; }, 5s));
+  EXPECT_TRUE(rig.host.errors.empty());
   EXPECT_GT(rig.model->GetStepCount(), 0);
+  EXPECT_EQ(h.StepCount, rig.model->GetStepCount());
   EXPECT_TRUE(std::isfinite(rig.model->GetTime()));
+}
+
+// What a step file keeps of the engine (its parameter image and its lattice
+// state), and the sweep counter, which decides the steps to come.
+struct EngineValues {
+  std::vector<uint8_t> stored;
+  int32_t sweepOrder = 0;
+  bool operator==(const EngineValues&) const = default;
+};
+
+EngineValues ValuesOf(const THeap& h) {
+  EngineValues v{storetest::ParamsOf(h), h.SweepOrder};
+  const std::vector<uint8_t> state = storetest::WriteImage([&](TTagStream& s) { WriteHeapState(s, h); });
+  v.stored.insert(v.stored.end(), state.begin(), state.end());
+  return v;
+}
+
+// A needle whose every potential solution runs long enough for a pause to
+// fall inside it (its 490 cells ask the poll once, near the solution's end),
+// with an autosave point after every step: the host keeps what the engine
+// holds at each (the worker waits in its send meanwhile).
+class TLongSolutionRun {
+public:
+  explicit TLongSolutionRun(std::map<int, EngineValues>& stored) {
+    THeap& h = rig.Engine();
+    h.MinNwItr = 2200;
+    KorvaneSetRandomSeed(1, 90210);
+    rig.model->SetStopMode(TFModel::StopAtTime);
+    rig.model->SetStopTime(8e-9);
+    rig.model->SetSaveFlags(TFModel::SaveOnTime);
+    rig.model->SetSaveTimeInterval(1e-15);
+    rig.host.onStep = [this, &stored] { stored[rig.model->GetStepCount()] = ValuesOf(rig.Engine()); };
+  }
+  ~TLongSolutionRun() { KorvaneSetRandomSeed(0, 0); }
+  bool Solving() { return std::atomic_ref<int32_t>(rig.Engine().StepIterations).load() > 0; }
+
+  TBitModelRig rig;
+};
+
+struct TPauseCase {
+  const char* name;
+  std::vector<int> pauseAtSteps; // -1: in the preparation
+  int stopAtStep;                // -1: runs on to its stop time
+};
+
+TEST(BitModelRun, APausedOrStoppedRunKeepsToTheRunNeverPaused) {
+  std::map<int, EngineValues> expected;
+  EngineValues expectedEnd;
+  {
+    TLongSolutionRun never(expected);
+    ASSERT_TRUE(never.rig.RunToPause());
+    ASSERT_TRUE(never.rig.host.errors.empty());
+    ASSERT_GT(never.rig.model->GetStepCount(), 5);
+    expectedEnd = ValuesOf(never.rig.Engine());
+  }
+
+  const TPauseCase cases[] = {
+      {"paused inside several steps", {1, 3, 3, 5}, -1},
+      {"paused in the preparation and a step, then stopped inside a step", {-1, 2}, 4},
+  };
+  for (const TPauseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<int, EngineValues> stored;
+    TLongSolutionRun run(stored);
+    TBitModelRig& rig = run.rig;
+    int breaks = 0;
+    // Inside a solution of the preparation or of a step after the one given.
+    const auto breakInside = [&](int step, bool stop) {
+      ASSERT_TRUE(WaitForEvents([&] { return rig.model->GetStepCount() >= std::max(step, 0) && run.Solving(); }));
+      stop ? rig.model->Stop() : rig.model->Pause();
+      ++breaks;
+      ASSERT_TRUE(WaitForEvents([&] { return rig.host.paused + rig.host.stopped == breaks; }));
+      // Held after the preparation, the engine holds the last whole step.
+      const int at = rig.model->GetStepCount();
+      if (!stored.empty()) {
+        EXPECT_TRUE(ValuesOf(rig.Engine()) == expected.at(at)) << "held at step " << at;
+      }
+    };
+    rig.model->Start();
+    for (int step : c.pauseAtSteps) {
+      breakInside(step, false);
+      rig.model->Start();
+    }
+    if (c.stopAtStep >= 0) {
+      breakInside(c.stopAtStep, true);
+      EXPECT_EQ(rig.model->GetState(), TFModel::StateStopped);
+    } else {
+      ASSERT_TRUE(WaitForEvents([&] { return rig.host.paused == breaks + 1; }));
+      EXPECT_EQ(rig.model->GetStepCount(), static_cast<int>(expected.size()) - 1);
+      EXPECT_TRUE(ValuesOf(rig.Engine()) == expectedEnd);
+    }
+    EXPECT_TRUE(rig.host.errors.empty());
+    for (const auto& [step, values] : stored)
+      EXPECT_TRUE(values == expected.at(step)) << "stored at step " << step;
+  }
 }
 
 } // namespace
