@@ -107,9 +107,11 @@ void TCubeView::Save(TStream* stream, TImageKind kind) const {
   tags.WriteInt(Horizon);
   tags.WriteBool(Lighting);
   tags.WriteDouble(0.0);
-  tags.WriteDouble(FovY);
-  tags.WriteDouble(NearPlane);
-  tags.WriteDouble(FarPlane);
+  // The angle and the planes follow from the distance and the zoom (the
+  // reader computes them again), so the settings image leaves them out.
+  tags.WriteDouble(settings ? 0.0 : FovY);
+  tags.WriteDouble(settings ? 0.0 : NearPlane);
+  tags.WriteDouble(settings ? 0.0 : FarPlane);
   tags.WriteDouble(CameraDistance);
   WriteDoubles(tags, LightPosition, 4);
   tags.WriteDouble(1.0);
