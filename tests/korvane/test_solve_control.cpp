@@ -67,7 +67,7 @@ struct RecordState {
   // "" when equal bit for bit, else what differs first.
   std::string Difference(const RecordState& other) const {
     const auto differs = [](const auto& a, const auto& b) {
-      return a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) != 0;
+      return a.size() != b.size() || (!a.empty() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) != 0);
     };
     if (differs(block, other.block)) {
       std::size_t at = 0;
