@@ -109,6 +109,21 @@ class ProjectFileTest : public ProjectWindowTest {
 protected:
   QString Path(const QString& name) const { return dir.filePath(name); }
 
+  // Saves a new project, writes its image as craft changes it to file, and
+  // opens that in a program started afresh; the messages are the open's.
+  void OpenCrafted(const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& craft, const QString& file) {
+    main->MINewClick();
+    const QString good = Path("good.vzt");
+    ASSERT_TRUE(SaveAs(good));
+    const std::vector<uint8_t> crafted = craft(UnpackedImage(good));
+    ASSERT_FALSE(crafted.empty());
+    WriteBytes(file, crafted);
+    Restart();
+    calls.messages.clear();
+    calls.fileAnswers = {file};
+    main->OpenProject(QString());
+  }
+
   // A new project whose model has run to its breakdown (paused there).
   void NewRunProject() {
     main->MINewClick();
@@ -2114,17 +2129,8 @@ void PrintTo(const TCraftedValue& c, std::ostream* out) { *out << c.name; }
 class CraftedValueTest : public ProjectFileTest, public ::testing::WithParamInterface<TCraftedValue> {};
 
 TEST_P(CraftedValueTest, IsRefusedAsADamagedFileNamingTheField) {
-  main->MINewClick();
-  const QString good = Path("good.vzt");
-  ASSERT_TRUE(SaveAs(good));
-  const std::vector<uint8_t> crafted = GetParam().craft(UnpackedImage(good));
-  ASSERT_FALSE(crafted.empty());
   const QString bad = Path("bad.vzt");
-  WriteBytes(bad, crafted);
-  Restart();
-  calls.messages.clear();
-  calls.fileAnswers = {bad};
-  main->OpenProject(QString());
+  ASSERT_NO_FATAL_FAILURE(OpenCrafted(GetParam().craft, bad));
   ASSERT_EQ(calls.messages.size(), 1u);
   const QString& text = calls.messages[0].text;
   EXPECT_TRUE(text.startsWith(FormatError + "\n")) << text.toStdString();
@@ -2187,17 +2193,8 @@ void PrintTo(const TKeptValue& c, std::ostream* out) { *out << c.name; }
 class KeptValueTest : public ProjectFileTest, public ::testing::WithParamInterface<TKeptValue> {};
 
 TEST_P(KeptValueTest, OpensSavesAndOpensAgain) {
-  main->MINewClick();
-  const QString good = Path("good.vzt");
-  ASSERT_TRUE(SaveAs(good));
-  const std::vector<uint8_t> crafted = GetParam().craft(UnpackedImage(good));
-  ASSERT_FALSE(crafted.empty());
   const QString kept = Path("kept.vzt");
-  WriteBytes(kept, crafted);
-  Restart();
-  calls.messages.clear();
-  calls.fileAnswers = {kept};
-  main->OpenProject(QString());
+  ASSERT_NO_FATAL_FAILURE(OpenCrafted(GetParam().craft, kept));
   ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
   ASSERT_EQ(main->ProjectFileName(), kept);
   ASSERT_NO_FATAL_FAILURE(ReopenAfterRestart(Path("again.vzt")));
