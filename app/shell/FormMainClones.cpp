@@ -158,6 +158,11 @@ void TFMain::MISaveClonesClick() {
     names.append(CloneFileName(naming, n, digits));
     scriptNames.append(shortNames ? QFileInfo(names.last()).fileName() : names.last());
   }
+  // Each clone runs and saves its steps beside itself like any project, so
+  // its name takes the save dialog's bound.
+  for (const QString& name : names)
+    if (!NameFitsBesideItself(name))
+      return;
   TCloneSet clones(names);
   if (!TakeClones(clones))
     return;

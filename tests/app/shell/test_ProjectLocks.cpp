@@ -494,15 +494,16 @@ protected:
   QString Teacher() const { return Path("run.vzt"); }
   QString Clone(int n) const { return Path(QString("set%1.vzt").arg(n, 3, 10, QChar('0'))); }
 
-  // Clones 1 to 3 of the open project with the script, named without their folder.
-  void CloneFromMenu(std::deque<QMessageBox::StandardButton> answers = {}) {
+  // Clones 1 to 3 of the open project with the script, named without their
+  // folder, as the name chosen in the dialog (set.vzt, unless given) says.
+  void CloneFromMenu(std::deque<QMessageBox::StandardButton> answers = {}, const QString& chosen = QString()) {
     FCloneProject->En1->setValue(1);
     FCloneProject->En2->setValue(3);
     FCloneProject->Enn->setValue(3);
     FCloneProject->Erb->setChecked(true);
     FCloneProject->Eff->setChecked(true);
     calls.dialogAnswers = {QDialog::Accepted};
-    calls.fileAnswers = {Path("set.vzt")};
+    calls.fileAnswers = {chosen.isEmpty() ? Path("set.vzt") : chosen};
     calls.messageAnswers = std::move(answers);
     main->Actions().MISaveClones->trigger();
   }
@@ -633,6 +634,20 @@ TEST_F(CloneLockTest, ASetThatCannotBeWrittenWholeLeavesTheFolderAsItWas) {
       WriteBytes(Path("run.sh"), earlierScript);
     }
   }
+}
+
+// A clone runs and writes its step files beside itself like any project: a
+// name the save dialog would refuse is refused for the clones too, before
+// anything is written.
+TEST_F(CloneLockTest, ACloneNameTooLongForItsStepFilesWritesNothing) {
+  const auto before = Contents(dir.path());
+  calls.messages.clear();
+  CloneFromMenu({}, Path(QString(224, QChar('s')) + ".vzt"));
+  EXPECT_EQ(Contents(dir.path()), before);
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.startsWith(QString::fromUtf8("Слишком длинное имя файла проекта")))
+      << calls.messages[0].text.toStdString();
+  EXPECT_FALSE(Free(Teacher()));
 }
 
 // Clones of an earlier set are replaced only after the teacher says so, and
