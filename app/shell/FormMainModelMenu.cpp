@@ -30,12 +30,20 @@ TLatticeGeometry GeometryOf(const THeap& engine) {
   return {engine.N1, engine.N2, engine.N3, engine.CellSize1, engine.CellSize2, engine.CellSize3};
 }
 
+// Which code layers hold their tables' lists as stamped, before a change.
+TStampedLayers StampedLayersOf(TGIS* gis, TFBitModel& model) {
+  if (!gis)
+    return {};
+  return LayersHoldingTheirStamps(*gis, model.Electrodes(), model.Inhomogeneities(), model.GetEngine()->AuxParam21);
+}
+
 // A lattice of other cells resamples the code layers, which leaves electrode
-// and material codes where no record puts them: the lists are stamped afresh,
-// as OK on their tables stamps them, and the engine takes the layers again.
-void StampListsAfresh(TGIS& gis, TFBitModel& model) {
-  RasterizeElectrodes(gis, model.Electrodes());
-  RasterizeInhomogeneities(gis, model.Inhomogeneities(), model.GetEngine()->AuxParam21);
+// and material codes where no record puts them: a layer that held its table's
+// list is stamped afresh, as OK on the table stamps it, and the engine takes
+// the layers again. A layer that held anything else (typed, pasted, imported,
+// filled by formula) keeps it, resampled.
+void StampListsAfresh(TGIS& gis, TFBitModel& model, const TStampedLayers& stamped) {
+  StampChosenLayers(gis, stamped, model.Electrodes(), model.Inhomogeneities(), model.GetEngine()->AuxParam21);
   model.LoadInputArrays(model.GetState() == TFModel::StateSetup);
 }
 
@@ -46,13 +54,14 @@ void TFMain::MIModelParamsClick() {
   if (!model)
     return;
   const TLatticeGeometry before = GeometryOf(*model->GetEngine());
+  const TStampedLayers stamped = StampedLayersOf(FGis.get(), *model);
   if (!RunParamCommand(model->GetEngine(), FCalcState, false))
     return;
   TBitModelWindowMaker::ApplyGeoReference(*this);
   model->UpdateLatticeSize();
   TBitModelWindowMaker::ApplyVolumeDepth(*this);
   if (FGis && GeometryOf(*model->GetEngine()) != before)
-    StampListsAfresh(*FGis, *model);
+    StampListsAfresh(*FGis, *model, stamped);
   RefreshViews();
 }
 

@@ -12,6 +12,9 @@
 #include "gis/ObjectTypeCode.h"
 #include "maps/FormOBrowser.h"
 #include "maps/FrameCoord.h"
+#include "maps/FormArray3DData.h"
+#include "maps/FormArrayFilling.h"
+#include "maps/FrameArray.h"
 #include "maps/FrameGisBrowser.h"
 #include "maps/Stringgrids.h"
 #include "model/FormBitModel.h"
@@ -35,6 +38,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -621,6 +625,102 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatticeRestamp,
                          ::testing::Values(TLatticeCase{"needle lab 31 x 33 x 31", 31, 33, 31},
                                            TLatticeCase{"needle lab 17 x 19 x 17", 17, 19, 17},
                                            TLatticeCase{"needle lab 25 x 40 x 25", 25, 40, 25}),
+                         CaseName());
+
+// "Данные" of a model layer in "Редактировать ...", filled with a value over
+// every cell of every level, as a student fills it by hand.
+void FillLayerByHand(TActingModalCalls& calls, QAction* objectsItem, const TGArray3D& layer, const QString& value) {
+  calls.whileShown = [&](QDialog* dialog) {
+    if (auto* browser = dynamic_cast<TFOBrowser*>(dialog)) {
+      browser->show();
+      QTreeWidget* tree = browser->GisBrowser->Tree;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (TFmGisBrowser::NodeId(*it) == layer.GetId())
+          tree->setCurrentItem(*it);
+      auto* frame = dynamic_cast<TFmArray*>(browser->Frame());
+      ASSERT_NE(frame, nullptr);
+      frame->Bdata->click();
+    } else if (auto* window = dynamic_cast<TFArray3DData*>(dialog)) {
+      window->PMIselect->trigger();
+      window->PMIselectall->trigger();
+      window->PMIfilldata->trigger();
+    } else if (auto* fill = dynamic_cast<TFArray3DFilling*>(dialog)) {
+      fill->Elevel1->setValue(1);
+      fill->Elevel2->setValue(layer.GetNZ());
+      fill->Evalue->setText(value);
+    }
+  };
+  // The fill, the data window, then the browser close, the innermost first.
+  calls.dialogAnswers = {1, 1, QDialog::Accepted};
+  objectsItem->trigger();
+  calls.whileShown = nullptr;
+}
+
+struct TTypedLayerCase {
+  const char* name;
+  int code; // the layer filled by hand
+  const char* value;
+  bool moreCells; // more cells, or cells of another size
+};
+
+class TypedLayerOverALatticeChange : public ModelMenuTest, public ::testing::WithParamInterface<TTypedLayerCase> {
+protected:
+  TProgramEditorFrames frames;
+  TEditorFramesScope framesInstalled{frames};
+};
+
+// A layer filled by hand keeps its values when the lattice changes: resampled
+// onto more cells, untouched by another cell size. The layers that held what
+// their tables stamp follow the lattice as the tables stamp them afresh.
+TEST_P(TypedLayerOverALatticeChange, KeepsItsValuesWhileStampedLayersFollow) {
+  const TTypedLayerCase& c = GetParam();
+  calls.whileShown = [&](QDialog* dialog) {
+    if (dialog == FElectrodes)
+      TypeElectrode();
+    else
+      TypeInhomogeneity();
+  };
+  calls.dialogAnswers = {QDialog::Accepted, QDialog::Accepted};
+  main->Actions().MIElectrodes->trigger();
+  main->Actions().MIinhomogeneities->trigger();
+  TGIS& gis = *main->Gis();
+  TGArray3D* layer = FindModelLayer(gis, c.code);
+  ASSERT_NE(layer, nullptr);
+  FillLayerByHand(calls, main->Actions().MIObjects, *layer, c.value);
+  const double value = std::stod(c.value);
+  ASSERT_EQ(CountInLayer(c.code, value), layer->GetCellCount()) << c.name;
+
+  calls.whileShown = [&](QDialog*) {
+    if (c.moreCells) {
+      FParam->Emx->setText("11");
+      FParam->Emy->setText("13");
+    } else {
+      FParam->Edx->setText(QString::number(2 * Model()->GetEngine()->CellSize1, 'g', 17));
+    }
+  };
+  calls.dialogAnswers = {QDialog::Accepted};
+  main->Actions().MIModelParams->trigger();
+  const THeap& h = *Model()->GetEngine();
+  ASSERT_EQ(h.N1, c.moreCells ? 11 : 7) << c.name;
+  layer = FindModelLayer(gis, c.code);
+  ASSERT_NE(layer, nullptr);
+  ASSERT_EQ(layer->GetCellCount(), h.N1 * h.N2 * h.N3) << c.name;
+  // Resampled, a field of one value keeps it but for the last digits.
+  const double* values = layer->GetVolumeData();
+  EXPECT_TRUE(std::all_of(values, values + layer->GetCellCount(), [value](double v) {
+    return std::fabs(v - value) <= 1e-12 * value;
+  })) << c.name;
+  const TFreshStamp fresh = FreshStamp(gis, *Model());
+  EXPECT_EQ(LayerValues(gis, 10005), fresh.electrodes) << c.name;
+  for (const auto& [code, stamped] : {std::pair{10007, &fresh.materials}, std::pair{10000, &fresh.charges}})
+    if (code != c.code)
+      EXPECT_EQ(LayerValues(gis, code), *stamped) << c.name << " layer " << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedLayerOverALatticeChange,
+                         ::testing::Values(TTypedLayerCase{"charge of 5 over more cells", 10000, "5.0", true},
+                                           TTypedLayerCase{"charge of 5 over larger cells", 10000, "5.0", false},
+                                           TTypedLayerCase{"material 1 over more cells", 10007, "1", true}),
                          CaseName());
 
 struct TTableOkCase {

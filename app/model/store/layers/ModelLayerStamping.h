@@ -23,3 +23,19 @@ bool RasterizeElectrodes(TGIS& gis, const std::vector<TElectrodeRecord>& records
 // is backgroundCharge, the engine's AuxParam21), updates their extremes and
 // display ranges and tells the views; false when either layer is missing or empty.
 bool RasterizeInhomogeneities(TGIS& gis, const std::vector<TInhomogeneityRecord>& records, double backgroundCharge);
+
+// Which of the three layers hold exactly what the lists stamp into them now;
+// a layer typed, pasted, imported or filled by formula holds something else.
+struct TStampedLayers {
+  bool electrodes = false;
+  bool materials = false;
+  bool charges = false;
+};
+TStampedLayers LayersHoldingTheirStamps(TGIS& gis, const std::vector<TElectrodeRecord>& electrodes,
+                                        const std::vector<TInhomogeneityRecord>& inhomogeneities,
+                                        double backgroundCharge);
+// Stamps the lists afresh into the layers chosen only; the others stay as
+// they are. Updates the extremes and display ranges of the material and
+// charge layers it stamps and tells the views.
+void StampChosenLayers(TGIS& gis, const TStampedLayers& chosen, const std::vector<TElectrodeRecord>& electrodes,
+                       const std::vector<TInhomogeneityRecord>& inhomogeneities, double backgroundCharge);
