@@ -1,26 +1,31 @@
 #include "shell/EarlierSteps.h"
 
+#include "shell/Projectfile.h"
 #include "shell/StepFiles.h"
 
+#include "base/Utf8Text.h"
 #include "data/Stream.h"
+#include "model/breakdown/ProjectBase.h"
+#include "model/store/LatticeSideFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// Step numbers as StepFileName writes them order by length, then by text.
-bool LaterStep(const QString& a, const QString& b) { return a.size() != b.size() ? a.size() > b.size() : a > b; }
 
 QByteArray Encoded(const QString& path) { return QFile::encodeName(path); }
 
@@ -36,41 +41,129 @@ void FlushFolder(const QString& folder) {
   close(fd);
 }
 
+// Which file stands at path: its device, inode, size and time of change in
+// one number, 0 when no regular file stands there (a link is not followed).
+// A file moved to another name keeps it; a file written anew, or put back
+// from a copy, gets another.
+uint64_t FileIdentity(const QString& path) {
+  struct stat info {};
+  if (lstat(Encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+    return 0;
+  const uint64_t fields[] = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                             static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_mtim.tv_sec),
+                             static_cast<uint64_t>(info.st_mtim.tv_nsec)};
+  uint64_t hash = 14695981039346656037ull;
+  for (uint64_t field : fields)
+    for (int byte = 0; byte < 8; ++byte) {
+      hash ^= (field >> (8 * byte)) & 0xff;
+      hash *= 1099511628211ull;
+    }
+  return hash == 0 ? 1 : hash;
+}
+
+// The note: a title line, the first step of the new series with the file
+// that was written for it, then per earlier step its number and the
+// identities of its step file and of its side file (0: none), the last step
+// first.
+constexpr const char* kNoteTitle = "Kestovar step series 1";
+// "first", or a step number, and two identities of 16 hexadecimal digits.
+constexpr int64_t kNoteLineLimit = 10 + 1 + 16 + 1 + 16 + 1;
+constexpr int64_t kNoteLimit = 4 * (64 + kNoteLineLimit * (int64_t{TEarlierSteps::MaxSteps} + 1));
+
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, value);
+  return text;
+}
+
+bool ParseHex(const std::string& text, uint64_t& value) {
+  if (text.size() != 16 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    return false;
+  value = std::stoull(text, nullptr, 16);
+  return true;
+}
+
+bool ParseStep(const std::string& text, int& step) {
+  if (text.empty() || text.size() > 10 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const long long number = std::stoll(text);
+  if (number > INT32_MAX)
+    return false;
+  step = static_cast<int>(number);
+  return true;
+}
+
+// The three words of a note line.
+bool SplitLine(const std::string& line, std::string words[3]) {
+  size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = i < 2 ? line.find(' ', start) : line.size();
+    if (end == std::string::npos)
+      return false;
+    words[i] = line.substr(start, end - start);
+    start = end + 1;
+  }
+  return words[2].find(' ') == std::string::npos;
+}
+
 } // namespace
+
+struct TEarlierSteps::TNote {
+  int firstStep = 0;
+  uint64_t firstStepFile = 0;
+  std::vector<TFound> found;
+};
 
 QString TEarlierSteps::NoteName(const QString& projectName) {
   const QFileInfo project(projectName);
   return QDir(project.path()).filePath("." + project.fileName() + ".steps");
 }
 
+QString TEarlierSteps::StepFile(int step) const { return StepFileName(project, step); }
+
+QString TEarlierSteps::SideFile(int step) const {
+  return QString::fromStdString(LatticeSideFileName(ProjectFileBase(StepFile(step).toStdString())));
+}
+
 TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   TEarlierSteps steps;
   steps.project = projectName;
-  steps.firstStep = StepFileName(projectName, firstStep);
-  const QDir folder = QFileInfo(projectName).dir();
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    QString step;
-    if (!IsStepFileOf(name, projectName, &step) || step.toLongLong() < firstStep)
-      continue;
-    const QString path = folder.filePath(name);
-    struct stat info {};
-    if (lstat(Encoded(path).constData(), &info) == 0)
-      steps.found.push_back({path, step, info.st_dev, info.st_ino});
+  steps.firstStep = firstStep;
+  std::set<int, std::greater<int>> numbers;
+  for (const QString& name : QFileInfo(projectName).dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    QString digits;
+    bool number = false;
+    const int step = IsStepFileOf(name, projectName, &digits) ? digits.toInt(&number) : 0;
+    if (number && step >= firstStep)
+      numbers.insert(step);
   }
-  std::stable_sort(steps.found.begin(), steps.found.end(),
-                   [](const TFound& a, const TFound& b) { return LaterStep(a.step, b.step); });
+  for (int step : numbers) {
+    // The identity first: a file that changes after it is never the one found.
+    const uint64_t stepFile = FileIdentity(steps.StepFile(step));
+    const std::optional<int32_t> counter = ReadStoredStepCounter(Encoded(steps.StepFile(step)).toStdString());
+    if (stepFile != 0 && counter && *counter == int64_t{step} + 1)
+      steps.found.push_back({step, stepFile, FileIdentity(steps.SideFile(step))});
+  }
   return steps;
 }
 
-bool TEarlierSteps::Announce(QString& failure) const {
+bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) const {
   failure.clear();
-  // Records end with a zero byte, which no file name holds: the first step's
-  // name, then per file its device, inode, step digits and name.
-  std::string note = QFileInfo(firstStep).fileName().toLocal8Bit().toStdString() + '\0';
-  for (const TFound& file : found)
-    note += std::to_string(file.device) + ' ' + std::to_string(file.inode) + ' ' + file.step.toStdString() + ' ' +
-            QFileInfo(file.path).fileName().toLocal8Bit().toStdString() + '\0';
   const QString path = NoteName(project);
+  if (found.size() > static_cast<size_t>(MaxSteps)) {
+    failure = path + ": " + Text("шагов прежнего расчета больше %1, столько программа не заменяет").arg(MaxSteps);
+    return false;
+  }
+  const uint64_t written = FileIdentity(firstStepWritten);
+  if (written == 0) {
+    failure = firstStepWritten + ": " + SystemReason(errno);
+    return false;
+  }
+  std::string note = std::string(kNoteTitle) + "\nfirst " + std::to_string(firstStep) + ' ' + Hex(written) + '\n';
+  for (const TFound& step : found)
+    note += std::to_string(step.step) + ' ' + Hex(step.stepFile) + ' ' + Hex(step.sideFile) + '\n';
   try {
     TSaveFileStream stream(Encoded(path).toStdString());
     stream.Write(note.data(), note.size());
@@ -83,66 +176,88 @@ bool TEarlierSteps::Announce(QString& failure) const {
   return false;
 }
 
-void TEarlierSteps::Withdraw() const { unlink(Encoded(NoteName(project)).constData()); }
+void TEarlierSteps::Withdraw() const { DropNote(project); }
 
 bool TEarlierSteps::Remove(QString& failure) const {
   failure.clear();
-  for (const TFound& file : found) {
-    const QByteArray path = Encoded(file.path);
-    struct stat info {};
-    // Gone already, or a file of the new run in its place.
-    if (lstat(path.constData(), &info) != 0 || info.st_dev != file.device || info.st_ino != file.inode)
-      continue;
-    if (unlink(path.constData()) != 0 && errno != ENOENT && failure.isEmpty())
-      failure = file.path + ": " + SystemReason(errno);
+  for (const TFound& step : found) {
+    for (const auto& [path, identity] :
+         {std::pair{StepFile(step.step), step.stepFile}, std::pair{SideFile(step.step), step.sideFile}}) {
+      // Gone already, or a file of the new run in its place.
+      if (identity == 0 || FileIdentity(path) != identity)
+        continue;
+      if (unlink(Encoded(path).constData()) != 0 && errno != ENOENT && failure.isEmpty())
+        failure = path + ": " + SystemReason(errno);
+    }
   }
   if (!failure.isEmpty())
     return false;
   FlushFolder(QFileInfo(project).path());
-  Withdraw();
+  unlink(Encoded(NoteName(project)).constData());
   return true;
 }
 
-bool TEarlierSteps::FirstStepInPlace() const {
-  struct stat info {};
-  if (lstat(Encoded(firstStep).constData(), &info) != 0)
+bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
+  // Only a regular file of a note's size is read: a link, a FIFO or a device
+  // would hold the open or feed it for ever, a huge file would cost its size.
+  std::string text;
+  try {
+    TFileStream file(Encoded(NoteName(projectName)).toStdString(), TFileMode::ReadOwn);
+    const int64_t size = file.GetSize();
+    if (size > kNoteLimit)
+      return false;
+    text.resize(static_cast<size_t>(size));
+    if (file.Read(text.data(), text.size()) != text.size())
+      return false;
+  } catch (const EStreamError&) {
     return false;
-  return std::none_of(found.begin(), found.end(),
-                      [&](const TFound& file) { return file.device == info.st_dev && file.inode == info.st_ino; });
+  }
+  const std::string title = std::string(kNoteTitle) + '\n';
+  if (text.compare(0, title.size(), title) != 0 || text.back() != '\n')
+    return false;
+  size_t start = title.size();
+  bool first = true;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    std::string words[3];
+    if (!SplitLine(line, words))
+      return false;
+    if (first) {
+      if (words[0] != "first" || !ParseStep(words[1], note.firstStep) || !ParseHex(words[2], note.firstStepFile))
+        return false;
+      first = false;
+      continue;
+    }
+    TFound step{};
+    // The steps of the earlier series, the last first, none before the new first step.
+    if (!ParseStep(words[0], step.step) || step.step < note.firstStep ||
+        (!note.found.empty() && step.step >= note.found.back().step) || !ParseHex(words[1], step.stepFile) ||
+        !ParseHex(words[2], step.sideFile))
+      return false;
+    note.found.push_back(step);
+  }
+  return !first;
 }
 
 void TEarlierSteps::FinishReplacement(const QString& projectName) {
-  const QString notePath = NoteName(projectName);
-  std::ifstream note(Encoded(notePath).toStdString(), std::ios::binary);
-  if (!note)
+  TNote note;
+  if (!ReadNote(projectName, note))
     return;
-  const QDir folder = QFileInfo(projectName).dir();
   TEarlierSteps steps;
   steps.project = projectName;
-  std::string record;
-  if (std::getline(note, record, '\0')) {
-    const QString fileName = QString::fromLocal8Bit(record.c_str());
-    if (!fileName.contains('/') && IsStepFileOf(fileName, projectName))
-      steps.firstStep = folder.filePath(fileName);
-  }
-  while (std::getline(note, record, '\0')) {
-    std::istringstream fields(record);
-    unsigned long long device = 0, inode = 0;
-    std::string step;
-    if (!(fields >> device >> inode >> step) || fields.get() != ' ')
-      continue;
-    std::string name;
-    std::getline(fields, name);
-    // Only names of this project's steps: a damaged note removes nothing else.
-    const QString fileName = QString::fromLocal8Bit(name.c_str());
-    if (!fileName.contains('/') && IsStepFileOf(fileName, projectName))
-      steps.found.push_back({folder.filePath(fileName), QString::fromStdString(step), static_cast<dev_t>(device),
-                             static_cast<ino_t>(inode)});
-  }
-  note.close();
+  steps.firstStep = note.firstStep;
+  steps.found = std::move(note.found);
   QString failure;
-  if (!steps.firstStep.isEmpty() && steps.FirstStepInPlace())
+  if (FileIdentity(steps.StepFile(steps.firstStep)) == note.firstStepFile)
     steps.Remove(failure);
   else
-    steps.Withdraw();
+    unlink(Encoded(NoteName(projectName)).constData());
+}
+
+void TEarlierSteps::DropNote(const QString& projectName) {
+  TNote note;
+  if (ReadNote(projectName, note))
+    unlink(Encoded(NoteName(projectName)).constData());
 }

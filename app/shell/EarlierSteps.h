@@ -1,26 +1,35 @@
 #pragma once
 // The step files of an earlier run of a project, found beside it before a new
-// run writes its own: the step files ("run_0003.vzt" of "run.vzt") and their
-// lattice side files ("run_0003.hex"), each kept with the file it was found to
-// be (device and inode). Once the new run's first step is in place they go; a
-// name counts only while it still is the file found, so a step of the new run
-// that took an earlier step's name stays.
+// run writes its own: the step files ("run_0003.vzt" of "run.vzt") with their
+// lattice side files ("run_0003.hex"). A file is step k only when it is named
+// as step k and stores the step counter k + 1, as the write of step k leaves
+// it; a project merely named like a step ("run_0007.vzt" of another run) is
+// none. Each file is kept with the file it was found to be (its identity:
+// device, inode, size and time of change); once the new run's first step is in
+// place they go, and a name counts only while it still is the file found, so
+// a step of the new run that took an earlier step's name stays.
 //
-// The new first step and the removal cannot be one move on the disk, so before
-// the first step goes in place a note beside the project (".run.vzt.steps")
-// names the files that go and the step that replaces them. A program killed
-// after the step went in place and before the last earlier file went leaves
-// the note, and the next open of the project finishes the removal: the folder
-// then holds the earlier series whole or only the new run's files, never both.
+// The new first step and the removal cannot be one move on the disk, so once
+// that step is written, and before it goes in place, a note beside the project
+// (".run.vzt.steps") names the files that go and the very file that replaces
+// them. A program killed after the step went in place and before the last
+// earlier file went leaves the note, and the next open of the project finishes
+// the removal: the folder then holds the earlier series whole or only the new
+// run's files, never both. A note whose first step is not the file it names
+// (a later run's, one put back from a copy) describes nothing that happened:
+// it goes, removing nothing.
 
 #include <QString>
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <vector>
 
 class TEarlierSteps {
 public:
+  // The most steps of an earlier series that a note names: a replacement of
+  // more is refused. The reader takes notes of a few times that size only.
+  static constexpr int MaxSteps = 200000;
+
   // The earlier run's files in the folder of the project at projectName, from
   // step firstStep on (a run continued from a step keeps the steps before it).
   static TEarlierSteps Find(const QString& projectName, int firstStep = 0);
@@ -29,10 +38,11 @@ public:
   const QString& Project() const { return project; }
   bool IsEmpty() const { return found.empty(); }
 
-  // Writes the note, whole and flushed, before the new series' first step
-  // goes in place; false (failure names the file and the system's reason)
-  // when it could not be written: that step must not go in place then.
-  bool Announce(QString& failure) const;
+  // Writes the note, whole and flushed, once the new series' first step is
+  // written at firstStepWritten (its temporary name) and before it goes in
+  // place; false (failure names the file and the reason) when it could not
+  // be written: that step must not go in place then.
+  bool Announce(const QString& firstStepWritten, QString& failure) const;
   // The first step did not go in place: the earlier series stays, and so
   // does nothing of the note.
   void Withdraw() const;
@@ -44,24 +54,31 @@ public:
   bool Remove(QString& failure) const;
 
   // What a killed program left beside the project at projectName: with the
-  // new first step in place, the earlier files it replaced go; without it,
-  // they stay. Either way the note goes. Only for a program that holds the
-  // project.
+  // new first step that the note names in place, the earlier files it
+  // replaced go; otherwise they stay. Either way the note goes. Only for a
+  // program that holds the project.
   static void FinishReplacement(const QString& projectName);
+  // The project at projectName was saved over by another: the replacement
+  // its note described is no longer its own. The note goes, nothing else.
+  static void DropNote(const QString& projectName);
   // The note's name beside the project.
   static QString NoteName(const QString& projectName);
 
 private:
+  // The files of one step of the earlier series; an identity of 0: no file.
   struct TFound {
-    QString path;
-    QString step; // the step number's digits
-    dev_t device;
-    ino_t inode;
+    int step;
+    uint64_t stepFile;
+    uint64_t sideFile;
   };
-  // Whether the file at the new first step's name is none of the files found.
-  bool FirstStepInPlace() const;
+  struct TNote;
+  // The note beside the project at projectName, when a regular file of a
+  // note's size holds one.
+  static bool ReadNote(const QString& projectName, TNote& note);
+  QString StepFile(int step) const;
+  QString SideFile(int step) const;
 
   QString project;
-  QString firstStep; // the new series' first step file
-  std::vector<TFound> found;
+  int firstStep = 0;
+  std::vector<TFound> found; // the last step first
 };

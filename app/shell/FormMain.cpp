@@ -11,6 +11,7 @@
 #include "shell/FormInfo.h"
 #include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
+#include "shell/ProjectLock.h"
 #include "shell/ProjectNameLength.h"
 #include "shell/Projectfile.h"
 #include "shell/EarlierSteps.h"
@@ -651,8 +652,13 @@ void TFMain::PMopenClick(QAction* item) {
 bool TFMain::MISaveClick(TSaveSender sender) {
   if (FProjectFileName == Text(NewProjectName))
     return MISaveAsClick();
+  // Saved over a project this program did not hold, the project is another:
+  // a replacement of step files that a note beside it describes is over.
+  const bool overAnother = !(FProjectLock && FProjectLock->Covers(FProjectFileName.toStdString()));
   if (!WriteProjectShowingProgress(FProjectFileName))
     return false;
+  if (overAnother)
+    TEarlierSteps::DropNote(FProjectFileName);
   SetModified(false);
   if (sender == TSaveSender::MenuSave || sender == TSaveSender::MenuSaveAs)
     AddRecentProject(FProjectFileName);
@@ -787,12 +793,11 @@ bool TFMain::SaveStep() {
   // beside replaces nothing here.
   if (FEarlierSteps && FEarlierSteps->Project() != StepBaseName())
     FEarlierSteps.reset();
-  // Noted before the first step goes in place: a program killed between the
-  // step and the removal leaves the note, and the next open finishes it.
-  if (FEarlierSteps && !FProjectFiles->AnnounceEarlierSteps(*this, *FEarlierSteps))
-    return false;
+  // The first step notes the replacement before it goes in place: a program
+  // killed between the step and the removal leaves the note, and the next
+  // open finishes it.
   ++FStepCounter;
-  if (FProjectFiles->WriteStepFile(*this, name)) {
+  if (FProjectFiles->WriteStepFile(*this, name, FEarlierSteps.get())) {
     // Writing the step cleared the parts' flags, but the project file itself
     // still lacks the run: closing must still offer to save it.
     FModified = true;

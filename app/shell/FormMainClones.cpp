@@ -11,8 +11,10 @@
 #include "model/store/LatticeSideFile.h"
 #include "shell/CloneFiles.h"
 #include "shell/CloneSet.h"
+#include "shell/EarlierSteps.h"
 #include "shell/FormCloneProject.h"
 #include "shell/FormInfo.h"
+#include "shell/StepFiles.h"
 #include "base/ModalCalls.h"
 
 #include <QCoreApplication>
@@ -159,10 +161,20 @@ void TFMain::MISaveClonesClick() {
     scriptNames.append(shortNames ? QFileInfo(names.last()).fileName() : names.last());
   }
   // Each clone runs and saves its steps beside itself like any project, so
-  // its name takes the save dialog's bound.
-  for (const QString& name : names)
+  // its name takes the save dialog's bound, and is no name a step file of
+  // another project could have: once a clone stores a step counter, it would
+  // open as that project.
+  for (const QString& name : names) {
     if (!NameFitsBesideItself(name))
       return;
+    if (NamedLikeAStep(name)) {
+      ShowErrorMessage(this, Text("Клон") + " \"" + name + "\" " +
+                                 Text("назван как шаг расчета: \"_\" и не менее четырех цифр перед расширением.") +
+                                 "\n" + ClonesNotWritten() + "\n" +
+                                 Text("Выберите для клонов другое имя или меньше цифр в номере."));
+      return;
+    }
+  }
   TCloneSet clones(names);
   if (!TakeClones(clones))
     return;
@@ -171,9 +183,13 @@ void TFMain::MISaveClonesClick() {
   bool complete = WriteClones(clones, names, digits, first);
   if (complete && withScript)
     complete = WriteCloneScript(naming.folder + CloneScriptName, scriptNames);
-  if (complete)
+  if (complete) {
+    // Each clone is a project of its own now: a note of an earlier run of a
+    // project under its name is no longer its own.
+    for (const QString& name : names)
+      TEarlierSteps::DropNote(name);
     clones.Commit();
-  else if (const QStringList left = clones.RollBack(); !left.isEmpty())
+  } else if (const QStringList left = clones.RollBack(); !left.isEmpty())
     ShowErrorMessage(this, Text("Не удалось вернуть прежние файлы клонов:") + "\n" + left.join("\n"));
   if (FInfo)
     FInfo->hide();

@@ -454,7 +454,24 @@ bool TProjectFileStore::WriteBody(TFMain& main, TStream& body, const std::string
   return true;
 }
 
-bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
+namespace {
+
+// The step files are their project's: only the program that holds it touches
+// them, whatever project the window has open by now.
+bool HoldsProjectOf(TFMain& main, const TEarlierSteps& steps, const QString& outcome) {
+  if (main.ProjectLock() && main.ProjectLock()->Covers(steps.Project().toStdString()))
+    return true;
+  ShowErrorMessage(&main, Text("Проект не удерживается этой программой: ") + steps.Project() + "\n" + outcome);
+  return false;
+}
+
+QString EarlierStepsKept() { return Text("Шаг расчета не записан, файлы шагов прежнего расчета остались прежними."); }
+
+} // namespace
+
+bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) { return Write(main, path, nullptr); }
+
+bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierSteps* replacing) {
   const std::string name = path.toStdString();
   // A project named like its own side file would be overwritten by it, and
   // so would its step files.
@@ -487,6 +504,14 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
   // A value the loader would refuse stops the write before the file goes in
   // place: a project the program saves is one it opens.
   std::string refusal;
+  // The first step of a series that replaces an earlier one is noted, naming
+  // the very file written, before it goes in place.
+  QString noteFailure;
+  TSaveFileStream::TBeforeMove announce;
+  if (replacing)
+    announce = [&](const std::string& written) {
+      return replacing->Announce(QString::fromStdString(written), noteFailure);
+    };
   const bool written = WriteProjectFile(
       name, main.StorageMode(),
       [&](TStream& body) {
@@ -497,7 +522,7 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
           return false;
         }
       },
-      &oldProject);
+      &oldProject, announce);
   const int reason = errno;
   bool sideFailed = false;
   if (bit) {
@@ -528,6 +553,10 @@ bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
     ReportUnsavableValue(main, path, refusal);
     return false;
   }
+  if (!noteFailure.isEmpty()) {
+    ReportWriteFailure(main, noteFailure, EarlierStepsKept());
+    return false;
+  }
   QString where = path;
   if (sideFailed)
     where = QString::fromStdString(bit->SideFileName() + ": " + bit->GetSideFileFailure());
@@ -552,32 +581,12 @@ bool TProjectFileStore::HoldForStepFiles(TFMain& main, const QString& path) {
   return true;
 }
 
-bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path) {
-  return HoldForStepFiles(main, path) && WriteProject(main, path);
-}
-
-namespace {
-
-// The step files are their project's: only the program that holds it touches
-// them, whatever project the window has open by now.
-bool HoldsProjectOf(TFMain& main, const TEarlierSteps& steps, const QString& outcome) {
-  if (main.ProjectLock() && main.ProjectLock()->Covers(steps.Project().toStdString()))
-    return true;
-  ShowErrorMessage(&main, Text("Проект не удерживается этой программой: ") + steps.Project() + "\n" + outcome);
-  return false;
-}
-
-} // namespace
-
-bool TProjectFileStore::AnnounceEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
-  const QString outcome = Text("Шаг расчета не записан, файлы шагов прежнего расчета остались прежними.");
-  if (!HoldsProjectOf(main, steps, outcome))
+bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing) {
+  if (!HoldForStepFiles(main, path))
     return false;
-  QString failure;
-  if (steps.Announce(failure))
-    return true;
-  ReportWriteFailure(main, failure, outcome);
-  return false;
+  if (replacing && !HoldsProjectOf(main, *replacing, EarlierStepsKept()))
+    return false;
+  return Write(main, path, replacing);
 }
 
 bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {

@@ -54,11 +54,11 @@ public:
   // Refused (the user told) unless this program holds the project's lock or
   // takes it now.
   bool HoldForStepFiles(TFMain& main, const QString& path) override;
-  bool WriteStepFile(TFMain& main, const QString& path) override;
-  // Both refused (the user told) unless this program holds the lock of the
-  // project whose steps they are; a file that cannot be written or removed is
-  // told too.
-  bool AnnounceEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
+  // A first step that replaces an earlier series, and the removal of that
+  // series, are refused (the user told) unless this program holds the lock of
+  // the project whose steps they are; a note or a file that cannot be written
+  // or removed is told too.
+  bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing) override;
   bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
   bool LoadResultData(TFMain& main, const QString& path) override;
 
@@ -67,6 +67,9 @@ public:
   static bool WriteBody(TFMain& main, TStream& body, const std::string& projectName);
 
 private:
+  // Writes the project or one of its step files (the first step of a series
+  // that replaces an earlier one with replacing).
+  bool Write(TFMain& main, const QString& path, const TEarlierSteps* replacing);
   std::unique_ptr<TFModel> MakeModel() const;
   // A model that reads the file at the path; without electrode records of its
   // own it takes those of the open project.

@@ -18,11 +18,10 @@ public:
   // Holds the open project for its step files (the step at path the next):
   // false, the user told, where another program holds it.
   virtual bool HoldForStepFiles(TFMain& main, const QString& path) = 0;
-  // Writes a numbered step file of the open project.
-  virtual bool WriteStepFile(TFMain& main, const QString& path) = 0;
-  // Notes beside the open project that its new series replaces the step
-  // files of an earlier run, before the series' first step goes in place.
-  virtual bool AnnounceEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;
+  // Writes a numbered step file of the open project. The first step of a
+  // series that replaces the step files of an earlier run (replacing) notes
+  // so beside the project before it goes in place.
+  virtual bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing) = 0;
   // Removes the step files of an earlier run of the open project, which the
   // new run's series has replaced.
   virtual bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;

@@ -312,6 +312,84 @@ std::string WhyNotReadable(const std::string& path) {
   return {};
 }
 
+namespace {
+
+// The main-window record the program writes is a few hundred bytes.
+constexpr int64_t kMainRecordReadLimit = 64 * 1024;
+
+// The whole first image of a body, as its bytes, within the limit.
+bool ReadFirstImage(const LzhReadFn& read, std::vector<uint8_t>& image) {
+  image.resize(kTagImageCountSize);
+  if (!ReadFully(read, image.data(), kTagImageCountSize))
+    return false;
+  const int32_t count = GetInt32LE(image.data());
+  if (count < 0 || static_cast<int64_t>(count) * TTagRecordHeader::Size > kMainRecordReadLimit)
+    return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const size_t start = image.size();
+    image.resize(start + TTagRecordHeader::Size);
+    if (!ReadFully(read, image.data() + start, TTagRecordHeader::Size))
+      return false;
+    const int32_t length = ReadRecordHeader(image.data() + start).length;
+    if (length < 0 || static_cast<int64_t>(image.size()) + length > kMainRecordReadLimit)
+      return false;
+    image.resize(image.size() + static_cast<size_t>(length));
+    if (length > 0 && !ReadFully(read, image.data() + image.size() - length, static_cast<size_t>(length)))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::optional<int32_t> ReadStoredStepCounter(const std::string& path) {
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(path, TFileMode::ReadOwn);
+  } catch (const EStreamError&) {
+    return std::nullopt;
+  }
+  LzhReadFn read = [&file](uint8_t* buffer, size_t n) { return static_cast<int64_t>(file->Read(buffer, n)); };
+  // The envelopes as the opening takes them, decoded only as far as the record.
+  TLzhDecoder outer;
+  TLzhDecoder inner;
+  uint8_t head[8] = {};
+  if (ReadFully(read, head, 6) && std::memcmp(head, kPackedProjectSignature, 6) == 0) {
+    uint8_t field[4];
+    if (!ReadFully(read, field, 4))
+      return std::nullopt;
+    const int64_t size = GetInt32LE(field);
+    if (size < 0 || size > kPlainHeaderSize + MaxProjectBodySize() || outer.Begin(read, size) != LzhOk)
+      return std::nullopt;
+    read = [&outer](uint8_t* buffer, size_t n) { return static_cast<int64_t>(outer.Pull(buffer, n)); };
+  } else {
+    file->SetPosition(0);
+  }
+  if (!ReadFully(read, head, 8) || GetInt32LE(head + 4) != kProjectFileVersion)
+    return std::nullopt;
+  if (std::memcmp(head, kCompressedProjectSignature, 4) == 0) {
+    uint8_t field[4];
+    if (!ReadFully(read, field, 4))
+      return std::nullopt;
+    const int64_t size = GetInt32LE(field);
+    if (size < 0 || size > MaxProjectBodySize() || inner.Begin(read, size) != LzhOk)
+      return std::nullopt;
+    read = [&inner](uint8_t* buffer, size_t n) { return static_cast<int64_t>(inner.Pull(buffer, n)); };
+  } else if (std::memcmp(head, kPlainProjectSignature, 4) != 0) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> image;
+  if (!ReadFirstImage(read, image))
+    return std::nullopt;
+  TMemoryStream stream(std::move(image));
+  TTagStream record(&stream, TagStreamRead);
+  record.SetGroup(MainRecordGroup);
+  int32_t counter = 0;
+  if (!record.Read(counter, MainRecordStepCounter))
+    return std::nullopt;
+  return counter;
+}
+
 bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why) {
   const int64_t start = body.GetPosition();
   layout = TProjectBodyLayout{};
@@ -329,11 +407,11 @@ bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why
 }
 
 bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody,
-                      TReplacedFile* replaced) {
+                      TReplacedFile* replaced, const TSaveFileStream::TBeforeMove& beforeMove) {
   try {
     if (storageMode == 0) {
       TSaveFileStream out(path);
-      return WriteHeader(out, kPlainProjectSignature) && writeBody(out) && out.Commit(replaced);
+      return WriteHeader(out, kPlainProjectSignature) && writeBody(out) && out.Commit(replaced, beforeMove);
     }
     if (storageMode == 1) {
       TMemoryStream body;
@@ -342,7 +420,7 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
       body.SetPosition(0);
       TSaveFileStream out(path);
       return WriteHeader(out, kCompressedProjectSignature) && LzhEncodeStream(body, out) == LzhOk &&
-             out.Commit(replaced);
+             out.Commit(replaced, beforeMove);
     }
     // The plain image goes to an unnamed temporary file first; packing writes
     // the project under a name of its own and moves it into place when complete.
@@ -356,7 +434,7 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
     TSaveFileStream out(path);
     const std::string signature = kPackedProjectSignature;
     return out.Write(signature.data(), signature.size()) == signature.size() && LzhEncodeStream(*plain, out) == LzhOk &&
-           out.Commit(replaced);
+           out.Commit(replaced, beforeMove);
   } catch (const std::exception&) {
     return false;
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 inline constexpr int32_t kProjectFileVersion = 10;
@@ -81,6 +82,12 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
 // FIFO, a link to nothing, no right to read it); "" when it can.
 std::string WhyNotReadable(const std::string& path);
 
+// The step counter that the project file at path stores, read from the first
+// bytes of its body alone (its main-window record): none when the file is not
+// a regular file (a link is not followed), is no project file, or its record
+// is not whole or lacks the counter.
+std::optional<int32_t> ReadStoredStepCounter(const std::string& path);
+
 // One int32 of the whole tag-stream image that starts at the stream's position
 // (0 when the image lacks it); the stream ends up after the image.
 int32_t ReadImageInt(TStream& stream, int32_t group, int32_t id);
@@ -110,6 +117,7 @@ using TProjectBodyWriter = std::function<bool(TStream& body)>;
 // 2 packed). The file appears under its name only when complete: a failure at
 // any point leaves an existing file as it was. No temporary file is left behind.
 // With replaced, the file it replaced is kept there until the caller's save is
-// whole (see TReplacedFile).
+// whole (see TReplacedFile); beforeMove is told the whole file's temporary
+// name before it goes in place, and false from it keeps it from its place.
 bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody,
-                      TReplacedFile* replaced = nullptr);
+                      TReplacedFile* replaced = nullptr, const TSaveFileStream::TBeforeMove& beforeMove = {});

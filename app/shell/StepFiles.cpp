@@ -13,6 +13,18 @@ int ExtensionDot(const QString& name) {
   return dot >= FileNameStart(name) ? dot : -1;
 }
 
+// The step number of digits as StepFileName writes it (four digits, more only
+// without a leading zero), or -1.
+int StepNumberOf(QStringView digits) {
+  if (digits.size() < 4 || (digits.size() > 4 && digits[0] == '0'))
+    return -1;
+  if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= '0' && c <= '9'; }))
+    return -1;
+  bool fits = false;
+  const int number = digits.toInt(&fits);
+  return fits ? number : -1;
+}
+
 } // namespace
 
 QString StepFileName(const QString& projectName, int n) {
@@ -37,11 +49,37 @@ bool StripStepNumber(QString& name) {
   return true;
 }
 
-QString ProjectNameOf(const QString& fileName, int stepCounter) {
-  QString name = fileName;
-  if (stepCounter > 0)
-    StripStepNumber(name);
-  return name;
+bool NamedLikeAStep(const QString& fileName) {
+  QString stripped = fileName;
+  return StripStepNumber(stripped) && fileName.size() - stripped.size() - 1 >= 4;
+}
+
+namespace {
+
+// Whether fileName is StepFileName(project, step) of some project: then that
+// project and the step.
+bool ParseStepFileName(const QString& fileName, QString& project, int& step) {
+  QString stripped = fileName;
+  if (!StripStepNumber(stripped))
+    return false;
+  // "_" stood where the extension's dot now stands, the digits after it.
+  const int digitsStart = ExtensionDot(stripped) + 1;
+  const int number = StepNumberOf(QStringView(fileName).mid(digitsStart, fileName.size() - stripped.size() - 1));
+  if (number < 0)
+    return false;
+  project = stripped;
+  step = number;
+  return true;
+}
+
+} // namespace
+
+QString ProjectNameOf(const QString& fileName, int storedCounter) {
+  QString project;
+  int step = 0;
+  if (ParseStepFileName(fileName, project, step) && static_cast<long long>(step) + 1 == storedCounter)
+    return project;
+  return fileName;
 }
 
 bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step) {
@@ -55,9 +93,7 @@ bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* 
     if (!fileName.endsWith(tail) || fileName.size() <= stem.size() + tail.size())
       continue;
     const QString digits = fileName.mid(stem.size(), fileName.size() - stem.size() - tail.size());
-    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= '0' && c <= '9'; });
-    // Four digits, or more without a leading zero: what StepFileName writes.
-    if (allDigits && (digits.size() == 4 || (digits.size() > 4 && digits[0] != '0'))) {
+    if (StepNumberOf(digits) >= 0) {
       if (step)
         *step = digits;
       return true;

@@ -9,16 +9,23 @@
 // zeros) put before the extension; at the end when the name has none.
 QString StepFileName(const QString& projectName, int n);
 // Takes a step suffix ("_" and digits right before the extension) out of the
-// name; false (name unchanged) when there is none.
+// name; false (name unchanged) when there is none. Only for ordering names:
+// a name alone never tells a step file.
 bool StripStepNumber(QString& name);
-// The name the program keeps, shows and saves to for a file it opened whose
-// run has counted stepCounter steps: a step file of a run stands for its
-// project; any other file (a run not begun yet) for itself.
-QString ProjectNameOf(const QString& fileName, int stepCounter);
+// The name the program keeps, shows and saves to for a file it opened that
+// stores the step counter storedCounter: a step file of a run, named
+// StepFileName(P, k) and storing k + 1 as the write of step k leaves it,
+// stands for its project P; any other file for itself, whatever its name
+// ("lab_2.vzt", or "lab_0002.vzt" storing another counter).
+QString ProjectNameOf(const QString& fileName, int storedCounter);
 // Whether fileName (a file-name part) is a name a step of the project writes:
 // a step file or its lattice side file ("run_0003.vzt", "run_0003.hex" of
 // "run.vzt"), with the step number as StepFileName writes it. When it is,
 // step tells the number's digits (they order the steps by length, then text).
 bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step = nullptr);
+// Whether a file of this name could be taken for a step file of some project
+// once it stores a step counter: its file name ends in "_" and four or more
+// digits before the extension.
+bool NamedLikeAStep(const QString& fileName);
 // The name with ".ext" appended when its file-name part has no extension.
 QString WithExtension(const QString& name, const QString& extension);

@@ -135,15 +135,17 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : TFileStream(
 
 TFileStream::TFileStream(const std::string& openPath, const std::string& displayPath, TFileMode mode)
     : path_(displayPath), writable_(mode == TFileMode::Create) {
-  file_ = mode == TFileMode::Read ? OpenRegularForReading(openPath, displayPath) : std::fopen(openPath.c_str(), "w+b");
+  file_ = mode == TFileMode::Create ? std::fopen(openPath.c_str(), "w+b")
+                                    : OpenRegularForReading(openPath, displayPath, mode == TFileMode::Read);
   if (!file_)
     throw EFileOpenError("Cannot create file " + displayPath + ": " + std::strerror(errno));
 }
 
-std::FILE* TFileStream::OpenRegularForReading(const std::string& openPath, const std::string& displayPath) {
+std::FILE* TFileStream::OpenRegularForReading(const std::string& openPath, const std::string& displayPath,
+                                              bool followLink) {
   // Without O_NONBLOCK a FIFO would wait in open() for a writer that never
   // comes; a folder or a device has no project in it either.
-  const int fd = open(openPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(openPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
   if (fd < 0)
     throw EFileOpenError("Cannot open file " + displayPath + ": " + std::strerror(errno));
   struct stat info {};
@@ -528,7 +530,7 @@ TSaveFileStream::~TSaveFileStream() {
     Close();
 }
 
-bool TSaveFileStream::Commit(TReplacedFile* replaced) {
+bool TSaveFileStream::Commit(TReplacedFile* replaced, const TBeforeMove& beforeMove) {
   if (done_)
     return false;
   done_ = true;
@@ -537,6 +539,12 @@ bool TSaveFileStream::Commit(TReplacedFile* replaced) {
   if (!Sync() || !Close()) {
     temp_->Remove();
     errno = Error();
+    return false;
+  }
+  if (beforeMove && !beforeMove(temp_->Path())) {
+    const int error = errno;
+    temp_->Remove();
+    errno = error;
     return false;
   }
   return temp_->MoveTo(target_, replaced);

@@ -72,7 +72,9 @@ private:
   int64_t position_ = 0;
 };
 
-enum class TFileMode { Read, Create };
+// ReadOwn reads only a file under its own name: a symbolic link is refused
+// like anything else that is not a regular file.
+enum class TFileMode { Read, ReadOwn, Create };
 
 // A file opened for reading, or created (emptied) for writing in place.
 class TFileStream : public TStream {
@@ -108,7 +110,7 @@ public:
 
 private:
   // Regular files only: raises EFileOpenError for anything else, at once.
-  static std::FILE* OpenRegularForReading(const std::string& openPath, const std::string& displayPath);
+  static std::FILE* OpenRegularForReading(const std::string& openPath, const std::string& displayPath, bool followLink);
   void Fail(int error);
 
   std::FILE* file_ = nullptr;
@@ -237,10 +239,14 @@ public:
   explicit TSaveFileStream(const std::string& path);
   ~TSaveFileStream() override;
 
+  // Told the temporary name of the whole file, flushed and closed, before it
+  // goes in place; false keeps it from its place.
+  using TBeforeMove = std::function<bool(const std::string& written)>;
+
   // Flushes to the disk, closes and moves the file onto the target (see
   // TSiblingTempFile::MoveTo); false (errno set, no target change) when any
-  // write, the flush or the move failed.
-  bool Commit(TReplacedFile* replaced = nullptr);
+  // write, the flush, beforeMove or the move failed.
+  bool Commit(TReplacedFile* replaced = nullptr, const TBeforeMove& beforeMove = {});
 
 private:
   TSaveFileStream(const std::string& path, std::unique_ptr<TSiblingTempFile> temp);

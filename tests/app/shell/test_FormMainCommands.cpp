@@ -252,15 +252,18 @@ TEST_F(FormMainCommandsTest, StepFileNames) {
   main->UpdateCaption("work.1/model.vzt");
   EXPECT_EQ(main->StepFileName(12), "work.1/model_0012.vzt");
   EXPECT_EQ(main->StepFileName(12345), "work.1/model_12345.vzt");
-  QString name = "data_7.vzt";
+  // Step 12 stores the counter 13: only then is the file a step of its project.
+  QString name = "data_0012.vzt";
   main->ParseStepNumber(name);
-  EXPECT_EQ(name, "data_7.vzt"); // only with a step counter
+  EXPECT_EQ(name, "data_0012.vzt");
   main->SetStepCounter(13);
   main->ParseStepNumber(name);
   EXPECT_EQ(name, "data.vzt");
-  name = "my_data.vzt";
-  main->ParseStepNumber(name);
-  EXPECT_EQ(name, "my_data.vzt");
+  for (const char* own : {"data_7.vzt", "data_0007.vzt", "my_data.vzt"}) {
+    name = own;
+    main->ParseStepNumber(name);
+    EXPECT_EQ(name, own);
+  }
 }
 
 // A step of a project never saved asks for the project's name first:

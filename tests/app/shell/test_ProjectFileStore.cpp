@@ -107,8 +107,6 @@ template <class Call> auto OnASmallDisk(Call call) {
 
 class ProjectFileTest : public ProjectWindowTest {
 protected:
-  QString Path(const QString& name) const { return dir.filePath(name); }
-
   // Saves a new project, writes its image as craft changes it to file, and
   // opens that in a program started afresh; the messages are the open's.
   void OpenCrafted(const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)>& craft, const QString& file) {
@@ -136,13 +134,6 @@ protected:
   bool SaveAs(const QString& path) {
     main->UpdateCaption(path);
     return main->MISaveClick(TSaveSender::Button);
-  }
-
-  // The program ends (its locks go with it) and starts again.
-  void Restart() {
-    main.reset();
-    ProcessPostedEvents();
-    StartMain();
   }
 
   // Saves the project, starts the program again and opens the file, which
@@ -1390,24 +1381,10 @@ INSTANTIATE_TEST_SUITE_P(Saves, KilledBetweenCommitsTest, ::testing::Bool(),
 
 // --- a pair that cannot be put in place whole ---------------------------------
 
-// Replaces the calls that put saved files in place while the object lives.
-class TCommitCallsScope {
-public:
-  explicit TCommitCallsScope(TFileCommitCalls calls) : previous(SetFileCommitCalls(std::move(calls))) {}
-  ~TCommitCallsScope() { SetFileCommitCalls(std::move(previous)); }
-  TCommitCallsScope(const TCommitCallsScope&) = delete;
-  TCommitCallsScope& operator=(const TCommitCallsScope&) = delete;
-
-private:
-  TFileCommitCalls previous;
-};
-
 int Refuse(int error) {
   errno = error;
   return -1;
 }
-
-const TFileCommitCalls SystemCalls = SystemFileCommitCalls();
 
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
@@ -2423,21 +2400,6 @@ TEST_F(ProjectFileTest, NothingIsLoadedOrOpenedWhileTheModelRuns) {
 }
 
 // --- a kill while a new series replaces an earlier one -------------------------
-
-// What a program killed at this instant leaves in the folder: every file as
-// it is now (the same files, linked into another folder), without the locks,
-// which die with the program.
-void KeepWhatAKillLeaves(const QString& folder, const QString& into) {
-  ASSERT_TRUE(QDir().mkpath(into));
-  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (name.endsWith(".lock"))
-      continue;
-    ASSERT_EQ(link(QFile::encodeName(QDir(folder).filePath(name)).constData(),
-                   QFile::encodeName(QDir(into).filePath(name)).constData()),
-              0)
-        << name.toStdString();
-  }
-}
 
 // "Да" over an earlier run's steps: the new run's first step goes in place and
 // the earlier files go. A program killed before or after any move of a file

@@ -107,15 +107,6 @@ std::map<QString, std::vector<uint8_t>> Contents(const QString& folder) {
 
 class ProjectLockTest : public ProjectWindowTest {
 protected:
-  QString Path(const QString& name) const { return dir.filePath(name); }
-
-  // The program ends (its locks go with it) and starts again.
-  void Restart() {
-    main.reset();
-    ProcessPostedEvents();
-    StartMain();
-  }
-
   bool SaveAs(const QString& path) {
     main->UpdateCaption(path);
     return main->MISaveClick(TSaveSender::Button);
@@ -125,14 +116,6 @@ protected:
   void NewProject() {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
-  }
-
-  // Starts or continues the run from the main window and waits for its pause.
-  void RunToPause() {
-    main->Actions().Bstart->trigger();
-    ASSERT_EQ(main->CalcState(), CalcRunning);
-    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
-    ProcessPostedEvents();
   }
 
   // A project of a run to its breakdown, with a step file at every
@@ -147,21 +130,11 @@ protected:
     ASSERT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();
   }
 
-  void SaveAsFromMenu(const QString& path) {
-    calls.fileAnswers = {path};
-    main->Actions().MISaveAs->trigger();
-  }
-
   // The data of a step file written during a run: the run comes back paused.
   void LoadDataFromMenu(const QString& path) {
     calls.fileAnswers = {path};
     main->Actions().MILoadData->trigger();
     ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
-  }
-
-  void OpenFromMenu(const QString& path) {
-    calls.fileAnswers = {path};
-    main->Actions().MIOpen->trigger();
   }
 };
 
@@ -506,11 +479,6 @@ protected:
     calls.fileAnswers = {chosen.isEmpty() ? Path("set.vzt") : chosen};
     calls.messageAnswers = std::move(answers);
     main->Actions().MISaveClones->trigger();
-  }
-  // Whether another program could take the project now (a "-r" run of a clone).
-  static bool Free(const QString& project) {
-    std::unique_ptr<TProjectLock> lock;
-    return TProjectLock::Take(project.toStdString(), lock) == TProjectLock::TResult::Taken;
   }
   // A set that an earlier clone command made; the project is then changed
   // and saved, so that a new set differs from it.

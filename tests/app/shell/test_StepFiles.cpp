@@ -2,6 +2,8 @@
 // underscores and digits.
 #include "shell/StepFiles.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 #include "../../support/CaseName.h"
 
@@ -81,6 +83,54 @@ INSTANTIATE_TEST_SUITE_P(
                       TSeriesCase{"rerun_0003.vzt", "run.vzt", nullptr},
                       TSeriesCase{"run_0003.vzt", "run_0003.vzt", nullptr}),
     CaseName());
+
+struct TOwnerCase {
+  const char* file;
+  int storedCounter;
+  const char* project; // the name the program keeps for the opened file
+};
+
+class ProjectNameOfTest : public ::testing::TestWithParam<TOwnerCase> {};
+
+// Step k is named as step k and stores the counter k + 1; any other file is
+// its own project, whatever its name.
+TEST_P(ProjectNameOfTest, IsTheProjectOnlyOfItsOwnStepFiles) {
+  EXPECT_EQ(ProjectNameOf(QString::fromUtf8(GetParam().file), GetParam().storedCounter),
+            QString::fromUtf8(GetParam().project));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProjectNameOfTest,
+    ::testing::Values(TOwnerCase{"work.1/needle-lab_0003.vzt", 4, "work.1/needle-lab.vzt"},
+                      TOwnerCase{"lab_0000.vzt", 1, "lab.vzt"}, TOwnerCase{"lab_12345.vzt", 12346, "lab.vzt"},
+                      TOwnerCase{"опыт_0001.vzt", 2, "опыт.vzt"}, TOwnerCase{"lab_0002.vzt", 5, "lab_0002.vzt"},
+                      TOwnerCase{"lab_0002.vzt", 2, "lab_0002.vzt"}, TOwnerCase{"lab_0002.vzt", 0, "lab_0002.vzt"},
+                      TOwnerCase{"lab_2.vzt", 3, "lab_2.vzt"}, TOwnerCase{"опыт_1.vzt", 2, "опыт_1.vzt"},
+                      TOwnerCase{"group_001.vzt", 2, "group_001.vzt"},
+                      TOwnerCase{"lab_01234.vzt", 1235, "lab_01234.vzt"},
+                      TOwnerCase{"lab_2147483647.vzt", INT_MIN, "lab_2147483647.vzt"},
+                      TOwnerCase{"lab_9999999999.vzt", 1410065408, "lab_9999999999.vzt"},
+                      TOwnerCase{"run_5/model.vzt", 6, "run_5/model.vzt"}),
+    CaseName());
+
+struct TLookalikeCase {
+  const char* file;
+  bool likeAStep;
+};
+
+class NamedLikeAStepTest : public ::testing::TestWithParam<TLookalikeCase> {};
+
+TEST_P(NamedLikeAStepTest, MeansAnUnderscoreAndFourDigitsOrMore) {
+  EXPECT_EQ(NamedLikeAStep(QString::fromUtf8(GetParam().file)), GetParam().likeAStep);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamedLikeAStepTest,
+                         ::testing::Values(TLookalikeCase{"lab_0001.vzt", true}, TLookalikeCase{"lab_01234.vzt", true},
+                                           TLookalikeCase{"dir/group_12345.vzt", true},
+                                           TLookalikeCase{"group_001.vzt", false}, TLookalikeCase{"set0001.vzt", false},
+                                           TLookalikeCase{"lab_00a1.vzt", false},
+                                           TLookalikeCase{"run_0001/set.vzt", false}),
+                         CaseName());
 
 TEST(StepFileExtension, IsAddedOnlyWhenTheFileNameHasNone) {
   EXPECT_EQ(WithExtension("runs.v2/model", "vzt"), "runs.v2/model.vzt");

@@ -13,6 +13,8 @@
 #include "model/TempFileName.h"
 #include "shell/BitModelWindowMaker.h"
 #include "shell/ProjectFileStore.h"
+#include "shell/ProjectLock.h"
+#include "shell/actions/MainActions.h"
 #include "base/FormGisView.h"
 #include "base/ModelView.h"
 #include "base/ScriptedModalCalls.h"
@@ -218,6 +220,34 @@ protected:
     ProcessPostedEvents();
   }
 
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  // The program ends (its locks go with it) and starts again.
+  void Restart(const QStringList& arguments = {}) {
+    main.reset();
+    ProcessPostedEvents();
+    StartMain(arguments);
+  }
+  void SaveAsFromMenu(const QString& path) {
+    calls.fileAnswers = {path};
+    main->Actions().MISaveAs->trigger();
+  }
+  void OpenFromMenu(const QString& path) {
+    calls.fileAnswers = {path};
+    main->Actions().MIOpen->trigger();
+  }
+  // Starts or continues the run from the main window and waits for its pause.
+  void RunToPause() {
+    main->Actions().Bstart->trigger();
+    ASSERT_EQ(main->CalcState(), CalcRunning);
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+    ProcessPostedEvents();
+  }
+  // Whether another program could take the project now (a "-r" run of it).
+  static bool Free(const QString& project) {
+    std::unique_ptr<TProjectLock> lock;
+    return TProjectLock::Take(project.toStdString(), lock) == TProjectLock::TResult::Taken;
+  }
+
   QTemporaryDir dir;
   TScriptedModalCalls calls;
   TModalCallsScope scope{calls};
@@ -251,5 +281,34 @@ protected:
   TNeedleModelMaker maker;
   std::unique_ptr<TFMain> main;
 };
+
+// Replaces the calls that put saved files in place while the object lives.
+class TCommitCallsScope {
+public:
+  explicit TCommitCallsScope(TFileCommitCalls calls) : previous(SetFileCommitCalls(std::move(calls))) {}
+  ~TCommitCallsScope() { SetFileCommitCalls(std::move(previous)); }
+  TCommitCallsScope(const TCommitCallsScope&) = delete;
+  TCommitCallsScope& operator=(const TCommitCallsScope&) = delete;
+
+private:
+  TFileCommitCalls previous;
+};
+
+inline const TFileCommitCalls SystemCalls = SystemFileCommitCalls();
+
+// What a program killed at this instant leaves in the folder: every file as
+// it is now (the same files, linked into another folder), without the locks,
+// which die with the program.
+inline void KeepWhatAKillLeaves(const QString& folder, const QString& into) {
+  ASSERT_TRUE(QDir().mkpath(into));
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    if (name.endsWith(".lock"))
+      continue;
+    ASSERT_EQ(link(QFile::encodeName(QDir(folder).filePath(name)).constData(),
+                   QFile::encodeName(QDir(into).filePath(name)).constData()),
+              0)
+        << name.toStdString();
+  }
+}
 
 } // namespace projecttest

@@ -88,8 +88,9 @@ public:
   }
   bool HoldForStepFiles(TFMain&, const QString&) override { return true; }
   // A step file is one more write here.
-  bool WriteStepFile(TFMain& main, const QString& path) override { return WriteProject(main, path); }
-  bool AnnounceEarlierSteps(TFMain&, const TEarlierSteps&) override { return true; }
+  bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps*) override {
+    return WriteProject(main, path);
+  }
   bool RemoveEarlierSteps(TFMain&, const TEarlierSteps&) override {
     ++removals;
     return true;

@@ -1,0 +1,375 @@
+// Which files are the steps of a project: a file is step k of a project only
+// when it is named as step k and stores the step counter k + 1. A project
+// merely named like a step opens, locks, saves and writes its steps as
+// itself; a run over its project's earlier steps leaves it whole; the note of
+// a replacement under way is read only as a note of this program's own, and
+// acted on only while the replacement it names truly began.
+#include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
+
+#include "shell/EarlierSteps.h"
+#include "shell/FormCloneProject.h"
+#include "shell/Projectfile.h"
+#include "shell/StepFiles.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include "../../support/CaseName.h"
+
+using namespace projecttest;
+
+namespace stepowners {
+
+class StepOwnerTest : public ProjectWindowTest {
+public:
+  // Another project saved over the name from the menu, in another program.
+  void SaveAnotherOver(const QString& project) {
+    Restart();
+    main->MINewClick();
+    SaveAsFromMenu(project);
+  }
+
+protected:
+  void TearDown() override {
+    if (main && main->Model() && main->CalcState() == CalcRunning)
+      main->BAbortClick();
+    ProjectWindowTest::TearDown();
+  }
+
+  void Stop() {
+    main->Actions().MIstop->trigger();
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+    ProcessPostedEvents();
+  }
+  // A new project saved as path that has written steps step files: it
+  // stores the step counter steps.
+  void ProjectWithSteps(const QString& path, int steps) {
+    main->MINewClick();
+    SaveAsFromMenu(path);
+    for (int k = 0; k < steps; ++k)
+      ASSERT_TRUE(main->SaveStep());
+  }
+  QString Messages() const {
+    QStringList texts;
+    for (const auto& message : calls.messages)
+      texts << message.text;
+    return texts.join(" | ");
+  }
+
+  TDialogScope<TFCloneProject> cloneProject{FCloneProject};
+};
+
+// --- a file named like a step ---------------------------------------------------
+
+struct TNamedCase {
+  const char* name;
+  // The project the file stands for once opened.
+  const char* opensAs;
+  // The step counter the file stores.
+  int counter;
+  // Clone 1 of the set the clone command names "group_" with three digits.
+  bool clone;
+  // Another project beside it, whose step the file's name could be.
+  const char* neighbour;
+};
+
+class NamedLikeAStep : public StepOwnerTest, public ::testing::WithParamInterface<TNamedCase> {};
+
+// Opened from the menu, the file locks, saves and writes its steps under its
+// own name, and the project beside it stays as it was. A real step file
+// opens as its project.
+TEST_P(NamedLikeAStep, OpensLocksSavesAndWritesStepsAsTheProjectItStandsFor) {
+  const TNamedCase& c = GetParam();
+  const QString file = Path(QString::fromUtf8(c.name));
+  const QString project = Path(QString::fromUtf8(c.opensAs));
+  const QString neighbour = Path(QString::fromUtf8(c.neighbour));
+  main->MINewClick();
+  SaveAsFromMenu(neighbour);
+  const std::vector<uint8_t> neighbourBytes = ReadBytes(neighbour);
+  ASSERT_FALSE(neighbourBytes.empty());
+
+  if (file != project) {
+    ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, c.counter));
+  } else if (c.clone) {
+    ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(Path("teacher.vzt"), c.counter));
+    FCloneProject->En1->setValue(1);
+    FCloneProject->En2->setValue(2);
+    FCloneProject->Enn->setValue(3);
+    FCloneProject->Erb->setChecked(false);
+    calls.dialogAnswers = {QDialog::Accepted};
+    calls.fileAnswers = {Path("group_.vzt")};
+    main->Actions().MISaveClones->trigger();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(Path("base.vzt"), c.counter));
+    SaveAsFromMenu(file);
+  }
+  ASSERT_EQ(ReadStoredStepCounter(file.toStdString()), c.counter) << Messages().toStdString();
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(file);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(main->ProjectFileName(), project);
+  EXPECT_FALSE(Free(project));
+  main->Actions().MISave->trigger();
+  ASSERT_TRUE(main->SaveStep());
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(StepFileName(project, c.counter)));
+  EXPECT_EQ(ReadStoredStepCounter(StepFileName(project, c.counter).toStdString()), c.counter + 1);
+  if (file == project) {
+    EXPECT_TRUE(Free(neighbour));
+    EXPECT_EQ(ReadBytes(neighbour), neighbourBytes);
+    EXPECT_FALSE(QFileInfo::exists(StepFileName(neighbour, c.counter)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamedLikeAStep,
+                         ::testing::Values(TNamedCase{"lab_2.vzt", "lab_2.vzt", 3, false, "lab.vzt"},
+                                           TNamedCase{"опыт_1.vzt", "опыт_1.vzt", 2, false, "опыт.vzt"},
+                                           TNamedCase{"lab_0002.vzt", "lab_0002.vzt", 5, false, "lab.vzt"},
+                                           TNamedCase{"group_001.vzt", "group_001.vzt", 2, true, "group.vzt"},
+                                           TNamedCase{"needle-lab_0003.vzt", "needle-lab.vzt", 4, false,
+                                                      "other-lab.vzt"}),
+                         CaseName());
+
+// A set whose clones would be named like steps ("lab_0001.vzt" of "lab.vzt")
+// is refused before anything is written.
+TEST_F(StepOwnerTest, TheCloneCommandRefusesClonesNamedLikeSteps) {
+  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(Path("teacher.vzt"), 2));
+  const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+  FCloneProject->En1->setValue(1);
+  FCloneProject->En2->setValue(3);
+  FCloneProject->Enn->setValue(4);
+  FCloneProject->Erb->setChecked(true);
+  calls.messages.clear();
+  calls.dialogAnswers = {QDialog::Accepted};
+  calls.fileAnswers = {Path("lab_.vzt")};
+  main->Actions().MISaveClones->trigger();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains(Path("lab_0001.vzt"))) << Messages().toStdString();
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// --- a run over the earlier steps ---------------------------------------------
+
+struct TRunCase {
+  const char* name;
+  bool commandLine; // "-r", else "Старт" and "Да" to the question
+};
+
+class RunOverEarlierSteps : public StepOwnerTest, public ::testing::WithParamInterface<TRunCase> {};
+
+// A run that replaces the earlier steps of proj.vzt leaves the projects named
+// like its steps beside it whole: one saved paused with its lattice, one
+// that stores another step counter.
+TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
+  const QString project = Path("proj.vzt");
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  main->Model()->SetSaveStageCount(1);
+  main->SetCloseWhenStopped(GetParam().commandLine ? 1 : 0);
+  SaveAsFromMenu(project);
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  const int earlierSteps = main->StepCounter();
+  ASSERT_GT(earlierSteps, 2);
+  ASSERT_NO_FATAL_FAILURE(Stop());
+  // The next run writes fewer steps.
+  main->Model()->SetSaveStageCount(100000);
+  main->Actions().MISave->trigger();
+
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  SaveAsFromMenu(Path("proj_0900.vzt"));
+  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(Path("base.vzt"), 3));
+  SaveAsFromMenu(Path("proj_0899.vzt"));
+  const QStringList others = {"proj_0900.vzt", "proj_0900.hex", "proj_0899.vzt"};
+  std::map<QString, std::vector<uint8_t>> kept;
+  for (const QString& name : others)
+    kept[name] = ReadBytes(Path(name));
+  ASSERT_FALSE(kept["proj_0900.hex"].empty()) << "the paused project's lattice";
+  ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+
+  if (GetParam().commandLine) {
+    Restart({"-r", project});
+    ASSERT_TRUE(WaitForEvents([&] { return !main->isVisible() && main->CalcState() == CalcPaused; }));
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  } else {
+    Restart();
+    OpenFromMenu(project);
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+    EXPECT_TRUE(calls.messages[0].text.contains(project));
+  }
+  const int newSteps = main->StepCounter();
+  ASSERT_LT(newSteps, earlierSteps);
+  for (int k = newSteps; k < earlierSteps; ++k)
+    EXPECT_FALSE(QFileInfo::exists(StepFileName(project, k))) << k;
+  for (const QString& name : others)
+    EXPECT_EQ(ReadBytes(Path(name)), kept[name]) << name.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunOverEarlierSteps,
+                         ::testing::Values(TRunCase{"start and yes", false}, TRunCase{"command line", true}),
+                         CaseName());
+
+// --- the note of a replacement ------------------------------------------------
+
+// Bytes the process has read so far.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:")
+      return value;
+  return -1;
+}
+
+struct TNoteCase {
+  const char* name;
+  // Puts something that is no note of the program's at the note's name.
+  void (*make)(const QString& note);
+};
+
+class NoteThatIsNoNote : public StepOwnerTest, public ::testing::WithParamInterface<TNoteCase> {};
+
+// Anyone who can write the folder can put these at the note's name: the
+// project opens all the same, reading no more than without them, and they
+// stay as they are, removing nothing.
+TEST_P(NoteThatIsNoNote, CostsTheOpenNothing) {
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, 3));
+  main->MINewClick();
+  const auto openAfresh = [&] {
+    Restart();
+    const int64_t before = BytesRead();
+    OpenFromMenu(project);
+    return BytesRead() - before;
+  };
+  openAfresh();
+  const int64_t withoutNote = openAfresh();
+  ASSERT_GT(withoutNote, 0);
+  const std::map<std::string, ino_t> steps = StepFileInodes(dir.path(), "run");
+  const QString note = TEarlierSteps::NoteName(project);
+  GetParam().make(note);
+
+  calls.messages.clear();
+  const int64_t withNote = openAfresh();
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(main->ProjectFileName(), project);
+  EXPECT_LT(withNote - withoutNote, int64_t{1} << 20);
+  EXPECT_EQ(StepFileInodes(dir.path(), "run"), steps);
+  struct stat info {};
+  EXPECT_EQ(lstat(QFile::encodeName(note).constData(), &info), 0) << "left where it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteThatIsNoNote,
+    ::testing::Values(
+        TNoteCase{"link to dev zero", [](const QString& note) { ASSERT_TRUE(QFile::link("/dev/zero", note)); }},
+        TNoteCase{"link to dev urandom", [](const QString& note) { ASSERT_TRUE(QFile::link("/dev/urandom", note)); }},
+        TNoteCase{"FIFO", [](const QString& note) { ASSERT_EQ(mkfifo(QFile::encodeName(note).constData(), 0600), 0); }},
+        TNoteCase{"100 MB of zeros",
+                  [](const QString& note) {
+                    QFile file(note);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    ASSERT_TRUE(file.resize(int64_t{100} << 20));
+                  }}),
+    CaseName());
+
+struct TStaleCase {
+  const char* name;
+  // The kill comes after the new first step went in place, else just before.
+  bool afterTheFirstStep;
+  // What happens to the folder before the project opens again.
+  void (*then)(StepOwnerTest& test, const QString& folder, const QString& backup);
+};
+
+class StaleNote : public StepOwnerTest, public ::testing::WithParamInterface<TStaleCase> {};
+
+// A run over earlier steps killed at its first step leaves the note; what
+// happened since makes it describe nothing that is so: the next open drops
+// it and removes no file.
+TEST_P(StaleNote, RemovesNothing) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  SaveAsFromMenu(project);
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  for (int k = 0; k < 4; ++k)
+    ASSERT_TRUE(main->SaveStep());
+  ASSERT_NO_FATAL_FAILURE(Stop());
+  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  main->Model()->SetSaveStageCount(100000);
+  QTemporaryDir kills;
+  const QString backup = kills.filePath("run_0000.vzt");
+  ASSERT_TRUE(QFile::copy(StepFileName(project, 0), backup));
+
+  const QString folder = kills.filePath("killed");
+  {
+    const std::string firstStep = StepFileName(project, 0).toStdString();
+    TCommitCallsScope scope({{},
+                             [&](const std::string& from, const std::string& to) {
+                               const bool watched = to == firstStep && !QFileInfo::exists(folder);
+                               if (watched && !GetParam().afterTheFirstStep)
+                                 KeepWhatAKillLeaves(dir.path(), folder);
+                               const int result = SystemCalls.rename(from, to);
+                               if (watched && GetParam().afterTheFirstStep)
+                                 KeepWhatAKillLeaves(dir.path(), folder);
+                               return result;
+                             },
+                             {}});
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+  }
+  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+  GetParam().then(*this, folder, backup);
+  const std::map<std::string, ino_t> before = StepFileInodes(folder, "run");
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(QDir(folder).filePath("run.vzt"));
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(StepFileInodes(folder, "run"), before);
+  EXPECT_FALSE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+}
+
+void PutBack(const QString& folder, const QString& from) {
+  const QString first = QDir(folder).filePath("run_0000.vzt");
+  ASSERT_TRUE(QFile::remove(first));
+  ASSERT_TRUE(QFile::copy(from, first));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleNote,
+                         ::testing::Values(TStaleCase{"first step put back from a copy", false,
+                                                      [](StepOwnerTest&, const QString& folder, const QString& backup) {
+                                                        PutBack(folder, backup);
+                                                      }},
+                                           TStaleCase{"new first step replaced by another file", true,
+                                                      [](StepOwnerTest&, const QString& folder, const QString&) {
+                                                        PutBack(folder, QDir(folder).filePath("run_0002.vzt"));
+                                                      }},
+                                           TStaleCase{"saved over by another project", true,
+                                                      [](StepOwnerTest& test, const QString& folder, const QString&) {
+                                                        test.SaveAnotherOver(QDir(folder).filePath("run.vzt"));
+                                                      }}),
+                         CaseName());
+
+} // namespace stepowners
