@@ -351,6 +351,39 @@ TEST_P(StaleNote, RemovesNothing) {
   EXPECT_FALSE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
 }
 
+// The note's name taken by a folder: the note cannot be written, so the new
+// first step does not go in place, the earlier series stays whole and the
+// student is told which file failed.
+TEST_F(StepOwnerTest, ANoteThatCannotBeWrittenKeepsTheFirstStepFromItsPlace) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  SaveAsFromMenu(project);
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  for (int k = 0; k < 3; ++k)
+    ASSERT_TRUE(main->SaveStep());
+  ASSERT_NO_FATAL_FAILURE(Stop());
+  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  main->Model()->SetSaveStageCount(100000);
+  const QString note = TEarlierSteps::NoteName(project);
+  ASSERT_TRUE(QDir().mkdir(note));
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+  calls.messages.clear();
+  calls.messageAnswers = {QMessageBox::Yes};
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+  const QStringList lines = calls.messages[1].text.split('\n');
+  EXPECT_EQ(lines.value(0), QString::fromUtf8("Ошибка записи в файл."));
+  EXPECT_TRUE(lines.value(1).startsWith(note)) << lines.value(1).toStdString();
+  EXPECT_EQ(lines.value(2),
+            QString::fromUtf8("Шаг расчета не записан, файлы шагов прежнего расчета остались прежними."));
+  EXPECT_EQ(StepFileInodes(dir.path(), "run"), earlier);
+  QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(now, before) << now.join(' ').toStdString();
+}
+
 void PutBack(const QString& folder, const QString& from) {
   const QString first = QDir(folder).filePath("run_0000.vzt");
   ASSERT_TRUE(QFile::remove(first));
