@@ -1,7 +1,8 @@
 // libFuzzer target for the project open path without the windows' widgets: the
-// envelope in its three forms, the body scan, the main-window record, the GIS,
-// the model window's blocks with the engine record, and the window images, all
-// under one open's expansion budget, as the program reads them.
+// stored step counter read from the head of the file, the envelope in its three
+// forms, the body scan, the main-window record, the GIS, the model window's
+// blocks with the engine record, and the window images, all under one open's
+// expansion budget, as the program reads them.
 //
 // A hostile file may cost at most what the program allows a real one, on disk
 // too: the process writes no file beyond 300 MB (the body's temporary file
@@ -80,6 +81,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::TInputFile file(data, size);
+  // The step counter as the search for a project's step files reads it: from
+  // the head of the body alone.
+  ReadStoredStepCounter(file.path);
   TOpenedProject opened;
   if (OpenProjectFile(file.path, opened) != TProjectOpenResult::Ok)
     return 0;
