@@ -63,6 +63,19 @@ protected:
     for (int k = 0; k < steps; ++k)
       ASSERT_TRUE(main->SaveStep());
   }
+  // A run of a new project saved as path, stopped after it wrote steps step
+  // files; its next run writes one step, at its start.
+  void StoppedRunWithSteps(const QString& path, int steps) {
+    main->MINewClick();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    SaveAsFromMenu(path);
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    for (int k = 0; k < steps; ++k)
+      ASSERT_TRUE(main->SaveStep());
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    main->Model()->SetSaveStageCount(100000);
+  }
   QString Messages() const {
     QStringList texts;
     for (const auto& message : calls.messages)
@@ -309,15 +322,7 @@ class StaleNote : public StepOwnerTest, public ::testing::WithParamInterface<TSt
 // it and removes no file.
 TEST_P(StaleNote, RemovesNothing) {
   const QString project = Path("run.vzt");
-  main->MINewClick();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  SaveAsFromMenu(project);
-  ASSERT_NO_FATAL_FAILURE(RunToPause());
-  for (int k = 0; k < 4; ++k)
-    ASSERT_TRUE(main->SaveStep());
-  ASSERT_NO_FATAL_FAILURE(Stop());
-  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-  main->Model()->SetSaveStageCount(100000);
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 4));
   QTemporaryDir kills;
   const QString backup = kills.filePath("run_0000.vzt");
   ASSERT_TRUE(QFile::copy(StepFileName(project, 0), backup));
@@ -356,15 +361,7 @@ TEST_P(StaleNote, RemovesNothing) {
 // student is told which file failed.
 TEST_F(StepOwnerTest, ANoteThatCannotBeWrittenKeepsTheFirstStepFromItsPlace) {
   const QString project = Path("run.vzt");
-  main->MINewClick();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  SaveAsFromMenu(project);
-  ASSERT_NO_FATAL_FAILURE(RunToPause());
-  for (int k = 0; k < 3; ++k)
-    ASSERT_TRUE(main->SaveStep());
-  ASSERT_NO_FATAL_FAILURE(Stop());
-  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-  main->Model()->SetSaveStageCount(100000);
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
   const QString note = TEarlierSteps::NoteName(project);
   ASSERT_TRUE(QDir().mkdir(note));
   const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
