@@ -38,6 +38,34 @@ bool ReadFully(const LzhReadFn& read, uint8_t* buffer, size_t n) {
   return true;
 }
 
+// The head of a packed envelope ("%GMFPK" and its content's length), when the
+// file starts with one: read then pulls the content from the decoder, adding
+// what it gives to *decoded, and contentSize is that length; otherwise the file
+// is read from its start and contentSize stays. False for a packed head that
+// cannot be a project's.
+bool TakePackedEnvelope(TStream& file, LzhReadFn& read, TLzhDecoder& decoder, int64_t& contentSize,
+                        int64_t* decoded = nullptr) {
+  uint8_t head[6];
+  if (file.Read(head, sizeof head) != sizeof head || std::memcmp(head, kPackedProjectSignature, sizeof head) != 0) {
+    file.SetPosition(0);
+    return true;
+  }
+  uint8_t field[4];
+  if (file.Read(field, sizeof field) != sizeof field)
+    return false;
+  contentSize = GetInt32LE(field);
+  if (contentSize < 0 || contentSize > kPlainHeaderSize + MaxProjectBodySize() ||
+      decoder.Begin(read, contentSize) != LzhOk)
+    return false;
+  read = [&decoder, decoded](uint8_t* buffer, size_t n) {
+    const size_t made = decoder.Pull(buffer, n);
+    if (decoded)
+      *decoded += static_cast<int64_t>(made);
+    return static_cast<int64_t>(made);
+  };
+  return true;
+}
+
 // Writes a body into an unnamed temporary file through the watch, which stops
 // the writer at the first byte that cannot belong to a project: a body of any
 // size costs the same small memory, and a hostile one only what it shows
@@ -245,23 +273,9 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
   // nothing of the envelope is stored on the way.
   TLzhDecoder outer;
   int64_t contentSize = -1;
+  if (!TakePackedEnvelope(*file, read, outer, contentSize, &opened.decoded))
+    return fail(TProjectOpenResult::BadFormat);
   uint8_t head[8] = {};
-  if (file->Read(head, 6) == 6 && std::memcmp(head, kPackedProjectSignature, 6) == 0) {
-    uint8_t field[4];
-    if (file->Read(field, 4) != 4)
-      return fail(TProjectOpenResult::BadFormat);
-    contentSize = GetInt32LE(field);
-    if (contentSize < 0 || contentSize > kPlainHeaderSize + MaxProjectBodySize() ||
-        outer.Begin(read, contentSize) != LzhOk)
-      return fail(TProjectOpenResult::BadFormat);
-    read = [&outer, &opened](uint8_t* buffer, size_t n) {
-      const size_t made = outer.Pull(buffer, n);
-      opened.decoded += static_cast<int64_t>(made);
-      return static_cast<int64_t>(made);
-    };
-  } else {
-    file->SetPosition(0);
-  }
 
   if (!ReadFully(read, head, 4) ||
       (std::memcmp(head, kPlainProjectSignature, 4) != 0 && std::memcmp(head, kCompressedProjectSignature, 4) != 0))
@@ -353,18 +367,10 @@ std::optional<int32_t> ReadStoredStepCounter(const std::string& path) {
   // The envelopes as the opening takes them, decoded only as far as the record.
   TLzhDecoder outer;
   TLzhDecoder inner;
+  int64_t contentSize = -1;
+  if (!TakePackedEnvelope(*file, read, outer, contentSize))
+    return std::nullopt;
   uint8_t head[8] = {};
-  if (ReadFully(read, head, 6) && std::memcmp(head, kPackedProjectSignature, 6) == 0) {
-    uint8_t field[4];
-    if (!ReadFully(read, field, 4))
-      return std::nullopt;
-    const int64_t size = GetInt32LE(field);
-    if (size < 0 || size > kPlainHeaderSize + MaxProjectBodySize() || outer.Begin(read, size) != LzhOk)
-      return std::nullopt;
-    read = [&outer](uint8_t* buffer, size_t n) { return static_cast<int64_t>(outer.Pull(buffer, n)); };
-  } else {
-    file->SetPosition(0);
-  }
   if (!ReadFully(read, head, 8) || GetInt32LE(head + 4) != kProjectFileVersion)
     return std::nullopt;
   if (std::memcmp(head, kCompressedProjectSignature, 4) == 0) {
