@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMessageBox>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -249,6 +250,9 @@ public:
   QString StepBaseName() const;
   QString StepFileName(int n) const;
   void ParseStepNumber(QString& name) const;
+  // Tells the student what became of the run's step files: in a box, or in a
+  // batch run, which nobody is there to answer, as a line on the error output.
+  void TellAboutRun(QMessageBox::Icon icon, const QString& text);
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();

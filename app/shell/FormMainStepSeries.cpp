@@ -9,6 +9,8 @@
 #include "shell/EarlierSteps.h"
 #include "shell/ProjectFiles.h"
 
+#include <cstdio>
+
 bool TFMain::StepFilesAllowed() {
   // A run continued from a step of its series (the project opened or a step
   // loaded again) writes on from there: the steps it had after it are asked for.
@@ -65,4 +67,14 @@ void TFMain::ReplaceEarlierSteps() {
     return;
   const std::unique_ptr<TEarlierSteps> earlier = std::move(FEarlierSteps);
   FProjectFiles->RemoveEarlierSteps(*this, *earlier);
+}
+
+void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
+  if (!FUnattendedRun) {
+    ModalCalls().Message(this, icon, icon == QMessageBox::Critical ? Text("Ошибка") : Text("Сообщение"), text,
+                         QMessageBox::Ok);
+    return;
+  }
+  std::fprintf(stderr, "%s: %s\n", ProgramName, text.toLocal8Bit().constData());
+  std::fflush(stderr);
 }
