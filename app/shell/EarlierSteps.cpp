@@ -142,8 +142,7 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   for (int step : numbers) {
     // The identity first: a file that changes after it is never the one found.
     const uint64_t stepFile = FileIdentity(steps.StepFile(step));
-    const std::optional<int32_t> counter = ReadStoredStepCounter(Encoded(steps.StepFile(step)).toStdString());
-    if (stepFile != 0 && counter && *counter == int64_t{step} + 1)
+    if (stepFile != 0 && HoldsStepOf(projectName, step))
       steps.found.push_back({step, stepFile, FileIdentity(steps.SideFile(step))});
   }
   return steps;

@@ -1,5 +1,9 @@
 #include "shell/StepFiles.h"
 
+#include "shell/Projectfile.h"
+
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -80,6 +84,12 @@ QString ProjectNameOf(const QString& fileName, int storedCounter) {
   if (ParseStepFileName(fileName, project, step) && static_cast<long long>(step) + 1 == storedCounter)
     return project;
   return fileName;
+}
+
+bool HoldsStepOf(const QString& projectName, int step) {
+  const std::optional<int32_t> counter =
+      ReadStoredStepCounter(QFile::encodeName(StepFileName(projectName, step)).toStdString());
+  return counter && *counter == int64_t{step} + 1;
 }
 
 bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step) {

@@ -18,6 +18,10 @@ bool StripStepNumber(QString& name);
 // stands for its project P; any other file for itself, whatever its name
 // ("lab_2.vzt", or "lab_0002.vzt" storing another counter).
 QString ProjectNameOf(const QString& fileName, int storedCounter);
+// Whether the file at StepFileName(projectName, step) is, now, step `step` of
+// that project: a project file that stores the step counter step + 1, as the
+// write of that step leaves it. Reads the head of the file.
+bool HoldsStepOf(const QString& projectName, int step);
 // Whether fileName (a file-name part) is a name a step of the project writes:
 // a step file or its lattice side file ("run_0003.vzt", "run_0003.hex" of
 // "run.vzt"), with the step number as StepFileName writes it. When it is,
