@@ -138,10 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"proj_0001.vzt", 11}, {"proj_0001.hex", -1}},
                       {"proj_0001.vzt"},
                       true},
-        TInTheWayCase{"another project among earlier steps", "proj.vzt", 9, {{"proj_0007.vzt", 3}}, {"proj_0007.vzt"},
-                      false},
-        TInTheWayCase{"Cyrillic name by command line", "опыт.vzt", 0, {{"опыт_0001.vzt", 0}}, {"опыт_0001.vzt"},
-                      true}),
+        TInTheWayCase{
+            "another project among earlier steps", "proj.vzt", 9, {{"proj_0007.vzt", 3}}, {"proj_0007.vzt"}, false},
+        TInTheWayCase{"Cyrillic name by command line", "опыт.vzt", 0, {{"опыт_0001.vzt", 0}}, {"опыт_0001.vzt"}, true}),
     CaseName());
 
 // What comes to stand at a step's name after the series was decided is not
