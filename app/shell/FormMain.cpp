@@ -793,6 +793,8 @@ bool TFMain::SaveStep() {
   // beside replaces nothing here.
   if (FEarlierSteps && FEarlierSteps->Project() != StepBaseName())
     FEarlierSteps.reset();
+  if (!StepPlaceIsFree(FStepCounter))
+    return false;
   // The first step notes the replacement before it goes in place: a program
   // killed between the step and the removal leaves the note, and the next
   // open finishes it.

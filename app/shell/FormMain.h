@@ -408,6 +408,11 @@ private:
   // earlier run's step files, and keeps the answer for the run.
   void DecideStepFiles(int firstStep = 0);
   bool AskForStepFiles(int firstStep);
+  // Whether the step may be written at its name: false, the series declined
+  // and the student told, where a file that is no step of the project stands.
+  bool StepPlaceIsFree(int step);
+  // The end of a batch run without step files: it stays open and says why.
+  void KeepBatchRunOpen();
   // A new series, to be decided at its first step.
   void ForgetStepSeries();
   // The earlier run's step files go once the new series has its first step.

@@ -192,6 +192,8 @@ bool TFMain::FormClose() {
       return true;
     FAutoClosePending = 0;
     FModified = true;
+    if (FUnattendedRun && FStepSeries == TStepSeries::Declined)
+      KeepBatchRunOpen();
     return false;
   }
   return ConfirmSaveChanges();
@@ -294,12 +296,17 @@ void TFMain::OnCalcPaused(TFModel*) {
   RefreshIfDue();
   if (FModel && FModel->StopConditionReached() && FCloseWhenStopped) {
     // A run without step files has no last step to close with: the save
-    // question decides what becomes of it.
-    if (FStepSeries == TStepSeries::Declined)
-      FAutoClosePending = 0;
-    else
-      FAutoClosePending = FModel->GetSaveFlags() != 0 && FModel->IsModified() ? 2 : 1;
-    PostMessage(WM_CLOSE_MAIN);
+    // question decides what becomes of it, and a batch run, which nobody
+    // answers, stays open instead.
+    if (FStepSeries == TStepSeries::Declined && FUnattendedRun) {
+      KeepBatchRunOpen();
+    } else {
+      if (FStepSeries == TStepSeries::Declined)
+        FAutoClosePending = 0;
+      else
+        FAutoClosePending = FModel->GetSaveFlags() != 0 && FModel->IsModified() ? 2 : 1;
+      PostMessage(WM_CLOSE_MAIN);
+    }
   }
   if (FPotentialOnly) {
     EndPotentialOnly();

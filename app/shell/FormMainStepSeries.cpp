@@ -1,13 +1,15 @@
 // The main window's series of step files: a run's step files go only where
 // the student saved the project, and replace those of an earlier run of it
 // only when the student says so (a batch run from the command line asks
-// nothing and replaces them).
+// nothing and replaces them). No step goes over a file that is not a step of
+// the project: a series with such files in its way goes without step files.
 #include "shell/FormMain.h"
 
 #include "base/ModalCalls.h"
 #include "base/Utf8Text.h"
 #include "shell/EarlierSteps.h"
 #include "shell/ProjectFiles.h"
+#include "shell/StepSeriesInTheWay.h"
 
 #include <cstdio>
 
@@ -30,6 +32,13 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // wherever the program happens to run.
   if (FProjectFileName == Text(NewProjectName) && !MISaveAsClick())
     return false;
+  // Files in the series' names that are not this project's steps are not the
+  // program's to replace: the run goes without step files rather than over them.
+  const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::Find(FProjectFileName, firstStep);
+  if (!inTheWay.IsEmpty()) {
+    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation());
+    return false;
+  }
   auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName, firstStep));
   if (earlier->IsEmpty())
     return true;
@@ -54,6 +63,32 @@ bool TFMain::AskForStepFiles(int firstStep) {
     return false;
   FEarlierSteps = std::move(earlier);
   return true;
+}
+
+bool TFMain::StepPlaceIsFree(int step) {
+  // Whatever came to stand at the step's name since the series was decided:
+  // only a step of this project is written over, the earlier series the
+  // student agreed to replace being steps of it too.
+  const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::AtStep(StepBaseName(), step);
+  if (inTheWay.IsEmpty())
+    return true;
+  // Said once: the series goes on declined, so no later autosave point comes here.
+  FEarlierSteps.reset();
+  FStepSeries = TStepSeries::Declined;
+  UpdateStatus();
+  TellAboutRun(QMessageBox::Warning, inTheWay.Explanation());
+  return false;
+}
+
+void TFMain::KeepBatchRunOpen() {
+  // Nobody is there to answer the save question, and closing without it
+  // would lose the run: the program waits for whoever comes to save it, and
+  // from then on asks that one in boxes.
+  TellAboutRun(QMessageBox::Information,
+               Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
+                   Text("закончен без записи шагов, поэтому программа остается открытой, чтобы его результат не "
+                        "пропал: сохраните проект (\"Сохранить\" или \"Сохранить как\") и закройте программу."));
+  FUnattendedRun = false;
 }
 
 void TFMain::ForgetStepSeries() {

@@ -5,6 +5,7 @@
 // a replacement under way is read only as a note of this program's own, and
 // acted on only while the replacement it names truly began.
 #include "support/ProjectTestSupport.h"
+#include "support/StepOwnerTest.h"
 #include "shell/actions/MainActions.h"
 
 #include "shell/EarlierSteps.h"
@@ -33,58 +34,6 @@
 using namespace projecttest;
 
 namespace stepowners {
-
-class StepOwnerTest : public ProjectWindowTest {
-public:
-  // Another project saved over the name from the menu, in another program.
-  void SaveAnotherOver(const QString& project) {
-    Restart();
-    main->MINewClick();
-    SaveAsFromMenu(project);
-  }
-
-protected:
-  void TearDown() override {
-    if (main && main->Model() && main->CalcState() == CalcRunning)
-      main->BAbortClick();
-    ProjectWindowTest::TearDown();
-  }
-
-  void Stop() {
-    main->Actions().MIstop->trigger();
-    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
-    ProcessPostedEvents();
-  }
-  // A new project saved as path that has written steps step files: it
-  // stores the step counter steps.
-  void ProjectWithSteps(const QString& path, int steps) {
-    main->MINewClick();
-    SaveAsFromMenu(path);
-    for (int k = 0; k < steps; ++k)
-      ASSERT_TRUE(main->SaveStep());
-  }
-  // A run of a new project saved as path, stopped after it wrote steps step
-  // files; its next run writes one step, at its start.
-  void StoppedRunWithSteps(const QString& path, int steps) {
-    main->MINewClick();
-    main->Model()->SetStopMode(TFModel::StopOnEvent);
-    SaveAsFromMenu(path);
-    ASSERT_NO_FATAL_FAILURE(RunToPause());
-    for (int k = 0; k < steps; ++k)
-      ASSERT_TRUE(main->SaveStep());
-    ASSERT_NO_FATAL_FAILURE(Stop());
-    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-    main->Model()->SetSaveStageCount(100000);
-  }
-  QString Messages() const {
-    QStringList texts;
-    for (const auto& message : calls.messages)
-      texts << message.text;
-    return texts.join(" | ");
-  }
-
-  TDialogScope<TFCloneProject> cloneProject{FCloneProject};
-};
 
 // --- a file named like a step ---------------------------------------------------
 
@@ -186,9 +135,10 @@ struct TRunCase {
 
 class RunOverEarlierSteps : public StepOwnerTest, public ::testing::WithParamInterface<TRunCase> {};
 
-// A run that replaces the earlier steps of proj.vzt leaves the projects named
-// like its steps beside it whole: one saved paused with its lattice, one
-// that stores another step counter.
+// A run over the earlier steps of proj.vzt leaves the projects named like its
+// steps beside it whole: one saved paused with its lattice, one that stores
+// another step counter. They stand in the way of its series, so it writes no
+// step and the earlier steps stay too.
 TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
   const QString project = Path("proj.vzt");
   main->MINewClick();
@@ -220,7 +170,7 @@ TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
 
   if (GetParam().commandLine) {
     Restart({"-r", project});
-    ASSERT_TRUE(WaitForEvents([&] { return !main->isVisible() && main->CalcState() == CalcPaused; }));
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
     EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
   } else {
     Restart();
@@ -230,10 +180,9 @@ TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
     ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
     EXPECT_TRUE(calls.messages[0].text.contains(project));
   }
-  const int newSteps = main->StepCounter();
-  ASSERT_LT(newSteps, earlierSteps);
-  for (int k = newSteps; k < earlierSteps; ++k)
-    EXPECT_FALSE(QFileInfo::exists(StepFileName(project, k))) << k;
+  EXPECT_EQ(main->StepCounter(), 0);
+  for (int k = 0; k < earlierSteps; ++k)
+    EXPECT_TRUE(QFileInfo::exists(StepFileName(project, k))) << k;
   for (const QString& name : others)
     EXPECT_EQ(ReadBytes(Path(name)), kept[name]) << name.toStdString();
 }

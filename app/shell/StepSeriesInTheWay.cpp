@@ -1,0 +1,73 @@
+#include "shell/StepSeriesInTheWay.h"
+
+#include "shell/StepFiles.h"
+
+#include "base/Utf8Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+// Enough names for the student to find the files; the rest are counted.
+constexpr int kNamesShown = 3;
+
+} // namespace
+
+bool TStepSeriesInTheWay::InTheWay(const QString& projectName, int step) {
+  // A link is looked at itself: what it points to is not what a write replaces.
+  struct stat info {};
+  if (lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) != 0 || S_ISDIR(info.st_mode))
+    return false;
+  return !HoldsStepOf(projectName, step);
+}
+
+TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int firstStep) {
+  TStepSeriesInTheWay found;
+  found.project = projectName;
+  std::map<int, QString> byStep;
+  const QDir folder = QFileInfo(projectName).dir();
+  for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    QString digits;
+    bool number = false;
+    const int step = IsStepFileOf(name, projectName, &digits) ? digits.toInt(&number) : 0;
+    // Only the step file's own name: a side file's is not in the way.
+    if (!number || step < firstStep || name != QFileInfo(StepFileName(projectName, step)).fileName())
+      continue;
+    if (InTheWay(projectName, step))
+      byStep[step] = name;
+  }
+  for (const auto& [step, name] : byStep)
+    found.files << name;
+  return found;
+}
+
+TStepSeriesInTheWay TStepSeriesInTheWay::AtStep(const QString& projectName, int step) {
+  TStepSeriesInTheWay found;
+  found.project = projectName;
+  if (InTheWay(projectName, step))
+    found.files << QFileInfo(StepFileName(projectName, step)).fileName();
+  return found;
+}
+
+QString TStepSeriesInTheWay::Explanation() const {
+  const bool one = files.size() == 1;
+  QStringList lines;
+  lines << Text("Рядом с проектом") + " \"" + project + "\" " +
+               (one ? Text("есть файл с именем его шага, который не является шагом его прежнего расчета:")
+                    : Text("есть файлы с именами его шагов, которые не являются шагами его прежнего расчета "
+                           "(всего %1):")
+                          .arg(files.size()));
+  lines << files.mid(0, kNamesShown);
+  if (files.size() > kNamesShown)
+    lines << "...";
+  lines << (one ? Text("Чтобы не записать шаг поверх него, расчет пойдет без записи шагов.")
+                : Text("Чтобы не записать шаги поверх них, расчет пойдет без записи шагов."));
+  lines << (one ? Text("Уберите этот файл из папки проекта") : Text("Уберите эти файлы из папки проекта")) + " " +
+               Text("или сохраните проект под другим именем (\"Сохранить как\").");
+  return lines.join('\n');
+}

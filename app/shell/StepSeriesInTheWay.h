@@ -1,0 +1,38 @@
+#pragma once
+// Files that stand where a project's series of step files would write: a
+// file named as one of its steps ("run_0003.vzt" of "run.vzt") that is not
+// that step of the project by the program's rule (HoldsStepOf): another
+// project saved under that name, a file of other content, one that stores
+// another step counter or none. Such a file is not the program's to replace,
+// so no step of a run goes over it. A lattice side file ("run_0003.hex") goes
+// with its step file; one with no step file beside it belongs to no project
+// and stands in nobody's way. A folder at a step's name is not replaced by a
+// write either, and the write says so itself.
+
+#include <QString>
+#include <QStringList>
+
+class TStepSeriesInTheWay {
+public:
+  // The files in the way of the series of the project at projectName from
+  // step firstStep on.
+  static TStepSeriesInTheWay Find(const QString& projectName, int firstStep);
+  // The file in the way of step `step` alone, when one stands at its name now.
+  static TStepSeriesInTheWay AtStep(const QString& projectName, int step);
+
+  bool IsEmpty() const { return files.isEmpty(); }
+  // Their names in the project's folder, in the order of their steps.
+  const QStringList& Files() const { return files; }
+  // What the student is told: which files stand in the way (the first few
+  // and how many in all), that the run goes without step files so as not
+  // to write over them, and what to do about it.
+  QString Explanation() const;
+
+private:
+  // Whether the entry at the step's name is in the way: anything there but a
+  // folder that is not the step itself.
+  static bool InTheWay(const QString& projectName, int step);
+
+  QString project;
+  QStringList files;
+};
