@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -202,10 +203,7 @@ QString TEarlierSteps::SideFile(int step) const {
   return QString::fromStdString(LatticeSideFileName(ProjectFileBase(StepFile(step).toStdString())));
 }
 
-TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
-  TEarlierSteps steps;
-  steps.project = projectName;
-  steps.firstStep = firstStep;
+std::set<int, std::greater<int>> TEarlierSteps::StepsInFolder(const QString& projectName, int firstStep) {
   std::set<int, std::greater<int>> numbers;
   for (const QString& name : QFileInfo(projectName).dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
     QString digits;
@@ -214,7 +212,14 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
     if (number && step >= firstStep)
       numbers.insert(step);
   }
-  for (int step : numbers) {
+  return numbers;
+}
+
+TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
+  TEarlierSteps steps;
+  steps.project = projectName;
+  steps.firstStep = firstStep;
+  for (int step : StepsInFolder(projectName, firstStep)) {
     // The identity first: a file that changes after it is never the one found.
     const uint64_t stepFile = FileIdentity(steps.StepFile(step));
     if (stepFile != 0 && HoldsStepOf(projectName, step))
@@ -278,7 +283,12 @@ void RemoveIfStill(const QString& path, uint64_t identity, QString& failure) {
 
 bool TEarlierSteps::Remove(QString& failure) const {
   failure.clear();
+  // One look at the folder: a step none of whose files is there costs no
+  // more, however many steps a note names.
+  const std::set<int, std::greater<int>> there = StepsInFolder(project, firstStep);
   for (const TFound& step : found) {
+    if (there.count(step.step) == 0)
+      continue;
     const QString stepFile = StepFile(step.step);
     const QString sideFile = SideFile(step.step);
     const bool stepThere = step.stepFile != 0 && FileIdentity(stepFile) == step.stepFile;
@@ -313,6 +323,10 @@ bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
   if (!cursor.Word(kNoteTitle, '\n') || !cursor.Word(kFirstWord, ' ') || !cursor.Step(note.firstStep, ' ') ||
       !cursor.Identity(note.firstStepFile, '\n'))
     return false;
+  // Room for as many steps as the text can hold at the shortest line, so
+  // that the list is not copied as it grows.
+  constexpr size_t kShortestLine = 1 + 1 + kIdentityDigits + 1 + kIdentityDigits + 1;
+  note.found.reserve(std::min(static_cast<size_t>(MaxSteps), text.size() / kShortestLine));
   while (!cursor.AtEnd()) {
     TFound step{};
     if (note.found.size() >= static_cast<size_t>(MaxSteps) || !cursor.Step(step.step, ' ') ||
