@@ -12,9 +12,16 @@
 // cost (the cases of the project-file tests), each opened (or refused) the
 // same way.
 //
-// Both report the wall and processor time of the open, the peak resident
+// BM_OpenBesideNote: a small project with its first step file, opened beside
+// a note of a replacement under way at the project's note name: none, one of
+// this user's at the largest size the writer writes (every step number ten
+// digits long, its first step the project's own, so that the open acts on it
+// and looks for every file it names), and a well-formed one of 35 MB (780,000
+// steps), over that size.
+//
+// All report the wall and processor time of the open, the peak resident
 // memory it reached above what the program held before, and the bytes it wrote
-// to its temporary file.
+// to its temporary file; BM_OpenBesideNote also the bytes the open read.
 //
 //   KESTOVAR_BENCH_SERIES_POINTS=n   points per series (default: the most the largest capacity keeps)
 #include <benchmark/benchmark.h>
@@ -38,8 +45,10 @@
 #include "shell/FormMain.h"
 #include "shell/PlotWindowMakers.h"
 #include "shell/ProjectBodyBounds.h"
+#include "shell/EarlierSteps.h"
 #include "shell/ProjectFileStore.h"
 #include "shell/Projectfile.h"
+#include "shell/StepFiles.h"
 #include "shell/ViewMakers.h"
 #include "views3d/FormSectionView.h"
 
@@ -433,6 +442,95 @@ void BM_OpenCraftedBody(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCraftedBody)
     ->DenseRange(0, static_cast<int>(std::size(CraftedCases)) - 1)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseRealTime();
+
+// Bytes the process has read so far.
+int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:")
+      return value;
+  return 0;
+}
+
+std::string Hex16(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+// A note whose first step is the file at firstStep, naming steps steps of ten
+// digits, the last first, whose files are not there.
+std::string NoteText(const QString& firstStep, int steps) {
+  std::string text = "Kestovar step series 1\nfirst 0 " + Hex16(TEarlierSteps::FileIdentity(firstStep)) + "\n";
+  text.reserve(text.size() + static_cast<size_t>(steps) * 45);
+  for (int i = steps; i > 0; --i)
+    text += std::to_string(1000000000 + i) + " 0123456789abcdef 0123456789abcdef\n";
+  return text;
+}
+
+struct TNoteCase {
+  const char* name;
+  int steps; // -1: no note
+};
+
+const TNoteCase NoteCases[] = {
+    {"no note", -1},
+    {"a note at the bound", TEarlierSteps::MaxSteps},
+    {"a well-formed note of 35 MB", 780000},
+};
+
+// The small project with its first step, saved once.
+struct TSteppedProject {
+  QTemporaryDir dir;
+  QString path;
+
+  TSteppedProject() : path(dir.filePath("small.vzt")) {
+    TProgram program(7);
+    program.main->MINewClick();
+    program.main->UpdateCaption(path);
+    if (!program.store.WriteProject(*program.main, path) || !program.main->SaveStep()) {
+      std::fprintf(stderr, "the small project could not be saved\n");
+      std::exit(1);
+    }
+  }
+};
+
+void BM_OpenBesideNote(benchmark::State& state) {
+  const TNoteCase& c = NoteCases[state.range(0)];
+  static TSteppedProject project;
+  const QString note = TEarlierSteps::NoteName(project.path);
+  int64_t noteBytes = 0;
+  // An open acts on a note of the program's own and takes it down: each
+  // repeat puts it there again.
+  if (c.steps >= 0) {
+    const std::string text = NoteText(StepFileName(project.path, 0), c.steps);
+    std::ofstream(note.toStdString(), std::ios::binary) << text;
+    noteBytes = static_cast<int64_t>(text.size());
+  }
+  TProgram program(7);
+  TOpenCost cost;
+  int64_t read = 0;
+  for (auto _ : state) {
+    const int64_t before = BytesRead();
+    cost = Open(program, project.path);
+    read = BytesRead() - before;
+  }
+  if (!cost.opened)
+    state.SkipWithError("the project did not open");
+  std::remove(note.toStdString().c_str());
+  Report(state, cost);
+  state.counters["note_MB"] = noteBytes / 1e6;
+  state.counters["read_MB"] = read / 1e6;
+  state.SetLabel(c.name);
+}
+BENCHMARK(BM_OpenBesideNote)
+    ->DenseRange(0, static_cast<int>(std::size(NoteCases)) - 1)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(3)

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
@@ -22,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +41,136 @@ void FlushFolder(const QString& folder) {
   close(fd);
 }
 
-// Which file stands at path: its device, inode, size and time of change in
-// one number, 0 when no regular file stands there (a link is not followed).
-// A file moved to another name keeps it; a file written anew, or put back
-// from a copy, gets another.
-uint64_t FileIdentity(const QString& path) {
+// The note: a title line, the first step of the new series with the file
+// that was written for it, then per earlier step its number and the
+// identities of its step file and of its side file (0: none), the last step
+// first.
+constexpr std::string_view kNoteTitle = "Kestovar step series 1";
+constexpr std::string_view kFirstWord = "first";
+// A step number as the writer writes it: at most 10 digits.
+constexpr int64_t kStepDigits = 10;
+constexpr int64_t kIdentityDigits = 16;
+// The largest note the writer writes: the title, the first step's line and
+// MaxSteps lines of the earlier series, every number at its longest. The
+// reader takes nothing larger.
+constexpr int64_t kNoteLimit =
+    static_cast<int64_t>(kNoteTitle.size()) + 1 + static_cast<int64_t>(kFirstWord.size()) + 1 + kStepDigits + 1 +
+    kIdentityDigits + 1 +
+    int64_t{TEarlierSteps::MaxSteps} * (kStepDigits + 1 + kIdentityDigits + 1 + kIdentityDigits + 1);
+
+std::string Hex(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016" PRIx64, value);
+  return text;
+}
+
+// The note's text read in one pass, word by word, each word followed by its
+// separator; nothing is copied.
+class TNoteCursor {
+public:
+  explicit TNoteCursor(std::string_view text) : at(text.data()), end(text.data() + text.size()) {}
+
+  bool AtEnd() const { return at == end; }
+  bool Word(std::string_view word, char separator) {
+    if (static_cast<size_t>(end - at) < word.size() || std::memcmp(at, word.data(), word.size()) != 0)
+      return false;
+    at += word.size();
+    return Take(separator);
+  }
+  // 1 to 10 decimal digits, a number an int holds.
+  bool Step(int& step, char separator) {
+    int64_t number = 0;
+    const char* start = at;
+    while (at != end && at - start < kStepDigits && *at >= '0' && *at <= '9')
+      number = number * 10 + (*at++ - '0');
+    if (at == start || number > INT32_MAX)
+      return false;
+    step = static_cast<int>(number);
+    return Take(separator);
+  }
+  // Exactly 16 hexadecimal digits.
+  bool Identity(uint64_t& value, char separator) {
+    if (end - at < kIdentityDigits)
+      return false;
+    value = 0;
+    for (int i = 0; i < kIdentityDigits; ++i, ++at) {
+      const int digit = HexDigit(*at);
+      if (digit < 0)
+        return false;
+      value = value << 4 | static_cast<uint64_t>(digit);
+    }
+    return Take(separator);
+  }
+
+private:
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  }
+  bool Take(char c) {
+    if (at == end || *at != c)
+      return false;
+    ++at;
+    return true;
+  }
+
+  const char* at;
+  const char* end;
+};
+
+// An open descriptor, closed with its owner.
+class TDescriptor {
+public:
+  explicit TDescriptor(int fd) : fd(fd) {}
+  ~TDescriptor() {
+    if (fd >= 0)
+      close(fd);
+  }
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  int Get() const { return fd; }
+
+private:
+  int fd;
+};
+
+// Whether info describes a regular file of the user the program runs as: only
+// such a file at the note's name is the program's own note. Anyone who can
+// write the folder can put another there; one of another user the program
+// must neither act on nor remove.
+bool OwnRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
+
+// The note's text, when a regular file of this user no larger than the
+// largest note stands at path. Checked and read on one descriptor, opened
+// without following a link and without waiting (a FIFO would hold the open for
+// ever): nothing can be put in its place between the check and the read, and
+// a larger file is refused by its size without a byte read.
+bool ReadOwnNote(const QString& path, std::string& text) {
+  const TDescriptor file(open(Encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !OwnRegularFile(info) || info.st_size > kNoteLimit)
+    return false;
+  text.resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got = read(file.Get(), text.data() + done, text.size() - done);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+} // namespace
+
+uint64_t TEarlierSteps::FileIdentity(const QString& path) {
   struct stat info {};
   if (lstat(Encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
     return 0;
@@ -60,55 +185,6 @@ uint64_t FileIdentity(const QString& path) {
     }
   return hash == 0 ? 1 : hash;
 }
-
-// The note: a title line, the first step of the new series with the file
-// that was written for it, then per earlier step its number and the
-// identities of its step file and of its side file (0: none), the last step
-// first.
-constexpr const char* kNoteTitle = "Kestovar step series 1";
-// "first", or a step number, and two identities of 16 hexadecimal digits.
-constexpr int64_t kNoteLineLimit = 10 + 1 + 16 + 1 + 16 + 1;
-constexpr int64_t kNoteLimit = 4 * (64 + kNoteLineLimit * (int64_t{TEarlierSteps::MaxSteps} + 1));
-
-std::string Hex(uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016" PRIx64, value);
-  return text;
-}
-
-bool ParseHex(const std::string& text, uint64_t& value) {
-  if (text.size() != 16 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
-    return false;
-  value = std::stoull(text, nullptr, 16);
-  return true;
-}
-
-bool ParseStep(const std::string& text, int& step) {
-  if (text.empty() || text.size() > 10 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return false;
-  const long long number = std::stoll(text);
-  if (number > INT32_MAX)
-    return false;
-  step = static_cast<int>(number);
-  return true;
-}
-
-// The three words of a note line.
-bool SplitLine(const std::string& line, std::string words[3]) {
-  size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    const size_t end = i < 2 ? line.find(' ', start) : line.size();
-    if (end == std::string::npos)
-      return false;
-    words[i] = line.substr(start, end - start);
-    start = end + 1;
-  }
-  return words[2].find(' ') == std::string::npos;
-}
-
-} // namespace
 
 struct TEarlierSteps::TNote {
   int firstStep = 0;
@@ -127,10 +203,7 @@ QString TEarlierSteps::SideFile(int step) const {
   return QString::fromStdString(LatticeSideFileName(ProjectFileBase(StepFile(step).toStdString())));
 }
 
-TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
-  TEarlierSteps steps;
-  steps.project = projectName;
-  steps.firstStep = firstStep;
+std::set<int, std::greater<int>> TEarlierSteps::StepsInFolder(const QString& projectName, int firstStep) {
   std::set<int, std::greater<int>> numbers;
   for (const QString& name : QFileInfo(projectName).dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
     QString digits;
@@ -139,7 +212,14 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
     if (number && step >= firstStep)
       numbers.insert(step);
   }
-  for (int step : numbers) {
+  return numbers;
+}
+
+TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
+  TEarlierSteps steps;
+  steps.project = projectName;
+  steps.firstStep = firstStep;
+  for (int step : StepsInFolder(projectName, firstStep)) {
     // The identity first: a file that changes after it is never the one found.
     const uint64_t stepFile = FileIdentity(steps.StepFile(step));
     if (stepFile != 0 && HoldsStepOf(projectName, step))
@@ -155,12 +235,23 @@ bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) 
     failure = path + ": " + Text("шагов прежнего расчета больше %1, столько программа не заменяет").arg(MaxSteps);
     return false;
   }
+  // The note goes in place by a rename, which would take down whatever stands
+  // at its name: only a note of this program's own may stand there.
+  struct stat there {};
+  if (lstat(Encoded(path).constData(), &there) == 0 && !OwnRegularFile(there)) {
+    failure = path + ": " +
+              (S_ISDIR(there.st_mode)   ? SystemReason(EISDIR)
+               : S_ISREG(there.st_mode) ? Text("файл другого пользователя")
+                                        : Text("это не обычный файл"));
+    return false;
+  }
   const uint64_t written = FileIdentity(firstStepWritten);
   if (written == 0) {
     failure = firstStepWritten + ": " + SystemReason(errno);
     return false;
   }
-  std::string note = std::string(kNoteTitle) + "\nfirst " + std::to_string(firstStep) + ' ' + Hex(written) + '\n';
+  std::string note = std::string(kNoteTitle) + '\n' + std::string(kFirstWord) + ' ' + std::to_string(firstStep) + ' ' +
+                     Hex(written) + '\n';
   for (const TFound& step : found)
     note += std::to_string(step.step) + ' ' + Hex(step.stepFile) + ' ' + Hex(step.sideFile) + '\n';
   try {
@@ -177,17 +268,45 @@ bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) 
 
 void TEarlierSteps::Withdraw() const { DropNote(project); }
 
+namespace {
+
+// Removes the file at path while it is still the file of that identity; the
+// first failure is kept in failure.
+void RemoveIfStill(const QString& path, uint64_t identity, QString& failure) {
+  if (TEarlierSteps::FileIdentity(path) != identity)
+    return;
+  if (unlink(Encoded(path).constData()) != 0 && errno != ENOENT && failure.isEmpty())
+    failure = path + ": " + SystemReason(errno);
+}
+
+} // namespace
+
 bool TEarlierSteps::Remove(QString& failure) const {
   failure.clear();
+  // One look at the folder: a step none of whose files is there costs no
+  // more, however many steps a note names.
+  const std::set<int, std::greater<int>> there = StepsInFolder(project, firstStep);
   for (const TFound& step : found) {
-    for (const auto& [path, identity] :
-         {std::pair{StepFile(step.step), step.stepFile}, std::pair{SideFile(step.step), step.sideFile}}) {
-      // Gone already, or a file of the new run in its place.
-      if (identity == 0 || FileIdentity(path) != identity)
-        continue;
-      if (unlink(Encoded(path).constData()) != 0 && errno != ENOENT && failure.isEmpty())
-        failure = path + ": " + SystemReason(errno);
-    }
+    if (there.count(step.step) == 0)
+      continue;
+    const QString stepFile = StepFile(step.step);
+    const QString sideFile = SideFile(step.step);
+    const bool stepThere = step.stepFile != 0 && FileIdentity(stepFile) == step.stepFile;
+    const bool sideThere = step.sideFile != 0 && FileIdentity(sideFile) == step.sideFile;
+    // Gone already, or files of the new run in their place.
+    if (!stepThere && !sideThere)
+      continue;
+    // Only files beside a step of this very project go, whatever the
+    // identities say: another project merely named like a step ("run_0900.vzt"
+    // storing its own counter) and its lattice stay.
+    if (!HoldsStepOf(project, step.step))
+      continue;
+    // The lattice first: a failure or a kill between the two leaves the step
+    // file, which is still the project's step and goes at the next try.
+    if (sideThere)
+      RemoveIfStill(sideFile, step.sideFile, failure);
+    if (stepThere)
+      RemoveIfStill(stepFile, step.stepFile, failure);
   }
   if (!failure.isEmpty())
     return false;
@@ -197,47 +316,28 @@ bool TEarlierSteps::Remove(QString& failure) const {
 }
 
 bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
-  // Only a regular file of a note's size is read: a link, a FIFO or a device
-  // would hold the open or feed it for ever, a huge file would cost its size.
   std::string text;
-  try {
-    TFileStream file(Encoded(NoteName(projectName)).toStdString(), TFileMode::ReadOwn);
-    const int64_t size = file.GetSize();
-    if (size > kNoteLimit)
-      return false;
-    text.resize(static_cast<size_t>(size));
-    if (file.Read(text.data(), text.size()) != text.size())
-      return false;
-  } catch (const EStreamError&) {
+  if (!ReadOwnNote(NoteName(projectName), text))
     return false;
-  }
-  const std::string title = std::string(kNoteTitle) + '\n';
-  if (text.compare(0, title.size(), title) != 0 || text.back() != '\n')
+  TNoteCursor cursor(text);
+  if (!cursor.Word(kNoteTitle, '\n') || !cursor.Word(kFirstWord, ' ') || !cursor.Step(note.firstStep, ' ') ||
+      !cursor.Identity(note.firstStepFile, '\n'))
     return false;
-  size_t start = title.size();
-  bool first = true;
-  while (start < text.size()) {
-    const size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    std::string words[3];
-    if (!SplitLine(line, words))
-      return false;
-    if (first) {
-      if (words[0] != "first" || !ParseStep(words[1], note.firstStep) || !ParseHex(words[2], note.firstStepFile))
-        return false;
-      first = false;
-      continue;
-    }
+  // Room for as many steps as the text can hold at the shortest line, so
+  // that the list is not copied as it grows.
+  constexpr size_t kShortestLine = 1 + 1 + kIdentityDigits + 1 + kIdentityDigits + 1;
+  note.found.reserve(std::min(static_cast<size_t>(MaxSteps), text.size() / kShortestLine));
+  while (!cursor.AtEnd()) {
     TFound step{};
+    if (note.found.size() >= static_cast<size_t>(MaxSteps) || !cursor.Step(step.step, ' ') ||
+        !cursor.Identity(step.stepFile, ' ') || !cursor.Identity(step.sideFile, '\n'))
+      return false;
     // The steps of the earlier series, the last first, none before the new first step.
-    if (!ParseStep(words[0], step.step) || step.step < note.firstStep ||
-        (!note.found.empty() && step.step >= note.found.back().step) || !ParseHex(words[1], step.stepFile) ||
-        !ParseHex(words[2], step.sideFile))
+    if (step.step < note.firstStep || (!note.found.empty() && step.step >= note.found.back().step))
       return false;
     note.found.push_back(step);
   }
-  return !first;
+  return true;
 }
 
 void TEarlierSteps::FinishReplacement(const QString& projectName) {
@@ -248,8 +348,11 @@ void TEarlierSteps::FinishReplacement(const QString& projectName) {
   steps.project = projectName;
   steps.firstStep = note.firstStep;
   steps.found = std::move(note.found);
+  // The replacement began only when the very file the note names stands at
+  // the first step's name; no file there (identity 0) is no beginning.
+  const uint64_t firstStepFile = FileIdentity(steps.StepFile(steps.firstStep));
   QString failure;
-  if (FileIdentity(steps.StepFile(steps.firstStep)) == note.firstStepFile)
+  if (firstStepFile != 0 && firstStepFile == note.firstStepFile)
     steps.Remove(failure);
   else
     unlink(Encoded(NoteName(projectName)).constData());

@@ -18,17 +18,33 @@
 // run's files, never both. A note whose first step is not the file it names
 // (a later run's, one put back from a copy) describes nothing that happened:
 // it goes, removing nothing.
+//
+// Anyone who can list the folder can compute those identities, and anyone who
+// can write it can put a file at the note's name. So a note is only acted on
+// while it is a regular file of the user the program runs as, no larger than
+// the largest note the program writes; and of the files it names, only those
+// that are, at that moment, the project's steps by the rule above go.
+// Anything else at the note's name is left where it is, removing nothing.
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <vector>
 
 class TEarlierSteps {
 public:
   // The most steps of an earlier series that a note names: a replacement of
-  // more is refused. The reader takes notes of a few times that size only.
+  // more is refused. The reader takes no note larger than the largest the
+  // writer writes, which bounds what a note adds to an open.
   static constexpr int MaxSteps = 200000;
+
+  // Which file stands at path: its device, inode, size and time of change in
+  // one number, 0 when no regular file stands there (a link is not followed).
+  // A file moved to another name keeps it; a file written anew, or put back
+  // from a copy, gets another.
+  static uint64_t FileIdentity(const QString& path);
 
   // The earlier run's files in the folder of the project at projectName, from
   // step firstStep on (a run continued from a step keeps the steps before it).
@@ -41,22 +57,24 @@ public:
   // Writes the note, whole and flushed, once the new series' first step is
   // written at firstStepWritten (its temporary name) and before it goes in
   // place; false (failure names the file and the reason) when it could not
-  // be written: that step must not go in place then.
+  // be written (also where anything but a note of this user's stands at its
+  // name): that step must not go in place then.
   bool Announce(const QString& firstStepWritten, QString& failure) const;
   // The first step did not go in place: the earlier series stays, and so
   // does nothing of the note.
   void Withdraw() const;
-  // Removes every file that is still the one found, from the last step down,
-  // so that what a failure leaves is the start of the earlier series, then the
-  // note. False when a file could not be removed: failure then names it with
+  // Removes every file that is still the one found, beside a file that is
+  // still the project's step, from the last step down, so that what a failure
+  // leaves is the start of the earlier series, then the note. False when a file could not be removed: failure then names it with
   // the system's reason; the others are tried all the same, and the note stays
   // for the next open to try again.
   bool Remove(QString& failure) const;
 
   // What a killed program left beside the project at projectName: with the
   // new first step that the note names in place, the earlier files it
-  // replaced go; otherwise they stay. Either way the note goes. Only for a
-  // program that holds the project.
+  // replaced go; otherwise they stay. Either way a note of the program's own
+  // goes; anything else at its name stays. Only for a program that holds the
+  // project.
   static void FinishReplacement(const QString& projectName);
   // The project at projectName was saved over by another: the replacement
   // its note described is no longer its own. The note goes, nothing else.
@@ -72,9 +90,12 @@ private:
     uint64_t sideFile;
   };
   struct TNote;
-  // The note beside the project at projectName, when a regular file of a
-  // note's size holds one.
+  // The note beside the project at projectName, when a regular file of this
+  // user's, no larger than the largest note, holds one.
   static bool ReadNote(const QString& projectName, TNote& note);
+  // The steps from firstStep on of which a file named as the project's step
+  // file or its side file stands in its folder, the last first.
+  static std::set<int, std::greater<int>> StepsInFolder(const QString& projectName, int firstStep);
   QString StepFile(int step) const;
   QString SideFile(int step) const;
 

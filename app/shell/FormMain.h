@@ -253,6 +253,9 @@ public:
   // Tells the student what became of the run's step files: in a box, or in a
   // batch run, which nobody is there to answer, as a line on the error output.
   void TellAboutRun(QMessageBox::Icon icon, const QString& text);
+  // The run's series cannot be written as it must be: the run goes on as after
+  // "Нет" (no step files from now on), and the student is told why, once.
+  void DeclineStepFiles(const QString& why);
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();

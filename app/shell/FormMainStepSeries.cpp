@@ -104,6 +104,12 @@ void TFMain::ReplaceEarlierSteps() {
   FProjectFiles->RemoveEarlierSteps(*this, *earlier);
 }
 
+void TFMain::DeclineStepFiles(const QString& why) {
+  FStepSeries = TStepSeries::Declined;
+  UpdateStatus();
+  TellAboutRun(QMessageBox::Critical, why);
+}
+
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
   if (!FUnattendedRun) {
     ModalCalls().Message(this, icon, icon == QMessageBox::Critical ? Text("Ошибка") : Text("Сообщение"), text,

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -204,6 +205,30 @@ int64_t BytesRead() {
   return -1;
 }
 
+// Notes as anyone who can list the folder can write them: the program's
+// layout, the identities of the files as they stand.
+std::string Hex16(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string NoteHead(int firstStep, uint64_t firstStepFile) {
+  return "Kestovar step series 1\nfirst " + std::to_string(firstStep) + " " + Hex16(firstStepFile) + "\n";
+}
+
+// The line of a note that names the step file of the project and its side
+// file with their identities now.
+std::string NoteLine(const QString& project, int step) {
+  const QString stepFile = StepFileName(project, step);
+  return std::to_string(step) + " " + Hex16(TEarlierSteps::FileIdentity(stepFile)) + " " +
+         Hex16(TEarlierSteps::FileIdentity(stepFile.chopped(4) + ".hex")) + "\n";
+}
+
+void WriteText(const QString& path, const std::string& text) {
+  std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << text;
+}
+
 struct TNoteCase {
   const char* name;
   // Puts something that is no note of the program's at the note's name.
@@ -253,6 +278,15 @@ INSTANTIATE_TEST_SUITE_P(
                     QFile file(note);
                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                     ASSERT_TRUE(file.resize(int64_t{100} << 20));
+                  }},
+        TNoteCase{"a well formed note of 35 MB",
+                  [](const QString& note) {
+                    // 780,000 steps of ten digits, the last first.
+                    std::string text = NoteHead(1000000000, 1);
+                    for (int i = 780000; i > 0; --i)
+                      text += std::to_string(1000000000 + i) + " 0123456789abcdef 0123456789abcdef\n";
+                    ASSERT_GT(text.size(), 35000000u);
+                    WriteText(note, text);
                   }}),
     CaseName());
 
@@ -305,31 +339,6 @@ TEST_P(StaleNote, RemovesNothing) {
   EXPECT_FALSE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
 }
 
-// The note's name taken by a folder: the note cannot be written, so the new
-// first step does not go in place, the earlier series stays whole and the
-// student is told which file failed.
-TEST_F(StepOwnerTest, ANoteThatCannotBeWrittenKeepsTheFirstStepFromItsPlace) {
-  const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
-  const QString note = TEarlierSteps::NoteName(project);
-  ASSERT_TRUE(QDir().mkdir(note));
-  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
-  const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-
-  calls.messages.clear();
-  calls.messageAnswers = {QMessageBox::Yes};
-  ASSERT_NO_FATAL_FAILURE(RunToPause());
-  ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
-  const QStringList lines = calls.messages[1].text.split('\n');
-  EXPECT_EQ(lines.value(0), QString::fromUtf8("Ошибка записи в файл."));
-  EXPECT_TRUE(lines.value(1).startsWith(note)) << lines.value(1).toStdString();
-  EXPECT_EQ(lines.value(2),
-            QString::fromUtf8("Шаг расчета не записан, файлы шагов прежнего расчета остались прежними."));
-  EXPECT_EQ(StepFileInodes(dir.path(), "run"), earlier);
-  QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  EXPECT_EQ(now, before) << now.join(' ').toStdString();
-}
-
 void PutBack(const QString& folder, const QString& from) {
   const QString first = QDir(folder).filePath("run_0000.vzt");
   ASSERT_TRUE(QFile::remove(first));
@@ -350,5 +359,145 @@ INSTANTIATE_TEST_SUITE_P(Cases, StaleNote,
                                                         test.SaveAnotherOver(QDir(folder).filePath("run.vzt"));
                                                       }}),
                          CaseName());
+
+struct TUnwritableCase {
+  const char* name;
+  // A file of another user at the note's name, else a folder.
+  bool otherUsersFile;
+  bool commandLine; // "-r", else "Старт" and "Да" to the question
+};
+
+class UnwritableNote : public StepOwnerTest, public ::testing::WithParamInterface<TUnwritableCase> {};
+
+// The note's name taken: the note cannot be written, so the new first step
+// does not go in place, and the run goes on as after "Нет": the earlier
+// series whole, no step files, the student told once (a batch run on its
+// error output, never waiting at a box); what stands at the name stays.
+TEST_P(UnwritableNote, LetsTheRunGoOnWithoutStepFiles) {
+  const TUnwritableCase& c = GetParam();
+  if (c.otherUsersFile && geteuid() != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->Actions().MISave->trigger();
+  const QString note = TEarlierSteps::NoteName(project);
+  if (c.otherUsersFile) {
+    WriteText(note, NoteHead(0, 1));
+    ASSERT_EQ(chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
+  } else {
+    ASSERT_TRUE(QDir().mkdir(note));
+  }
+  struct stat noteBefore {};
+  ASSERT_EQ(lstat(QFile::encodeName(note).constData(), &noteBefore), 0);
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+  QString told;
+  if (c.commandLine) {
+    ::testing::internal::CaptureStderr();
+    Restart({"-r", project});
+    const bool paused = WaitForEvents([&] { return main->CalcState() == CalcPaused; });
+    told = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
+    ASSERT_TRUE(paused);
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  } else {
+    Restart();
+    OpenFromMenu(project);
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+    told = calls.messages[1].text;
+  }
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Ошибка записи в файл.\n") + note)) << told.toStdString();
+  EXPECT_TRUE(
+      told.contains(QString::fromUtf8("Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними.")))
+      << told.toStdString();
+  EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
+  EXPECT_EQ(StepFileInodes(dir.path(), "run"), earlier);
+  const QStringList now = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  EXPECT_EQ(now, before) << now.join(' ').toStdString();
+  struct stat noteAfter {};
+  ASSERT_EQ(lstat(QFile::encodeName(note).constData(), &noteAfter), 0);
+  EXPECT_EQ(noteAfter.st_ino, noteBefore.st_ino);
+  EXPECT_EQ(noteAfter.st_uid, noteBefore.st_uid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwritableNote,
+                         ::testing::Values(TUnwritableCase{"folder, start and yes", false, false},
+                                           TUnwritableCase{"another user's file, start and yes", true, false},
+                                           TUnwritableCase{"folder, command line", false, true},
+                                           TUnwritableCase{"another user's file, command line", true, true}),
+                         CaseName());
+
+struct TForeignNoteCase {
+  const char* name;
+  // Puts the note beside the project proj.vzt, whose steps 0 to 3 are in
+  // the folder beside a paused project "proj_0900.vzt" with its lattice.
+  void (*make)(const QString& project);
+  // The note is another user's file: it stays where it is.
+  bool otherUsers;
+};
+
+class ForeignNote : public StepOwnerTest, public ::testing::WithParamInterface<TForeignNoteCase> {};
+
+// A well-formed note that is not the record of a replacement this program
+// began, naming files with their true identities: the open acts on none of it.
+TEST_P(ForeignNote, RemovesNothing) {
+  const TForeignNoteCase& c = GetParam();
+  if (c.otherUsers && geteuid() != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  const QString project = Path("proj.vzt");
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  SaveAsFromMenu(Path("proj_0900.vzt"));
+  ASSERT_TRUE(QFileInfo::exists(Path("proj_0900.hex")));
+  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, 4));
+  ASSERT_NO_FATAL_FAILURE(c.make(project));
+  const QString note = TEarlierSteps::NoteName(project);
+  ASSERT_TRUE(QFileInfo::exists(note));
+  const std::map<std::string, ino_t> before = StepFileInodes(dir.path(), "proj");
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(project);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(main->ProjectFileName(), project);
+  EXPECT_EQ(StepFileInodes(dir.path(), "proj"), before);
+  if (c.otherUsers)
+    EXPECT_TRUE(QFileInfo::exists(note)) << "another user's file stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignNote,
+    ::testing::Values(TForeignNoteCase{"another user's note naming the series",
+                                       [](const QString& project) {
+                                         std::string text =
+                                             NoteHead(0, TEarlierSteps::FileIdentity(StepFileName(project, 0)));
+                                         for (int k = 3; k >= 0; --k)
+                                           text += NoteLine(project, k);
+                                         const QString note = TEarlierSteps::NoteName(project);
+                                         WriteText(note, text);
+                                         ASSERT_EQ(chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
+                                       },
+                                       true},
+                      TForeignNoteCase{"identity 0 for a missing first step",
+                                       [](const QString& project) {
+                                         std::string text = NoteHead(0, 0);
+                                         for (int k = 3; k >= 1; --k)
+                                           text += NoteLine(project, k);
+                                         WriteText(TEarlierSteps::NoteName(project), text);
+                                         QFile::remove(StepFileName(project, 0));
+                                         QFile::remove(StepFileName(project, 0).chopped(4) + ".hex");
+                                       },
+                                       false},
+                      TForeignNoteCase{"naming another project named like a step",
+                                       [](const QString& project) {
+                                         WriteText(TEarlierSteps::NoteName(project),
+                                                   NoteHead(0, TEarlierSteps::FileIdentity(StepFileName(project, 0))) +
+                                                       NoteLine(project, 900));
+                                       },
+                                       false}),
+    CaseName());
 
 } // namespace stepowners
