@@ -65,9 +65,10 @@ public:
   void Withdraw() const;
   // Removes every file that is still the one found, beside a file that is
   // still the project's step, from the last step down, so that what a failure
-  // leaves is the start of the earlier series, then the note. False when a file could not be removed: failure then names it with
-  // the system's reason; the others are tried all the same, and the note stays
-  // for the next open to try again.
+  // leaves is the start of the earlier series, then the note. False when a
+  // file could not be removed: failure then names it with the system's
+  // reason; the others are tried all the same, and the note stays for the
+  // next open to try again.
   bool Remove(QString& failure) const;
 
   // What a killed program left beside the project at projectName: with the

@@ -255,7 +255,7 @@ public:
   void TellAboutRun(QMessageBox::Icon icon, const QString& text);
   // The run's series cannot be written as it must be: the run goes on as after
   // "Нет" (no step files from now on), and the student is told why, once.
-  void DeclineStepFiles(const QString& why);
+  void DeclineStepFiles(QMessageBox::Icon icon, const QString& why);
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();

@@ -74,9 +74,7 @@ bool TFMain::StepPlaceIsFree(int step) {
     return true;
   // Said once: the series goes on declined, so no later autosave point comes here.
   FEarlierSteps.reset();
-  FStepSeries = TStepSeries::Declined;
-  UpdateStatus();
-  TellAboutRun(QMessageBox::Warning, inTheWay.Explanation());
+  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation());
   return false;
 }
 
@@ -104,10 +102,10 @@ void TFMain::ReplaceEarlierSteps() {
   FProjectFiles->RemoveEarlierSteps(*this, *earlier);
 }
 
-void TFMain::DeclineStepFiles(const QString& why) {
+void TFMain::DeclineStepFiles(QMessageBox::Icon icon, const QString& why) {
   FStepSeries = TStepSeries::Declined;
   UpdateStatus();
-  TellAboutRun(QMessageBox::Critical, why);
+  TellAboutRun(icon, why);
 }
 
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {

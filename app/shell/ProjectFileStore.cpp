@@ -556,8 +556,9 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   // The replacement cannot be made safe against a kill: the run goes on as
   // after "Нет", keeping the earlier series, and a batch run waits at no box.
   if (!noteFailure.isEmpty()) {
-    main.DeclineStepFiles(Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
-                          Text("Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."));
+    main.DeclineStepFiles(QMessageBox::Critical,
+                          Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
+                              Text("Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."));
     return false;
   }
   QString where = path;

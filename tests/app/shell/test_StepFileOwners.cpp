@@ -447,12 +447,13 @@ TEST_P(ForeignNote, RemovesNothing) {
   if (c.otherUsers && geteuid() != 0)
     GTEST_SKIP() << "giving a file to another user needs root";
   const QString project = Path("proj.vzt");
+  // The steps first: a run stops at files in its steps' names that are not its steps.
+  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, 4));
   main->MINewClick();
   main->Model()->SetStopMode(TFModel::StopOnEvent);
   ASSERT_NO_FATAL_FAILURE(RunToPause());
   SaveAsFromMenu(Path("proj_0900.vzt"));
   ASSERT_TRUE(QFileInfo::exists(Path("proj_0900.hex")));
-  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, 4));
   ASSERT_NO_FATAL_FAILURE(c.make(project));
   const QString note = TEarlierSteps::NoteName(project);
   ASSERT_TRUE(QFileInfo::exists(note));
