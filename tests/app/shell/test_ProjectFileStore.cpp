@@ -1792,7 +1792,7 @@ TEST_P(CounterlessFileTest, OpensLocksAndSavesAsItself) {
   calls.messageAnswers = {QMessageBox::No};
   OpenFromMenu(file);
   ASSERT_EQ(calls.messages.size(), 1u) << "the save question of other.vzt";
-  EXPECT_EQ(main->ProjectFileName(), file);
+  EXPECT_EQ(main->ProjectFileName().toStdString(), file.toStdString());
   EXPECT_FALSE(Free(file));
   EXPECT_TRUE(Free(lab));
   EXPECT_TRUE(main->MISaveClick(TSaveSender::Button));
@@ -1800,7 +1800,7 @@ TEST_P(CounterlessFileTest, OpensLocksAndSavesAsItself) {
 
   Restart();
   OpenFromMenu(file);
-  EXPECT_EQ(main->ProjectFileName(), file);
+  EXPECT_EQ(main->ProjectFileName().toStdString(), file.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CounterlessFileTest,
