@@ -1767,14 +1767,17 @@ struct TCounterlessCase {
   const char* name;
   // The counter record's bytes; none: the record is left out.
   std::optional<std::vector<uint8_t>> counter;
+  // Loaded with "Открыть данные ...", else opened with "Открыть".
+  bool asResultData;
 };
 
 class CounterlessFileTest : public ProjectFileTest, public ::testing::WithParamInterface<TCounterlessCase> {};
 
 // A file whose step counter cannot be read is no step: named like step 3 of
-// lab.vzt and opened while another project at counter 4 is open, it opens,
-// locks and saves as itself, and is itself again when opened anew.
-TEST_P(CounterlessFileTest, OpensLocksAndSavesAsItself) {
+// lab.vzt and opened or loaded while another project at counter 4 is open,
+// it is taken, locked and saved as itself, never over lab.vzt, and is itself
+// again when opened anew.
+TEST_P(CounterlessFileTest, IsTakenLockedAndSavedAsItself) {
   main->MINewClick();
   const QString lab = Path("lab.vzt");
   ASSERT_TRUE(SaveAs(lab));
@@ -1790,12 +1793,13 @@ TEST_P(CounterlessFileTest, OpensLocksAndSavesAsItself) {
 
   calls.messages.clear();
   calls.messageAnswers = {QMessageBox::No};
-  OpenFromMenu(file);
+  calls.fileAnswers = {file};
+  (GetParam().asResultData ? main->Actions().MILoadData : main->Actions().MIOpen)->trigger();
   ASSERT_EQ(calls.messages.size(), 1u) << "the save question of other.vzt";
   EXPECT_EQ(main->ProjectFileName().toStdString(), file.toStdString());
+  EXPECT_TRUE(main->MISaveClick(TSaveSender::Button));
   EXPECT_FALSE(Free(file));
   EXPECT_TRUE(Free(lab));
-  EXPECT_TRUE(main->MISaveClick(TSaveSender::Button));
   EXPECT_EQ(ReadBytes(lab), labBytes);
 
   Restart();
@@ -1804,9 +1808,10 @@ TEST_P(CounterlessFileTest, OpensLocksAndSavesAsItself) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CounterlessFileTest,
-                         ::testing::Values(TCounterlessCase{"without the counter record", std::nullopt},
+                         ::testing::Values(TCounterlessCase{"without the counter record", std::nullopt, false},
                                            TCounterlessCase{"with a counter record of two bytes",
-                                                            std::vector<uint8_t>{4, 0}}),
+                                                            std::vector<uint8_t>{4, 0}, false},
+                                           TCounterlessCase{"loaded as result data", std::nullopt, true}),
                          CaseName());
 
 // A save killed at any point leaves temporary files beside the project: the
