@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -67,26 +66,22 @@ QString BmpExportFileName(const QString& folder, std::int32_t windowId, std::int
 QStringList FindStepFiles(const QString& projectFileName) {
   if (projectFileName.isEmpty())
     return {};
-  const QFileInfo project(projectFileName);
-  const QString name = project.fileName();
-  const qsizetype dot = name.lastIndexOf('.');
-  const QString stem = dot < 0 ? name : name.left(dot);
-  const QString extension = dot < 0 ? QString() : name.mid(dot);
-  const QRegularExpression stepName("^" + QRegularExpression::escape(stem) + "_([0-9]+)" +
-                                    QRegularExpression::escape(extension) + "$");
-  std::vector<std::pair<QString, QString>> found; // step number, file name
-  const QDir folder = project.dir();
-  for (const QString& entry : folder.entryList(QDir::Files | QDir::NoDotAndDotDot)) {
-    const QRegularExpressionMatch match = stepName.match(entry);
-    if (match.hasMatch())
-      found.emplace_back(match.captured(1), entry);
+  std::vector<int> steps;
+  for (const QString& entry : QFileInfo(projectFileName).dir().entryList(QDir::Files | QDir::NoDotAndDotDot)) {
+    QString digits;
+    if (!IsStepFileOf(entry, projectFileName, &digits))
+      continue;
+    const int step = digits.toInt();
+    // The steps' lattice side files carry the same numbers; and a file named
+    // as a step is one only while it stores that step's counter (another
+    // project may have been saved under the name).
+    if (QFileInfo(StepFileName(projectFileName, step)).fileName() == entry && HoldsStepOf(projectFileName, step))
+      steps.push_back(step);
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return StepBefore(a.first, b.first); });
+  std::sort(steps.begin(), steps.end());
   QStringList files;
-  const QString folderPart = projectFileName.left(projectFileName.size() - name.size());
-  for (const auto& [step, entry] : found)
-    files << folderPart + entry;
+  for (int step : steps)
+    files << StepFileName(projectFileName, step);
   return files;
 }
 

@@ -10,8 +10,8 @@
 // the index to at least 4 (in front of a minus sign too); longer numbers whole.
 QString BmpExportFileName(const QString& folder, std::int32_t windowId, std::int32_t index);
 
-// The plain files beside the project named like its step files: the project's
-// name with "_" and digits before its extension. Sorted by step number.
+// The project's step files beside it: each named as a step of the project
+// and storing that step's counter (HoldsStepOf). Sorted by step number.
 QStringList FindStepFiles(const QString& projectFileName);
 
 // Files picked by hand in the order the calculation wrote them: grouped by the

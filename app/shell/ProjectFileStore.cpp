@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -314,15 +315,17 @@ bool TProjectFileStore::OpenChecked(TFMain& main, const QString& path, TOpenedPr
 namespace {
 
 // The main-window record as a load takes it; what the file lacks keeps the
-// open window's value. (Its window count is the body scan's.)
+// open window's value. (Its window count is the body scan's.) The step
+// counter is the file's own or none: the open project's count says nothing
+// of another file, and a file is a step only by the counter it stores.
 struct TMainRecord {
   int32_t top, left, width, height;
-  int32_t state, counter, closeWhenStopped;
+  int32_t state, closeWhenStopped;
+  std::optional<int32_t> counter;
 };
 
 TMainRecord ReadMainRecord(TStream& body, const TFMain& main) {
-  TMainRecord values{main.y(),         main.x(),           main.width(),           main.height(),
-                     main.CalcState(), main.StepCounter(), main.CloseWhenStopped()};
+  TMainRecord values{main.y(), main.x(), main.width(), main.height(), main.CalcState(), main.CloseWhenStopped(), {}};
   TTagStream record(&body, TagStreamRead);
   record.SetGroup(TagGroup::MainWindow);
   record.Read(values.top, MainRecordTop);
@@ -330,9 +333,16 @@ TMainRecord ReadMainRecord(TStream& body, const TFMain& main) {
   record.Read(values.width, MainRecordClientWidth);
   record.Read(values.height, MainRecordClientHeight);
   record.Read(values.state, MainRecordCalcState);
-  record.Read(values.counter, MainRecordStepCounter);
+  if (int32_t counter = 0; record.Read(counter, MainRecordStepCounter))
+    values.counter = counter;
   record.Read(values.closeWhenStopped, MainRecordCloseWhenStopped);
   return values;
+}
+
+// The name the program keeps for the file at path: its project's when it is
+// a step file of a run, its own otherwise (also when it stores no counter).
+QString KeptNameOf(const QString& path, const TMainRecord& values) {
+  return values.counter ? ProjectNameOf(path, std::max(0, *values.counter)) : path;
 }
 
 // The window where the file puts it, as far as the screen shows all of it; a
@@ -353,7 +363,9 @@ void PlaceMainWindow(TFMain& main, const TMainRecord& values) {
 // The run's place as the file gives it, checked against the loaded model.
 void TakeRunState(TFMain& main, const TMainRecord& values, const TFModel* model) {
   main.SetCalcState(SaneCalcState(values.state, model));
-  main.SetStepCounter(std::max(0, values.counter));
+  // A file without the counter is no step of any run: it starts its count as
+  // a project never run, so that a save of it never names it a step.
+  main.SetStepCounter(std::max(0, values.counter.value_or(0)));
   main.SetCloseWhenStopped(values.closeWhenStopped != 0 ? 1 : 0);
 }
 
@@ -616,7 +628,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   const TMainRecord values = ReadMainRecord(body, main);
   // A step file of a run opens as its project and is saved under the
   // project's name: that name is the one no other program may have open.
-  const QString projectName = ProjectNameOf(path, std::max(0, values.counter));
+  const QString projectName = KeptNameOf(path, values);
   const TProjectLockTaken taken = LockProject(main, projectName, TLockUse::Load);
   if (taken.refused) {
     HideProgress();
@@ -690,7 +702,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
     return false;
   }
   main.SetStatusText(0, QString());
-  RemoveLeftoversOf(path, ProjectNameOf(path, main.StepCounter()));
+  RemoveLeftoversOf(path, projectName);
   // A new series killed between its first step and the removal of the
   // earlier run's steps: the removal is finished by whoever holds the project.
   if (taken.lock)
@@ -751,7 +763,7 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path) {
   gis->SetModified(false);
   loaded->SetModified(false);
   main.SetModified(false);
-  RemoveLeftoversOf(path, ProjectNameOf(path, main.StepCounter()));
+  RemoveLeftoversOf(path, KeptNameOf(path, values));
   ReportSideFile(main, loaded);
   return true;
 }

@@ -54,8 +54,14 @@ bool StripStepNumber(QString& name) {
 }
 
 bool NamedLikeAStep(const QString& fileName) {
-  QString stripped = fileName;
-  return StripStepNumber(stripped) && fileName.size() - stripped.size() - 1 >= 4;
+  // The number stands where StepFileName puts it: before the extension, or at
+  // the end of a name without one ("grp_0001", a step of "grp").
+  const int start = FileNameStart(fileName);
+  const int dot = ExtensionDot(fileName);
+  const QStringView stem = QStringView(fileName).mid(start, (dot < 0 ? fileName.size() : dot) - start);
+  const QStringView digits = stem.mid(stem.lastIndexOf('_') + 1);
+  return stem.contains('_') && digits.size() >= 4 &&
+         std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= '0' && c <= '9'; });
 }
 
 namespace {

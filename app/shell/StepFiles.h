@@ -29,7 +29,7 @@ bool HoldsStepOf(const QString& projectName, int step);
 bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step = nullptr);
 // Whether a file of this name could be taken for a step file of some project
 // once it stores a step counter: its file name ends in "_" and four or more
-// digits before the extension.
+// digits before the extension, or at its end when it has none.
 bool NamedLikeAStep(const QString& fileName);
 // The name with ".ext" appended when its file-name part has no extension.
 QString WithExtension(const QString& name, const QString& extension);

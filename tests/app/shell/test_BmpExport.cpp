@@ -7,6 +7,7 @@
 #include "base/FormSimpleView.h"
 #include "shell/BmpExport.h"
 #include "shell/FormBMPExportProgress.h"
+#include "shell/StepFiles.h"
 
 #include <korvane.h>
 
@@ -40,24 +41,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BmpExportNameTest,
                          ::testing::Values(TNameCase{7, 12, "f007_0012.bmp"}, TNameCase{1234, 12345, "f1234_12345.bmp"},
                                            TNameCase{1, -1, "f001_00-1.bmp"}, TNameCase{0, 0, "f000_0000.bmp"}),
                          CaseName());
-
-void Touch(const QString& path) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-}
-
-TEST(StepFilesOfAProject, NamedLikeStepsAndSortedByNumber) {
-  QTemporaryDir dir;
-  for (const char* name : {"run.vzt", "run_0002.vzt", "run_0001.vzt", "run_10000.vzt", "run_9999.vzt", "run_0003.txt",
-                           "run_x1.vzt", "Run_0004.vzt", "run_0007", "other_0001.vzt"})
-    Touch(dir.filePath(name));
-  ASSERT_TRUE(QDir(dir.path()).mkdir("run_0005.vzt"));
-  const QString folder = dir.path() + "/";
-  EXPECT_EQ(FindStepFiles(dir.filePath("run.vzt")), (QStringList{folder + "run_0001.vzt", folder + "run_0002.vzt",
-                                                                 folder + "run_9999.vzt", folder + "run_10000.vzt"}));
-  EXPECT_EQ(FindStepFiles(dir.filePath("run")), QStringList{folder + "run_0007"});
-  EXPECT_TRUE(FindStepFiles(QString()).isEmpty());
-}
 
 // Picked files go in the order the calculation wrote them: each project's
 // steps by number, then the project file, projects apart.
@@ -137,6 +120,46 @@ TEST_F(BmpExportTest, EveryStepFileGivesOneSetOfPicturesFromTheLastWindowDown) {
   // The project holds the data of the last step exported, under its own name.
   EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
 }
+
+struct TNoStepCase {
+  const char* name;
+  // Puts a file named like a step of run.vzt beside it that is none.
+  void (*make)(TFMain& main, const QString& folder);
+};
+
+class NoStepOfTheProject : public BmpExportTest, public ::testing::WithParamInterface<TNoStepCase> {};
+
+// "Весь рассчет" exports the steps the project's run wrote, in the order of
+// their numbers, and no file merely named like one of them.
+TEST_P(NoStepOfTheProject, IsNoFrameOfTheCalculation) {
+  main->SetStepCounter(9998);
+  AddSteps(3);
+  GetParam().make(*main, dir.path());
+  TPictureView* view = AddPictureView();
+  QStringList loaded;
+  view->onSave = [&] { loaded << QFileInfo(main->LastOpenedPath()).fileName(); };
+  Export(QString("0"));
+  EXPECT_EQ(loaded.join(' ').toStdString(), "run_9998.vzt run_9999.vzt run_10000.vzt");
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoStepOfTheProject,
+                         ::testing::Values(TNoStepCase{"another project named run_2",
+                                                       [](TFMain& main, const QString& folder) {
+                                                         ASSERT_TRUE(
+                                                             main.WriteProject(QDir(folder).filePath("run_2.vzt")));
+                                                       }},
+                                           TNoStepCase{"run_0900 storing another counter",
+                                                       [](TFMain& main, const QString& folder) {
+                                                         ASSERT_TRUE(
+                                                             main.WriteProject(QDir(folder).filePath("run_0900.vzt")));
+                                                       }},
+                                           TNoStepCase{"an empty run_0004",
+                                                       [](TFMain&, const QString& folder) {
+                                                         QFile empty(QDir(folder).filePath("run_0004.vzt"));
+                                                         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+                                                       }}),
+                         CaseName());
 
 TEST_F(BmpExportTest, CancelEndsTheExportAfterTheCurrentFile) {
   AddSteps(4);
@@ -221,16 +244,17 @@ TEST_F(BmpExportTest, LoadingAStepMarksNothing) {
   EXPECT_EQ(main->LastOpenedPath(), main->StepFileName(1));
 }
 
-// A step file that cannot be read says so above the progress window, which
-// keeps above the main window only, and the export goes on.
+// A step file damaged past its head (it still tells its step) says so above
+// the progress window, which keeps above the main window only, and the export
+// goes on.
 TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn) {
   AddSteps(2);
   TPictureView* view = AddPictureView();
   {
     QFile damaged(main->StepFileName(0));
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    damaged.write("not a project");
+    ASSERT_TRUE(damaged.resize(damaged.size() / 2));
   }
+  ASSERT_TRUE(HoldsStepOf(main->ProjectFileName(), 0));
   TFBMPExportProgress* progress = main->BmpExportProgress();
   Export(QString("0"));
   EXPECT_EQ(log, (QStringList{Name(view, 0), Name(view, 1)}));

@@ -25,6 +25,8 @@
 
 #include <sys/stat.h>
 
+#include "../../support/CaseName.h"
+
 namespace {
 
 // The script's first lines: it runs from its own folder.
@@ -294,6 +296,40 @@ TEST_F(ProjectCommandsTest, TheScriptRunsItsClonesFromAnyFolder) {
     EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), clones);
   }
 }
+
+struct TStepLikeCloneCase {
+  const char* name;
+  // The name chosen in the save dialog, below the test's folder.
+  const char* chosen;
+  int digits;
+  // The first clone's name.
+  const char* first;
+};
+
+class StepLikeClones : public ProjectCommandsTest, public ::testing::WithParamInterface<TStepLikeCloneCase> {};
+
+// Clones named "_" and four or more digits at the end, as a step of the chosen
+// name without extension is, would be written over by a run of that name
+// ("-r grp" writes grp_0001): the set is refused before anything is written.
+TEST_P(StepLikeClones, AreRefusedWithoutAnExtensionToo) {
+  OpenOwnProject();
+  ASSERT_TRUE(QDir(dir.path()).mkpath("runs.v2"));
+  const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  AnswerCloneDialog(1, 3, GetParam().digits, true, true, Path(QString::fromUtf8(GetParam().chosen)));
+  main->Actions().MISaveClones->trigger();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains(Path(QString::fromUtf8(GetParam().first))))
+      << calls.messages[0].text.toStdString();
+  EXPECT_TRUE(files.written.isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+  EXPECT_TRUE(QDir(Path("runs.v2")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StepLikeClones,
+                         ::testing::Values(TStepLikeCloneCase{"grp with four digits", "grp_", 4, "grp_0001"},
+                                           TStepLikeCloneCase{"in a folder with a dot, five digits", "runs.v2/группа_",
+                                                              5, "runs.v2/группа_00001"}),
+                         CaseName());
 
 TEST_F(ProjectCommandsTest, ResultDataAskTheSaveQuestionFirst) {
   OpenOwnProject();

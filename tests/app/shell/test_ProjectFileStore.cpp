@@ -30,6 +30,7 @@
 #include "support/CraftedBodies.h"
 
 #include "../../support/AllocationMeter.h"
+#include "../../support/CaseName.h"
 #include "../../support/LzhBomb.h"
 
 #include <QDateTime>
@@ -50,6 +51,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include <csignal>
 #include <cstdlib>
@@ -1741,6 +1743,76 @@ TEST_F(ProjectFileTest, AStepFileAndItsProjectAreOneProjectToTheLock) {
   EXPECT_EQ(calls.messages[0].text.toStdString(), told.toStdString());
   EXPECT_EQ(main->Model(), nullptr);
 }
+
+// The plain image with the step counter of its main-window record replaced
+// by a record of the bytes given, or left out without them.
+std::vector<uint8_t> WithCounterRecord(const std::vector<uint8_t>& plain,
+                                       const std::optional<std::vector<uint8_t>>& counter) {
+  TMemoryStream body(plain);
+  body.SetPosition(8);
+  TTagStream record(&body, TagStreamRead);
+  std::vector<TTagRecord> records;
+  for (const TTagRecord& kept : record.Records())
+    if (kept.group != TagGroup::MainWindow || kept.id != MainRecordStepCounter)
+      records.push_back(kept);
+  if (counter)
+    records.push_back({MainRecordStepCounter, TagGroup::MainWindow, *counter});
+  std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 8);
+  AppendImage(bytes, records);
+  bytes.insert(bytes.end(), plain.begin() + body.GetPosition(), plain.end());
+  return bytes;
+}
+
+struct TCounterlessCase {
+  const char* name;
+  // The counter record's bytes; none: the record is left out.
+  std::optional<std::vector<uint8_t>> counter;
+  // Loaded with "Открыть данные ...", else opened with "Открыть".
+  bool asResultData;
+};
+
+class CounterlessFileTest : public ProjectFileTest, public ::testing::WithParamInterface<TCounterlessCase> {};
+
+// A file whose step counter cannot be read is no step: named like step 3 of
+// lab.vzt and opened or loaded while another project at counter 4 is open,
+// it is taken, locked and saved as itself, never over lab.vzt, and is itself
+// again when opened anew.
+TEST_P(CounterlessFileTest, IsTakenLockedAndSavedAsItself) {
+  main->MINewClick();
+  const QString lab = Path("lab.vzt");
+  ASSERT_TRUE(SaveAs(lab));
+  const QString file = Path("lab_0003.vzt");
+  WriteBytes(file, WithCounterRecord(UnpackedImage(lab), GetParam().counter));
+  ASSERT_FALSE(ReadStoredStepCounter(file.toStdString()));
+  const std::vector<uint8_t> labBytes = ReadBytes(lab);
+  main->MINewClick();
+  ASSERT_TRUE(SaveAs(Path("other.vzt")));
+  for (int k = 0; k < 4; ++k)
+    ASSERT_TRUE(main->SaveStep());
+  ASSERT_EQ(main->StepCounter(), 4);
+
+  calls.messages.clear();
+  calls.messageAnswers = {QMessageBox::No};
+  calls.fileAnswers = {file};
+  (GetParam().asResultData ? main->Actions().MILoadData : main->Actions().MIOpen)->trigger();
+  ASSERT_EQ(calls.messages.size(), 1u) << "the save question of other.vzt";
+  EXPECT_EQ(main->ProjectFileName().toStdString(), file.toStdString());
+  EXPECT_TRUE(main->MISaveClick(TSaveSender::Button));
+  EXPECT_FALSE(Free(file));
+  EXPECT_TRUE(Free(lab));
+  EXPECT_EQ(ReadBytes(lab), labBytes);
+
+  Restart();
+  OpenFromMenu(file);
+  EXPECT_EQ(main->ProjectFileName().toStdString(), file.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CounterlessFileTest,
+                         ::testing::Values(TCounterlessCase{"without the counter record", std::nullopt, false},
+                                           TCounterlessCase{"with a counter record of two bytes",
+                                                            std::vector<uint8_t>{4, 0}, false},
+                                           TCounterlessCase{"loaded as result data", std::nullopt, true}),
+                         CaseName());
 
 // A save killed at any point leaves temporary files beside the project: the
 // next open of that project removes them, also when they are younger than the

@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamedLikeAStepTest,
                                            TLookalikeCase{"dir/group_12345.vzt", true},
                                            TLookalikeCase{"group_001.vzt", false}, TLookalikeCase{"set0001.vzt", false},
                                            TLookalikeCase{"lab_00a1.vzt", false},
-                                           TLookalikeCase{"run_0001/set.vzt", false}),
+                                           TLookalikeCase{"run_0001/set.vzt", false}, TLookalikeCase{"grp_0001", true},
+                                           TLookalikeCase{"runs.v2/группа_00001", true},
+                                           TLookalikeCase{"grp_001", false}),
                          CaseName());
 
 TEST(StepFileExtension, IsAddedOnlyWhenTheFileNameHasNone) {
