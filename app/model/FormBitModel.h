@@ -63,8 +63,8 @@ public:
   virtual void BuildAllInputArrays();
   void SetProjectName(const std::string& fileName);
   const std::string& GetProjectBase() const { return projectBase; }
-  // Takes the engine's lattice size after the parameter dialogs and makes
-  // the layers follow.
+  // Takes the engine's lattice after the parameter dialogs: the layers follow
+  // a new size, and what the windows read of the engine is taken anew.
   void UpdateLatticeSize();
 
   // --- output quantities ---
