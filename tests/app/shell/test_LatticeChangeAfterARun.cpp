@@ -1,7 +1,9 @@
 // A change of the node counts after a run leaves the engine without a tree:
 // the project then saves what the engine holds, so it opens again, and the 3D
 // view draws the new lattice without the old tree. Cells of another size keep
-// the tree, in the engine and in the project.
+// the tree, in the engine and in the project. A project that earlier builds
+// saved with the tree of the old lattice opens without that tree.
+#include "support/CraftedBodies.h"
 #include "support/ProjectTestSupport.h"
 #include "shell/actions/MainActions.h"
 
@@ -60,13 +62,18 @@ std::vector<double> StructureInEngine(const THeap& h) {
   return std::vector<double>(h.NodeOfCell, h.NodeOfCell + h.N1 * h.N2 * h.N3);
 }
 
-struct TLatticeCase {
-  const char* name;
-  int nodesX;      // typed for the 25 nodes along x of the needle lab
-  bool widerCells; // the cell size along x typed twice as large
-};
+// The data of the model's record (group, id) in the plain image of a project.
+std::vector<uint8_t> ModelRecordData(const std::vector<uint8_t>& plain, int32_t group, int32_t id) {
+  TMemoryStream body(plain);
+  body.SetPosition(crafted::LayoutOf(plain).modelStart);
+  TTagStream model(&body, TagStreamRead);
+  for (const TTagRecord& record : model.Records())
+    if (record.group == group && record.id == id)
+      return record.data;
+  return {};
+}
 
-class LatticeChangeAfterARun : public ProjectWindowTest, public ::testing::WithParamInterface<TLatticeCase> {
+class LatticeChangeTest : public ProjectWindowTest {
 protected:
   void SetUp() override {
     ProjectWindowTest::SetUp();
@@ -75,16 +82,57 @@ protected:
   }
 
   TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(main->Model()); }
+  const THeap& Engine() const { return *Model()->GetEngine(); }
   QString Messages() const {
     QStringList texts;
     for (const auto& message : calls.messages)
       texts << message.text;
     return texts.join(" | ");
   }
+  // The only view, a 3D view.
+  TFBit3DView* View() const {
+    return main->Views().size() == 1 ? qobject_cast<TFBit3DView*>(main->Views().back()) : nullptr;
+  }
+
+  // The needle lab (25 nodes along x) with a 3D view, saved as the project,
+  // run until it stopped.
+  void RunNeedleLabToItsStop(const QString& project) {
+    main->SetModelWindowMaker(&needleLab);
+    main->MINewClick();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    main->Actions().MINewCubuiqe->trigger();
+    ASSERT_NE(View(), nullptr);
+    SaveAsFromMenu(project);
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    main->Actions().MIstop->trigger();
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+    ProcessPostedEvents();
+    ASSERT_EQ(Engine().N1, 25);
+  }
+  // The node count and cell size along x typed into "Параметры модели ...", OK.
+  void ChangeLatticeAlongX(int nodes, double cellSize) {
+    calls.whileShown = [&](QDialog*) {
+      FParam->Emx->setText(QString::number(nodes));
+      FParam->Edx->setText(QString::number(cellSize, 'g', 17));
+    };
+    calls.dialogAnswers = {QDialog::Accepted};
+    main->Actions().MIModelParams->trigger();
+    calls.whileShown = nullptr;
+    ASSERT_EQ(Engine().N1, nodes);
+    ASSERT_EQ(Engine().CellSize1, cellSize);
+  }
 
   TNeedleModelMaker needleLab{25};
   TDialogScope<TFParam> param{FParam};
 };
+
+struct TLatticeCase {
+  const char* name;
+  int nodesX;      // typed for the 25 nodes along x of the needle lab
+  bool widerCells; // the cell size along x typed twice as large
+};
+
+class LatticeChangeAfterARun : public LatticeChangeTest, public ::testing::WithParamInterface<TLatticeCase> {};
 
 // The needle lab with a 3D view, run until it stopped, gets another lattice
 // in "Параметры модели ...": the view shows the new box, with the tree only
@@ -94,35 +142,14 @@ protected:
 TEST_P(LatticeChangeAfterARun, SavesAProjectThatOpensAndTheViewShowsTheNewLattice) {
   const TLatticeCase& c = GetParam();
   const QString project = Path("needle-lab.vzt");
-  main->SetModelWindowMaker(&needleLab);
-  main->MINewClick();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  main->Actions().MINewCubuiqe->trigger();
-  ASSERT_EQ(main->Views().size(), 1);
-  auto* view = qobject_cast<TFBit3DView*>(main->Views().back());
-  ASSERT_NE(view, nullptr);
-  SaveAsFromMenu(project);
-  ASSERT_NO_FATAL_FAILURE(RunToPause());
-  main->Actions().MIstop->trigger();
-  ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
-  ProcessPostedEvents();
-  const THeap& engine = *Model()->GetEngine();
-  ASSERT_EQ(engine.N1, 25);
-  const int32_t tree = DrawnBy(*view).segments;
+  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+  const int32_t tree = DrawnBy(*View()).segments;
   ASSERT_GT(tree, 0) << "the run grew a tree";
-  const int32_t kept = c.nodesX == engine.N1 ? tree : 0;
+  const int32_t kept = c.nodesX == Engine().N1 ? tree : 0;
 
-  const double cellX = engine.CellSize1 * (c.widerCells ? 2 : 1);
-  calls.whileShown = [&](QDialog*) {
-    FParam->Emx->setText(QString::number(c.nodesX));
-    FParam->Edx->setText(QString::number(cellX, 'g', 17));
-  };
-  calls.dialogAnswers = {QDialog::Accepted};
-  main->Actions().MIModelParams->trigger();
-  ASSERT_EQ(engine.N1, c.nodesX);
-  ASSERT_EQ(engine.CellSize1, cellX);
-  EXPECT_EQ(DrawnBy(*view), LatticeOf(engine, kept));
-  EXPECT_EQ(StructureLayer(*main->Gis()), StructureInEngine(engine));
+  ASSERT_NO_FATAL_FAILURE(ChangeLatticeAlongX(c.nodesX, Engine().CellSize1 * (c.widerCells ? 2 : 1)));
+  EXPECT_EQ(DrawnBy(*View()), LatticeOf(Engine(), kept));
+  EXPECT_EQ(StructureLayer(*main->Gis()), StructureInEngine(Engine()));
 
   calls.messages.clear();
   main->Actions().MISave->trigger();
@@ -133,12 +160,9 @@ TEST_P(LatticeChangeAfterARun, SavesAProjectThatOpensAndTheViewShowsTheNewLattic
   OpenFromMenu(project);
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
   ASSERT_EQ(main->ProjectFileName().toStdString(), project.toStdString());
-  ASSERT_NE(Model(), nullptr);
-  EXPECT_EQ(Model()->GetEngine()->N1, c.nodesX);
-  ASSERT_EQ(main->Views().size(), 1);
-  auto* opened = qobject_cast<TFBit3DView*>(main->Views().back());
-  ASSERT_NE(opened, nullptr);
-  EXPECT_EQ(DrawnBy(*opened), LatticeOf(*Model()->GetEngine(), kept));
+  EXPECT_EQ(Engine().N1, c.nodesX);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(DrawnBy(*View()), LatticeOf(Engine(), kept));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LatticeChangeAfterARun,
@@ -146,6 +170,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatticeChangeAfterARun,
                                            TLatticeCase{"25 to 29 nodes", 29, false},
                                            TLatticeCase{"25 to 21 nodes", 21, false},
                                            TLatticeCase{"cells twice as wide", 25, true}),
+                         CaseName());
+
+struct TEarlierBuildCase {
+  const char* name;
+  bool commandLine; // "-r", else "Открыть"
+};
+
+class EarlierBuildProject : public LatticeChangeTest, public ::testing::WithParamInterface<TEarlierBuildCase> {};
+
+// Earlier builds saved the run's tree after a change of the node counts,
+// against the new lattice: such a project opens, stopped, with the tree left
+// out and a warning that says so; a batch run opens it without a box and
+// runs.
+TEST_P(EarlierBuildProject, WithTheTreeOfTheOldLatticeOpensWithoutIt) {
+  const QString project = Path("needle-lab.vzt");
+  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+  main->Actions().MISave->trigger();
+  const std::vector<uint8_t> treeOfTheRun =
+      ModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord);
+  ASSERT_FALSE(treeOfTheRun.empty());
+  ASSERT_NO_FATAL_FAILURE(ChangeLatticeAlongX(50, Engine().CellSize1));
+  main->Actions().MISave->trigger();
+  const QString earlier = Path("earlier-build.vzt");
+  ASSERT_TRUE(crafted::WriteEnvelope(earlier.toStdString(), crafted::TEnvelope::Packed,
+                                     crafted::WithModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup,
+                                                                  ModelBlock::TreeRecord, treeOfTheRun, 0)));
+  calls.messages.clear();
+
+  if (GetParam().commandLine) {
+    Restart({"-r", earlier});
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  } else {
+    Restart();
+    OpenFromMenu(earlier);
+    ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+    EXPECT_EQ(calls.messages[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(calls.messages[0].text.startsWith(
+        QString::fromUtf8("Разрядная структура проекта не загружена: она не соответствует решетке модели")))
+        << Messages().toStdString();
+    EXPECT_EQ(main->CalcState(), CalcStopped);
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(DrawnBy(*View()), LatticeOf(Engine(), 0));
+  }
+  ASSERT_EQ(main->ProjectFileName().toStdString(), earlier.toStdString());
+  EXPECT_EQ(Engine().N1, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierBuildProject,
+                         ::testing::Values(TEarlierBuildCase{"opened from the menu", false},
+                                           TEarlierBuildCase{"batch run", true}),
                          CaseName());
 
 } // namespace
