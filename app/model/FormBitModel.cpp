@@ -254,12 +254,22 @@ void TFBitModel::BuildAllInputArrays() { BuildInputArrays(PresentValuesAsEachLay
 void TFBitModel::SetProjectName(const std::string& fileName) { projectBase = ProjectFileBase(fileName); }
 
 void TFBitModel::UpdateLatticeSize() {
-  if (nx == engine->N1 && ny == engine->N3 && nz == engine->N2)
+  if (nx == engine->N1 && ny == engine->N3 && nz == engine->N2) {
+    // Other cells of the same counts: the windows place the lattice anew.
+    snapshot.PublishStatistics(*engine, outputs);
     return;
+  }
   nx = engine->N1;
   ny = engine->N3;
   nz = engine->N2;
   SyncArrayLayers();
+  // A new size gave the engine its defaults and a reset: the tree and the
+  // fields of the old lattice are gone from it. The windows and the project
+  // take the engine as the change left it, so that no tree of the old lattice
+  // is drawn, or saved against the new one.
+  FillOutputLayers();
+  ShiftPotentialLayer();
+  snapshot.Publish(*engine, outputs);
 }
 
 // ---- output quantities ----

@@ -63,8 +63,8 @@ public:
   virtual void BuildAllInputArrays();
   void SetProjectName(const std::string& fileName);
   const std::string& GetProjectBase() const { return projectBase; }
-  // Takes the engine's lattice size after the parameter dialogs and makes
-  // the layers follow.
+  // Takes the engine's lattice after the parameter dialogs: the layers follow
+  // a new size, and what the windows read of the engine is taken anew.
   void UpdateLatticeSize();
 
   // --- output quantities ---
@@ -117,6 +117,9 @@ public:
     electrodeSource = std::move(source);
   }
   bool IsSideFileLoaded() const { return sideFileLoaded; }
+  // What the last load left out of the project and why, for the host to tell
+  // ("" when it took everything).
+  const std::string& GetLoadWarning() const { return loadWarning; }
   // Why the last save could not write the side file ("" when it could), or why
   // the last load could not continue the run from it: for the host to show.
   const std::string& GetSideFileError() const { return sideFileError; }
@@ -179,6 +182,7 @@ private:
   std::function<std::vector<TElectrodeRecord>()> electrodeSource;
   std::string sideFileError;
   std::string sideFileFailure;
+  std::string loadWarning;
   bool deferSideFile = false;
   std::unique_ptr<TPendingSideFile> pendingSideFile;
 };

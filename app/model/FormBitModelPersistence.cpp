@@ -69,7 +69,10 @@ void TFBitModel::Load(TTagStream& stream) {
   s.repeatCount = repeatCount;
   // The tree of the image, for the length of the load.
   korvane::TreeOwner loaded;
-  const TBreakdownBlockRead found = ReadBreakdownModelBlock(stream, *engine, *loaded, s, takeStoredElectrodes);
+  // Only a model without a run under way may do without its tree: a run
+  // continues from the tree it keeps.
+  const TBreakdownBlockRead found =
+      ReadBreakdownModelBlock(stream, *engine, *loaded, s, takeStoredElectrodes, !CalcStateKeepsLattice(state));
   repeatLimit = s.repeatLimit;
   repeatCount = s.repeatCount;
   if (found.storedElectrodes)
@@ -83,6 +86,10 @@ void TFBitModel::Load(TTagStream& stream) {
 
   RecomputeStructureStatistics(*engine, *loaded);
   snapshot.SetTree(*loaded);
+  loadWarning.clear();
+  if (!found.treeLeftOut.empty())
+    loadWarning =
+        "Разрядная структура проекта не загружена: она не соответствует решетке модели (" + found.treeLeftOut + ").";
 
   sideFileLoaded = false;
   sideFileError.clear();

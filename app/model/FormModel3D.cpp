@@ -328,6 +328,16 @@ void TFModel3D::FillLayerFromModel(TGObj* layer, int id) {
   std::free(values);
 }
 
+void TFModel3D::FillOutputLayers() {
+  if (!gis)
+    return;
+  for (int index = 0; index < gis->GetObjectCount(); ++index) {
+    TGObj* o = gis->GetObject(index);
+    if (IsGridLayer(o) && static_cast<TGArray*>(o)->GetModelArrayKind() == ArrayKindOutput)
+      FillLayerFromModel(o, o->GetCode());
+  }
+}
+
 void TFModel3D::LoadInputArrays(bool alsoOnRequest) {
   if (!gis)
     return;

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -295,6 +296,23 @@ void ReportSideFile(TFMain& main, const TFModel* model) {
   auto* bit = dynamic_cast<const TFBitModel*>(model);
   if (bit && !bit->GetSideFileError().empty())
     ShowErrorMessage(&main, QString::fromStdString(bit->GetSideFileError()));
+}
+
+// The tree of another lattice, which a change of the node counts after a run
+// left in projects of earlier builds, was left out of the loaded model: a
+// warning after the open. A batch run has nobody to answer a box: it notes
+// the warning on the error output.
+void ReportLeftOut(TFMain& main, const TFModel* model) {
+  auto* bit = dynamic_cast<const TFBitModel*>(model);
+  if (!bit || bit->GetLoadWarning().empty())
+    return;
+  const QString text = QString::fromStdString(bit->GetLoadWarning());
+  if (main.StartRun()) {
+    std::fprintf(stderr, "%s: %s\n", TFMain::ProgramName, text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    return;
+  }
+  ModalCalls().Message(&main, QMessageBox::Warning, Text("Предупреждение"), text, QMessageBox::Ok);
 }
 
 } // namespace
@@ -708,6 +726,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   if (taken.lock)
     TEarlierSteps::FinishReplacement(projectName);
   ReportSideFile(main, main.Model());
+  ReportLeftOut(main, main.Model());
   if (!taken.lock)
     ReportUnguarded(main, projectName, taken.why);
   return true;
@@ -765,5 +784,6 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path) {
   main.SetModified(false);
   RemoveLeftoversOf(path, KeptNameOf(path, values));
   ReportSideFile(main, loaded);
+  ReportLeftOut(main, loaded);
   return true;
 }

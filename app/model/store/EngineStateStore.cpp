@@ -264,13 +264,72 @@ struct TStagedTree {
   std::vector<TNode> nodes;
 };
 
-// strict: every record must be there with exactly the size its count gives
-// (side files); otherwise missing or short columns leave their defaults.
 int32_t WrapModulo(int32_t i, int32_t n) {
   const int32_t r = i % n;
   return r < 0 ? r + n : r;
 }
 
+// Every record of a tree image of count nodes is there with exactly the size
+// the writer gives it.
+bool WholeTreeImage(const TTagStream& stream, int32_t count) {
+  for (int32_t id : {0, 1}) {
+    const TTagRecord* r = PlainRecord(stream, id);
+    if (!r || r->data.size() != 4)
+      return false;
+  }
+  for (const TColumn& c : kTreeColumns) {
+    const TTagRecord* r = PlainRecord(stream, c.id);
+    if (!r || static_cast<int64_t>(r->data.size()) != int64_t{count} * (c.wide ? 8 : 4))
+      return false;
+  }
+  return true;
+}
+
+// The engine walks parents towards the roots, indexes cells and steps from a
+// node's position to its neighbours: whatever the lattice, a parent must come
+// earlier (no cycles), a cell and the position along the bounded axis cannot
+// be negative, the periodic axes stay within reach of integer arithmetic, and
+// a generation cannot exceed the node's index.
+void RequireSoundNodes(const TStagedTree& t) {
+  for (int32_t i = 0; i < t.count; ++i) {
+    const TNode& n = t.nodes[i];
+    const std::string node = "дерево разряда: узел " + std::to_string(i);
+    if (n.parent < -1 || n.parent >= i)
+      throw EModelImageError(node + " с неверным родителем");
+    if (n.cell < 0)
+      throw EModelImageError(node + " вне решетки");
+    if (n.y < 0 || std::abs(n.x) > kMaxNodeOffset || std::abs(n.z) > kMaxNodeOffset)
+      throw EModelImageError(node + " с неверным положением");
+    if (n.generation < 0 || n.generation > i)
+      throw EModelImageError(node + " с неверным поколением");
+  }
+}
+
+// On the lattice every node has a cell of its own, and its position (axes 1
+// and 3 any number of periods away) names that cell. A whole image that is
+// sound but not on the lattice holds the tree of another lattice.
+void RequireNodesOnLattice(const TStagedTree& t, const TTreeLattice& lattice, bool whole) {
+  const auto refuse = [whole](const std::string& why) {
+    if (whole)
+      throw ETreeOffLattice(why);
+    throw EModelImageError(why);
+  };
+  const int32_t cells = lattice.n1 * lattice.n2 * lattice.n3;
+  if (t.count > cells)
+    refuse("дерево разряда: неверное число узлов " + std::to_string(t.count));
+  for (int32_t i = 0; i < t.count; ++i) {
+    const TNode& n = t.nodes[i];
+    const std::string node = "дерево разряда: узел " + std::to_string(i);
+    if (n.cell >= cells)
+      refuse(node + " вне решетки");
+    if (n.y >= lattice.n2 ||
+        n.cell != WrapModulo(n.x, lattice.n1) + lattice.n1 * (WrapModulo(n.z, lattice.n3) + lattice.n3 * n.y))
+      refuse(node + " с неверным положением");
+  }
+}
+
+// strict: every record must be there with exactly the size its count gives
+// (side files); otherwise missing or short columns leave their defaults.
 TStagedTree StageTree(const TTagStream& stream, const TTree& current, const TTreeLattice& lattice, bool strict) {
   const int32_t cells = lattice.n1 * lattice.n2 * lattice.n3;
   TStagedTree t;
@@ -282,7 +341,10 @@ TStagedTree StageTree(const TTagStream& stream, const TTree& current, const TTre
     throw EModelImageError("дерево разряда: нет числа или емкости узлов");
   PeekInt(stream, 0, t.count);
   PeekInt(stream, 1, t.capacity);
-  if (t.count < 0 || t.count > cells)
+  // More nodes than cells are staged only from an image that holds them all:
+  // the tree of a larger lattice, told from a damaged one by its nodes.
+  const bool whole = t.count >= 0 && t.count <= KORVANE_MAX_CELLS && WholeTreeImage(stream, t.count);
+  if (t.count < 0 || (t.count > cells && !whole))
     throw EModelImageError("дерево разряда: неверное число узлов " + std::to_string(t.count));
   // The capacity is only room: more than the engine would ever have asked for is not kept.
   const int32_t roomLimit = cells + kTreeGrowth;
@@ -312,24 +374,8 @@ TStagedTree StageTree(const TTagStream& stream, const TTree& current, const TTre
       }
     }
   }
-  // The engine walks parents towards the roots, indexes cells and steps from a
-  // node's position to its neighbours: a parent must come earlier (no cycles),
-  // the position must lie in the lattice (axes 1 and 3 any number of periods
-  // away, within reach of integer arithmetic) and name the node's cell, and a
-  // generation cannot exceed the node's index.
-  for (int32_t i = 0; i < t.count; ++i) {
-    const TNode& n = t.nodes[i];
-    const std::string node = "дерево разряда: узел " + std::to_string(i);
-    if (n.parent < -1 || n.parent >= i)
-      throw EModelImageError(node + " с неверным родителем");
-    if (n.cell < 0 || n.cell >= cells)
-      throw EModelImageError(node + " вне решетки");
-    if (n.y < 0 || n.y >= lattice.n2 || std::abs(n.x) > kMaxNodeOffset || std::abs(n.z) > kMaxNodeOffset ||
-        n.cell != WrapModulo(n.x, lattice.n1) + lattice.n1 * (WrapModulo(n.z, lattice.n3) + lattice.n3 * n.y))
-      throw EModelImageError(node + " с неверным положением");
-    if (n.generation < 0 || n.generation > i)
-      throw EModelImageError(node + " с неверным поколением");
-  }
+  RequireSoundNodes(t);
+  RequireNodesOnLattice(t, lattice, whole);
   return t;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "korvane.h"
+#include "model/store/ModelImageError.h"
 
 class TTagStream;
 
@@ -64,10 +65,18 @@ struct TTreeLattice {
   int32_t n3 = 1;
 };
 inline TTreeLattice TreeLatticeOf(const THeap& heap) { return {heap.N1, heap.N2, heap.N3}; }
+// A tree image whole as the writer writes it and sound on its own, whose
+// nodes do not lie on the lattice it was read against: the tree of another
+// lattice, not a damaged one.
+class ETreeOffLattice : public EModelImageError {
+public:
+  using EModelImageError::EModelImageError;
+};
 // Reads into a tree whose node array belongs to korvane. Parents must be -1 or
 // an earlier node, cells and positions in the lattice and in agreement, so the
 // engine can walk the tree. Missing column records leave zeros (parents -1).
-// Raises EModelImageError and leaves the tree as it was.
+// Raises EModelImageError (ETreeOffLattice for the tree of another lattice)
+// and leaves the tree as it was.
 void ReadTreeLimbs(TTagStream& stream, TTree& tree, const TTreeLattice& lattice);
 
 // Bytes of the tree limbs image of a tree of that many nodes (what bounds a

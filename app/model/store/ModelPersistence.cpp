@@ -190,13 +190,20 @@ void WriteBreakdownModelBlock(TTagStream& stream, const THeap& engine, const TTr
 }
 
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes) {
+                                            TBreakdownModelState& state, bool takeStoredElectrodes,
+                                            bool mayLeaveOutTree) {
   TBreakdownBlockRead found;
   stream.SetGroup(ModelBlock::BreakdownGroup);
   ReadChild(stream, ModelBlock::EngineParamsRecord, CountWithRoom(HeapParamsRecordCount()), "параметры модели",
             [&](TTagStream& child) { ReadHeapParams(child, engine); });
-  ReadChild(stream, ModelBlock::TreeRecord, CountWithRoom(EngineImage::kTreeRecords), "дерево разряда",
-            [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
+  try {
+    ReadChild(stream, ModelBlock::TreeRecord, CountWithRoom(EngineImage::kTreeRecords), "дерево разряда",
+              [&](TTagStream& child) { ReadTreeLimbs(child, snapshot, TreeLatticeOf(engine)); });
+  } catch (const ETreeOffLattice& e) {
+    if (!mayLeaveOutTree)
+      throw;
+    found.treeLeftOut = e.what();
+  }
   stream.Read(state.repeatLimit, 2);
   stream.Read(state.repeatCount, 3);
 

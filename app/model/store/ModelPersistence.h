@@ -127,15 +127,21 @@ struct TBreakdownBlockRead {
   // false, or when the model does not take stored electrodes, the model takes
   // the electrode table's current records instead.
   bool storedElectrodes = false;
+  // Why the stored tree was left out ("" when it was taken).
+  std::string treeLeftOut;
 };
 // Selects group 1321 and reads: the engine parameters (checked first, see
 // ReadHeapParams), the tree snapshot into a tree of korvane's, the counters
 // (missing ones keep their values), the electrode records when
 // takeStoredElectrodes is set and the project has them, and the inhomogeneity
 // records (none when the project has none). Raises EModelImageError for an
-// image the engine cannot take.
+// image the engine cannot take. With mayLeaveOutTree (a model whose state
+// keeps no lattice) the tree of another lattice (ETreeOffLattice), which a
+// change of the node counts after a run left in projects of earlier builds,
+// is left out instead, the snapshot as it was.
 TBreakdownBlockRead ReadBreakdownModelBlock(TTagStream& stream, THeap& engine, TTree& snapshot,
-                                            TBreakdownModelState& state, bool takeStoredElectrodes);
+                                            TBreakdownModelState& state, bool takeStoredElectrodes,
+                                            bool mayLeaveOutTree = false);
 
 // The structure statistics of the engine record recomputed from the snapshot
 // with the record's cell sizes, and the applied voltage.

@@ -50,18 +50,23 @@ inline void SetUpNeedle(THeap& h, int side = 7, int height = 10) {
     h.ElectrodeCodes[c + side * (c + side * i2)] = -3.0;
 }
 
-inline std::unique_ptr<TFModel> MakeNeedleModel() {
+inline std::unique_ptr<TFModel> MakeNeedleModel(int side = 7) {
   auto model = std::make_unique<TFBitModel>();
-  SetUpNeedle(*model->GetEngine());
+  SetUpNeedle(*model->GetEngine(), side);
   model->UpdateLatticeSize();
   return model;
 }
 
-// New projects get the needle model: no parameter dialog, the lattice's geo
-// reference and layers, the potential drawing of the real maker.
+// New projects get the needle model (of that many nodes along x and y): no
+// parameter dialog, the lattice's geo reference and layers, the potential
+// drawing of the real maker.
 class TNeedleModelMaker : public TPresetModelMaker {
 public:
-  std::unique_ptr<TFModel> CreateModel(TFMain&) override { return MakeNeedleModel(); }
+  explicit TNeedleModelMaker(int side = 7) : side(side) {}
+  std::unique_ptr<TFModel> CreateModel(TFMain&) override { return MakeNeedleModel(side); }
+
+private:
+  int side;
 };
 
 // A view window of any kind that stores a note of its own and counts what the
@@ -197,7 +202,8 @@ private:
 };
 
 // A shown main window with the real project files, the needle model, the fake
-// views and scripted modal calls; a folder for the files of the test.
+// views and scripted modal calls (which may act while a dialog is shown); a
+// folder for the files of the test.
 class ProjectWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -249,7 +255,7 @@ protected:
   }
 
   QTemporaryDir dir;
-  TScriptedModalCalls calls;
+  TActingModalCalls calls;
   TModalCallsScope scope{calls};
   TProjectFileStore store;
   TNeedleModelMaker maker;

@@ -1,0 +1,226 @@
+// A change of the node counts after a run leaves the engine without a tree:
+// the project then saves what the engine holds, so it opens again, and the 3D
+// view draws the new lattice without the old tree. Cells of another size keep
+// the tree, in the engine and in the project. A project that earlier builds
+// saved with the tree of the old lattice opens without that tree.
+#include "support/CraftedBodies.h"
+#include "support/ProjectTestSupport.h"
+#include "shell/actions/MainActions.h"
+
+#include "gis/GArray3D.h"
+#include "gis/GIS.h"
+#include "model/breakdown/EngineArrays.h"
+#include "model/dialogs/FormParam.h"
+#include "shell/ViewMakers.h"
+#include "views3d/FormBit3DView.h"
+#include "views3d/FrameCubuiqe.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+#include "../../support/CaseName.h"
+
+using namespace projecttest;
+
+namespace {
+
+// What a 3D view that shows no array draws: the lattice's box (half its
+// extents along the cube's axes) and the segments of the tree.
+struct TDrawn {
+  double halfX, halfY, halfZ;
+  int32_t segments;
+  bool operator==(const TDrawn&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TDrawn& d) {
+  return out << "box " << d.halfX << " x " << d.halfY << " x " << d.halfZ << ", " << d.segments << " segments";
+}
+
+TDrawn DrawnBy(const TFBit3DView& view) {
+  const TFmCubuiqe& cube = *view.Viewer;
+  return {cube.HalfExtentX, cube.HalfExtentY, cube.HalfExtentZ, cube.SegmentCount};
+}
+
+// The engine's lattice with a tree of that many segments, as the view would draw it.
+TDrawn LatticeOf(const THeap& h, int32_t segments) {
+  return {h.N1 * h.CellSize1 / 2, h.N3 * h.CellSize3 / 2, h.N2 * h.CellSize2 / 2, segments};
+}
+
+// The cells of the structure layer, and of the engine's array behind it.
+std::vector<double> StructureLayer(TGIS& gis) {
+  auto* layer = dynamic_cast<TGArray3D*>(gis.FindArrayByCode(ArrayStructure));
+  if (!layer || !layer->GetVolumeData())
+    return {};
+  return std::vector<double>(layer->GetVolumeData(), layer->GetVolumeData() + layer->GetCellCount());
+}
+
+std::vector<double> StructureInEngine(const THeap& h) {
+  return std::vector<double>(h.NodeOfCell, h.NodeOfCell + h.N1 * h.N2 * h.N3);
+}
+
+// The data of the model's record (group, id) in the plain image of a project.
+std::vector<uint8_t> ModelRecordData(const std::vector<uint8_t>& plain, int32_t group, int32_t id) {
+  TMemoryStream body(plain);
+  body.SetPosition(crafted::LayoutOf(plain).modelStart);
+  TTagStream model(&body, TagStreamRead);
+  for (const TTagRecord& record : model.Records())
+    if (record.group == group && record.id == id)
+      return record.data;
+  return {};
+}
+
+class LatticeChangeTest : public ProjectWindowTest {
+protected:
+  void SetUp() override {
+    ProjectWindowTest::SetUp();
+    RegisterViewMakers(store.Views());
+    main->SetViewFactory(&store.Views());
+  }
+
+  TFBitModel* Model() const { return dynamic_cast<TFBitModel*>(main->Model()); }
+  const THeap& Engine() const { return *Model()->GetEngine(); }
+  QString Messages() const {
+    QStringList texts;
+    for (const auto& message : calls.messages)
+      texts << message.text;
+    return texts.join(" | ");
+  }
+  // The only view, a 3D view.
+  TFBit3DView* View() const {
+    return main->Views().size() == 1 ? qobject_cast<TFBit3DView*>(main->Views().back()) : nullptr;
+  }
+
+  // The needle lab (25 nodes along x) with a 3D view, saved as the project,
+  // run until it stopped.
+  void RunNeedleLabToItsStop(const QString& project) {
+    main->SetModelWindowMaker(&needleLab);
+    main->MINewClick();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    main->Actions().MINewCubuiqe->trigger();
+    ASSERT_NE(View(), nullptr);
+    SaveAsFromMenu(project);
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    main->Actions().MIstop->trigger();
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
+    ProcessPostedEvents();
+    ASSERT_EQ(Engine().N1, 25);
+  }
+  // The node count and cell size along x typed into "Параметры модели ...", OK.
+  void ChangeLatticeAlongX(int nodes, double cellSize) {
+    calls.whileShown = [&](QDialog*) {
+      FParam->Emx->setText(QString::number(nodes));
+      FParam->Edx->setText(QString::number(cellSize, 'g', 17));
+    };
+    calls.dialogAnswers = {QDialog::Accepted};
+    main->Actions().MIModelParams->trigger();
+    calls.whileShown = nullptr;
+    ASSERT_EQ(Engine().N1, nodes);
+    ASSERT_EQ(Engine().CellSize1, cellSize);
+  }
+
+  TNeedleModelMaker needleLab{25};
+  TDialogScope<TFParam> param{FParam};
+};
+
+struct TLatticeCase {
+  const char* name;
+  int nodesX;      // typed for the 25 nodes along x of the needle lab
+  bool widerCells; // the cell size along x typed twice as large
+};
+
+class LatticeChangeAfterARun : public LatticeChangeTest, public ::testing::WithParamInterface<TLatticeCase> {};
+
+// The needle lab with a 3D view, run until it stopped, gets another lattice
+// in "Параметры модели ...": the view shows the new box, with the tree only
+// where the counts stayed, and the structure layer what the engine holds;
+// "Сохранить" says nothing, and the project opens again in a fresh program
+// without a word.
+TEST_P(LatticeChangeAfterARun, SavesAProjectThatOpensAndTheViewShowsTheNewLattice) {
+  const TLatticeCase& c = GetParam();
+  const QString project = Path("needle-lab.vzt");
+  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+  const int32_t tree = DrawnBy(*View()).segments;
+  ASSERT_GT(tree, 0) << "the run grew a tree";
+  const int32_t kept = c.nodesX == Engine().N1 ? tree : 0;
+
+  ASSERT_NO_FATAL_FAILURE(ChangeLatticeAlongX(c.nodesX, Engine().CellSize1 * (c.widerCells ? 2 : 1)));
+  EXPECT_EQ(DrawnBy(*View()), LatticeOf(Engine(), kept));
+  EXPECT_EQ(StructureLayer(*main->Gis()), StructureInEngine(Engine()));
+
+  calls.messages.clear();
+  main->Actions().MISave->trigger();
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_FALSE(main->Modified());
+
+  Restart();
+  OpenFromMenu(project);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  ASSERT_EQ(main->ProjectFileName().toStdString(), project.toStdString());
+  EXPECT_EQ(Engine().N1, c.nodesX);
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(DrawnBy(*View()), LatticeOf(Engine(), kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LatticeChangeAfterARun,
+                         ::testing::Values(TLatticeCase{"25 to 50 nodes", 50, false},
+                                           TLatticeCase{"25 to 29 nodes", 29, false},
+                                           TLatticeCase{"25 to 21 nodes", 21, false},
+                                           TLatticeCase{"cells twice as wide", 25, true}),
+                         CaseName());
+
+struct TEarlierBuildCase {
+  const char* name;
+  bool commandLine; // "-r", else "Открыть"
+};
+
+class EarlierBuildProject : public LatticeChangeTest, public ::testing::WithParamInterface<TEarlierBuildCase> {};
+
+// Earlier builds saved the run's tree after a change of the node counts,
+// against the new lattice: such a project opens, stopped, with the tree left
+// out and a warning that says so; a batch run opens it without a box and
+// runs.
+TEST_P(EarlierBuildProject, WithTheTreeOfTheOldLatticeOpensWithoutIt) {
+  const QString project = Path("needle-lab.vzt");
+  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+  main->Actions().MISave->trigger();
+  const std::vector<uint8_t> treeOfTheRun =
+      ModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord);
+  ASSERT_FALSE(treeOfTheRun.empty());
+  ASSERT_NO_FATAL_FAILURE(ChangeLatticeAlongX(50, Engine().CellSize1));
+  main->Actions().MISave->trigger();
+  const QString earlier = Path("earlier-build.vzt");
+  ASSERT_TRUE(crafted::WriteEnvelope(earlier.toStdString(), crafted::TEnvelope::Packed,
+                                     crafted::WithModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup,
+                                                                  ModelBlock::TreeRecord, treeOfTheRun, 0)));
+  calls.messages.clear();
+
+  if (GetParam().commandLine) {
+    Restart({"-r", earlier});
+    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  } else {
+    Restart();
+    OpenFromMenu(earlier);
+    ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+    EXPECT_EQ(calls.messages[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(calls.messages[0].text.startsWith(
+        QString::fromUtf8("Разрядная структура проекта не загружена: она не соответствует решетке модели")))
+        << Messages().toStdString();
+    EXPECT_EQ(main->CalcState(), CalcStopped);
+    ASSERT_NE(View(), nullptr);
+    EXPECT_EQ(DrawnBy(*View()), LatticeOf(Engine(), 0));
+  }
+  ASSERT_EQ(main->ProjectFileName().toStdString(), earlier.toStdString());
+  EXPECT_EQ(Engine().N1, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierBuildProject,
+                         ::testing::Values(TEarlierBuildCase{"opened from the menu", false},
+                                           TEarlierBuildCase{"batch run", true}),
+                         CaseName());
+
+} // namespace
