@@ -352,7 +352,10 @@ void TFMain::HandleMessage(int message) {
     case WM_CLOSE_MAIN: close(); break;
     case WM_TOOLMODE_CHANGED: ApplyToolButtons(); break;
     case WM_OPEN_START_PROJECT:
+      // The open of a batch run is part of it: nobody answers its boxes either.
+      FUnattendedRun = FStartRun;
       OpenProject(FStartProject);
+      FUnattendedRun = FUnattendedRun && FModel;
       if (FStartRun) {
         PostMessage(WM_START_CALCULATION);
         FStartRun = false;

@@ -250,8 +250,10 @@ public:
   QString StepBaseName() const;
   QString StepFileName(int n) const;
   void ParseStepNumber(QString& name) const;
-  // Tells the student what became of the run's step files: in a box, or in a
-  // batch run, which nobody is there to answer, as a line on the error output.
+  // Tells the student what became of the run, its step files or the project
+  // it opened: in a box captioned after its icon ("Ошибка", "Предупреждение",
+  // "Сообщение"), or in a batch run, which nobody is there to answer, as a
+  // line on the error output.
   void TellAboutRun(QMessageBox::Icon icon, const QString& text);
   // The run's series cannot be written as it must be: the run goes on as after
   // "Нет" (no step files from now on), and the student is told why, once.
@@ -393,8 +395,9 @@ private:
   // yes, or no (the run goes on without step files).
   enum class TStepSeries { Unasked, Writing, Declined };
   TStepSeries FStepSeries = TStepSeries::Unasked;
-  // The run was started from the command line ("-r"): a batch run that nobody
-  // watches, so nothing about its step files is asked.
+  // The project was opened and its run started from the command line ("-r"):
+  // a batch run that nobody watches, so nothing about its step files is
+  // asked, and what it must tell goes to the error output.
   bool FUnattendedRun = false;
   // Starts or continues the run; unattended for the command line's run.
   void StartCalculation(bool unattended);

@@ -110,8 +110,10 @@ void TFMain::DeclineStepFiles(QMessageBox::Icon icon, const QString& why) {
 
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
   if (!FUnattendedRun) {
-    ModalCalls().Message(this, icon, icon == QMessageBox::Critical ? Text("Ошибка") : Text("Сообщение"), text,
-                         QMessageBox::Ok);
+    const char* caption = icon == QMessageBox::Critical  ? "Ошибка"
+                          : icon == QMessageBox::Warning ? "Предупреждение"
+                                                         : "Сообщение";
+    ModalCalls().Message(this, icon, Text(caption), text, QMessageBox::Ok);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", ProgramName, text.toLocal8Bit().constData());

@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -227,11 +226,10 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
 // A project opened where no lock can be held cannot be saved there: said when
 // it opens, not at the first save after a long run.
 void ReportUnguarded(TFMain& main, const QString& path, const std::string& why) {
-  ModalCalls().Message(&main, QMessageBox::Warning, Text("Предупреждение"),
-                       Text("Проект") + " \"" + path + "\" " + Text("нельзя сохранить на этом месте: ") +
-                           QString::fromStdString(why) + "\n" +
-                           Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\")."),
-                       QMessageBox::Ok);
+  main.TellAboutRun(QMessageBox::Warning,
+                    Text("Проект") + " \"" + path + "\" " + Text("нельзя сохранить на этом месте: ") +
+                        QString::fromStdString(why) + "\n" +
+                        Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\")."));
 }
 
 // Whether a side file of the project or of one of its step files ("run.hex",
@@ -295,24 +293,16 @@ void RemoveLeftoversOf(const QString& path, const QString& projectName) {
 void ReportSideFile(TFMain& main, const TFModel* model) {
   auto* bit = dynamic_cast<const TFBitModel*>(model);
   if (bit && !bit->GetSideFileError().empty())
-    ShowErrorMessage(&main, QString::fromStdString(bit->GetSideFileError()));
+    main.TellAboutRun(QMessageBox::Critical, QString::fromStdString(bit->GetSideFileError()));
 }
 
 // The tree of another lattice, which a change of the node counts after a run
 // left in projects of earlier builds, was left out of the loaded model: a
-// warning after the open. A batch run has nobody to answer a box: it notes
-// the warning on the error output.
+// warning after the open.
 void ReportLeftOut(TFMain& main, const TFModel* model) {
   auto* bit = dynamic_cast<const TFBitModel*>(model);
-  if (!bit || bit->GetLoadWarning().empty())
-    return;
-  const QString text = QString::fromStdString(bit->GetLoadWarning());
-  if (main.StartRun()) {
-    std::fprintf(stderr, "%s: %s\n", TFMain::ProgramName, text.toLocal8Bit().constData());
-    std::fflush(stderr);
-    return;
-  }
-  ModalCalls().Message(&main, QMessageBox::Warning, Text("Предупреждение"), text, QMessageBox::Ok);
+  if (bit && !bit->GetLoadWarning().empty())
+    main.TellAboutRun(QMessageBox::Warning, QString::fromStdString(bit->GetLoadWarning()));
 }
 
 } // namespace
