@@ -53,6 +53,7 @@
 #include "views3d/FormSectionView.h"
 
 #include "../tests/app/shell/support/CraftedBodies.h"
+#include "../tests/app/shell/support/NoteFiles.h"
 #include "../tests/app/shell/support/PresetModelMaker.h"
 
 #include <korvane.h>
@@ -447,27 +448,10 @@ BENCHMARK(BM_OpenCraftedBody)
     ->Repetitions(3)
     ->UseRealTime();
 
-// Bytes the process has read so far.
-int64_t BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:")
-      return value;
-  return 0;
-}
-
-std::string Hex16(uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
 // A note whose first step is the file at firstStep, naming steps steps of ten
 // digits, the last first, whose files are not there.
 std::string NoteText(const QString& firstStep, int steps) {
-  std::string text = "Kestovar step series 1\nfirst 0 " + Hex16(TEarlierSteps::FileIdentity(firstStep)) + "\n";
+  std::string text = notefiles::NoteHead(0, TEarlierSteps::FileIdentity(firstStep));
   text.reserve(text.size() + static_cast<size_t>(steps) * 45);
   for (int i = steps; i > 0; --i)
     text += std::to_string(1000000000 + i) + " 0123456789abcdef 0123456789abcdef\n";
@@ -517,9 +501,9 @@ void BM_OpenBesideNote(benchmark::State& state) {
   TOpenCost cost;
   int64_t read = 0;
   for (auto _ : state) {
-    const int64_t before = BytesRead();
+    const int64_t before = notefiles::BytesRead();
     cost = Open(program, project.path);
-    read = BytesRead() - before;
+    read = notefiles::BytesRead() - before;
   }
   if (!cost.opened)
     state.SkipWithError("the project did not open");

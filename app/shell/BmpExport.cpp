@@ -2,7 +2,6 @@
 
 #include "shell/StepFiles.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -66,22 +65,12 @@ QString BmpExportFileName(const QString& folder, std::int32_t windowId, std::int
 QStringList FindStepFiles(const QString& projectFileName) {
   if (projectFileName.isEmpty())
     return {};
-  std::vector<int> steps;
-  for (const QString& entry : QFileInfo(projectFileName).dir().entryList(QDir::Files | QDir::NoDotAndDotDot)) {
-    QString digits;
-    if (!IsStepFileOf(entry, projectFileName, &digits))
-      continue;
-    const int step = digits.toInt();
-    // The steps' lattice side files carry the same numbers; and a file named
-    // as a step is one only while it stores that step's counter (another
-    // project may have been saved under the name).
-    if (QFileInfo(StepFileName(projectFileName, step)).fileName() == entry && HoldsStepOf(projectFileName, step))
-      steps.push_back(step);
-  }
-  std::sort(steps.begin(), steps.end());
+  // A file named as a step is one only while it stores that step's counter:
+  // another project may have been saved under the name.
   QStringList files;
-  for (int step : steps)
-    files << StepFileName(projectFileName, step);
+  for (int step : StepNumbersBeside(projectFileName, 0, false))
+    if (HoldsStepOf(projectFileName, step))
+      files << StepFileName(projectFileName, step);
   return files;
 }
 

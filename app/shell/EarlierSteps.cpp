@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -203,23 +201,14 @@ QString TEarlierSteps::SideFile(int step) const {
   return QString::fromStdString(LatticeSideFileName(ProjectFileBase(StepFile(step).toStdString())));
 }
 
-std::set<int, std::greater<int>> TEarlierSteps::StepsInFolder(const QString& projectName, int firstStep) {
-  std::set<int, std::greater<int>> numbers;
-  for (const QString& name : QFileInfo(projectName).dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    QString digits;
-    bool number = false;
-    const int step = IsStepFileOf(name, projectName, &digits) ? digits.toInt(&number) : 0;
-    if (number && step >= firstStep)
-      numbers.insert(step);
-  }
-  return numbers;
-}
-
 TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   TEarlierSteps steps;
   steps.project = projectName;
   steps.firstStep = firstStep;
-  for (int step : StepsInFolder(projectName, firstStep)) {
+  const std::vector<int> numbers = StepNumbersBeside(projectName, firstStep, true);
+  // The last first.
+  for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
+    const int step = *number;
     // The identity first: a file that changes after it is never the one found.
     const uint64_t stepFile = FileIdentity(steps.StepFile(step));
     if (stepFile != 0 && HoldsStepOf(projectName, step))
@@ -285,9 +274,9 @@ bool TEarlierSteps::Remove(QString& failure) const {
   failure.clear();
   // One look at the folder: a step none of whose files is there costs no
   // more, however many steps a note names.
-  const std::set<int, std::greater<int>> there = StepsInFolder(project, firstStep);
+  const std::vector<int> there = StepNumbersBeside(project, firstStep, true);
   for (const TFound& step : found) {
-    if (there.count(step.step) == 0)
+    if (!std::binary_search(there.begin(), there.end(), step.step))
       continue;
     const QString stepFile = StepFile(step.step);
     const QString sideFile = SideFile(step.step);

@@ -29,8 +29,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
-#include <set>
 #include <vector>
 
 class TEarlierSteps {
@@ -94,9 +92,6 @@ private:
   // The note beside the project at projectName, when a regular file of this
   // user's, no larger than the largest note, holds one.
   static bool ReadNote(const QString& projectName, TNote& note);
-  // The steps from firstStep on of which a file named as the project's step
-  // file or its side file stands in its folder, the last first.
-  static std::set<int, std::greater<int>> StepsInFolder(const QString& projectName, int firstStep);
   QString StepFile(int step) const;
   QString SideFile(int step) const;
 

@@ -2,7 +2,11 @@
 
 #include "shell/Projectfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <set>
 
 #include <algorithm>
 
@@ -116,6 +120,21 @@ bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* 
     }
   }
   return false;
+}
+
+std::vector<int> StepNumbersBeside(const QString& projectName, int firstStep, bool sideFiles) {
+  const QFileInfo project(projectName);
+  std::set<int> numbers;
+  for (const QString& name :
+       project.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    QString digits;
+    if (!IsStepFileOf(name, projectName, &digits))
+      continue;
+    const int step = digits.toInt();
+    if (step >= firstStep && (sideFiles || name == QFileInfo(StepFileName(projectName, step)).fileName()))
+      numbers.insert(step);
+  }
+  return {numbers.begin(), numbers.end()};
 }
 
 QString WithExtension(const QString& name, const QString& extension) {

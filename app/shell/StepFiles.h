@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // The project's name with "_" and the number (at least four digits, leading
 // zeros) put before the extension; at the end when the name has none.
 QString StepFileName(const QString& projectName, int n);
@@ -27,6 +29,11 @@ bool HoldsStepOf(const QString& projectName, int step);
 // "run.vzt"), with the step number as StepFileName writes it. When it is,
 // step tells the number's digits (they order the steps by length, then text).
 bool IsStepFileOf(const QString& fileName, const QString& projectName, QString* step = nullptr);
+// The numbers k >= firstStep, ascending, of the entries beside the project
+// named as its step k: its step files, and with sideFiles their lattice side
+// files too. Names alone: whether such a file is the step is HoldsStepOf's to
+// say.
+std::vector<int> StepNumbersBeside(const QString& projectName, int firstStep, bool sideFiles);
 // Whether a file of this name could be taken for a step file of some project
 // once it stores a step counter: its file name ends in "_" and four or more
 // digits before the extension, or at its end when it has none.

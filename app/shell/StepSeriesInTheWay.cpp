@@ -4,11 +4,9 @@
 
 #include "base/Utf8Text.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -29,20 +27,10 @@ bool TStepSeriesInTheWay::InTheWay(const QString& projectName, int step) {
 TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int firstStep) {
   TStepSeriesInTheWay found;
   found.project = projectName;
-  std::map<int, QString> byStep;
-  const QDir folder = QFileInfo(projectName).dir();
-  for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    QString digits;
-    bool number = false;
-    const int step = IsStepFileOf(name, projectName, &digits) ? digits.toInt(&number) : 0;
-    // Only the step file's own name: a side file's is not in the way.
-    if (!number || step < firstStep || name != QFileInfo(StepFileName(projectName, step)).fileName())
-      continue;
+  // Only the step files' own names: a side file is in nobody's way.
+  for (int step : StepNumbersBeside(projectName, firstStep, false))
     if (InTheWay(projectName, step))
-      byStep[step] = name;
-  }
-  for (const auto& [step, name] : byStep)
-    found.files << name;
+      found.files << QFileInfo(StepFileName(projectName, step)).fileName();
   return found;
 }
 

@@ -199,9 +199,9 @@ TEST_P(EarlierBuildProject, WithTheTreeOfTheOldLatticeOpensWithoutIt) {
   calls.messages.clear();
 
   if (GetParam().commandLine) {
-    Restart({"-r", earlier});
-    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
-    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    QString told;
+    ASSERT_NO_FATAL_FAILURE(BatchRunToPause(earlier, &told));
+    EXPECT_TRUE(told.contains(QString::fromUtf8("Разрядная структура проекта не загружена"))) << told.toStdString();
   } else {
     Restart();
     OpenFromMenu(earlier);

@@ -5,6 +5,7 @@
 // a replacement under way is read only as a note of this program's own, and
 // acted on only while the replacement it names truly began.
 #include "support/ProjectTestSupport.h"
+#include "support/NoteFiles.h"
 #include "support/StepOwnerTest.h"
 #include "shell/actions/MainActions.h"
 
@@ -33,6 +34,7 @@
 #include "../../support/CaseName.h"
 
 using namespace projecttest;
+using namespace notefiles;
 
 namespace stepowners {
 
@@ -170,14 +172,9 @@ TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
   ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
 
   if (GetParam().commandLine) {
-    Restart({"-r", project});
-    ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
-    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    ASSERT_NO_FATAL_FAILURE(BatchRunToPause(project));
   } else {
-    Restart();
-    OpenFromMenu(project);
-    calls.messageAnswers = {QMessageBox::Yes};
-    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunToPause(project));
     ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
     EXPECT_TRUE(calls.messages[0].text.contains(project));
   }
@@ -193,41 +190,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunOverEarlierSteps,
                          CaseName());
 
 // --- the note of a replacement ------------------------------------------------
-
-// Bytes the process has read so far.
-int64_t BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  int64_t value = 0;
-  while (io >> key >> value)
-    if (key == "rchar:")
-      return value;
-  return -1;
-}
-
-// Notes as anyone who can list the folder can write them: the program's
-// layout, the identities of the files as they stand.
-std::string Hex16(uint64_t value) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-  return text;
-}
-
-std::string NoteHead(int firstStep, uint64_t firstStepFile) {
-  return "Kestovar step series 1\nfirst " + std::to_string(firstStep) + " " + Hex16(firstStepFile) + "\n";
-}
-
-// The line of a note that names the step file of the project and its side
-// file with their identities now.
-std::string NoteLine(const QString& project, int step) {
-  const QString stepFile = StepFileName(project, step);
-  return std::to_string(step) + " " + Hex16(TEarlierSteps::FileIdentity(stepFile)) + " " +
-         Hex16(TEarlierSteps::FileIdentity(stepFile.chopped(4) + ".hex")) + "\n";
-}
-
-void WriteText(const QString& path, const std::string& text) {
-  std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << text;
-}
 
 struct TNoteCase {
   const char* name;
@@ -394,17 +356,9 @@ TEST_P(UnwritableNote, LetsTheRunGoOnWithoutStepFiles) {
 
   QString told;
   if (c.commandLine) {
-    ::testing::internal::CaptureStderr();
-    Restart({"-r", project});
-    const bool paused = WaitForEvents([&] { return main->CalcState() == CalcPaused; });
-    told = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
-    ASSERT_TRUE(paused);
-    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    ASSERT_NO_FATAL_FAILURE(BatchRunToPause(project, &told));
   } else {
-    Restart();
-    OpenFromMenu(project);
-    calls.messageAnswers = {QMessageBox::Yes};
-    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunToPause(project));
     ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
     told = calls.messages[1].text;
   }

@@ -84,20 +84,11 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
 
   QString told;
   if (c.commandLine) {
-    testing::internal::CaptureStderr();
-    Restart({"-r", project});
-    const bool paused = WaitForEvents([&] { return main->CalcState() == CalcPaused; });
-    ProcessPostedEvents();
-    told = QString::fromUtf8(testing::internal::GetCapturedStderr().c_str());
-    ASSERT_TRUE(paused);
-    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    ASSERT_NO_FATAL_FAILURE(BatchRunToPause(project, &told));
     EXPECT_TRUE(main->isVisible()) << "a batch run without step files stays open";
     EXPECT_TRUE(told.contains(QString::fromUtf8("программа остается открытой"))) << told.toStdString();
   } else {
-    Restart();
-    OpenFromMenu(project);
-    calls.messageAnswers = {QMessageBox::Yes};
-    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunToPause(project));
     ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
     EXPECT_EQ(calls.messages[0].icon, QMessageBox::Warning);
     EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Ok);

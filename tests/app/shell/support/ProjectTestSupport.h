@@ -248,6 +248,29 @@ protected:
     ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcPaused; }));
     ProcessPostedEvents();
   }
+  // The project opened in a program started afresh and run from "Старт" to
+  // its pause, answering "Да" where the run asks about earlier steps.
+  void OpenAndRunToPause(const QString& project) {
+    Restart();
+    OpenFromMenu(project);
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+  }
+  // The project run as "-r" runs it, in a program started afresh, up to its
+  // pause; told is what the run wrote on its error output. A batch run shows
+  // no box.
+  void BatchRunToPause(const QString& project, QString* told = nullptr) {
+    ::testing::internal::CaptureStderr();
+    Restart({"-r", project});
+    const bool paused = WaitForEvents([&] { return main->CalcState() == CalcPaused; });
+    ProcessPostedEvents();
+    const QString output = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
+    if (told)
+      *told = output;
+    ASSERT_TRUE(paused) << output.toStdString();
+    for (const auto& message : calls.messages)
+      ADD_FAILURE() << "a box in a batch run: " << message.text.toStdString();
+  }
   // Whether another program could take the project now (a "-r" run of it).
   static bool Free(const QString& project) {
     std::unique_ptr<TProjectLock> lock;
