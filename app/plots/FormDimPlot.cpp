@@ -60,8 +60,12 @@ void TFDimPlot::SetModel(TFModel* model) { Model = dynamic_cast<TFBitModel*>(mod
 void TFDimPlot::SaveToStream(TTagStream* stream) {
   TFSimplePlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::DimensionPlot);
-  stream->WriteDouble(LineSlope);
-  stream->WriteDouble(LineIntercept);
+  // Without a line of the user's own, the line is the engine's fit of the
+  // structure shown (another step, another line): only a typed line is a
+  // setting.
+  const bool followsFit = WritingSettingsImage() && !CustomLine;
+  stream->WriteDouble(followsFit ? 0.0 : LineSlope);
+  stream->WriteDouble(followsFit ? 0.0 : LineIntercept);
   stream->WriteBool(CustomLine);
 }
 

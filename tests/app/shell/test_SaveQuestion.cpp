@@ -138,6 +138,7 @@ public:
     ASSERT_NE(cube, nullptr);
     OpenPotentialSection(*main, *cube);
     ASSERT_NO_FATAL_FAILURE(TypeTheNeedle());
+    FitTheDimensionFromTheFirstElements();
     const QList<QAction*> quantities = TimePlotQuantities();
     ASSERT_FALSE(quantities.isEmpty());
     quantities.front()->trigger();
@@ -180,6 +181,19 @@ public:
     Trigger(main->Actions().MIElectrodes);
     calls.whileShown = nullptr;
     ASSERT_EQ(model->Electrodes().size(), 1u);
+  }
+
+  // The dimension plot's line as the student asks for it on a lattice this
+  // small: fitted from the first two elements on (the engine's own bounds
+  // need more elements than the run grows, and it would draw no line).
+  void FitTheDimensionFromTheFirstElements() {
+    calls.whileShown = [](QDialog*) {
+      FParam->ElimbDimMinLength->setText("0");
+      FParam->ElimbDimMinCount->setText("2");
+    };
+    calls.dialogAnswers = {QDialog::Accepted};
+    Trigger(main->Actions().MIModelParams);
+    calls.whileShown = nullptr;
   }
 
   template <class TView> TView* FirstView() const {
@@ -522,6 +536,31 @@ TEST_F(SaveQuestionTest, BrowsingTheStepsOfASavedRunAsksNothing) {
   calls.messageAnswers = {QMessageBox::Cancel};
   main->Actions().Bloaddataprev->trigger();
   EXPECT_EQ(Questions(), 1);
+}
+
+// Each step file of a saved run, opened in a program started afresh, opens as
+// its project at that step, just as the file holds it: closing right after
+// asks nothing (where "Да" would write the step over the project).
+TEST_F(SaveQuestionTest, AStepFileOpenedAndClosedAsksNothing) {
+  ASSERT_NO_FATAL_FAILURE(RunWithEveryWindowSavedAndOpened(true));
+  QStringList stepFiles;
+  for (int step = 0; step < main->StepCounter(); ++step)
+    stepFiles.append(main->StepFileName(step));
+  ASSERT_GE(stepFiles.size(), 4);
+  for (int step = 0; step < stepFiles.size(); ++step) {
+    main.reset();
+    ProcessPostedEvents();
+    StartProgram();
+    calls.fileAnswers = {stepFiles[step]};
+    Trigger(main->Actions().MIOpen);
+    ASSERT_EQ(main->ProjectFileName(), Path());
+    ASSERT_EQ(main->StepCounter(), step + 1);
+    LookAtTheWindows();
+    calls.messageAnswers = {QMessageBox::No};
+    Trigger(main->Actions().FileExitItem);
+    EXPECT_EQ(Questions(), 0) << "step " << step;
+    EXPECT_FALSE(main->isVisible());
+  }
 }
 
 // The student's case end to end: U from 1000 to 900, "Выход", "Да": the
