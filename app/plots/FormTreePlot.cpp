@@ -77,7 +77,10 @@ void TFTreePlot::SaveToStream(TTagStream* stream) {
   TFSimplePlot::SaveToStream(stream);
   stream->SetGroup(TagGroup::TreePlot);
   SaveKeyLists(*stream, SelectedSeries);
-  stream->WriteInt(ChannelIndex);
+  // A channel that follows the pointer follows the picks in the 3D view,
+  // which only look at the tree: only the mode is a setting then.
+  const bool followsPicks = WritingSettingsImage() && ChannelMode == ByPointer;
+  stream->WriteInt(followsPicks ? LastElement : ChannelIndex);
   stream->WriteInt(ChannelMode);
 }
 

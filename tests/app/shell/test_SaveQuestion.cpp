@@ -20,6 +20,7 @@
 #include "model/dialogs/FormParamStud.h"
 #include "plots/FormSimplePlotOptions.h"
 #include "plots/FormTimePlot.h"
+#include "plots/FormTreePlot.h"
 #include "shell/FormOptions.h"
 #include "shell/PlotWindowMakers.h"
 #include "shell/ProgramEditorFrames.h"
@@ -481,6 +482,18 @@ const TLookCase Looks[] = {
      [](SaveQuestionTest&, TFBit3DView& cube) {
        cube.PMIInspctTreeClick();
        Click(*cube.Viewer, CentreOf(*cube.Viewer));
+     }},
+    {"PickATreeElementForTheChannelPlot",
+     [](SaveQuestionTest& a, TFBit3DView& cube) {
+       auto* channels = a.FirstView<TFTreePlot>();
+       ASSERT_NE(channels, nullptr);
+       // The channel plot follows the pointer, as saved.
+       channels->PMILookupChannel->trigger();
+       a.Trigger(a.main->Actions().MISave);
+       const int32_t before = channels->ChannelIndex;
+       cube.PMIInspctTreeClick();
+       Click(*cube.Viewer, CentreOf(*cube.Viewer));
+       EXPECT_NE(channels->ChannelIndex, before) << "the pick reached no element";
      }},
     {"PickSectionPoints",
      [](SaveQuestionTest&, TFBit3DView& cube) {
