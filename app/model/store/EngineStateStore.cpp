@@ -285,6 +285,10 @@ bool WholeTreeImage(const TTagStream& stream, int32_t count) {
   return true;
 }
 
+// How a refusal names node i; made only when a node is refused, not for
+// every node of a tree that is read.
+std::string TreeNodeText(int32_t i) { return "дерево разряда: узел " + std::to_string(i); }
+
 // The engine walks parents towards the roots, indexes cells and steps from a
 // node's position to its neighbours: whatever the lattice, a parent must come
 // earlier (no cycles), a cell and the position along the bounded axis cannot
@@ -293,15 +297,14 @@ bool WholeTreeImage(const TTagStream& stream, int32_t count) {
 void RequireSoundNodes(const TStagedTree& t) {
   for (int32_t i = 0; i < t.count; ++i) {
     const TNode& n = t.nodes[i];
-    const std::string node = "дерево разряда: узел " + std::to_string(i);
     if (n.parent < -1 || n.parent >= i)
-      throw EModelImageError(node + " с неверным родителем");
+      throw EModelImageError(TreeNodeText(i) + " с неверным родителем");
     if (n.cell < 0)
-      throw EModelImageError(node + " вне решетки");
+      throw EModelImageError(TreeNodeText(i) + " вне решетки");
     if (n.y < 0 || std::abs(n.x) > kMaxNodeOffset || std::abs(n.z) > kMaxNodeOffset)
-      throw EModelImageError(node + " с неверным положением");
+      throw EModelImageError(TreeNodeText(i) + " с неверным положением");
     if (n.generation < 0 || n.generation > i)
-      throw EModelImageError(node + " с неверным поколением");
+      throw EModelImageError(TreeNodeText(i) + " с неверным поколением");
   }
 }
 
@@ -319,12 +322,11 @@ void RequireNodesOnLattice(const TStagedTree& t, const TTreeLattice& lattice, bo
     refuse("дерево разряда: неверное число узлов " + std::to_string(t.count));
   for (int32_t i = 0; i < t.count; ++i) {
     const TNode& n = t.nodes[i];
-    const std::string node = "дерево разряда: узел " + std::to_string(i);
     if (n.cell >= cells)
-      refuse(node + " вне решетки");
+      refuse(TreeNodeText(i) + " вне решетки");
     if (n.y >= lattice.n2 ||
         n.cell != WrapModulo(n.x, lattice.n1) + lattice.n1 * (WrapModulo(n.z, lattice.n3) + lattice.n3 * n.y))
-      refuse(node + " с неверным положением");
+      refuse(TreeNodeText(i) + " с неверным положением");
   }
 }
 
