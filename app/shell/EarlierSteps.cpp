@@ -217,6 +217,13 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   return steps;
 }
 
+bool TEarlierSteps::Holds(int step) const {
+  // The last step first.
+  const auto at = std::lower_bound(found.begin(), found.end(), step,
+                                   [](const TFound& each, int wanted) { return each.step > wanted; });
+  return at != found.end() && at->step == step;
+}
+
 bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) const {
   failure.clear();
   const QString path = NoteName(project);

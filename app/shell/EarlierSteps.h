@@ -51,6 +51,8 @@ public:
   // The project whose run left the files: only its own new series replaces them.
   const QString& Project() const { return project; }
   bool IsEmpty() const { return found.empty(); }
+  // Whether the search found the step's file to be the project's step.
+  bool Holds(int step) const;
 
   // Writes the note, whole and flushed, once the new series' first step is
   // written at firstStepWritten (its temporary name) and before it goes in

@@ -32,14 +32,14 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // wherever the program happens to run.
   if (FProjectFileName == Text(NewProjectName) && !MISaveAsClick())
     return false;
+  auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName, firstStep));
   // Files in the series' names that are not this project's steps are not the
   // program's to replace: the run goes without step files rather than over them.
-  const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::Find(FProjectFileName, firstStep);
+  const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::Find(FProjectFileName, firstStep, *earlier);
   if (!inTheWay.IsEmpty()) {
     TellAboutRun(QMessageBox::Warning, inTheWay.Explanation());
     return false;
   }
-  auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName, firstStep));
   if (earlier->IsEmpty())
     return true;
   // No question over steps that another program's project keeps.

@@ -1,5 +1,6 @@
 #include "shell/StepSeriesInTheWay.h"
 
+#include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
 
 #include "base/Utf8Text.h"
@@ -16,20 +17,20 @@ constexpr int kNamesShown = 3;
 
 } // namespace
 
-bool TStepSeriesInTheWay::InTheWay(const QString& projectName, int step) {
+bool TStepSeriesInTheWay::Occupied(const QString& projectName, int step) {
   // A link is looked at itself: what it points to is not what a write replaces.
   struct stat info {};
-  if (lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) != 0 || S_ISDIR(info.st_mode))
-    return false;
-  return !HoldsStepOf(projectName, step);
+  return lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int firstStep) {
+TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int firstStep, const TEarlierSteps& earlier) {
   TStepSeriesInTheWay found;
   found.project = projectName;
-  // Only the step files' own names: a side file is in nobody's way.
+  // Only the step files' own names: a side file is in nobody's way. The
+  // earlier series holds every name that is the project's step, as its
+  // search read them.
   for (int step : StepNumbersBeside(projectName, firstStep, false))
-    if (InTheWay(projectName, step))
+    if (!earlier.Holds(step) && Occupied(projectName, step))
       found.files << QFileInfo(StepFileName(projectName, step)).fileName();
   return found;
 }
@@ -37,7 +38,7 @@ TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int fi
 TStepSeriesInTheWay TStepSeriesInTheWay::AtStep(const QString& projectName, int step) {
   TStepSeriesInTheWay found;
   found.project = projectName;
-  if (InTheWay(projectName, step))
+  if (Occupied(projectName, step) && !HoldsStepOf(projectName, step))
     found.files << QFileInfo(StepFileName(projectName, step)).fileName();
   return found;
 }

@@ -12,11 +12,14 @@
 #include <QString>
 #include <QStringList>
 
+class TEarlierSteps;
+
 class TStepSeriesInTheWay {
 public:
   // The files in the way of the series of the project at projectName from
-  // step firstStep on.
-  static TStepSeriesInTheWay Find(const QString& projectName, int firstStep);
+  // step firstStep on, beside the earlier series found there (which tells
+  // which of the names are the project's steps).
+  static TStepSeriesInTheWay Find(const QString& projectName, int firstStep, const TEarlierSteps& earlier);
   // The file in the way of step `step` alone, when one stands at its name now.
   static TStepSeriesInTheWay AtStep(const QString& projectName, int step);
 
@@ -29,9 +32,9 @@ public:
   QString Explanation() const;
 
 private:
-  // Whether the entry at the step's name is in the way: anything there but a
-  // folder that is not the step itself.
-  static bool InTheWay(const QString& projectName, int step);
+  // Whether anything but a folder stands at the step's name: a write would
+  // replace it.
+  static bool Occupied(const QString& projectName, int step);
 
   QString project;
   QStringList files;

@@ -419,8 +419,9 @@ TEST_P(ForeignNote, RemovesNothing) {
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
   EXPECT_EQ(main->ProjectFileName(), project);
   EXPECT_EQ(StepFileInodes(dir.path(), "proj"), before);
-  if (c.otherUsers)
+  if (c.otherUsers) {
     EXPECT_TRUE(QFileInfo::exists(note)) << "another user's file stays";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -97,11 +97,14 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
   EXPECT_TRUE(told.contains(project)) << told.toStdString();
   for (const char* name : c.told)
     EXPECT_TRUE(told.contains(QString::fromUtf8(name))) << name << " in " << told.toStdString();
-  for (const TPutFile& file : c.put)
-    if (QString::fromUtf8(file.name).endsWith(".hex"))
+  for (const TPutFile& file : c.put) {
+    if (QString::fromUtf8(file.name).endsWith(".hex")) {
       EXPECT_FALSE(told.contains(QString::fromUtf8(file.name))) << file.name;
-  if (c.told.size() > 1)
+    }
+  }
+  if (c.told.size() > 1) {
     EXPECT_TRUE(told.contains(QString::fromUtf8("всего %1").arg(c.told.size()))) << told.toStdString();
+  }
   EXPECT_TRUE(told.contains(QString::fromUtf8("Сохранить как"))) << told.toStdString();
   EXPECT_EQ(main->StepCounter(), 0);
   EXPECT_EQ(main->findChild<QLabel*>("StatusPanel2")->text(), QString::fromUtf8("шаги не записываются"));
