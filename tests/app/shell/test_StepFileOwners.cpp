@@ -145,9 +145,7 @@ class RunOverEarlierSteps : public StepOwnerTest, public ::testing::WithParamInt
 TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
   const QString project = Path("proj.vzt");
   main->MINewClick();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-  main->Model()->SetSaveStageCount(1);
+  StepAtEveryElement();
   main->SetCloseWhenStopped(GetParam().commandLine ? 1 : 0);
   SaveAsFromMenu(project);
   ASSERT_NO_FATAL_FAILURE(RunToPause());

@@ -72,9 +72,7 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
   const TInTheWayCase& c = GetParam();
   const QString project = Path(QString::fromUtf8(c.project));
   ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, c.earlierSteps));
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-  main->Model()->SetSaveStageCount(1);
+  StepAtEveryElement();
   main->SetCloseWhenStopped(c.commandLine ? 1 : 0);
   main->Actions().MISave->trigger();
   for (const TPutFile& file : c.put)
@@ -143,9 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StepOwnerTest, AFileThatComesInTheWayDuringTheRunIsToldOnce) {
   const QString project = Path("run.vzt");
   main->MINewClick();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-  main->Model()->SetSaveStageCount(1);
+  StepAtEveryElement();
   SaveAsFromMenu(project);
   {
     // The series is decided at the start; the pause comes before the first step.

@@ -36,6 +36,13 @@ protected:
     ASSERT_TRUE(WaitForEvents([&] { return main->CalcState() == CalcStopped; }));
     ProcessPostedEvents();
   }
+  // The open project's run pauses at its first event and writes a step file
+  // at every new element.
+  void StepAtEveryElement() {
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    main->Model()->SetSaveStageCount(1);
+  }
   // A new project saved as path that has written steps step files: it
   // stores the step counter steps.
   void ProjectWithSteps(const QString& path, int steps) {
