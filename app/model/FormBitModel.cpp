@@ -262,13 +262,16 @@ void TFBitModel::UpdateLatticeSize() {
   nx = engine->N1;
   ny = engine->N3;
   nz = engine->N2;
+  // The layers carry the fields of the old lattice over, resampled: the
+  // engine's own field arrays still lie in the old lattice's layout until the
+  // next run computes them anew, so they are not copied back. The potential
+  // layer was shifted when it was filled and keeps that shift.
   SyncArrayLayers();
-  // A new size gave the engine its defaults and a reset: the tree and the
-  // fields of the old lattice are gone from it. The windows and the project
-  // take the engine as the change left it, so that no tree of the old lattice
-  // is drawn, or saved against the new one.
-  FillOutputLayers();
-  ShiftPotentialLayer();
+  // A new size gave the engine its defaults and a reset: the tree of the old
+  // lattice is gone from it. The windows and the project take the tree, its
+  // statistics and the layer of its node numbers from the engine, so that no
+  // tree of the old lattice is drawn, or saved against the new one.
+  FillOutputCodeLayers();
   snapshot.Publish(*engine, outputs);
 }
 

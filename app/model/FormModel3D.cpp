@@ -328,12 +328,12 @@ void TFModel3D::FillLayerFromModel(TGObj* layer, int id) {
   std::free(values);
 }
 
-void TFModel3D::FillOutputLayers() {
+void TFModel3D::FillOutputCodeLayers() {
   if (!gis)
     return;
   for (int index = 0; index < gis->GetObjectCount(); ++index) {
     TGObj* o = gis->GetObject(index);
-    if (IsGridLayer(o) && static_cast<TGArray*>(o)->GetModelArrayKind() == ArrayKindOutput)
+    if (IsGridLayer(o) && static_cast<TGArray*>(o)->GetModelArrayKind() == ArrayKindOutput && IsCodeLayer(o->GetCode()))
       FillLayerFromModel(o, o->GetCode());
   }
 }

@@ -79,9 +79,11 @@ protected:
   virtual std::optional<TLevelMap> CodeLevels(int /*id*/) const { return std::nullopt; }
   bool IsCodeLayer(int id) const { return CodeLevels(id).has_value(); }
   TGObj* FindLayer(int id) const;
-  // Copies the model's data into its output layers, as a refresh does; the
-  // input layers keep what they hold.
-  void FillOutputLayers();
+  // Copies the model's data into its output layers of codes, as a refresh
+  // does. Codes such as node numbers name things of the model's own lattice,
+  // which a resampled layer cannot follow; the output layers of values and
+  // all input layers keep what they hold.
+  void FillOutputCodeLayers();
   // The value of cell (i, j, k) of the volume layer with the code.
   bool LayerCellValue(int code, int i, int j, int k, double& value) const;
 

@@ -1,8 +1,9 @@
 // A change of the node counts after a run leaves the engine without a tree:
 // the project then saves what the engine holds, so it opens again, and the 3D
 // view draws the new lattice without the old tree. Cells of another size keep
-// the tree, in the engine and in the project. A project that earlier builds
-// saved with the tree of the old lattice opens without that tree.
+// the tree, in the engine and in the project. The field layers carry the
+// run's fields over to the new lattice, resampled. A project that earlier
+// builds saved with the tree of the old lattice opens without that tree.
 #include "support/CraftedBodies.h"
 #include "support/ProjectTestSupport.h"
 #include "shell/actions/MainActions.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <vector>
 #include "../../support/CaseName.h"
@@ -60,6 +62,52 @@ std::vector<double> StructureLayer(TGIS& gis) {
 
 std::vector<double> StructureInEngine(const THeap& h) {
   return std::vector<double>(h.NodeOfCell, h.NodeOfCell + h.N1 * h.N2 * h.N3);
+}
+
+// A volume layer's grid, place and values.
+struct TVolume {
+  int nx = 0, ny = 0, nz = 0;
+  double x = 0, y = 0, z = 0, dx = 0, dy = 0, dz = 0;
+  std::vector<double> values;
+};
+
+TVolume VolumeOf(TGIS& gis, int code) {
+  auto* layer = dynamic_cast<TGArray3D*>(gis.FindArrayByCode(code));
+  if (!layer || !layer->GetVolumeData())
+    return {};
+  return {layer->GetNX(), layer->GetNY(),
+          layer->GetNZ(), layer->GetX(),
+          layer->GetY(),  layer->GetZ(),
+          layer->GetDX(), layer->GetDY(),
+          layer->GetDZ(), std::vector<double>(layer->GetVolumeData(), layer->GetVolumeData() + layer->GetCellCount())};
+}
+
+// The values as a volume layer of that grid and place resamples them onto
+// another count of cells.
+std::vector<double> Resampled(TGIS& gis, const TVolume& v, int nx, int ny, int nz) {
+  TGArray3D a(&gis, v.nx, v.ny, v.nz, 0);
+  a.SetX(v.x);
+  a.SetY(v.y);
+  a.SetZ(v.z);
+  a.SetDX(v.dx);
+  a.SetDY(v.dy);
+  a.SetDZ(v.dz);
+  a.SetData(v.values.data());
+  a.Resize(nx, ny, nz);
+  return std::vector<double>(a.GetVolumeData(), a.GetVolumeData() + a.GetCellCount());
+}
+
+// The rms of the difference relative to the rms of the expectation; 1 when
+// the sizes differ.
+double RelativeRmsDifference(const std::vector<double>& actual, const std::vector<double>& expected) {
+  if (actual.size() != expected.size() || expected.empty())
+    return 1;
+  double difference = 0, scale = 0;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    difference += (actual[i] - expected[i]) * (actual[i] - expected[i]);
+    scale += expected[i] * expected[i];
+  }
+  return scale > 0 ? std::sqrt(difference / scale) : std::sqrt(difference);
 }
 
 // The data of the model's record (group, id) in the plain image of a project.
@@ -122,6 +170,22 @@ protected:
     ASSERT_EQ(Engine().CellSize1, cellSize);
   }
 
+  // The node counts along x, y (height) and z (depth) typed into "Параметры
+  // модели ...", OK.
+  void ChangeNodeCounts(int alongX, int alongY, int alongZ) {
+    calls.whileShown = [&](QDialog*) {
+      FParam->Emx->setText(QString::number(alongX));
+      FParam->Emy->setText(QString::number(alongY));
+      FParam->Emz->setText(QString::number(alongZ));
+    };
+    calls.dialogAnswers = {QDialog::Accepted};
+    main->Actions().MIModelParams->trigger();
+    calls.whileShown = nullptr;
+    ASSERT_EQ(Engine().N1, alongX);
+    ASSERT_EQ(Engine().N2, alongY);
+    ASSERT_EQ(Engine().N3, alongZ);
+  }
+
   TNeedleModelMaker needleLab{25};
   TDialogScope<TFParam> param{FParam};
 };
@@ -170,6 +234,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, LatticeChangeAfterARun,
                                            TLatticeCase{"25 to 29 nodes", 29, false},
                                            TLatticeCase{"25 to 21 nodes", 21, false},
                                            TLatticeCase{"cells twice as wide", 25, true}),
+                         CaseName());
+
+struct TFieldCase {
+  const char* name;
+  int alongX, alongY, alongZ; // typed for the needle lab's 25 x 10 x 25 nodes
+};
+
+class FieldAfterACountChange : public LatticeChangeTest, public ::testing::WithParamInterface<TFieldCase> {};
+
+// The potential layer of the stopped needle lab, after other node counts in
+// "Параметры модели ...", shows the run's field resampled onto the new
+// lattice, the way a volume layer resamples itself, rather than the engine's
+// memory of the old lattice (bands across the section, or nothing after a
+// change of the height or depth); "Сохранить" keeps it, and the project
+// opens with it.
+TEST_P(FieldAfterACountChange, ShowsTheOldFieldResampledAndSavesIt) {
+  const TFieldCase& c = GetParam();
+  const QString project = Path("needle-lab.vzt");
+  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+  ASSERT_EQ(Engine().N2, 10);
+  ASSERT_EQ(Engine().N3, 25);
+  const TVolume run = VolumeOf(*main->Gis(), ArrayPotential);
+  ASSERT_FALSE(run.values.empty());
+  ASSERT_GT(RelativeRmsDifference(run.values, std::vector<double>(run.values.size(), run.values[0])), 0.01)
+      << "the run's field is not flat";
+
+  ASSERT_NO_FATAL_FAILURE(ChangeNodeCounts(c.alongX, c.alongY, c.alongZ));
+  // The layers' grid: x columns, z rows, y levels.
+  const std::vector<double> expected = Resampled(*main->Gis(), run, c.alongX, c.alongZ, c.alongY);
+  const TVolume shown = VolumeOf(*main->Gis(), ArrayPotential);
+  EXPECT_LT(RelativeRmsDifference(shown.values, expected), 1e-9);
+
+  main->Actions().MISave->trigger();
+  Restart();
+  OpenFromMenu(project);
+  ASSERT_EQ(main->ProjectFileName().toStdString(), project.toStdString());
+  EXPECT_EQ(VolumeOf(*main->Gis(), ArrayPotential).values, shown.values);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldAfterACountChange,
+                         ::testing::Values(TFieldCase{"x 25 to 29", 29, 10, 25}, TFieldCase{"x 25 to 21", 21, 10, 25},
+                                           TFieldCase{"y 10 to 13", 25, 13, 25}, TFieldCase{"z 25 to 19", 25, 10, 19}),
                          CaseName());
 
 struct TEarlierBuildCase {
