@@ -14,6 +14,7 @@
 #include "data/Stream.h"
 #include "data/TagStream.h"
 #include "model/store/ModelImageError.h"
+#include "model/store/NodesLattice.h"
 #include "data/FiniteValue.h"
 
 namespace {
@@ -310,10 +311,12 @@ void RequireSoundNodes(const TStagedTree& t) {
 
 // On the lattice every node has a cell of its own, and its position (axes 1
 // and 3 any number of periods away) names that cell. A whole image that is
-// sound but not on the lattice holds the tree of another lattice.
+// sound, not on the lattice but with all its nodes on one other lattice holds
+// the tree of that lattice; one node off every lattice, or nodes that fit
+// several, make it a damaged image like any other.
 void RequireNodesOnLattice(const TStagedTree& t, const TTreeLattice& lattice, bool whole) {
-  const auto refuse = [whole](const std::string& why) {
-    if (whole)
+  const auto refuse = [&](const std::string& why) {
+    if (whole && OnlyLatticeOfNodes(t.nodes))
       throw ETreeOffLattice(why);
     throw EModelImageError(why);
   };

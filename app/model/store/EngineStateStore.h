@@ -66,8 +66,8 @@ struct TTreeLattice {
 };
 inline TTreeLattice TreeLatticeOf(const THeap& heap) { return {heap.N1, heap.N2, heap.N3}; }
 // A tree image whole as the writer writes it and sound on its own, whose
-// nodes do not lie on the lattice it was read against: the tree of another
-// lattice, not a damaged one.
+// nodes do not lie on the lattice it was read against but all on one other
+// lattice: the tree of that lattice, not a damaged one.
 class ETreeOffLattice : public EModelImageError {
 public:
   using EModelImageError::EModelImageError;

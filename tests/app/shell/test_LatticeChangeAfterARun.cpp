@@ -3,7 +3,8 @@
 // view draws the new lattice without the old tree. Cells of another size keep
 // the tree, in the engine and in the project. The field layers carry the
 // run's fields over to the new lattice, resampled. A project that earlier
-// builds saved with the tree of the old lattice opens without that tree.
+// builds saved with the tree of the old lattice opens without that tree; one
+// whose tree is damaged is refused.
 #include "support/CraftedBodies.h"
 #include "support/ProjectTestSupport.h"
 #include "shell/actions/MainActions.h"
@@ -11,6 +12,8 @@
 #include "gis/GArray3D.h"
 #include "gis/GIS.h"
 #include "model/breakdown/EngineArrays.h"
+#include "model/store/EngineStateStore.h"
+#include "TreeOwner.h"
 #include "model/dialogs/FormParam.h"
 #include "shell/ViewMakers.h"
 #include "views3d/FormBit3DView.h"
@@ -22,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 #include "../../support/CaseName.h"
 
@@ -119,6 +125,60 @@ std::vector<uint8_t> ModelRecordData(const std::vector<uint8_t>& plain, int32_t 
     if (record.group == group && record.id == id)
       return record.data;
   return {};
+}
+
+// Where a node lies and the cell it names.
+struct TPlaced {
+  int32_t x, y, z, cell;
+};
+
+// A tree image of nodes placed so, each the child of the one before.
+std::vector<uint8_t> TreeImageOf(const std::vector<TPlaced>& placed) {
+  korvane::TreeOwner tree;
+  TTreeSetSize(&*tree, static_cast<int32_t>(placed.size()));
+  tree->count = static_cast<int32_t>(placed.size());
+  for (int32_t i = 0; i < tree->count; ++i) {
+    TNode& n = tree->nodes[i];
+    n = TNode{};
+    n.x = placed[i].x;
+    n.y = placed[i].y;
+    n.z = placed[i].z;
+    n.cell = placed[i].cell;
+    n.parent = i - 1;
+    n.generation = i;
+  }
+  TMemoryStream bytes;
+  {
+    TTagStream image(&bytes, TagStreamWrite);
+    WriteTreeLimbs(image, *tree);
+    image.Commit();
+  }
+  return bytes.TakeBytes();
+}
+
+// The tree image with the value of its last node in the column record id
+// (x 2, y 3, z 4, cell 5) given by change from the node's position and cell.
+std::vector<uint8_t> WithLastNode(const std::vector<uint8_t>& treeImage, int32_t id,
+                                  const std::function<int32_t(const TNode&)>& change) {
+  TMemoryStream stream(treeImage);
+  TTagStream tree(&stream, TagStreamRead);
+  std::vector<TTagRecord> records = tree.Records();
+  const auto column = [&](int32_t column) -> std::vector<uint8_t>& {
+    for (TTagRecord& record : records)
+      if (record.id == column)
+        return record.data;
+    throw std::runtime_error("no column " + std::to_string(column));
+  };
+  const size_t last = column(5).size() - 4;
+  TNode node{};
+  node.x = GetInt32LE(column(2).data() + last);
+  node.y = GetInt32LE(column(3).data() + last);
+  node.z = GetInt32LE(column(4).data() + last);
+  node.cell = GetInt32LE(column(5).data() + last);
+  PutInt32LE(column(id).data() + last, change(node));
+  std::vector<uint8_t> image;
+  crafted::AppendImage(image, records);
+  return image;
 }
 
 class LatticeChangeTest : public ProjectWindowTest {
@@ -328,5 +388,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, EarlierBuildProject,
                          ::testing::Values(TEarlierBuildCase{"opened from the menu", false},
                                            TEarlierBuildCase{"batch run", true}),
                          CaseName());
+
+struct TDamagedTreeCase {
+  const char* name;
+  // The tree record of the saved project from that of its run and the cells of its lattice.
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& treeOfTheRun, int32_t cells)> damage;
+};
+
+class DamagedTree : public LatticeChangeTest, public ::testing::WithParamInterface<TDamagedTreeCase> {};
+
+// A stopped project whose tree no single lattice explains is a damaged file,
+// not the tree of an old lattice: "Открыть" refuses it, naming the damage, and
+// the open project and the file stay as they were.
+TEST_P(DamagedTree, IsRefusedAndTheFileStaysWhole) {
+  const QString project = Path("needle-lab.vzt");
+  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+  main->Actions().MISave->trigger();
+  const std::vector<uint8_t> treeOfTheRun =
+      ModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord);
+  ASSERT_FALSE(treeOfTheRun.empty());
+  const int32_t nodes = Engine().Nodes.count;
+  ASSERT_GT(nodes, 1) << "the run grew a tree";
+  const QString damaged = Path("damaged.vzt");
+  ASSERT_TRUE(crafted::WriteEnvelope(
+      damaged.toStdString(), crafted::TEnvelope::Packed,
+      crafted::WithModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord,
+                                   GetParam().damage(treeOfTheRun, Engine().N1 * Engine().N2 * Engine().N3), 0)));
+  const std::vector<uint8_t> onDisk = ReadBytes(damaged);
+  calls.messages.clear();
+
+  OpenFromMenu(damaged);
+  ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+  EXPECT_TRUE(calls.messages[0].text.startsWith(QString::fromUtf8("Неправильный формат файла")))
+      << Messages().toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("дерево разряда"))) << Messages().toStdString();
+  EXPECT_EQ(main->ProjectFileName().toStdString(), project.toStdString());
+  EXPECT_EQ(Engine().Nodes.count, nodes);
+  EXPECT_EQ(ReadBytes(damaged), onDisk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedTree,
+    ::testing::Values(TDamagedTreeCase{"one node in another cell of its lattice",
+                                       [](const std::vector<uint8_t>& tree, int32_t cells) {
+                                         return WithLastNode(tree, 5,
+                                                             [cells](const TNode& n) { return (n.cell + 1) % cells; });
+                                       }},
+                      // A cell lies at least as many cells along as the rows below it, on any lattice.
+                      TDamagedTreeCase{"one node above every row its cell can be in",
+                                       [](const std::vector<uint8_t>& tree, int32_t) {
+                                         return WithLastNode(tree, 3, [](const TNode& n) { return n.cell + 1; });
+                                       }},
+                      // Two nodes side by side in the first row, at z 1, each in cell x + 30:
+                      // they are on every lattice of 30 nodes along x and more than one
+                      // along z, and not on the project's.
+                      TDamagedTreeCase{"nodes that fit several lattices",
+                                       [](const std::vector<uint8_t>&, int32_t) {
+                                         return TreeImageOf({{3, 0, 1, 33}, {4, 0, 1, 34}});
+                                       }}),
+    CaseName());
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "StoreTestSupport.h"
 #include "model/store/EngineStateStore.h"
@@ -370,6 +371,58 @@ TEST(TreeLimbs, RejectsNodesTheEngineCouldNotWalk) {
   ReadTree(ImageOf(records), *b);
   EXPECT_EQ(b->count, 5);
   EXPECT_EQ(b->capacity, 100 + EngineImage::kTreeGrowth);
+}
+
+// A tree that is whole and sound but not on the lattice it is read against is
+// the tree of another lattice only when all its nodes fit one: the loader may
+// leave that out of a stopped project; any other is damaged and refused.
+TEST(TreeLimbs, TellsTheTreeOfAnotherLatticeFromADamagedOne) {
+  struct Case {
+    const char* what;
+    TTreeLattice lattice;                                // read against
+    std::function<void(std::vector<TTagRecord>&)> alter; // the tree of FillTree
+    bool ofAnotherLattice;
+  };
+  const auto put = [](std::vector<TTagRecord>& r, int32_t id, int32_t node, int32_t value) {
+    PutInt32LE(r[id].data.data() + 4 * node, value);
+  };
+  const Case cases[] = {
+      {"fewer nodes along axis 1", {4, 4, 5}, [](auto&) {}, true},
+      {"more nodes along axis 3", {5, 4, 7}, [](auto&) {}, true},
+      {"fewer rows", {5, 3, 5}, [](auto&) {}, true},
+      {"one node in another cell of its lattice", kTreeLattice, [&](auto& r) { put(r, 5, 1, 0); }, false},
+      {"one node above every row its cell can be in", kTreeLattice, [&](auto& r) { put(r, 3, 4, 18); }, false},
+      // Read against fewer rows, with node 4 one period on from node 0
+      // along axes 1 and 3: a position of its lattice that names node 0's cell.
+      {"two nodes in one cell",
+       {5, 3, 5},
+       [&](auto& r) {
+         put(r, 2, 4, 3);
+         put(r, 4, 4, 5);
+         put(r, 5, 4, 3);
+       },
+       false},
+  };
+  TreeOwner a;
+  FillTree(*a, 5, 5);
+  const std::vector<uint8_t> good = TreeImage(*a);
+  for (const Case& c : cases) {
+    std::vector<TTagRecord> records = RecordsOf(good);
+    c.alter(records);
+    const std::vector<uint8_t> image = ImageOf(records);
+    TMemoryStream stream(image);
+    TTagStream tags(&stream, TagStreamRead);
+    TreeOwner b;
+    try {
+      ReadTreeLimbs(tags, *b, c.lattice);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const ETreeOffLattice&) {
+      EXPECT_TRUE(c.ofAnotherLattice) << c.what;
+    } catch (const EModelImageError&) {
+      EXPECT_FALSE(c.ofAnotherLattice) << c.what;
+    }
+    EXPECT_EQ(b->count, 0) << c.what;
+  }
 }
 
 // --- lattice state image ------------------------------------------------------
