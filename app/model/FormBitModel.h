@@ -132,9 +132,10 @@ public:
   // discards it when the project could not be written, so that the project
   // and its side file always belong together. A failed commit says why
   // through GetSideFileFailure and keeps the side file written, for the writer
-  // to discard or to abandon.
+  // to discard or to abandon. With place OnlyIfFree the side file takes its
+  // name only while no file stands there (errno EEXIST when one came since).
   void DeferSideFile(bool defer);
-  bool CommitSideFile();
+  bool CommitSideFile(TSiblingTempFile::TPlace place = TSiblingTempFile::TPlace::Replace);
   void DiscardSideFile();
   // Leaves the written side file beside its place, uncommitted; returns its
   // name ("" when none was written).

@@ -7,6 +7,8 @@
 
 #include <TreeOwner.h>
 
+#include <cerrno>
+
 namespace {} // namespace
 
 void TFBitModel::Save(TTagStream& stream) {
@@ -39,16 +41,18 @@ std::string TFBitModel::SideFileName() const { return LatticeSideFileName(projec
 
 void TFBitModel::DeferSideFile(bool defer) { deferSideFile = defer; }
 
-bool TFBitModel::CommitSideFile() {
+bool TFBitModel::CommitSideFile(TSiblingTempFile::TPlace place) {
   if (!pendingSideFile || !pendingSideFile->IsPending()) {
     pendingSideFile.reset();
     return true;
   }
-  if (pendingSideFile->Commit(&sideFileFailure)) {
+  if (pendingSideFile->Commit(&sideFileFailure, place)) {
     pendingSideFile.reset();
     return true;
   }
+  const int error = errno;
   sideFileError = std::string(kSideFileWriteError) + sideFileFailure;
+  errno = error;
   return false;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/EarlierSteps.h"
 
+#include "shell/OwnFiles.h"
 #include "shell/Projectfile.h"
 #include "shell/StepFiles.h"
 
@@ -137,21 +138,17 @@ private:
   int fd;
 };
 
-// Whether info describes a regular file of the user the program runs as: only
-// such a file at the note's name is the program's own note. Anyone who can
-// write the folder can put another there; one of another user the program
-// must neither act on nor remove.
-bool OwnRegularFile(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_uid == geteuid(); }
-
-// The note's text, when a regular file of this user no larger than the
-// largest note stands at path. Checked and read on one descriptor, opened
-// without following a link and without waiting (a FIFO would hold the open for
-// ever): nothing can be put in its place between the check and the read, and
-// a larger file is refused by its size without a byte read.
+// The note's text, when a regular file of this user that nobody else may
+// write (OwnFile), no larger than the largest note, stands at path. Checked
+// and read on one descriptor, opened without following a link and without
+// waiting (a FIFO would hold the open for ever): nothing can be put in its
+// place between the check and the read, and a larger file is refused by its
+// size without a byte read.
 bool ReadOwnNote(const QString& path, std::string& text) {
   const TDescriptor file(open(Encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !OwnRegularFile(info) || info.st_size > kNoteLimit)
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !OwnFile(info, TOwnFileUse::Trust) ||
+      info.st_size > kNoteLimit)
     return false;
   text.resize(static_cast<size_t>(info.st_size));
   size_t done = 0;
@@ -197,9 +194,7 @@ QString TEarlierSteps::NoteName(const QString& projectName) {
 
 QString TEarlierSteps::StepFile(int step) const { return StepFileName(project, step); }
 
-QString TEarlierSteps::SideFile(int step) const {
-  return QString::fromStdString(LatticeSideFileName(ProjectFileBase(StepFile(step).toStdString())));
-}
+QString TEarlierSteps::SideFile(int step) const { return StepSideFileName(project, step); }
 
 TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   TEarlierSteps steps;
@@ -234,7 +229,7 @@ bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) 
   // The note goes in place by a rename, which would take down whatever stands
   // at its name: only a note of this program's own may stand there.
   struct stat there {};
-  if (lstat(Encoded(path).constData(), &there) == 0 && !OwnRegularFile(there)) {
+  if (lstat(Encoded(path).constData(), &there) == 0 && !OwnFile(there, TOwnFileUse::Replace)) {
     failure = path + ": " +
               (S_ISDIR(there.st_mode)   ? SystemReason(EISDIR)
                : S_ISREG(there.st_mode) ? Text("файл другого пользователя")
@@ -251,7 +246,9 @@ bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) 
   for (const TFound& step : found)
     note += std::to_string(step.step) + ' ' + Hex(step.stepFile) + ' ' + Hex(step.sideFile) + '\n';
   try {
-    TSaveFileStream stream(Encoded(path).toStdString());
+    // Its owner's alone, whatever the umask: a note that others may write
+    // is never acted on.
+    TSaveFileStream stream(Encoded(path).toStdString(), TSiblingTempFile::TAccess::OwnerOnly);
     stream.Write(note.data(), note.size());
     if (stream.Commit())
       return true;

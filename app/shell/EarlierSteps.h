@@ -20,10 +20,12 @@
 // it goes, removing nothing.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
-// can write it can put a file at the note's name. So a note is only acted on
-// while it is a regular file of the user the program runs as, no larger than
-// the largest note the program writes; and of the files it names, only those
-// that are, at that moment, the project's steps by the rule above go.
+// can write it can put a file at the note's name. So the note is written
+// readable and writable by its owner alone, and only acted on while it is a
+// regular file of the user the program runs as that nobody else may write,
+// no larger than the largest note the program writes; and of the files it
+// names, only those that are, at that moment, the project's steps by the
+// rule above go.
 // Anything else at the note's name is left where it is, removing nothing.
 
 #include <QString>
@@ -92,7 +94,8 @@ private:
   };
   struct TNote;
   // The note beside the project at projectName, when a regular file of this
-  // user's, no larger than the largest note, holds one.
+  // user's that nobody else may write, no larger than the largest note,
+  // holds one.
   static bool ReadNote(const QString& projectName, TNote& note);
   QString StepFile(int step) const;
   QString SideFile(int step) const;

@@ -16,6 +16,7 @@
 #include "shell/Projectfile.h"
 #include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
+#include "shell/StepSeriesInTheWay.h"
 #include "shell/ToolIcons.h"
 #include "shell/ViewFactory.h"
 #include "shell/actions/MainActions.h"
@@ -796,13 +797,14 @@ bool TFMain::SaveStep() {
   // beside replaces nothing here.
   if (FEarlierSteps && FEarlierSteps->Project() != StepBaseName())
     FEarlierSteps.reset();
-  if (!StepPlaceIsFree(FStepCounter))
+  TFreeStepNames place;
+  if (!StepPlaceIsFree(FStepCounter, place))
     return false;
   // The first step notes the replacement before it goes in place: a program
   // killed between the step and the removal leaves the note, and the next
   // open finishes it.
   ++FStepCounter;
-  if (FProjectFiles->WriteStepFile(*this, name, FEarlierSteps.get())) {
+  if (FProjectFiles->WriteStepFile(*this, name, FEarlierSteps.get(), place)) {
     // Writing the step cleared the parts' flags, but the project file itself
     // still lacks the run: closing must still offer to save it.
     FModified = true;

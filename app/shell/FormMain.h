@@ -38,6 +38,7 @@ class TFSimpleView;
 class TF3DView;
 class TGIS;
 class TFModel;
+struct TFreeStepNames;
 class TProjectFiles;
 class TEarlierSteps;
 class TCloneSet;
@@ -415,8 +416,9 @@ private:
   void DecideStepFiles(int firstStep = 0);
   bool AskForStepFiles(int firstStep);
   // Whether the step may be written at its name: false, the series declined
-  // and the student told, where a file that is no step of the project stands.
-  bool StepPlaceIsFree(int step);
+  // and the student told, where a file that is no step of the project stands;
+  // place tells which of the step's names are free.
+  bool StepPlaceIsFree(int step, TFreeStepNames& place);
   // The end of a batch run without step files: it stays open and says why.
   void KeepBatchRunOpen();
   // A new series, to be decided at its first step.

@@ -65,11 +65,11 @@ bool TFMain::AskForStepFiles(int firstStep) {
   return true;
 }
 
-bool TFMain::StepPlaceIsFree(int step) {
+bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
   // Whatever came to stand at the step's name since the series was decided:
   // only a step of this project is written over, the earlier series the
   // student agreed to replace being steps of it too.
-  const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::AtStep(StepBaseName(), step);
+  const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::AtStep(StepBaseName(), step, &place);
   if (inTheWay.IsEmpty())
     return true;
   // Said once: the series goes on declined, so no later autosave point comes here.

@@ -10,8 +10,10 @@
 #include "shell/FormInfo.h"
 #include "shell/FormMain.h"
 #include "shell/ProjectBodyBounds.h"
+#include "shell/OwnFiles.h"
 #include "shell/ProjectLock.h"
 #include "shell/StepFiles.h"
+#include "shell/StepSeriesInTheWay.h"
 #include "shell/Projectfile.h"
 #include "model/breakdown/ProjectBase.h"
 #include "model/store/LatticeSideFile.h"
@@ -20,6 +22,9 @@
 #include "base/WindowPlacement.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMdiArea>
@@ -29,9 +34,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -272,10 +281,61 @@ std::vector<std::string> PairHalfTargets(const std::string& folder) {
   return targets;
 }
 
+// Whether name is one the program makes for a write of one of the project's
+// steps beside the step's own: "~gfm." + its step file's or side file's name
+// + "." + six letters or digits (the write's temporary file, or the file it
+// replaced kept under a second name), or "." + either name + ".lock" (the
+// write's lock files).
+bool NamedForAStepWrite(const QString& name, const QString& projectName) {
+  constexpr int kLockLength = 5; // ".lock"
+  constexpr int kSuffixLength = 6;
+  const QString prefix = TSiblingTempFile::Prefix;
+  const int suffix = name.lastIndexOf('.');
+  if (name.startsWith('.') && name.endsWith(".lock"))
+    return IsStepFileOf(name.mid(1, name.size() - 1 - kLockLength), projectName);
+  if (!name.startsWith(prefix) || suffix <= prefix.size() || name.size() - suffix - 1 != kSuffixLength)
+    return false;
+  for (QChar c : QStringView(name).mid(suffix + 1))
+    if (c.unicode() > 127 || !c.isLetterOrNumber())
+      return false;
+  return IsStepFileOf(name.mid(prefix.size(), suffix - prefix.size()), projectName);
+}
+
+// Removes the file at path when it is a regular file of this user's that no
+// program holds (a write under way holds its temporary files, a program
+// writing a step its lock files): what a killed write left.
+void RemoveUnheld(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  struct stat opened {};
+  struct stat named {};
+  if (fstat(fd, &opened) == 0 && OwnFile(opened, TOwnFileUse::Replace) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+    unlink(name.constData());
+  close(fd);
+}
+
+// What interrupted writes of the project's steps left beside it under the
+// program's own names (NamedForAStepWrite), for the program that holds the
+// project: no other writes its steps then. The lattice written for a step
+// ("~gfm.pair.", which none of those names starts with) is not among them:
+// one with no file left to belong to went already (OrphanedSideFile), and one
+// beside its step file in place may be the only lattice of that step (a
+// write killed between the two), which the step's open takes.
+void RemoveStepWriteLeftovers(const QString& projectName) {
+  const QDir folder = QFileInfo(projectName).dir();
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (NamedForAStepWrite(name, projectName))
+      RemoveUnheld(folder.filePath(name));
+}
+
 // What killed saves of this project and its step files left beside it, once
 // the model had its chance to recover a side file that a kill kept from its
-// place. Other programs' saves under way hold their files and stay.
-void RemoveLeftoversOf(const QString& path, const QString& projectName) {
+// place, and what killed step writes left, where this program holds the
+// project. Other programs' saves under way hold their files and stay.
+void RemoveLeftoversOf(TFMain& main, const QString& path, const QString& projectName) {
   const std::string opened = path.toStdString();
   RemoveSiblingTempsOf(opened);
   RemoveSiblingTempsOf(LatticeSideFileName(ProjectFileBase(opened)));
@@ -285,6 +345,8 @@ void RemoveLeftoversOf(const QString& path, const QString& projectName) {
   for (const std::string& side : PairHalfTargets(folder))
     if (OrphanedSideFile(side, projectBase))
       RemoveSiblingTempsOf(side);
+  if (main.ProjectLock() && main.ProjectLock()->Covers(projectName.toStdString()))
+    RemoveStepWriteLeftovers(projectName);
   RemoveStaleSiblingTemps(folder);
 }
 
@@ -487,11 +549,19 @@ bool HoldsProjectOf(TFMain& main, const TEarlierSteps& steps, const QString& out
 
 QString EarlierStepsKept() { return Text("Шаг расчета не записан, файлы шагов прежнего расчета остались прежними."); }
 
+// How a file of the write takes its name: only while still free where the
+// step's check found it free, else by a move that may replace (a project
+// save, the project's own step, the earlier series the student replaces).
+TSiblingTempFile::TPlace PlaceOf(const TFreeStepNames* place, bool TFreeStepNames::*free) {
+  return place && place->*free ? TSiblingTempFile::TPlace::OnlyIfFree : TSiblingTempFile::TPlace::Replace;
+}
+
 } // namespace
 
-bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) { return Write(main, path, nullptr); }
+bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) { return Write(main, path, nullptr, nullptr); }
 
-bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierSteps* replacing) {
+bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierSteps* replacing,
+                              const TFreeStepNames* place) {
   const std::string name = path.toStdString();
   // A project named like its own side file would be overwritten by it, and
   // so would its step files.
@@ -542,9 +612,14 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
           return false;
         }
       },
-      &oldProject, announce);
+      &oldProject, announce, PlaceOf(place, &TFreeStepNames::stepFileFree));
   const int reason = errno;
   bool sideFailed = false;
+  // A file that came to a name of the step that was free: the step is not
+  // written, and the series goes on declined as for a file in its way.
+  QString came;
+  if (!written && reason == EEXIST && place && place->stepFileFree && QFileInfo::exists(path))
+    came = path;
   if (bit) {
     bit->DeferSideFile(false);
     sideFailed = !bit->GetSideFileError().empty();
@@ -553,10 +628,21 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
       oldProject.Abandon();
       return false;
     }
-    if (written)
-      sideFailed = !bit->CommitSideFile();
-    else
+    if (written) {
+      sideFailed = !bit->CommitSideFile(PlaceOf(place, &TFreeStepNames::sideFileFree));
+      if (sideFailed && errno == EEXIST && place && place->sideFileFree && oldProject.Restore()) {
+        bit->DiscardSideFile();
+        came = QString::fromStdString(bit->SideFileName());
+      }
+    } else {
       bit->DiscardSideFile();
+    }
+  }
+  if (!came.isEmpty()) {
+    flags.Restore();
+    main.DeclineStepFiles(QMessageBox::Warning,
+                          TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation());
+    return false;
   }
   if (written && !sideFailed) {
     // The project's own file stays the program's while it is open.
@@ -605,12 +691,13 @@ bool TProjectFileStore::HoldForStepFiles(TFMain& main, const QString& path) {
   return true;
 }
 
-bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing) {
+bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing,
+                                      const TFreeStepNames& place) {
   if (!HoldForStepFiles(main, path))
     return false;
   if (replacing && !HoldsProjectOf(main, *replacing, EarlierStepsKept()))
     return false;
-  return Write(main, path, replacing);
+  return Write(main, path, replacing, &place);
 }
 
 bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
@@ -710,7 +797,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
     return false;
   }
   main.SetStatusText(0, QString());
-  RemoveLeftoversOf(path, projectName);
+  RemoveLeftoversOf(main, path, projectName);
   // A new series killed between its first step and the removal of the
   // earlier run's steps: the removal is finished by whoever holds the project.
   if (taken.lock)
@@ -772,7 +859,7 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path) {
   gis->SetModified(false);
   loaded->SetModified(false);
   main.SetModified(false);
-  RemoveLeftoversOf(path, KeptNameOf(path, values));
+  RemoveLeftoversOf(main, path, KeptNameOf(path, values));
   ReportSideFile(main, loaded);
   ReportLeftOut(main, loaded);
   return true;

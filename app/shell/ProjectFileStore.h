@@ -58,7 +58,8 @@ public:
   // series, are refused (the user told) unless this program holds the lock of
   // the project whose steps they are; a note or a file that cannot be written
   // or removed is told too.
-  bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing) override;
+  bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing,
+                     const TFreeStepNames& place) override;
   bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
   bool LoadResultData(TFMain& main, const QString& path) override;
 
@@ -68,8 +69,9 @@ public:
 
 private:
   // Writes the project or one of its step files (the first step of a series
-  // that replaces an earlier one with replacing).
-  bool Write(TFMain& main, const QString& path, const TEarlierSteps* replacing);
+  // that replaces an earlier one with replacing; with place, the step's names
+  // that were free are taken only while still free).
+  bool Write(TFMain& main, const QString& path, const TEarlierSteps* replacing, const TFreeStepNames* place);
   std::unique_ptr<TFModel> MakeModel() const;
   // A model that reads the file at the path; without electrode records of its
   // own it takes those of the open project.

@@ -5,6 +5,7 @@
 #include <QString>
 
 class TEarlierSteps;
+struct TFreeStepNames;
 class TFMain;
 class TFModel;
 class TFSimpleView;
@@ -20,8 +21,11 @@ public:
   virtual bool HoldForStepFiles(TFMain& main, const QString& path) = 0;
   // Writes a numbered step file of the open project. The first step of a
   // series that replaces the step files of an earlier run (replacing) notes
-  // so beside the project before it goes in place.
-  virtual bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing) = 0;
+  // so beside the project before it goes in place. Its names that place
+  // found free are taken only while still free: where a file came there
+  // since, nothing is written and the series is declined, the student told.
+  virtual bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing,
+                             const TFreeStepNames& place) = 0;
   // Removes the step files of an earlier run of the open project, which the
   // new run's series has replaced.
   virtual bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;

@@ -413,11 +413,12 @@ bool ScanProjectBody(TStream& body, TProjectBodyLayout& layout, std::string* why
 }
 
 bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody,
-                      TReplacedFile* replaced, const TSaveFileStream::TBeforeMove& beforeMove) {
+                      TReplacedFile* replaced, const TSaveFileStream::TBeforeMove& beforeMove,
+                      TSiblingTempFile::TPlace place) {
   try {
     if (storageMode == 0) {
       TSaveFileStream out(path);
-      return WriteHeader(out, kPlainProjectSignature) && writeBody(out) && out.Commit(replaced, beforeMove);
+      return WriteHeader(out, kPlainProjectSignature) && writeBody(out) && out.Commit(replaced, beforeMove, place);
     }
     if (storageMode == 1) {
       TMemoryStream body;
@@ -426,7 +427,7 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
       body.SetPosition(0);
       TSaveFileStream out(path);
       return WriteHeader(out, kCompressedProjectSignature) && LzhEncodeStream(body, out) == LzhOk &&
-             out.Commit(replaced, beforeMove);
+             out.Commit(replaced, beforeMove, place);
     }
     // The plain image goes to an unnamed temporary file first; packing writes
     // the project under a name of its own and moves it into place when complete.
@@ -440,7 +441,7 @@ bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProje
     TSaveFileStream out(path);
     const std::string signature = kPackedProjectSignature;
     return out.Write(signature.data(), signature.size()) == signature.size() && LzhEncodeStream(*plain, out) == LzhOk &&
-           out.Commit(replaced, beforeMove);
+           out.Commit(replaced, beforeMove, place);
   } catch (const std::exception&) {
     return false;
   }

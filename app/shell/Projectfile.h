@@ -118,6 +118,8 @@ using TProjectBodyWriter = std::function<bool(TStream& body)>;
 // any point leaves an existing file as it was. No temporary file is left behind.
 // With replaced, the file it replaced is kept there until the caller's save is
 // whole (see TReplacedFile); beforeMove is told the whole file's temporary
-// name before it goes in place, and false from it keeps it from its place.
+// name before it goes in place, and false from it keeps it from its place;
+// place tells whether it may replace a file at its name (see TSiblingTempFile).
 bool WriteProjectFile(const std::string& path, int32_t storageMode, const TProjectBodyWriter& writeBody,
-                      TReplacedFile* replaced = nullptr, const TSaveFileStream::TBeforeMove& beforeMove = {});
+                      TReplacedFile* replaced = nullptr, const TSaveFileStream::TBeforeMove& beforeMove = {},
+                      TSiblingTempFile::TPlace place = TSiblingTempFile::TPlace::Replace);

@@ -2,6 +2,9 @@
 
 #include "shell/Projectfile.h"
 
+#include "model/breakdown/ProjectBase.h"
+#include "model/store/LatticeSideFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,6 +46,10 @@ QString StepFileName(const QString& projectName, int n) {
   if (dot < 0)
     return projectName + "_" + number;
   return projectName.left(dot) + "_" + number + projectName.mid(dot);
+}
+
+QString StepSideFileName(const QString& projectName, int n) {
+  return QString::fromStdString(LatticeSideFileName(ProjectFileBase(StepFileName(projectName, n).toStdString())));
 }
 
 bool StripStepNumber(QString& name) {

@@ -10,6 +10,8 @@
 // The project's name with "_" and the number (at least four digits, leading
 // zeros) put before the extension; at the end when the name has none.
 QString StepFileName(const QString& projectName, int n);
+// The lattice side file of that step ("run_0003.hex" of "run.vzt").
+QString StepSideFileName(const QString& projectName, int n);
 // Takes a step suffix ("_" and digits right before the extension) out of the
 // name; false (name unchanged) when there is none. Only for ordering names:
 // a name alone never tells a step file.

@@ -23,34 +23,68 @@ bool TStepSeriesInTheWay::Occupied(const QString& projectName, int step) {
   return lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+bool TStepSeriesInTheWay::SideFileThere(const QString& projectName, int step) {
+  // As for the step file, a folder is not replaced by a write, which says so.
+  struct stat info {};
+  return lstat(QFile::encodeName(StepSideFileName(projectName, step)).constData(), &info) == 0 &&
+         !S_ISDIR(info.st_mode);
+}
+
+void TStepSeriesInTheWay::AddStep(int step) {
+  if (Occupied(project, step))
+    files << QFileInfo(StepFileName(project, step)).fileName();
+  // A side file is the step's only beside the project's step: alone, it may
+  // be the paused lattice of a project whose file was moved away.
+  if (SideFileThere(project, step))
+    files << QFileInfo(StepSideFileName(project, step)).fileName();
+}
+
 TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int firstStep, const TEarlierSteps& earlier) {
   TStepSeriesInTheWay found;
   found.project = projectName;
-  // Only the step files' own names: a side file is in nobody's way. The
-  // earlier series holds every name that is the project's step, as its
-  // search read them.
-  for (int step : StepNumbersBeside(projectName, firstStep, false))
-    if (!earlier.Holds(step) && Occupied(projectName, step))
-      found.files << QFileInfo(StepFileName(projectName, step)).fileName();
+  // The earlier series holds every name that is the project's step, as its
+  // search read them: those and their side files the series replaces.
+  for (int step : StepNumbersBeside(projectName, firstStep, true))
+    if (!earlier.Holds(step))
+      found.AddStep(step);
   return found;
 }
 
-TStepSeriesInTheWay TStepSeriesInTheWay::AtStep(const QString& projectName, int step) {
+TStepSeriesInTheWay TStepSeriesInTheWay::AtStep(const QString& projectName, int step, TFreeStepNames* place) {
   TStepSeriesInTheWay found;
   found.project = projectName;
-  if (Occupied(projectName, step) && !HoldsStepOf(projectName, step))
-    found.files << QFileInfo(StepFileName(projectName, step)).fileName();
+  found.duringRun = true;
+  struct stat info {};
+  const bool stepFileFree = lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) != 0;
+  const bool sideFileFree = lstat(QFile::encodeName(StepSideFileName(projectName, step)).constData(), &info) != 0;
+  if (place)
+    *place = {stepFileFree, sideFileFree};
+  if ((!stepFileFree || !sideFileFree) && !HoldsStepOf(projectName, step))
+    found.AddStep(step);
+  return found;
+}
+
+TStepSeriesInTheWay TStepSeriesInTheWay::CameDuringRun(const QString& projectName, const QString& file) {
+  TStepSeriesInTheWay found;
+  found.project = projectName;
+  found.duringRun = true;
+  found.files << QFileInfo(file).fileName();
   return found;
 }
 
 QString TStepSeriesInTheWay::Explanation() const {
   const bool one = files.size() == 1;
   QStringList lines;
-  lines << Text("Рядом с проектом") + " \"" + project + "\" " +
-               (one ? Text("есть файл с именем его шага, который не является шагом его прежнего расчета:")
-                    : Text("есть файлы с именами его шагов, которые не являются шагами его прежнего расчета "
-                           "(всего %1):")
-                          .arg(files.size()));
+  if (duringRun)
+    lines << Text("Рядом с проектом") + " \"" + project + "\" " +
+                 (one ? Text("во время расчета появился файл с именем его шага:")
+                      : Text("во время расчета появились файлы с именами его шагов (всего %1):").arg(files.size()));
+  else
+    lines << Text("Рядом с проектом") + " \"" + project + "\" " +
+                 (one ? Text("есть файл с именем его шага, который не является шагом его прежнего расчета:")
+                      : Text("есть файлы с именами его шагов, которые не являются шагами его прежнего расчета "
+                             "(всего %1):")
+                            .arg(files.size()));
   lines << files.mid(0, kNamesShown);
   if (files.size() > kNamesShown)
     lines << "...";

@@ -4,15 +4,25 @@
 // that step of the project by the program's rule (HoldsStepOf): another
 // project saved under that name, a file of other content, one that stores
 // another step counter or none. Such a file is not the program's to replace,
-// so no step of a run goes over it. A lattice side file ("run_0003.hex") goes
-// with its step file; one with no step file beside it belongs to no project
-// and stands in nobody's way. A folder at a step's name is not replaced by a
-// write either, and the write says so itself.
+// so no step of a run goes over it. A lattice side file ("run_0003.hex") is
+// replaced only with the step it belongs to: beside a file that is not the
+// project's step, or alone, it may be another project's paused lattice (its
+// project file moved away) and stands in the way like any other file. A
+// folder at a step's name is not replaced by a write either, and the write
+// says so itself.
 
 #include <QString>
 #include <QStringList>
 
 class TEarlierSteps;
+
+// Which of a step's two names stood free when its place was checked: the
+// step's write takes those only while they are still free, so that a file
+// that came there since is never written over.
+struct TFreeStepNames {
+  bool stepFileFree = false;
+  bool sideFileFree = false;
+};
 
 class TStepSeriesInTheWay {
 public:
@@ -20,8 +30,12 @@ public:
   // step firstStep on, beside the earlier series found there (which tells
   // which of the names are the project's steps).
   static TStepSeriesInTheWay Find(const QString& projectName, int firstStep, const TEarlierSteps& earlier);
-  // The file in the way of step `step` alone, when one stands at its name now.
-  static TStepSeriesInTheWay AtStep(const QString& projectName, int step);
+  // The files in the way of step `step` alone, when any stand at its names
+  // now; place tells which of its names are free.
+  static TStepSeriesInTheWay AtStep(const QString& projectName, int step, TFreeStepNames* place = nullptr);
+  // A file that came to a name of the project's step during its run, after
+  // the name was found free.
+  static TStepSeriesInTheWay CameDuringRun(const QString& projectName, const QString& file);
 
   bool IsEmpty() const { return files.isEmpty(); }
   // Their names in the project's folder, in the order of their steps.
@@ -35,7 +49,15 @@ private:
   // Whether anything but a folder stands at the step's name: a write would
   // replace it.
   static bool Occupied(const QString& projectName, int step);
+  // Whether anything but a folder stands at the name of the step's side file.
+  static bool SideFileThere(const QString& projectName, int step);
+  // Adds the names of the step's files that stand in the way, its step being
+  // none of the project's.
+  void AddStep(int step);
 
   QString project;
   QStringList files;
+  // The files came during the run, after the series was decided; else they
+  // were there before it.
+  bool duringRun = false;
 };

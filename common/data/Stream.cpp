@@ -48,6 +48,25 @@ int RenameFile(const std::string& from, const std::string& to) {
   return calls.rename ? calls.rename(from, to) : std::rename(from.c_str(), to.c_str());
 }
 
+// A rename that never replaces; where the file system has none (EINVAL,
+// ENOSYS, ENOTSUP), a link, which never replaces either, and the old name
+// goes after it.
+int SystemRenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+    return -1;
+  if (link(from.c_str(), to.c_str()) != 0)
+    return -1;
+  unlink(from.c_str());
+  return 0;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  const TFileCommitCalls& calls = InstalledCommitCalls();
+  return calls.renameNoReplace ? calls.renameNoReplace(from, to) : SystemRenameNoReplace(from, to);
+}
+
 int SyncFolder(const std::string& folder) {
   const TFileCommitCalls& calls = InstalledCommitCalls();
   return calls.syncFolder ? calls.syncFolder(folder) : SystemSyncFolder(folder);
@@ -63,7 +82,7 @@ TFileCommitCalls SetFileCommitCalls(TFileCommitCalls calls) {
 TFileCommitCalls SystemFileCommitCalls() {
   return {[](int fd, const std::string&) { return SystemSyncFile(fd); },
           [](const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); },
-          SystemSyncFolder};
+          SystemSyncFolder, SystemRenameNoReplace};
 }
 
 // ---------------------------------------------------------------------------
@@ -453,7 +472,7 @@ void TReplacedFile::Unlock() {
   lock_ = -1;
 }
 
-TSiblingTempFile::TSiblingTempFile(const std::string& target, TKind kind) {
+TSiblingTempFile::TSiblingTempFile(const std::string& target, TKind kind, TAccess access) {
   const std::string folder = FolderOf(target);
   RemoveStaleSiblingTemps(folder);
   std::string pattern = (folder == "." ? std::string() : folder) + (kind == TKind::PairHalf ? PairPrefix : Prefix) +
@@ -464,13 +483,13 @@ TSiblingTempFile::TSiblingTempFile(const std::string& target, TKind kind) {
   if (lock_ < 0)
     throw EFileOpenError("Cannot create file " + target + ": " + std::strerror(errno));
   flock(lock_, LOCK_EX);
-  fchmod(lock_, SavedFileMode(target));
+  fchmod(lock_, access == TAccess::OwnerOnly ? S_IRUSR | S_IWUSR : SavedFileMode(target));
   path_ = name.data();
 }
 
 TSiblingTempFile::~TSiblingTempFile() { Remove(); }
 
-bool TSiblingTempFile::MoveTo(const std::string& target, TReplacedFile* replaced) {
+bool TSiblingTempFile::MoveTo(const std::string& target, TReplacedFile* replaced, TPlace place) {
   if (path_.empty()) {
     errno = ENOENT;
     return false;
@@ -478,7 +497,7 @@ bool TSiblingTempFile::MoveTo(const std::string& target, TReplacedFile* replaced
   TReplacedFile own;
   TReplacedFile& previous = replaced ? *replaced : own;
   previous.Keep(target);
-  if (RenameFile(path_, target) != 0) {
+  if ((place == TPlace::OnlyIfFree ? RenameNoReplace(path_, target) : RenameFile(path_, target)) != 0) {
     const int error = errno;
     previous.Release();
     errno = error; // the caller may report why the rename was refused
@@ -519,8 +538,8 @@ std::unique_ptr<TFileStream> OpenUnnamedTemp(const std::string& path) {
   return stream;
 }
 
-TSaveFileStream::TSaveFileStream(const std::string& path)
-    : TSaveFileStream(path, std::make_unique<TSiblingTempFile>(path)) {}
+TSaveFileStream::TSaveFileStream(const std::string& path, TSiblingTempFile::TAccess access)
+    : TSaveFileStream(path, std::make_unique<TSiblingTempFile>(path, TSiblingTempFile::TKind::Plain, access)) {}
 
 TSaveFileStream::TSaveFileStream(const std::string& path, std::unique_ptr<TSiblingTempFile> temp)
     : TFileStream(temp->Path(), path, TFileMode::Create), target_(path), temp_(std::move(temp)) {}
@@ -530,7 +549,7 @@ TSaveFileStream::~TSaveFileStream() {
     Close();
 }
 
-bool TSaveFileStream::Commit(TReplacedFile* replaced, const TBeforeMove& beforeMove) {
+bool TSaveFileStream::Commit(TReplacedFile* replaced, const TBeforeMove& beforeMove, TSiblingTempFile::TPlace place) {
   if (done_)
     return false;
   done_ = true;
@@ -547,5 +566,5 @@ bool TSaveFileStream::Commit(TReplacedFile* replaced, const TBeforeMove& beforeM
     errno = error;
     return false;
   }
-  return temp_->MoveTo(target_, replaced);
+  return temp_->MoveTo(target_, replaced, place);
 }

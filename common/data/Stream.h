@@ -123,11 +123,15 @@ private:
 // The system calls that make a saved file last and put it in place. Tests
 // replace them to fail one or to see their order, a benchmark to leave the
 // flushes out; an empty member stands for the system's own call (fsync of the
-// file, rename, fsync of the folder). Each returns 0, or -1 with errno set.
+// file, rename, fsync of the folder, and the move that takes a name only
+// while it is free: a rename that does not replace, or a link where the file
+// system has no such rename). Each returns 0, or -1 with errno set (EEXIST
+// when a free name was taken since).
 struct TFileCommitCalls {
   std::function<int(int fd, const std::string& path)> syncFile;
   std::function<int(const std::string& from, const std::string& to)> rename;
   std::function<int(const std::string& folder)> syncFolder;
+  std::function<int(const std::string& from, const std::string& to)> renameNoReplace = {};
 };
 // Installs calls for the whole process (while no save runs); returns those
 // they replace.
@@ -189,8 +193,16 @@ public:
   // file it would replace, and a reader may still take it (FindPairHalves).
   static constexpr const char* PairPrefix = "~gfm.pair.";
   enum class TKind { Plain, PairHalf };
+  // Who may read and write the file once in place: as the file it replaces
+  // or a plain create would have it, or its owner alone (0600, whatever the
+  // umask), for a file that others must not be able to change.
+  enum class TAccess { AsCreated, OwnerOnly };
+  // Whether the move may replace a file at the target's name, or takes the
+  // name only while no file stands there (one that came since the name was
+  // found free is never written over: the move then fails with EEXIST).
+  enum class TPlace { Replace, OnlyIfFree };
 
-  explicit TSiblingTempFile(const std::string& target, TKind kind = TKind::Plain);
+  explicit TSiblingTempFile(const std::string& target, TKind kind = TKind::Plain, TAccess access = TAccess::AsCreated);
   ~TSiblingTempFile();
   TSiblingTempFile(const TSiblingTempFile&) = delete;
   TSiblingTempFile& operator=(const TSiblingTempFile&) = delete;
@@ -203,7 +215,7 @@ public:
   // that target held is kept there for the caller, to put back should a later
   // step of the save fail. Its contents must be on the disk already
   // (TFileStream::Sync): the name must never come before them.
-  bool MoveTo(const std::string& target, TReplacedFile* replaced = nullptr);
+  bool MoveTo(const std::string& target, TReplacedFile* replaced = nullptr, TPlace place = TPlace::Replace);
   void Remove();
   // Leaves the file where it is and lets it go, as a program killed at this
   // point would: what a save interrupted there leaves behind.
@@ -236,7 +248,8 @@ std::unique_ptr<TFileStream> OpenUnnamedTemp(const std::string& path);
 // nor a power cut an empty one.
 class TSaveFileStream : public TFileStream {
 public:
-  explicit TSaveFileStream(const std::string& path);
+  explicit TSaveFileStream(const std::string& path,
+                           TSiblingTempFile::TAccess access = TSiblingTempFile::TAccess::AsCreated);
   ~TSaveFileStream() override;
 
   // Told the temporary name of the whole file, flushed and closed, before it
@@ -246,7 +259,8 @@ public:
   // Flushes to the disk, closes and moves the file onto the target (see
   // TSiblingTempFile::MoveTo); false (errno set, no target change) when any
   // write, the flush, beforeMove or the move failed.
-  bool Commit(TReplacedFile* replaced = nullptr, const TBeforeMove& beforeMove = {});
+  bool Commit(TReplacedFile* replaced = nullptr, const TBeforeMove& beforeMove = {},
+              TSiblingTempFile::TPlace place = TSiblingTempFile::TPlace::Replace);
 
 private:
   TSaveFileStream(const std::string& path, std::unique_ptr<TSiblingTempFile> temp);

@@ -119,12 +119,14 @@ bool TPendingSideFile::Write(const std::string& sidePath, const THeap& heap, std
   }
 }
 
-bool TPendingSideFile::Commit(std::string* why) {
+bool TPendingSideFile::Commit(std::string* why, TSiblingTempFile::TPlace place) {
   if (!IsPending())
     return false;
-  if (!packed->MoveTo(target)) {
+  if (!packed->MoveTo(target, nullptr, place)) {
+    const int error = errno;
     if (why)
-      *why = std::strerror(errno);
+      *why = std::strerror(error);
+    errno = error;
     return false;
   }
   packed.reset();

@@ -40,8 +40,9 @@ public:
              const TTempFileMaker& tempFile = {});
   // Puts the written file in place; false with the reason when refused. A
   // refused file stays pending (what was in its place stays too), for the
-  // caller to drop or to abandon.
-  bool Commit(std::string* why = nullptr);
+  // caller to drop or to abandon. With place OnlyIfFree it takes its name
+  // only while no file stands there (errno EEXIST when one came since).
+  bool Commit(std::string* why = nullptr, TSiblingTempFile::TPlace place = TSiblingTempFile::TPlace::Replace);
   bool IsPending() const;
   // Leaves the written file beside its place, as a program killed before the
   // commit would (a reader may still recover it, see RecoverLatticeSideFile);

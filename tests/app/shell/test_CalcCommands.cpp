@@ -455,10 +455,14 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   EXPECT_EQ(FilesIn(dir.path()), before);
 
   // The first step's name taken by a folder: its write fails, and the earlier
-  // steps stay.
+  // steps stay. (Its lattice goes aside with it: a lattice without its step
+  // file would stand in the series' way.)
   calls.messages.clear();
   const QString firstStep = dir.filePath("run_0000.vzt");
+  const QString firstLattice = dir.filePath("run_0000.hex");
+  const bool withLattice = QFile::exists(firstLattice);
   ASSERT_TRUE(QFile::rename(firstStep, firstStep + ".kept"));
+  ASSERT_TRUE(!withLattice || QFile::rename(firstLattice, firstLattice + ".kept"));
   ASSERT_TRUE(QDir().mkdir(firstStep));
   calls.messageAnswers = {QMessageBox::Yes};
   RunToItsEnd();
@@ -466,6 +470,7 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   EXPECT_EQ(calls.messages[1].text.section('\n', 0, 0), QString::fromUtf8("Ошибка записи в файл."));
   ASSERT_TRUE(QDir().rmdir(firstStep));
   ASSERT_TRUE(QFile::rename(firstStep + ".kept", firstStep));
+  ASSERT_TRUE(!withLattice || QFile::rename(firstLattice + ".kept", firstLattice));
   EXPECT_EQ(FilesIn(dir.path()), before);
 
   calls.messages.clear();

@@ -1569,6 +1569,16 @@ TEST_F(PairFlushTest, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
     QStringList steps;
     std::map<QString, int64_t> flushedSizes;
     const auto name = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
+    // A step's free names are taken by a rename that does not replace.
+    const auto renameBy = [&](const std::function<int(const std::string&, const std::string&)>& rename) {
+      return [&, rename](const std::string& from, const std::string& to) {
+        EXPECT_TRUE(name(from).startsWith(TSiblingTempFile::Prefix)) << from;
+        EXPECT_EQ(QFileInfo(QString::fromStdString(from)).absolutePath(),
+                  QFileInfo(QString::fromStdString(to)).absolutePath());
+        steps << "rename onto " + name(to);
+        return rename(from, to);
+      };
+    };
     {
       TCommitCallsScope scope({[&](int fd, const std::string& path) {
                                  struct stat info {};
@@ -1577,19 +1587,14 @@ TEST_F(PairFlushTest, EachFileIsFlushedBeforeItsRenameAndTheFolderAfter) {
                                  steps << "flush " + name(path);
                                  return SystemCalls.syncFile(fd, path);
                                },
-                               [&](const std::string& from, const std::string& to) {
-                                 EXPECT_TRUE(name(from).startsWith(TSiblingTempFile::Prefix)) << from;
-                                 EXPECT_EQ(QFileInfo(QString::fromStdString(from)).absolutePath(),
-                                           QFileInfo(QString::fromStdString(to)).absolutePath());
-                                 steps << "rename onto " + name(to);
-                                 return SystemCalls.rename(from, to);
-                               },
+                               renameBy(SystemCalls.rename),
                                [&](const std::string& folder) {
                                  EXPECT_EQ(QDir(QString::fromStdString(folder)).canonicalPath(),
                                            QDir(dir.path()).canonicalPath());
                                  steps << "flush folder";
                                  return SystemCalls.syncFolder(folder);
-                               }});
+                               },
+                               renameBy(SystemCalls.renameNoReplace)});
       ASSERT_TRUE(w.write());
     }
     const QString project = QFileInfo(w.project).fileName();

@@ -388,7 +388,18 @@ struct TForeignNoteCase {
   void (*make)(const QString& project);
   // The note is another user's file: it stays where it is.
   bool otherUsers;
+  // The note stays where it is, though the user's own.
+  bool leftInPlace = false;
 };
+
+// A note of the replacement of proj.vzt's steps 3 to 0 as the program writes
+// it, with their identities as they stand.
+void NoteNamingTheSeries(const QString& project) {
+  std::string text = NoteHead(0, TEarlierSteps::FileIdentity(StepFileName(project, 0)));
+  for (int k = 3; k >= 0; --k)
+    text += NoteLine(project, k);
+  WriteText(TEarlierSteps::NoteName(project), text);
+}
 
 class ForeignNote : public StepOwnerTest, public ::testing::WithParamInterface<TForeignNoteCase> {};
 
@@ -417,8 +428,8 @@ TEST_P(ForeignNote, RemovesNothing) {
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
   EXPECT_EQ(main->ProjectFileName(), project);
   EXPECT_EQ(StepFileInodes(dir.path(), "proj"), before);
-  if (c.otherUsers) {
-    EXPECT_TRUE(QFileInfo::exists(note)) << "another user's file stays";
+  if (c.otherUsers || c.leftInPlace) {
+    EXPECT_TRUE(QFileInfo::exists(note)) << "another user's file, or one that others may write, stays";
   }
 }
 
@@ -426,15 +437,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignNote,
     ::testing::Values(TForeignNoteCase{"another user's note naming the series",
                                        [](const QString& project) {
-                                         std::string text =
-                                             NoteHead(0, TEarlierSteps::FileIdentity(StepFileName(project, 0)));
-                                         for (int k = 3; k >= 0; --k)
-                                           text += NoteLine(project, k);
+                                         NoteNamingTheSeries(project);
                                          const QString note = TEarlierSteps::NoteName(project);
-                                         WriteText(note, text);
                                          ASSERT_EQ(chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
                                        },
                                        true},
+                      TForeignNoteCase{"own note naming the series that the group may write",
+                                       [](const QString& project) {
+                                         NoteNamingTheSeries(project);
+                                         const QString note = TEarlierSteps::NoteName(project);
+                                         ASSERT_EQ(chmod(QFile::encodeName(note).constData(), 0664), 0);
+                                       },
+                                       false, true},
                       TForeignNoteCase{"identity 0 for a missing first step",
                                        [](const QString& project) {
                                          std::string text = NoteHead(0, 0);
@@ -453,5 +467,123 @@ INSTANTIATE_TEST_SUITE_P(
                                        },
                                        false}),
     CaseName());
+
+// --- what a killed step write leaves -----------------------------------------
+
+// The process's file-creation mask, put back when the object goes.
+class TUmaskScope {
+public:
+  explicit TUmaskScope(mode_t mask) : before(umask(mask)) {}
+  ~TUmaskScope() { umask(before); }
+  TUmaskScope(const TUmaskScope&) = delete;
+  TUmaskScope& operator=(const TUmaskScope&) = delete;
+
+private:
+  mode_t before;
+};
+
+// The note of a replacement is its owner's alone whatever the umask: another
+// user who may enter the folder cannot rewrite what the next open acts on.
+TEST_F(StepOwnerTest, TheNoteIsWritableByItsOwnerAloneUnderAnyUmask) {
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  const QByteArray note = QFile::encodeName(TEarlierSteps::NoteName(project));
+  const std::string firstStep = StepFileName(project, 0).toStdString();
+  mode_t mode = 0;
+  {
+    TUmaskScope open(0);
+    // The note is in place before the first step goes there.
+    TCommitCallsScope scope({{},
+                             [&](const std::string& from, const std::string& to) {
+                               struct stat info {};
+                               if (to == firstStep && mode == 0 && lstat(note.constData(), &info) == 0)
+                                 mode = info.st_mode & 07777;
+                               return SystemCalls.rename(from, to);
+                             },
+                             {}});
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+  }
+  EXPECT_EQ(mode, mode_t{0600});
+}
+
+struct TKilledWriteCase {
+  const char* name;
+  // The file of the run's first step that the kill came before, in place.
+  const char* killedBefore;
+  // The lattice written for the step stays: its step file is in place, and
+  // the lattice is that step's only one (the open of the step takes it).
+  bool latticeStays;
+};
+
+class KilledStepWrite : public StepOwnerTest, public ::testing::WithParamInterface<TKilledWriteCase> {
+protected:
+  // What the program left under its own names for steps of "run".
+  static QStringList Leftovers(const QDir& folder) {
+    return folder.entryList({"~gfm.*run_0*", ".run_0*.lock"}, QDir::Files | QDir::Hidden);
+  }
+};
+
+// A step write killed on its way leaves its temporary files and the step's
+// lock files; the next open of the project removes them, and only them: a
+// file of the user's own under a like name stays, and so does the lattice of
+// a step file in place.
+TEST_P(KilledStepWrite, LeavesNothingButWhatTheStepNeedsAfterTheNextOpen) {
+  const TKilledWriteCase& c = GetParam();
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  StepAtEveryElement();
+  SaveAsFromMenu(project);
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  const QString killedBefore = Path(QString::fromUtf8(c.killedBefore));
+  const auto killBefore = [&](const std::string& to) {
+    if (QString::fromStdString(to) != killedBefore || QFileInfo::exists(folder))
+      return;
+    KeepWhatAKillLeaves(dir.path(), folder);
+    // The lock files stay; their locks die with the program.
+    for (const QString& lock : QDir(dir.path()).entryList({".*.lock"}, QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::copy(Path(lock), QDir(folder).filePath(lock))) << lock.toStdString();
+  };
+  {
+    TCommitCallsScope scope({{},
+                             [&](const std::string& from, const std::string& to) {
+                               killBefore(to);
+                               return SystemCalls.rename(from, to);
+                             },
+                             {},
+                             [&](const std::string& from, const std::string& to) {
+                               killBefore(to);
+                               return SystemCalls.renameNoReplace(from, to);
+                             }});
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+  }
+  const QDir killed(folder);
+  const QStringList left = Leftovers(killed);
+  const QStringList lattice = left.filter("~gfm.pair.run_0000.hex.");
+  ASSERT_EQ(lattice.size(), 1) << left.join(' ').toStdString();
+  ASSERT_FALSE(left.filter(".run_0000.vzt.lock").isEmpty()) << left.join(' ').toStdString();
+  const QStringList own = {".run_0000.vzt.lock.bak", "~gfm.run_0000.vzt"};
+  for (const QString& name : own)
+    WriteBytes(killed.filePath(name), {'m', 'i', 'n', 'e'});
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(killed.filePath("run.vzt"));
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(main->ProjectFileName(), killed.filePath("run.vzt"));
+  QStringList now = Leftovers(killed);
+  for (const QString& name : own) {
+    EXPECT_EQ(ReadBytes(killed.filePath(name)), (std::vector<uint8_t>{'m', 'i', 'n', 'e'})) << name.toStdString();
+    now.removeOne(name);
+  }
+  EXPECT_EQ(now, c.latticeStays ? lattice : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledStepWrite,
+                         ::testing::Values(TKilledWriteCase{"before the step file", "run_0000.vzt", false},
+                                           TKilledWriteCase{"between the step file and its lattice", "run_0000.hex",
+                                                            true}),
+                         CaseName());
 
 } // namespace stepowners

@@ -10,6 +10,7 @@
 #include "shell/StepFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 
@@ -26,10 +27,13 @@ namespace {
 // A file put at a name beside the project before its run.
 struct TPutFile {
   const char* name;
-  // The step counter the project copied there stores; below 0: a file of
-  // other content, the student's notes.
+  // The step counter the project copied there stores; kNotes: a file of
+  // other content, the student's notes; kLattice: the lattice of a paused
+  // project saved under the name's step file, which was then moved away.
   int storedCounter;
 };
+constexpr int kNotes = -1;
+constexpr int kLattice = -2;
 
 struct TInTheWayCase {
   const char* name;
@@ -54,8 +58,19 @@ protected:
   void Put(const TPutFile& file) {
     const QString path = Path(QString::fromUtf8(file.name));
     QFile::remove(path);
-    if (file.storedCounter < 0) {
+    if (file.storedCounter == kNotes) {
       WriteBytes(path, {'n', 'o', 't', 'e', 's', '\n'});
+      return;
+    }
+    if (file.storedCounter == kLattice) {
+      main->MINewClick();
+      main->Model()->SetStopMode(TFModel::StopOnEvent);
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      const QString project = path.chopped(4) + ".vzt";
+      SaveAsFromMenu(project);
+      ASSERT_FALSE(ReadBytes(path).empty());
+      ASSERT_TRUE(QDir(dir.path()).mkdir("moved"));
+      ASSERT_TRUE(QFile::rename(project, Path("moved/" + QFileInfo(project).fileName())));
       return;
     }
     main->MINewClick();
@@ -66,8 +81,8 @@ protected:
 };
 
 // Nothing beside the project changes, no step is written, and the student
-// learns which files stand in the way; a side file with no step file beside
-// it is none of them.
+// learns which files stand in the way (the first three by name, the rest
+// counted); a side file is one of them unless its step is the project's.
 TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
   const TInTheWayCase& c = GetParam();
   const QString project = Path(QString::fromUtf8(c.project));
@@ -93,13 +108,8 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
     told = calls.messages[0].text;
   }
   EXPECT_TRUE(told.contains(project)) << told.toStdString();
-  for (const char* name : c.told)
-    EXPECT_TRUE(told.contains(QString::fromUtf8(name))) << name << " in " << told.toStdString();
-  for (const TPutFile& file : c.put) {
-    if (QString::fromUtf8(file.name).endsWith(".hex")) {
-      EXPECT_FALSE(told.contains(QString::fromUtf8(file.name))) << file.name;
-    }
-  }
+  for (size_t i = 0; i < c.told.size() && i < 3; ++i)
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.told[i]))) << c.told[i] << " in " << told.toStdString();
   if (c.told.size() > 1) {
     EXPECT_TRUE(told.contains(QString::fromUtf8("всего %1").arg(c.told.size()))) << told.toStdString();
   }
@@ -115,30 +125,44 @@ INSTANTIATE_TEST_SUITE_P(
         TInTheWayCase{"notes beside a fresh project",
                       "fresh.vzt",
                       0,
-                      {{"fresh_0000.vzt", -1}, {"fresh_0001.vzt", -1}, {"fresh_0002.vzt", -1}, {"fresh_0004.hex", -1}},
-                      {"fresh_0000.vzt", "fresh_0001.vzt", "fresh_0002.vzt"},
+                      {{"fresh_0000.vzt", kNotes},
+                       {"fresh_0001.vzt", kNotes},
+                       {"fresh_0002.vzt", kNotes},
+                       {"fresh_0004.hex", kNotes}},
+                      {"fresh_0000.vzt", "fresh_0001.vzt", "fresh_0002.vzt", "fresh_0004.hex"},
                       false},
         TInTheWayCase{"another project by start",
                       "proj.vzt",
                       0,
-                      {{"proj_0001.vzt", 11}, {"proj_0001.hex", -1}},
-                      {"proj_0001.vzt"},
+                      {{"proj_0001.vzt", 11}, {"proj_0001.hex", kNotes}},
+                      {"proj_0001.vzt", "proj_0001.hex"},
                       false},
         TInTheWayCase{"another project by command line",
                       "proj.vzt",
                       0,
-                      {{"proj_0001.vzt", 11}, {"proj_0001.hex", -1}},
-                      {"proj_0001.vzt"},
+                      {{"proj_0001.vzt", 11}, {"proj_0001.hex", kNotes}},
+                      {"proj_0001.vzt", "proj_0001.hex"},
                       true},
+        TInTheWayCase{"lattice of a project moved away by command line",
+                      "proj.vzt",
+                      0,
+                      {{"proj_0001.hex", kLattice}},
+                      {"proj_0001.hex"},
+                      true},
+        TInTheWayCase{
+            "lone junk lattice by start", "proj.vzt", 0, {{"proj_0001.hex", kNotes}}, {"proj_0001.hex"}, false},
         TInTheWayCase{
             "another project among earlier steps", "proj.vzt", 9, {{"proj_0007.vzt", 3}}, {"proj_0007.vzt"}, false},
         TInTheWayCase{"Cyrillic name by command line", "опыт.vzt", 0, {{"опыт_0001.vzt", 0}}, {"опыт_0001.vzt"}, true}),
     CaseName());
 
-// What comes to stand at a step's name after the series was decided is not
-// written over either: the run goes on without step files and says so once,
-// however many autosave points follow.
-TEST_F(StepOwnerTest, AFileThatComesInTheWayDuringTheRunIsToldOnce) {
+class FileThatComesInTheWay : public StepOwnerTest, public ::testing::WithParamInterface<const char*> {};
+
+// What comes to stand at a step's name, or at its side file's, after the
+// series was decided is not written over either: the run goes on without
+// step files and says once that the file came during the run, however many
+// autosave points follow.
+TEST_P(FileThatComesInTheWay, IsToldOnceAsComeDuringTheRun) {
   const QString project = Path("run.vzt");
   main->MINewClick();
   StepAtEveryElement();
@@ -153,17 +177,66 @@ TEST_F(StepOwnerTest, AFileThatComesInTheWayDuringTheRunIsToldOnce) {
   ProcessPostedEvents();
   ASSERT_EQ(main->StepCounter(), 0);
   ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
-  const QString firstStep = Path("run_0000.vzt");
-  WriteBytes(firstStep, {'n', 'o', 't', 'e', 's', '\n'});
+  const QString came = Path(QString::fromUtf8(GetParam()));
+  WriteBytes(came, {'n', 'o', 't', 'e', 's', '\n'});
 
   ASSERT_NO_FATAL_FAILURE(RunToPause());
   EXPECT_GT(main->Model()->GetStageCount(), 2) << "several autosave points";
   ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
-  EXPECT_TRUE(calls.messages[0].text.contains("run_0000.vzt")) << Messages().toStdString();
-  EXPECT_EQ(ReadBytes(firstStep), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
+  EXPECT_TRUE(calls.messages[0].text.contains(QFileInfo(came).fileName())) << Messages().toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("во время расчета появился файл")))
+      << Messages().toStdString();
+  EXPECT_EQ(ReadBytes(came), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
   EXPECT_EQ(main->StepCounter(), 0);
   EXPECT_FALSE(QFile::exists(Path("run_0001.vzt")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileThatComesInTheWay, ::testing::Values("run_0000.vzt", "run_0000.hex"), CaseName());
+
+struct TTakenCase {
+  const char* name;
+  // The step's name that a file takes while the step is written.
+  const char* taken;
+};
+
+class NameTakenDuringTheWrite : public StepOwnerTest, public ::testing::WithParamInterface<TTakenCase> {};
+
+// A file that takes a free name of the step after its check, while the step
+// is written: the step does not go over it, nothing of the step stays on the
+// disk, and the series goes on declined, said once.
+TEST_P(NameTakenDuringTheWrite, IsNotWrittenOverAndDeclinesTheSeries) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  StepAtEveryElement();
+  SaveAsFromMenu(project);
+  const QString taken = Path(QString::fromUtf8(GetParam().taken));
+  const std::vector<uint8_t> junk = {'j', 'u', 'n', 'k', ' ', 'o', 'f', ' ', '1', '6', ' ', 'b', 'y', 't', 'e', 's'};
+  {
+    // Each file of the step is flushed under its temporary name before any
+    // goes in place: the file comes then.
+    TCommitCallsScope scope({[&](int fd, const std::string& path) {
+                               if (QString::fromStdString(path) == taken && !QFile::exists(taken))
+                                 WriteBytes(taken, junk);
+                               return SystemCalls.syncFile(fd, path);
+                             },
+                             {},
+                             {}});
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+  }
+  ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QFileInfo(taken).fileName())) << Messages().toStdString();
+  EXPECT_EQ(ReadBytes(taken), junk);
+  EXPECT_EQ(main->StepCounter(), 0);
+  EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
+  QStringList steps = QDir(dir.path()).entryList({"run_*", "~gfm.*"}, QDir::Files | QDir::Hidden);
+  steps.removeOne(QFileInfo(taken).fileName());
+  EXPECT_TRUE(steps.isEmpty()) << steps.join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameTakenDuringTheWrite,
+                         ::testing::Values(TTakenCase{"step file", "run_0000.vzt"},
+                                           TTakenCase{"side file", "run_0000.hex"}),
+                         CaseName());
 
 } // namespace
 } // namespace stepowners

@@ -88,7 +88,7 @@ public:
   }
   bool HoldForStepFiles(TFMain&, const QString&) override { return true; }
   // A step file is one more write here.
-  bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps*) override {
+  bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps*, const TFreeStepNames&) override {
     return WriteProject(main, path);
   }
   bool RemoveEarlierSteps(TFMain&, const TEarlierSteps&) override {
