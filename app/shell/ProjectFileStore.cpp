@@ -36,6 +36,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <sys/file.h>
@@ -303,32 +304,55 @@ bool NamedForAStepWrite(const QString& name, const QString& projectName) {
 
 // Removes the file at path when it is a regular file of this user's that no
 // program holds (a write under way holds its temporary files, a program
-// writing a step its lock files): what a killed write left.
-void RemoveUnheld(const QString& path) {
+// writing a step its lock files) and, with leftBehind, that it says of the
+// file as it found it: what a killed write left.
+void RemoveUnheld(const QString& path, const std::function<bool(const struct stat&)>& leftBehind = {}) {
   const QByteArray name = QFile::encodeName(path);
   const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return;
   struct stat opened {};
   struct stat named {};
-  if (fstat(fd, &opened) == 0 && OwnFile(opened, TOwnFileUse::Replace) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+  if (fstat(fd, &opened) == 0 && OwnFile(opened, TOwnFileUse::Replace) && (!leftBehind || leftBehind(opened)) &&
+      flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(name.constData(), &named) == 0 && named.st_dev == opened.st_dev &&
+      named.st_ino == opened.st_ino)
     unlink(name.constData());
   close(fd);
+}
+
+bool WrittenAfter(const struct stat& a, const struct stat& b) {
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Removes the lattices written for the file at ownerPath ("~gfm.pair." + the
+// name of its side file) by writes that were killed before the file went in
+// place: the file standing there was written before them, so it pairs with
+// the side file beside it, not with them. A lattice written before the file
+// in place may be the only one of that file (a write killed between the two,
+// which the file's open takes) and stays, as does one of the same time.
+void RemoveLatticesOfUnplacedWrites(const std::string& ownerPath, const std::string& sidePath) {
+  struct stat owner {};
+  if (lstat(ownerPath.c_str(), &owner) != 0 || !S_ISREG(owner.st_mode))
+    return;
+  for (const std::string& half : FindPairHalves(sidePath))
+    RemoveUnheld(QString::fromStdString(half), [&](const struct stat& info) { return WrittenAfter(info, owner); });
 }
 
 // What interrupted writes of the project's steps left beside it under the
 // program's own names (NamedForAStepWrite), for the program that holds the
 // project: no other writes its steps then. The lattice written for a step
-// ("~gfm.pair.", which none of those names starts with) is not among them:
-// one with no file left to belong to went already (OrphanedSideFile), and one
-// beside its step file in place may be the only lattice of that step (a
-// write killed between the two), which the step's open takes.
+// ("~gfm.pair.", which none of those names starts with) goes where its step
+// never went in place (RemoveLatticesOfUnplacedWrites); one with no file left
+// to belong to went already (OrphanedSideFile).
 void RemoveStepWriteLeftovers(const QString& projectName) {
   const QDir folder = QFileInfo(projectName).dir();
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
     if (NamedForAStepWrite(name, projectName))
       RemoveUnheld(folder.filePath(name));
+  for (int step : StepNumbersBeside(projectName, 0, false))
+    RemoveLatticesOfUnplacedWrites(StepFileName(projectName, step).toStdString(),
+                                   StepSideFileName(projectName, step).toStdString());
 }
 
 // What killed saves of this project and its step files left beside it, once

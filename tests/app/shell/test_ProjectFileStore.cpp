@@ -1847,8 +1847,9 @@ TEST_F(ProjectFileTest, OpeningAProjectRemovesWhatKilledSavesOfItLeft) {
 // A step write killed before its step file went in place leaves the side
 // file's temporary beside the project, as large as a side file and of no use.
 // The next open of the project or of any of its step files removes it; the
-// temporary of a step file that exists (its side file may be recovered from
-// it) and those of other projects stay.
+// temporary of a step file that exists without its side file (a write killed
+// between the two: the side file may be recovered from it, written before the
+// step file went in place) and those of other projects stay.
 TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten) {
   NewRunProject();
   const QString path = Path("steps.vzt");
@@ -1874,6 +1875,12 @@ TEST_F(ProjectFileTest, OpeningRemovesSideFileTempsOfStepsNeverWritten) {
       main->OpenProject(path);
     for (const QString& name : kept + QStringList{orphan})
       WriteBytes(Path(name), std::vector<uint8_t>(100, 7));
+    QFile::remove(Path("steps_0001.hex"));
+    QFile written(Path(kept[1]));
+    ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+    written.setFileTime(QFileInfo(Path("steps_0001.vzt")).lastModified().addSecs(-1),
+                        QFileDevice::FileModificationTime);
+    written.close();
     calls.messages.clear();
     o.open();
     EXPECT_TRUE(calls.messages.empty()) << calls.messages[0].text.toStdString();

@@ -514,6 +514,9 @@ struct TKilledWriteCase {
   // The lattice written for the step stays: its step file is in place, and
   // the lattice is that step's only one (the open of the step takes it).
   bool latticeStays;
+  // The run replaces the series of an earlier run ("Да"), whose first step
+  // stands at the name the kill kept the new one from.
+  bool overEarlierSeries = false;
 };
 
 class KilledStepWrite : public StepOwnerTest, public ::testing::WithParamInterface<TKilledWriteCase> {
@@ -531,9 +534,15 @@ protected:
 TEST_P(KilledStepWrite, LeavesNothingButWhatTheStepNeedsAfterTheNextOpen) {
   const TKilledWriteCase& c = GetParam();
   const QString project = Path("run.vzt");
-  main->MINewClick();
-  StepAtEveryElement();
-  SaveAsFromMenu(project);
+  if (c.overEarlierSeries) {
+    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 2));
+    StepAtEveryElement();
+    calls.messageAnswers = {QMessageBox::Yes};
+  } else {
+    main->MINewClick();
+    StepAtEveryElement();
+    SaveAsFromMenu(project);
+  }
   QTemporaryDir kills;
   const QString folder = kills.filePath("killed");
   const QString killedBefore = Path(QString::fromUtf8(c.killedBefore));
@@ -578,12 +587,17 @@ TEST_P(KilledStepWrite, LeavesNothingButWhatTheStepNeedsAfterTheNextOpen) {
     now.removeOne(name);
   }
   EXPECT_EQ(now, c.latticeStays ? lattice : QStringList());
+  if (c.overEarlierSeries) {
+    for (const char* step : {"run_0000.vzt", "run_0000.hex", "run_0001.vzt", "run_0001.hex"})
+      EXPECT_TRUE(killed.exists(step)) << step << ": the earlier series stays whole";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KilledStepWrite,
-                         ::testing::Values(TKilledWriteCase{"before the step file", "run_0000.vzt", false},
-                                           TKilledWriteCase{"between the step file and its lattice", "run_0000.hex",
-                                                            true}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KilledStepWrite,
+    ::testing::Values(TKilledWriteCase{"before the step file", "run_0000.vzt", false},
+                      TKilledWriteCase{"between the step file and its lattice", "run_0000.hex", true},
+                      TKilledWriteCase{"before the step file, over an earlier series", "run_0000.vzt", false, true}),
+    CaseName());
 
 } // namespace stepowners
