@@ -217,6 +217,13 @@ protected:
     ProcessPostedEvents();
     ASSERT_EQ(Engine().N1, 25);
   }
+  // The same, saved ("Сохранить"): the tree record of its run.
+  void SaveNeedleLabRun(const QString& project, std::vector<uint8_t>& treeOfTheRun) {
+    ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
+    main->Actions().MISave->trigger();
+    treeOfTheRun = ModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord);
+    ASSERT_FALSE(treeOfTheRun.empty());
+  }
   // The node count and cell size along x typed into "Параметры модели ...", OK.
   void ChangeLatticeAlongX(int nodes, double cellSize) {
     calls.whileShown = [&](QDialog*) {
@@ -351,11 +358,8 @@ class EarlierBuildProject : public LatticeChangeTest, public ::testing::WithPara
 // runs.
 TEST_P(EarlierBuildProject, WithTheTreeOfTheOldLatticeOpensWithoutIt) {
   const QString project = Path("needle-lab.vzt");
-  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
-  main->Actions().MISave->trigger();
-  const std::vector<uint8_t> treeOfTheRun =
-      ModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord);
-  ASSERT_FALSE(treeOfTheRun.empty());
+  std::vector<uint8_t> treeOfTheRun;
+  ASSERT_NO_FATAL_FAILURE(SaveNeedleLabRun(project, treeOfTheRun));
   ASSERT_NO_FATAL_FAILURE(ChangeLatticeAlongX(50, Engine().CellSize1));
   main->Actions().MISave->trigger();
   const QString earlier = Path("earlier-build.vzt");
@@ -402,11 +406,8 @@ class DamagedTree : public LatticeChangeTest, public ::testing::WithParamInterfa
 // the open project and the file stay as they were.
 TEST_P(DamagedTree, IsRefusedAndTheFileStaysWhole) {
   const QString project = Path("needle-lab.vzt");
-  ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
-  main->Actions().MISave->trigger();
-  const std::vector<uint8_t> treeOfTheRun =
-      ModelRecordData(UnpackedImage(project), ModelBlock::BreakdownGroup, ModelBlock::TreeRecord);
-  ASSERT_FALSE(treeOfTheRun.empty());
+  std::vector<uint8_t> treeOfTheRun;
+  ASSERT_NO_FATAL_FAILURE(SaveNeedleLabRun(project, treeOfTheRun));
   const int32_t nodes = Engine().Nodes.count;
   ASSERT_GT(nodes, 1) << "the run grew a tree";
   const QString damaged = Path("damaged.vzt");
