@@ -19,8 +19,10 @@ constexpr int kNamesShown = 3;
 
 bool TStepSeriesInTheWay::Occupied(const QString& projectName, int step) {
   // A link is looked at itself: what it points to is not what a write replaces.
+  // A folder counts too: no step goes in place over it, so a series that
+  // meets one loses that step.
   struct stat info {};
-  return lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) == 0;
 }
 
 TStepSeriesInTheWay TStepSeriesInTheWay::Find(const QString& projectName, int firstStep, const TEarlierSteps& earlier) {

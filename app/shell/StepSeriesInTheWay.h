@@ -6,8 +6,8 @@
 // another step counter or none. Such a file is not the program's to replace,
 // so no step of a run goes over it. A lattice side file ("run_0003.hex") goes
 // with its step file; one with no step file beside it belongs to no project
-// and stands in nobody's way. A folder at a step's name is not replaced by a
-// write either, and the write says so itself.
+// and stands in nobody's way. A folder at a step's name is in the way too: a
+// write cannot go in place over it.
 
 #include <QString>
 #include <QStringList>
@@ -32,8 +32,7 @@ public:
   QString Explanation() const;
 
 private:
-  // Whether anything but a folder stands at the step's name: a write would
-  // replace it.
+  // Whether anything stands at the step's name, a folder included.
   static bool Occupied(const QString& projectName, int step);
 
   QString project;

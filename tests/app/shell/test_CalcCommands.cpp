@@ -454,16 +454,17 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   EXPECT_EQ(StepsNotWritten(), QString::fromUtf8("шаги не записываются"));
   EXPECT_EQ(FilesIn(dir.path()), before);
 
-  // The first step's name taken by a folder: its write fails, and the earlier
-  // steps stay.
+  // The first step's name taken by a folder: it stands in the series' way,
+  // so nothing is asked or written, and the earlier steps stay.
   calls.messages.clear();
   const QString firstStep = dir.filePath("run_0000.vzt");
   ASSERT_TRUE(QFile::rename(firstStep, firstStep + ".kept"));
   ASSERT_TRUE(QDir().mkdir(firstStep));
   calls.messageAnswers = {QMessageBox::Yes};
   RunToItsEnd();
-  ASSERT_EQ(calls.messages.size(), 2u) << "the question, then the failed write";
-  EXPECT_EQ(calls.messages[1].text.section('\n', 0, 0), QString::fromUtf8("Ошибка записи в файл."));
+  ASSERT_EQ(calls.messages.size(), 1u) << "the folder in the way, no question";
+  EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Ok);
+  EXPECT_TRUE(calls.messages[0].text.contains("run_0000.vzt")) << calls.messages[0].text.toStdString();
   ASSERT_TRUE(QDir().rmdir(firstStep));
   ASSERT_TRUE(QFile::rename(firstStep + ".kept", firstStep));
   EXPECT_EQ(FilesIn(dir.path()), before);
