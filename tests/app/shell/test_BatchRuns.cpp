@@ -1,0 +1,213 @@
+// Batch runs ("-r", the clones' script): nobody watches them, so no box ever
+// waits for an answer, and a run set to close when stopped whose step files
+// cannot be written as its project asks ends at once, leaving every file as
+// it was, with a status that tells the script it failed. A step write that
+// fails names the step file, in a box or on the error output.
+#include "support/StepOwnerTest.h"
+
+#include "shell/EarlierSteps.h"
+#include "shell/StepFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+#include "../../support/CaseName.h"
+
+namespace stepowners {
+namespace {
+
+// Every file and folder under the folder with its bytes (folders with none),
+// the program's lock files aside.
+std::map<QString, std::vector<uint8_t>> EverythingIn(const QString& folder) {
+  std::map<QString, std::vector<uint8_t>> found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(".lock"))
+      continue;
+    found[QDir(folder).relativeFilePath(path) + (it.fileInfo().isDir() ? "/" : "")] = ReadBytes(path);
+  }
+  return found;
+}
+
+// --- the program itself --------------------------------------------------------
+
+enum class TInTheWay { AnotherProjectAtStep1, FolderAtStep2, FolderAtTheNote };
+
+struct TBatchCase {
+  const char* name;
+  TInTheWay what;
+  // What the error output names besides the project.
+  const char* named;
+  // The series was decided against before the run: it never started.
+  bool beforeTheRun;
+};
+
+class BatchRunWithoutItsSteps : public StepOwnerTest, public ::testing::WithParamInterface<TBatchCase> {
+protected:
+  // proj.vzt set to close when stopped, writing a step at every element, with
+  // the case's file in the way of its series.
+  void PrepareProject(const QString& project) {
+    if (GetParam().what == TInTheWay::FolderAtTheNote) {
+      ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+    } else {
+      main->MINewClick();
+      StepAtEveryElement();
+      SaveAsFromMenu(project);
+    }
+    main->SetCloseWhenStopped(1);
+    main->Actions().MISave->trigger();
+    switch (GetParam().what) {
+    case TInTheWay::AnotherProjectAtStep1:
+      main->MINewClick();
+      main->SetStepCounter(11);
+      SaveAsFromMenu(Path("another.vzt"));
+      ASSERT_TRUE(QFile::copy(Path("another.vzt"), StepFileName(project, 1)));
+      break;
+    case TInTheWay::FolderAtStep2:
+      ASSERT_TRUE(QDir().mkdir(StepFileName(project, 2)));
+      WriteBytes(QDir(StepFileName(project, 2)).filePath("notes.txt"), {'n', '\n'});
+      break;
+    case TInTheWay::FolderAtTheNote: ASSERT_TRUE(QDir().mkdir(TEarlierSteps::NoteName(project))); break;
+    }
+    ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  }
+
+  QTemporaryDir config;
+};
+
+TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
+  const QString project = Path("proj.vzt");
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project));
+  // The batch run is another program: this one lets the project go.
+  main.reset();
+  const auto before = EverythingIn(dir.path());
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  program.setProcessEnvironment(environment);
+  program.start(KESTOVAR_PROGRAM_PATH, {"-r", project});
+  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count())));
+  const bool finished = program.waitForFinished(static_cast<int>(WaitTimeout.count()));
+  if (!finished)
+    program.kill();
+  const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+  ASSERT_TRUE(finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(program.exitCode(), 0);
+  EXPECT_TRUE(told.contains(project)) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().named))) << told.toStdString();
+  EXPECT_TRUE(told.contains(GetParam().beforeTheRun ? QString::fromUtf8("не запущен") : QString::fromUtf8("прекращен")))
+      << told.toStdString();
+  EXPECT_TRUE(EverythingIn(dir.path()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRunWithoutItsSteps,
+    ::testing::Values(TBatchCase{"another project at step 1", TInTheWay::AnotherProjectAtStep1, "proj_0001.vzt", true},
+                      TBatchCase{"folder at step 2", TInTheWay::FolderAtStep2, "proj_0002.vzt", true},
+                      TBatchCase{"folder at the note over its earlier series", TInTheWay::FolderAtTheNote,
+                                 ".proj.vzt.steps", false}),
+    CaseName());
+
+// --- a step write that fails ---------------------------------------------------
+
+struct TFailedWriteCase {
+  const char* name;
+  bool commandLine; // "-r" set to close when stopped, else "Старт"
+};
+
+class StepWriteThatFails : public StepOwnerTest, public ::testing::WithParamInterface<TFailedWriteCase> {};
+
+// A folder comes to the first step's name while the step is written: the
+// message names that step file and the system's reason, not a project save.
+// A batch run set to close ends there, failed, and shows no box.
+TEST_P(StepWriteThatFails, NamesTheStepFile) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  StepAtEveryElement();
+  main->SetCloseWhenStopped(GetParam().commandLine ? 1 : 0);
+  SaveAsFromMenu(project);
+  const std::string firstStep = StepFileName(project, 0).toStdString();
+  TCommitCallsScope scope({{},
+                           [&](const std::string& from, const std::string& to) {
+                             if (to == firstStep)
+                               QDir().mkdir(QString::fromStdString(to));
+                             return SystemCalls.rename(from, to);
+                           },
+                           {}});
+
+  QString told;
+  if (GetParam().commandLine) {
+    ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+    EXPECT_EQ(calls.messages[0].icon, QMessageBox::Critical);
+    told = calls.messages[0].text;
+  }
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Ошибка записи в файл.\n"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromStdString(firstStep) + ": Is a directory")) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Шаг расчета \"run_0000.vzt\" не записан"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("Проект не сохранен"))) << told.toStdString();
+  EXPECT_EQ(main->StepCounter(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StepWriteThatFails,
+                         ::testing::Values(TFailedWriteCase{"start", false}, TFailedWriteCase{"command line", true}),
+                         CaseName());
+
+// --- what the project files tell -------------------------------------------------
+
+struct TOpenRefusedCase {
+  const char* name;
+  // Makes the project at the path one that the batch run cannot open.
+  void (*make)(const QString& project, std::unique_ptr<TProjectLock>& held);
+  const char* told;
+};
+
+class BatchOpenRefused : public StepOwnerTest, public ::testing::WithParamInterface<TOpenRefusedCase> {};
+
+// What the project files say when a batch run's project does not open goes
+// to the error output: no box waits for an answer.
+TEST_P(BatchOpenRefused, ShowsNoBox) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  SaveAsFromMenu(project);
+  main->CloseProject();
+  std::unique_ptr<TProjectLock> held;
+  GetParam().make(project, held);
+  QString told;
+  ASSERT_NO_FATAL_FAILURE(BatchRunUntil(
+      project, [this] { return !main->StartRun(); }, &told));
+  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().told))) << told.toStdString();
+  EXPECT_EQ(main->Model(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchOpenRefused,
+    ::testing::Values(TOpenRefusedCase{"damaged file",
+                                       [](const QString& project, std::unique_ptr<TProjectLock>&) {
+                                         WriteBytes(project, {'%', 'G', 'M', 'F', 'P', 'K', 1, 2, 3});
+                                       },
+                                       "Неправильный формат файла"},
+                      TOpenRefusedCase{"held by another program",
+                                       [](const QString& project, std::unique_ptr<TProjectLock>& held) {
+                                         TProjectLock::Take(project.toStdString(), held);
+                                       },
+                                       "Проект уже открыт в другом окне программы"}),
+    CaseName());
+
+} // namespace
+} // namespace stepowners
