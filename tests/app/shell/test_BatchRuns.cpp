@@ -16,6 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <vector>
 #include "../../support/CaseName.h"
@@ -119,6 +124,65 @@ INSTANTIATE_TEST_SUITE_P(
                       TBatchCase{"folder at the note over its earlier series", TInTheWay::FolderAtTheNote,
                                  ".proj.vzt.steps", false}),
     CaseName());
+
+// In a shared folder (the sticky bit set), earlier steps of another user's
+// cannot be removed: the new first step goes in place over the one the
+// student owns, the removal of the others fails, and a batch run set to close
+// ends there, failed, leaving them and the new step as they are.
+TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "files of two users need root";
+  constexpr uid_t kStudent = 65534;
+  const QString shared = Path("shared");
+  const QString home = Path("home");
+  ASSERT_TRUE(QDir().mkdir(shared) && QDir().mkdir(home));
+  ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0777), 0);
+  const QString project = QDir(shared).filePath("proj.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(1);
+  main->Actions().MISave->trigger();
+  main.reset();
+  // This program's locks went with it; the student's program makes its own.
+  for (const QString& lock : QDir(shared).entryList({".*.lock"}, QDir::Files | QDir::Hidden))
+    ASSERT_TRUE(QFile::remove(QDir(shared).filePath(lock)));
+  for (const QString& name : QDir(shared).entryList({"proj.*", "proj_0000.*"}, QDir::Files))
+    ASSERT_EQ(chown(QFile::encodeName(QDir(shared).filePath(name)).constData(), kStudent, kStudent), 0);
+  const QStringList othersSteps = {"proj_0001.vzt", "proj_0002.vzt"};
+  std::map<QString, std::vector<uint8_t>> kept;
+  for (const QString& name : othersSteps)
+    kept[name] = ReadBytes(QDir(shared).filePath(name));
+  const std::vector<uint8_t> firstStepBefore = ReadBytes(StepFileName(project, 0));
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", home);
+  environment.insert("HOME", home);
+  program.setProcessEnvironment(environment);
+  program.start("setpriv", {"--reuid=" + QString::number(kStudent), "--regid=" + QString::number(kStudent),
+                            "--clear-groups", KESTOVAR_PROGRAM_PATH, "-r", project});
+  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count()))) << "setpriv is missing";
+  const bool finished = program.waitForFinished(static_cast<int>(WaitTimeout.count()));
+  if (!finished)
+    program.kill();
+  const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+  ASSERT_TRUE(finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), TFMain::BatchRunFailed) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Файлы шагов прежнего расчета удалены не все"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("прекращен"))) << told.toStdString();
+  // The new first step is in place, whole; the other user's steps stay.
+  const std::vector<uint8_t> firstStep = ReadBytes(StepFileName(project, 0));
+  EXPECT_FALSE(firstStep.empty());
+  EXPECT_NE(firstStep, firstStepBefore);
+  EXPECT_TRUE(HoldsStepOf(project, 0));
+  for (const QString& name : othersSteps)
+    EXPECT_EQ(ReadBytes(QDir(shared).filePath(name)), kept[name]) << name.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(StepFileName(project, 1 + int(othersSteps.size()))));
+}
 
 // --- a step write that fails ---------------------------------------------------
 
