@@ -162,5 +162,7 @@ int ApplicationMain(QApplication& app) {
   TProgram program(app.arguments().mid(1));
   // The application does not show the main window: the splash does when it ends.
   FFlash->FormCreate(FMain->StartProjectFound(), FMain->StartRun());
-  return app.exec();
+  const int status = app.exec();
+  // A batch script learns from the status that a run of it failed.
+  return status != 0 ? status : FMain->ExitStatus();
 }

@@ -367,7 +367,7 @@ void TFMain::HandleMessage(int message) {
     default: break;
     }
   } catch (const std::exception& e) {
-    ShowErrorMessage(this, QString::fromStdString(e.what()));
+    TellAboutRun(QMessageBox::Critical, QString::fromStdString(e.what()));
   }
 }
 
@@ -788,6 +788,15 @@ void TFMain::SetTickSource(std::function<uint32_t()> ticks) {
 }
 
 bool TFMain::SaveStep() {
+  if (WriteNextStep())
+    return true;
+  // The write has said why; a batch run that cannot have the steps its
+  // project asks for ends here.
+  EndBatchRunWithoutSteps();
+  return false;
+}
+
+bool TFMain::WriteNextStep() {
   if (!FProjectFiles)
     return ReportNoProjectFiles();
   if (!StepFilesAllowed())

@@ -113,6 +113,10 @@ public:
   int32_t CloseWhenStopped() const { return FCloseWhenStopped; }
   bool PotentialOnly() const { return FPotentialOnly; }
   void SetCloseWhenStopped(int32_t value) { FCloseWhenStopped = value; }
+  // What the program returns when it ends: 0, or BatchRunFailed for a batch
+  // run that ended without the step files its project asks for.
+  int ExitStatus() const { return FExitStatus; }
+  static constexpr int BatchRunFailed = 1;
   int32_t RefreshCountdown() const { return FRefreshCountdown; }
   void SetRefreshCountdown(int32_t value) { FRefreshCountdown = value; }
   const QString& DialogFilter() const { return FDialogFilter; }
@@ -254,8 +258,13 @@ public:
   // Tells the student what became of the run, its step files or the project
   // it opened: in a box captioned after its icon ("Ошибка", "Предупреждение",
   // "Сообщение"), or in a batch run, which nobody is there to answer, as a
-  // line on the error output.
+  // line on the error output. Every message of the open project's files and
+  // runs comes here, so that a batch run never waits at a box.
   void TellAboutRun(QMessageBox::Icon icon, const QString& text);
+  // The same under a caption and with buttons of its own, for messages whose
+  // answer changes nothing.
+  void TellAboutRun(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
   // The run's series cannot be written as it must be: the run goes on as after
   // "Нет" (no step files from now on), and the student is told why, once.
   void DeclineStepFiles(QMessageBox::Icon icon, const QString& why);
@@ -419,8 +428,15 @@ private:
   // and the student told, where a file that is no step of the project stands;
   // place tells which of the step's names are free.
   bool StepPlaceIsFree(int step, TFreeStepNames& place);
-  // The end of a batch run without step files: it stays open and says why.
-  void KeepBatchRunOpen();
+  // A batch run set to close when stopped whose step files cannot be written
+  // as its project asks: nobody is there to save its result, so it is not
+  // computed further; the program says so and closes without the save
+  // question, leaving every file as it is, with the status BatchRunFailed.
+  // False, nothing done, for any other run.
+  bool EndBatchRunWithoutSteps();
+  // SaveStep without what a failure means for a batch run.
+  bool WriteNextStep();
+  int FExitStatus = 0;
   // A new series, to be decided at its first step.
   void ForgetStepSeries();
   // The earlier run's step files go once the new series has its first step.

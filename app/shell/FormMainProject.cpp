@@ -187,13 +187,12 @@ bool TFMain::FormClose() {
   }
   if (FAutoClosePending == 2) {
     // Without its last step file the run's end would be lost: the program stays
-    // open (the write has said why) and the project stays marked modified.
-    if (SaveStep())
+    // open (the write has said why) and the project stays marked modified. A
+    // batch run, which nobody would save, ends all the same, failed.
+    if (SaveStep() || FAutoClosePending == 1)
       return true;
     FAutoClosePending = 0;
     FModified = true;
-    if (FUnattendedRun && FStepSeries == TStepSeries::Declined)
-      KeepBatchRunOpen();
     return false;
   }
   return ConfirmSaveChanges();
@@ -214,6 +213,9 @@ void TFMain::StartCalculation(bool unattended) {
     if (FModel->GetSaveFlags() != 0)
       DecideStepFiles();
   }
+  // A batch run that would compute a result with nowhere to go does not start.
+  if (FStepSeries == TStepSeries::Declined && EndBatchRunWithoutSteps())
+    return;
   try {
     SetToolMode(ToolCalculating);
     setCursor(Qt::BusyCursor);
@@ -225,10 +227,9 @@ void TFMain::StartCalculation(bool unattended) {
       FStepCounter = 0;
     UpdateMenuItems();
   } catch (const std::exception&) {
-    ModalCalls().Message(
-        this, QMessageBox::Critical, Text("Критическая ошибка"),
-        Text("Непредвиденная ошибка - расчет будет прерван.\nПроверте правильность введенных параметров."),
-        QMessageBox::Ok | QMessageBox::Cancel);
+    TellAboutRun(QMessageBox::Critical, Text("Критическая ошибка"),
+                 Text("Непредвиденная ошибка - расчет будет прерван.\nПроверте правильность введенных параметров."),
+                 QMessageBox::Ok | QMessageBox::Cancel);
     BAbortClick();
   }
 }
@@ -296,15 +297,13 @@ void TFMain::OnCalcPaused(TFModel*) {
   RefreshIfDue();
   if (FModel && FModel->StopConditionReached() && FCloseWhenStopped) {
     // A run without step files has no last step to close with: the save
-    // question decides what becomes of it, and a batch run, which nobody
-    // answers, stays open instead.
-    if (FStepSeries == TStepSeries::Declined && FUnattendedRun) {
-      KeepBatchRunOpen();
-    } else {
-      if (FStepSeries == TStepSeries::Declined)
-        FAutoClosePending = 0;
-      else
-        FAutoClosePending = FModel->GetSaveFlags() != 0 && FModel->IsModified() ? 2 : 1;
+    // question decides what becomes of it. A batch run, which nobody
+    // answers, ended as its steps were lost and does not come here.
+    if (FStepSeries != TStepSeries::Declined) {
+      FAutoClosePending = FModel->GetSaveFlags() != 0 && FModel->IsModified() ? 2 : 1;
+      PostMessage(WM_CLOSE_MAIN);
+    } else if (!EndBatchRunWithoutSteps()) {
+      FAutoClosePending = 0;
       PostMessage(WM_CLOSE_MAIN);
     }
   }
@@ -330,7 +329,7 @@ void TFMain::OnCalcError(TFModel*, const std::string& text) {
   QString message = QString::fromStdString(text);
   if (message.isEmpty())
     message = Text("Неустранимая ошибка. Расчет прерван.");
-  ShowErrorMessage(this, message);
+  TellAboutRun(QMessageBox::Critical, message);
   SetCalcState(CalcStopped);
   UpdateMenuItems();
 }

@@ -2,12 +2,15 @@
 // the student saved the project, and replace those of an earlier run of it
 // only when the student says so (a batch run from the command line asks
 // nothing and replaces them). No step goes over a file that is not a step of
-// the project: a series with such files in its way goes without step files.
+// the project: a series with such files in its way goes without step files,
+// and a batch run that would close at its end ends at once instead.
 #include "shell/FormMain.h"
 
 #include "base/ModalCalls.h"
 #include "base/Utf8Text.h"
+#include "model/FormModel.h"
 #include "shell/EarlierSteps.h"
+#include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
 #include "shell/StepSeriesInTheWay.h"
 
@@ -78,15 +81,25 @@ bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
   return false;
 }
 
-void TFMain::KeepBatchRunOpen() {
-  // Nobody is there to answer the save question, and closing without it
-  // would lose the run: the program waits for whoever comes to save it, and
-  // from then on asks that one in boxes.
-  TellAboutRun(QMessageBox::Information,
+bool TFMain::EndBatchRunWithoutSteps() {
+  if (!FUnattendedRun || !FCloseWhenStopped)
+    return false;
+  if (FExitStatus != 0)
+    return true;
+  FExitStatus = BatchRunFailed;
+  // No step of it is written any more, and the worker stops at its next
+  // check point: the program is about to close.
+  FStepFilesFailed = true;
+  if (FModel && FCalcState == CalcRunning)
+    FModel->SuspendThread();
+  TellAboutRun(QMessageBox::Critical,
                Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
-                   Text("закончен без записи шагов, поэтому программа остается открытой, чтобы его результат не "
-                        "пропал: сохраните проект (\"Сохранить\" или \"Сохранить как\") и закройте программу."));
-  FUnattendedRun = false;
+                   (ModelEditable() ? Text("не запущен") : Text("прекращен")) + ": " +
+                   Text("его шаги нельзя записать так, как задано в проекте, а сохранить его результат без них "
+                        "некому. Файлы рядом с проектом оставлены как были; программа закрывается с ошибкой."));
+  FAutoClosePending = 1;
+  PostMessage(WM_CLOSE_MAIN);
+  return true;
 }
 
 void TFMain::ForgetStepSeries() {
@@ -99,7 +112,10 @@ void TFMain::ReplaceEarlierSteps() {
   if (!FEarlierSteps || !FProjectFiles)
     return;
   const std::unique_ptr<TEarlierSteps> earlier = std::move(FEarlierSteps);
-  FProjectFiles->RemoveEarlierSteps(*this, *earlier);
+  // A series mixed with what is left of the earlier one is not what the
+  // project asks for.
+  if (!FProjectFiles->RemoveEarlierSteps(*this, *earlier))
+    EndBatchRunWithoutSteps();
 }
 
 void TFMain::DeclineStepFiles(QMessageBox::Icon icon, const QString& why) {
@@ -109,11 +125,16 @@ void TFMain::DeclineStepFiles(QMessageBox::Icon icon, const QString& why) {
 }
 
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
+  const char* caption = icon == QMessageBox::Critical  ? "Ошибка"
+                        : icon == QMessageBox::Warning ? "Предупреждение"
+                                                       : "Сообщение";
+  TellAboutRun(icon, Text(caption), text);
+}
+
+void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                          QMessageBox::StandardButtons buttons) {
   if (!FUnattendedRun) {
-    const char* caption = icon == QMessageBox::Critical  ? "Ошибка"
-                          : icon == QMessageBox::Warning ? "Предупреждение"
-                                                         : "Сообщение";
-    ModalCalls().Message(this, icon, Text(caption), text, QMessageBox::Ok);
+    ModalCalls().Message(this, icon, caption, text, buttons);
     return;
   }
   std::fprintf(stderr, "%s: %s\n", ProgramName, text.toLocal8Bit().constData());

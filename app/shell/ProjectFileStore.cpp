@@ -18,7 +18,6 @@
 #include "model/breakdown/ProjectBase.h"
 #include "model/store/LatticeSideFile.h"
 #include "base/FormSimpleView.h"
-#include "base/ModalCalls.h"
 #include "base/WindowPlacement.h"
 
 #include <QCoreApplication>
@@ -113,13 +112,15 @@ void ReportOpenFailure(TFMain& main, TProjectOpenResult result, bool withPeriod,
   // A file that could be read but not opened (no room for its unpacked
   // image): the machine's reason, not a verdict on the file.
   if (result == TProjectOpenResult::CannotOpen && !reason.empty())
-    ShowErrorMessage(&main, Text("Невозможно открыть файл") + " \"" + path + "\": " + QString::fromStdString(reason));
+    main.TellAboutRun(QMessageBox::Critical,
+                      Text("Невозможно открыть файл") + " \"" + path + "\": " + QString::fromStdString(reason));
   else if (result == TProjectOpenResult::BadFormat && !reason.empty())
-    ShowErrorMessage(&main, Text("Неправильный формат файла") + period + "\n" + QString::fromStdString(reason));
+    main.TellAboutRun(QMessageBox::Critical,
+                      Text("Неправильный формат файла") + period + "\n" + QString::fromStdString(reason));
   else if (result == TProjectOpenResult::BadFormat)
-    ShowErrorMessage(&main, Text("Неправильный формат файла") + period);
+    main.TellAboutRun(QMessageBox::Critical, Text("Неправильный формат файла") + period);
   else if (result == TProjectOpenResult::BadVersion)
-    ShowErrorMessage(&main, Text("Неправильная версия файла") + period);
+    main.TellAboutRun(QMessageBox::Critical, Text("Неправильная версия файла") + period);
 }
 
 // What the packed records of one project file may expand to in all: room for
@@ -137,8 +138,8 @@ void CheckExpansion(const TExpansionBudget& budget) {
 }
 
 void ReportLoadError(TFMain& main) {
-  ModalCalls().Message(&main, QMessageBox::Critical, Text("Критическая ошибка"),
-                       Text("Непредвиденная ошибка") + " - " + Text("загрузка данных прервана"), QMessageBox::Ok);
+  main.TellAboutRun(QMessageBox::Critical, Text("Критическая ошибка"),
+                    Text("Непредвиденная ошибка") + " - " + Text("загрузка данных прервана"));
 }
 
 // A failure while the project's parts were read: a damaged file is told as
@@ -152,29 +153,32 @@ void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod) {
     ReportLoadError(main);
 }
 
+QString ProjectNotSaved() { return Text("Проект не сохранен, файлы на диске остались прежними."); }
+
 // A save that did not happen: which file, and what the system said, on the
 // line below the text; what it means for the project on the last.
-void ReportWriteFailure(TFMain& main, const QString& where,
-                        const QString& outcome = Text("Проект не сохранен, файлы на диске остались прежними.")) {
-  ShowErrorMessage(&main, Text("Ошибка записи в файл.") + "\n" + where + "\n" + outcome);
+void ReportWriteFailure(TFMain& main, const QString& where, const QString& outcome = ProjectNotSaved()) {
+  main.TellAboutRun(QMessageBox::Critical, Text("Ошибка записи в файл.") + "\n" + where + "\n" + outcome);
 }
 
 // A project holding a value its loader refuses: written, it would not open
 // again, so it is not written; the message names the value.
 void ReportUnsavableValue(TFMain& main, const QString& path, const std::string& why) {
-  ShowErrorMessage(&main, Text("Проект не сохранен: с таким значением его нельзя будет открыть.") + "\n" + path + ": " +
-                              QString::fromStdString(why) + "\n" + Text("Файлы на диске остались прежними."));
+  main.TellAboutRun(QMessageBox::Critical, Text("Проект не сохранен: с таким значением его нельзя будет открыть.") +
+                                               "\n" + path + ": " + QString::fromStdString(why) + "\n" +
+                                               Text("Файлы на диске остались прежними."));
 }
 
 // The project file went in place and its lattice did not: the project file it
 // replaced goes back, so that the old pair is on disk as it was. Where that is
 // refused, the new lattice stays beside its place, where the next open of the
-// project takes it. The message says which pair the disk holds.
-void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject) {
+// project takes it. The message says which pair the disk holds (notWritten:
+// the old one).
+void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject, const QString& notWritten) {
   const QString where = QString::fromStdString(model.SideFileName() + ": " + model.GetSideFileFailure());
   if (oldProject.Restore()) {
     model.DiscardSideFile();
-    ReportWriteFailure(main, where);
+    ReportWriteFailure(main, where, notWritten);
   } else if (const std::string left = model.AbandonSideFile(); !left.empty()) {
     ReportWriteFailure(main, where,
                        Text("Файл проекта записан, а его файл решетки оставлен рядом под именем") + " \"" +
@@ -220,7 +224,7 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
     QString text = HeldElsewhereText(path, why);
     if (!notWritten.isEmpty())
       text += "\n" + notWritten;
-    ShowErrorMessage(&main, text);
+    main.TellAboutRun(QMessageBox::Critical, text);
     return {nullptr, true, {}};
   }
   if (use == TLockUse::Load)
@@ -567,7 +571,8 @@ namespace {
 bool HoldsProjectOf(TFMain& main, const TEarlierSteps& steps, const QString& outcome) {
   if (main.ProjectLock() && main.ProjectLock()->Covers(steps.Project().toStdString()))
     return true;
-  ShowErrorMessage(&main, Text("Проект не удерживается этой программой: ") + steps.Project() + "\n" + outcome);
+  main.TellAboutRun(QMessageBox::Critical,
+                    Text("Проект не удерживается этой программой: ") + steps.Project() + "\n" + outcome);
   return false;
 }
 
@@ -582,17 +587,20 @@ TSiblingTempFile::TPlace PlaceOf(const TFreeStepNames* place, bool TFreeStepName
 
 } // namespace
 
-bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) { return Write(main, path, nullptr, nullptr); }
+bool TProjectFileStore::WriteProject(TFMain& main, const QString& path) {
+  return Write(main, path, nullptr, nullptr, ProjectNotSaved());
+}
 
 bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierSteps* replacing,
-                              const TFreeStepNames* place) {
+                              const TFreeStepNames* place, const QString& notWritten) {
   const std::string name = path.toStdString();
   // A project named like its own side file would be overwritten by it, and
   // so would its step files.
   if (LatticeSideFileName(ProjectFileBase(name)) == name) {
-    ShowErrorMessage(&main, Text("Имя") + " \"" + path + "\" " + Text("совпадает с именем файла решетки проекта.") +
-                                "\n" + Text("Проект не сохранен: выберите имя с расширением") + " \"" +
-                                TFMain::ProjectExtension + "\".");
+    main.TellAboutRun(QMessageBox::Critical, Text("Имя") + " \"" + path + "\" " +
+                                                 Text("совпадает с именем файла решетки проекта.") + "\n" +
+                                                 Text("Проект не сохранен: выберите имя с расширением") + " \"" +
+                                                 TFMain::ProjectExtension + "\".");
     return false;
   }
   // The window commands keep within what a project file holds; should a
@@ -676,7 +684,7 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   }
   flags.Restore();
   if (written) {
-    ReportUncommittedPair(main, *bit, oldProject);
+    ReportUncommittedPair(main, *bit, oldProject, notWritten);
     return false;
   }
   if (!refusal.empty()) {
@@ -696,7 +704,7 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
     where = QString::fromStdString(bit->SideFileName() + ": " + bit->GetSideFileFailure());
   else if (reason != 0)
     where += ": " + QString::fromLocal8Bit(std::strerror(reason));
-  ReportWriteFailure(main, where);
+  ReportWriteFailure(main, where, notWritten);
   return false;
 }
 
@@ -721,7 +729,11 @@ bool TProjectFileStore::WriteStepFile(TFMain& main, const QString& path, const T
     return false;
   if (replacing && !HoldsProjectOf(main, *replacing, EarlierStepsKept()))
     return false;
-  return Write(main, path, replacing, &place);
+  // The step is named even where the failure was its lattice's: the project
+  // itself was not being saved.
+  return Write(main, path, replacing, &place,
+               Text("Шаг расчета") + " \"" + QFileInfo(path).fileName() + "\" " +
+                   Text("не записан, файлы на диске остались прежними."));
 }
 
 bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) {
@@ -730,7 +742,7 @@ bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& st
   QString failure;
   if (steps.Remove(failure))
     return true;
-  ShowErrorMessage(&main, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure);
+  main.TellAboutRun(QMessageBox::Critical, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure);
   return false;
 }
 

@@ -8,7 +8,8 @@
 // open project stays as it was. A write puts the file in place only when it is
 // complete, together with its lattice side file: when any part fails, neither
 // changes, the message names the file that failed and every modified flag
-// stays set.
+// stays set. Every message goes through the main window's TellAboutRun, so a
+// batch run writes it on the error output instead of waiting at a box.
 
 #include "shell/ProjectFiles.h"
 #include "shell/ViewFactory.h"
@@ -70,8 +71,10 @@ public:
 private:
   // Writes the project or one of its step files (the first step of a series
   // that replaces an earlier one with replacing; with place, the step's names
-  // that were free are taken only while still free).
-  bool Write(TFMain& main, const QString& path, const TEarlierSteps* replacing, const TFreeStepNames* place);
+  // that were free are taken only while still free); a failed write is told
+  // with notWritten as what it means.
+  bool Write(TFMain& main, const QString& path, const TEarlierSteps* replacing, const TFreeStepNames* place,
+             const QString& notWritten);
   std::unique_ptr<TFModel> MakeModel() const;
   // A model that reads the file at the path; without electrode records of its
   // own it takes those of the open project.

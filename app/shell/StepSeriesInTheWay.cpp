@@ -17,25 +17,27 @@ constexpr int kNamesShown = 3;
 
 } // namespace
 
-bool TStepSeriesInTheWay::Occupied(const QString& projectName, int step) {
+bool TStepSeriesInTheWay::Taken(const QString& path) {
   // A link is looked at itself: what it points to is not what a write replaces.
+  // A folder counts too: no file goes in place over it, so a series that
+  // meets one loses that step.
   struct stat info {};
-  return lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-bool TStepSeriesInTheWay::SideFileThere(const QString& projectName, int step) {
-  // As for the step file, a folder is not replaced by a write, which says so.
+bool TStepSeriesInTheWay::SideFileThere(const QString& path) {
+  // A folder at a side file's name is left to the write, which names it: the
+  // steps before that one are written.
   struct stat info {};
-  return lstat(QFile::encodeName(StepSideFileName(projectName, step)).constData(), &info) == 0 &&
-         !S_ISDIR(info.st_mode);
+  return lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 void TStepSeriesInTheWay::AddStep(int step) {
-  if (Occupied(project, step))
+  if (Taken(StepFileName(project, step)))
     files << QFileInfo(StepFileName(project, step)).fileName();
   // A side file is the step's only beside the project's step: alone, it may
   // be the paused lattice of a project whose file was moved away.
-  if (SideFileThere(project, step))
+  if (SideFileThere(StepSideFileName(project, step)))
     files << QFileInfo(StepSideFileName(project, step)).fileName();
 }
 
@@ -54,9 +56,8 @@ TStepSeriesInTheWay TStepSeriesInTheWay::AtStep(const QString& projectName, int 
   TStepSeriesInTheWay found;
   found.project = projectName;
   found.duringRun = true;
-  struct stat info {};
-  const bool stepFileFree = lstat(QFile::encodeName(StepFileName(projectName, step)).constData(), &info) != 0;
-  const bool sideFileFree = lstat(QFile::encodeName(StepSideFileName(projectName, step)).constData(), &info) != 0;
+  const bool stepFileFree = !Taken(StepFileName(projectName, step));
+  const bool sideFileFree = !Taken(StepSideFileName(projectName, step));
   if (place)
     *place = {stepFileFree, sideFileFree};
   if ((!stepFileFree || !sideFileFree) && !HoldsStepOf(projectName, step))

@@ -8,8 +8,8 @@
 // replaced only with the step it belongs to: beside a file that is not the
 // project's step, or alone, it may be another project's paused lattice (its
 // project file moved away) and stands in the way like any other file. A
-// folder at a step's name is not replaced by a write either, and the write
-// says so itself.
+// folder at a step's name is in the way too: a write cannot go in place over
+// it (one at a side file's name fails that step's write, which says so).
 
 #include <QString>
 #include <QStringList>
@@ -46,11 +46,10 @@ public:
   QString Explanation() const;
 
 private:
-  // Whether anything but a folder stands at the step's name: a write would
-  // replace it.
-  static bool Occupied(const QString& projectName, int step);
-  // Whether anything but a folder stands at the name of the step's side file.
-  static bool SideFileThere(const QString& projectName, int step);
+  // Whether anything stands at the name, a folder included.
+  static bool Taken(const QString& path);
+  // Whether anything but a folder stands at the name of a step's side file.
+  static bool SideFileThere(const QString& path);
   // Adds the names of the step's files that stand in the way, its step being
   // none of the project's.
   void AddStep(int step);

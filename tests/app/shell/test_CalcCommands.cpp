@@ -454,9 +454,10 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   EXPECT_EQ(StepsNotWritten(), QString::fromUtf8("шаги не записываются"));
   EXPECT_EQ(FilesIn(dir.path()), before);
 
-  // The first step's name taken by a folder: its write fails, and the earlier
-  // steps stay. (Its lattice goes aside with it: a lattice without its step
-  // file would stand in the series' way.)
+  // The first step's name taken by a folder: it stands in the series' way,
+  // so nothing is asked or written, and the earlier steps stay. (Its lattice
+  // goes aside with it: a lattice without its step file would stand in the
+  // series' way.)
   calls.messages.clear();
   const QString firstStep = dir.filePath("run_0000.vzt");
   const QString firstLattice = dir.filePath("run_0000.hex");
@@ -466,8 +467,9 @@ TEST_F(CalcCommandsTest, ANewRunOverTheStepFilesOfAnEarlierRunAsksFirst) {
   ASSERT_TRUE(QDir().mkdir(firstStep));
   calls.messageAnswers = {QMessageBox::Yes};
   RunToItsEnd();
-  ASSERT_EQ(calls.messages.size(), 2u) << "the question, then the failed write";
-  EXPECT_EQ(calls.messages[1].text.section('\n', 0, 0), QString::fromUtf8("Ошибка записи в файл."));
+  ASSERT_EQ(calls.messages.size(), 1u) << "the folder in the way, no question";
+  EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Ok);
+  EXPECT_TRUE(calls.messages[0].text.contains("run_0000.vzt")) << calls.messages[0].text.toStdString();
   ASSERT_TRUE(QDir().rmdir(firstStep));
   ASSERT_TRUE(QFile::rename(firstStep + ".kept", firstStep));
   ASSERT_TRUE(!withLattice || QFile::rename(firstLattice + ".kept", firstLattice));

@@ -74,6 +74,10 @@ const QString FormatError = QString::fromUtf8("Неправильный форм
 const QString VersionError = QString::fromUtf8("Неправильная версия файла");
 const QString WriteError = QString::fromUtf8("Ошибка записи в файл.");
 const QString NotSaved = QString::fromUtf8("Проект не сохранен, файлы на диске остались прежними.");
+// A step write names its step file: the project itself was not being saved.
+QString StepNotWritten(const char* step) {
+  return QString::fromUtf8("Шаг расчета \"%1\" не записан, файлы на диске остались прежними.").arg(step);
+}
 
 // A disk that takes no more than 256 bytes per file while the object lives
 // (the limit holds for root as well; the signal it raises is ignored, so
@@ -1133,12 +1137,13 @@ TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjec
   struct TWrite {
     const char* what;
     std::function<bool()> write;
-    QString side;   // the file the message names
-    QString reason; // what it says of it
+    QString side;       // the file the message names
+    QString reason;     // what it says of it
+    QString notWritten; // the message's last line
   };
   const TWrite writes[] = {
-      {"save", [&] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.hex"), full},
-      {"step", [&] { return main->SaveStep(); }, Path("pair_0001.hex"), full},
+      {"save", [&] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.hex"), full, NotSaved},
+      {"step", [&] { return main->SaveStep(); }, Path("pair_0001.hex"), full, StepNotWritten("pair_0001.vzt")},
       {"folder in the step's side file's place",
        [&] {
          main->SetTempFileMaker({});
@@ -1147,7 +1152,7 @@ TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjec
          EXPECT_TRUE(QDir().rmdir(Path("pair_0001.hex")));
          return written;
        },
-       Path("pair_0001.hex"), QString::fromUtf8("папка")},
+       Path("pair_0001.hex"), QString::fromUtf8("папка"), StepNotWritten("pair_0001.vzt")},
   };
   main->SetTempFileMaker(fullTemporaryFolder);
   for (const TWrite& w : writes) {
@@ -1158,7 +1163,7 @@ TEST_F(ProjectFileTest, ASideFileThatCannotBeWrittenLeavesTheOldPairAndTheProjec
     const QString text = calls.messages[0].text;
     EXPECT_TRUE(text.startsWith(WriteError + "\n" + w.side + ": ")) << text.toStdString();
     EXPECT_TRUE(text.contains(w.reason)) << text.toStdString();
-    EXPECT_TRUE(text.endsWith("\n" + NotSaved)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n" + w.notWritten)) << text.toStdString();
     EXPECT_EQ(ReadBytes(path), oldProject);
     EXPECT_EQ(ReadBytes(Path("pair.hex")), oldSide);
     EXPECT_EQ(Files(), before) << "no step file, nothing left behind";
@@ -1505,7 +1510,7 @@ TEST_P(FailedLatticeCommitTest, LeavesAPairThatOpensWithItsLatticeAndSaysWhichOn
         << text.toStdString();
     EXPECT_NE(ReadBytes(file), oldFile);
   } else {
-    EXPECT_TRUE(text.endsWith("\n" + NotSaved)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\n" + (c.step ? StepNotWritten("pair_0000.vzt") : NotSaved))) << text.toStdString();
     EXPECT_EQ(ReadBytes(file), oldFile);
     EXPECT_EQ(Files(), before) << "nothing left behind";
   }
@@ -1542,6 +1547,7 @@ struct TPairWrite {
   std::function<bool()> write;
   QString project;
   QString side;
+  QString notWritten; // the message's last line
 };
 
 class PairFlushTest : public ProjectFileTest {
@@ -1554,8 +1560,10 @@ protected:
   }
 
   std::vector<TPairWrite> Writes() {
-    return {{"save", [this] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.vzt"), Path("pair.hex")},
-            {"step", [this] { return main->SaveStep(); }, Path("pair_0000.vzt"), Path("pair_0000.hex")}};
+    return {{"save", [this] { return main->MISaveClick(TSaveSender::MenuSave); }, Path("pair.vzt"), Path("pair.hex"),
+             NotSaved},
+            {"step", [this] { return main->SaveStep(); }, Path("pair_0000.vzt"), Path("pair_0000.hex"),
+             StepNotWritten("pair_0000.vzt")}};
   }
 };
 
@@ -1654,7 +1662,7 @@ TEST_F(PairFlushTest, AFailedFlushRefusesTheSaveAndKeepsTheFilesOnDisk) {
       EXPECT_TRUE(text.startsWith(WriteError + "\n" + (f.namesTheProjectFile ? w.project : w.side) + ": "))
           << text.toStdString();
       EXPECT_TRUE(text.contains(SystemText(EIO))) << text.toStdString();
-      EXPECT_TRUE(text.endsWith("\n" + NotSaved)) << text.toStdString();
+      EXPECT_TRUE(text.endsWith("\n" + w.notWritten)) << text.toStdString();
       EXPECT_EQ(ReadBytes(Path("pair.vzt")), oldProject);
       EXPECT_EQ(ReadBytes(Path("pair.hex")), oldSide);
       EXPECT_EQ(Files(), before) << "no new file, nothing left behind";

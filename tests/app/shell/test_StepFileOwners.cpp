@@ -170,13 +170,17 @@ TEST_P(RunOverEarlierSteps, LeavesTheProjectsNamedLikeItsSteps) {
   ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
 
   if (GetParam().commandLine) {
-    ASSERT_NO_FATAL_FAILURE(BatchRunToPause(project));
+    // Set to close when stopped, the batch run ends at once: it never
+    // starts, its counter is the one its file stores.
+    ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project));
+    EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+    EXPECT_EQ(main->StepCounter(), earlierSteps);
   } else {
     ASSERT_NO_FATAL_FAILURE(OpenAndRunToPause(project));
     ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
     EXPECT_TRUE(calls.messages[0].text.contains(project));
+    EXPECT_EQ(main->StepCounter(), 0);
   }
-  EXPECT_EQ(main->StepCounter(), 0);
   for (int k = 0; k < earlierSteps; ++k)
     EXPECT_TRUE(QFileInfo::exists(StepFileName(project, k))) << k;
   for (const QString& name : others)

@@ -2,8 +2,8 @@
 // one of its steps that is not that step of the project (another project, a
 // file of other content) stands in the way of the series. The run then goes
 // without step files, leaves every file as it was and says why: in a box, or
-// in a batch run on the error output, where the run also stays open with its
-// result instead of waiting at the save question.
+// in a batch run on the error output, where a run set to close when stopped
+// ends at once, failed, instead of computing a result with nowhere to go.
 #include "support/StepOwnerTest.h"
 
 #include "model/ThreadHold.h"
@@ -97,9 +97,10 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
 
   QString told;
   if (c.commandLine) {
-    ASSERT_NO_FATAL_FAILURE(BatchRunToPause(project, &told));
-    EXPECT_TRUE(main->isVisible()) << "a batch run without step files stays open";
-    EXPECT_TRUE(told.contains(QString::fromUtf8("программа остается открытой"))) << told.toStdString();
+    ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+    EXPECT_EQ(main->Model()->GetState(), TFModel::StateSetup) << "the run never started";
+    EXPECT_TRUE(told.contains(QString::fromUtf8("программа закрывается с ошибкой"))) << told.toStdString();
   } else {
     ASSERT_NO_FATAL_FAILURE(OpenAndRunToPause(project));
     ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();

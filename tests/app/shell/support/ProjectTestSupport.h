@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -260,14 +261,24 @@ protected:
   // pause; told is what the run wrote on its error output. A batch run shows
   // no box.
   void BatchRunToPause(const QString& project, QString* told = nullptr) {
+    BatchRunUntil(
+        project, [this] { return main->CalcState() == CalcPaused; }, told);
+  }
+  // The same up to the program's end (a run set to close when stopped).
+  void BatchRunToClose(const QString& project, QString* told = nullptr) {
+    BatchRunUntil(
+        project, [this] { return !main->isVisible(); }, told);
+  }
+  // The same until done says so.
+  void BatchRunUntil(const QString& project, const std::function<bool()>& done, QString* told) {
     ::testing::internal::CaptureStderr();
     Restart({"-r", project});
-    const bool paused = WaitForEvents([&] { return main->CalcState() == CalcPaused; });
+    const bool reached = WaitForEvents(done);
     ProcessPostedEvents();
     const QString output = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
     if (told)
       *told = output;
-    ASSERT_TRUE(paused) << output.toStdString();
+    ASSERT_TRUE(reached) << output.toStdString();
     for (const auto& message : calls.messages)
       ADD_FAILURE() << "a box in a batch run: " << message.text.toStdString();
   }

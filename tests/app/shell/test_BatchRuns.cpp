@@ -1,0 +1,284 @@
+// Batch runs ("-r", the clones' script): nobody watches them, so no box ever
+// waits for an answer, and a run set to close when stopped whose step files
+// cannot be written as its project asks ends at once, leaving every file as
+// it was, with a status that tells the script it failed. A step write that
+// fails names the step file, in a box or on the error output.
+#include "support/StepOwnerTest.h"
+
+#include "shell/EarlierSteps.h"
+#include "shell/StepFiles.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <vector>
+#include "../../support/CaseName.h"
+
+namespace stepowners {
+namespace {
+
+// Every file and folder under the folder with its bytes (folders with none),
+// the program's lock files aside.
+std::map<QString, std::vector<uint8_t>> EverythingIn(const QString& folder) {
+  std::map<QString, std::vector<uint8_t>> found;
+  QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(".lock"))
+      continue;
+    found[QDir(folder).relativeFilePath(path) + (it.fileInfo().isDir() ? "/" : "")] = ReadBytes(path);
+  }
+  return found;
+}
+
+// --- the program itself --------------------------------------------------------
+
+enum class TInTheWay { AnotherProjectAtStep1, FolderAtStep2, FolderAtTheNote };
+
+struct TBatchCase {
+  const char* name;
+  TInTheWay what;
+  // What the error output names besides the project.
+  const char* named;
+  // The series was decided against before the run: it never started.
+  bool beforeTheRun;
+};
+
+class BatchRunWithoutItsSteps : public StepOwnerTest, public ::testing::WithParamInterface<TBatchCase> {
+protected:
+  // proj.vzt set to close when stopped, writing a step at every element, with
+  // the case's file in the way of its series.
+  void PrepareProject(const QString& project) {
+    if (GetParam().what == TInTheWay::FolderAtTheNote) {
+      ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+    } else {
+      main->MINewClick();
+      StepAtEveryElement();
+      SaveAsFromMenu(project);
+    }
+    main->SetCloseWhenStopped(1);
+    main->Actions().MISave->trigger();
+    switch (GetParam().what) {
+    case TInTheWay::AnotherProjectAtStep1:
+      main->MINewClick();
+      main->SetStepCounter(11);
+      SaveAsFromMenu(Path("another.vzt"));
+      ASSERT_TRUE(QFile::copy(Path("another.vzt"), StepFileName(project, 1)));
+      break;
+    case TInTheWay::FolderAtStep2:
+      ASSERT_TRUE(QDir().mkdir(StepFileName(project, 2)));
+      WriteBytes(QDir(StepFileName(project, 2)).filePath("notes.txt"), {'n', '\n'});
+      break;
+    case TInTheWay::FolderAtTheNote: ASSERT_TRUE(QDir().mkdir(TEarlierSteps::NoteName(project))); break;
+    }
+    ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  }
+
+  QTemporaryDir config;
+};
+
+TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
+  const QString project = Path("proj.vzt");
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project));
+  // The batch run is another program: this one lets the project go.
+  main.reset();
+  const auto before = EverythingIn(dir.path());
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", config.path());
+  program.setProcessEnvironment(environment);
+  program.start(KESTOVAR_PROGRAM_PATH, {"-r", project});
+  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count())));
+  const bool finished = program.waitForFinished(static_cast<int>(WaitTimeout.count()));
+  if (!finished)
+    program.kill();
+  const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+  ASSERT_TRUE(finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(program.exitCode(), 0);
+  EXPECT_TRUE(told.contains(project)) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().named))) << told.toStdString();
+  EXPECT_TRUE(told.contains(GetParam().beforeTheRun ? QString::fromUtf8("не запущен") : QString::fromUtf8("прекращен")))
+      << told.toStdString();
+  EXPECT_TRUE(EverythingIn(dir.path()) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRunWithoutItsSteps,
+    ::testing::Values(TBatchCase{"another project at step 1", TInTheWay::AnotherProjectAtStep1, "proj_0001.vzt", true},
+                      TBatchCase{"folder at step 2", TInTheWay::FolderAtStep2, "proj_0002.vzt", true},
+                      TBatchCase{"folder at the note over its earlier series", TInTheWay::FolderAtTheNote,
+                                 ".proj.vzt.steps", false}),
+    CaseName());
+
+// In a shared folder (the sticky bit set), earlier steps of another user's
+// cannot be removed: the new first step goes in place over the one the
+// student owns, the removal of the others fails, and a batch run set to close
+// ends there, failed, leaving them and the new step as they are.
+TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "files of two users need root";
+  constexpr uid_t kStudent = 65534;
+  const QString shared = Path("shared");
+  const QString home = Path("home");
+  ASSERT_TRUE(QDir().mkdir(shared) && QDir().mkdir(home));
+  ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  ASSERT_EQ(chmod(QFile::encodeName(home).constData(), 0777), 0);
+  const QString project = QDir(shared).filePath("proj.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(1);
+  main->Actions().MISave->trigger();
+  main.reset();
+  // This program's locks went with it; the student's program makes its own.
+  for (const QString& lock : QDir(shared).entryList({".*.lock"}, QDir::Files | QDir::Hidden))
+    ASSERT_TRUE(QFile::remove(QDir(shared).filePath(lock)));
+  for (const QString& name : QDir(shared).entryList({"proj.*", "proj_0000.*"}, QDir::Files))
+    ASSERT_EQ(chown(QFile::encodeName(QDir(shared).filePath(name)).constData(), kStudent, kStudent), 0);
+  const QStringList othersSteps = {"proj_0001.vzt", "proj_0002.vzt"};
+  std::map<QString, std::vector<uint8_t>> kept;
+  for (const QString& name : othersSteps)
+    kept[name] = ReadBytes(QDir(shared).filePath(name));
+  const std::vector<uint8_t> firstStepBefore = ReadBytes(StepFileName(project, 0));
+
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", home);
+  environment.insert("HOME", home);
+  program.setProcessEnvironment(environment);
+  program.start("setpriv", {"--reuid=" + QString::number(kStudent), "--regid=" + QString::number(kStudent),
+                            "--clear-groups", KESTOVAR_PROGRAM_PATH, "-r", project});
+  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count()))) << "setpriv is missing";
+  const bool finished = program.waitForFinished(static_cast<int>(WaitTimeout.count()));
+  if (!finished)
+    program.kill();
+  const QString told = QString::fromLocal8Bit(program.readAllStandardError());
+  ASSERT_TRUE(finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), TFMain::BatchRunFailed) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Файлы шагов прежнего расчета удалены не все"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("прекращен"))) << told.toStdString();
+  // The new first step is in place, whole; the other user's steps stay.
+  const std::vector<uint8_t> firstStep = ReadBytes(StepFileName(project, 0));
+  EXPECT_FALSE(firstStep.empty());
+  EXPECT_NE(firstStep, firstStepBefore);
+  EXPECT_TRUE(HoldsStepOf(project, 0));
+  for (const QString& name : othersSteps)
+    EXPECT_EQ(ReadBytes(QDir(shared).filePath(name)), kept[name]) << name.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(StepFileName(project, 1 + int(othersSteps.size()))));
+}
+
+// --- a step write that fails ---------------------------------------------------
+
+struct TFailedWriteCase {
+  const char* name;
+  bool commandLine; // "-r" set to close when stopped, else "Старт"
+};
+
+class StepWriteThatFails : public StepOwnerTest, public ::testing::WithParamInterface<TFailedWriteCase> {};
+
+// The first step's file cannot take its name (the file system turned
+// read-only while it was written): the message names that step file and the
+// system's reason, not a project save. A batch run set to close ends there,
+// failed, and shows no box.
+TEST_P(StepWriteThatFails, NamesTheStepFile) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  StepAtEveryElement();
+  main->SetCloseWhenStopped(GetParam().commandLine ? 1 : 0);
+  SaveAsFromMenu(project);
+  const std::string firstStep = StepFileName(project, 0).toStdString();
+  const auto failAtTheFirstStep = [&](const std::string& to) {
+    errno = EROFS;
+    return to == firstStep;
+  };
+  TCommitCallsScope scope({{},
+                           [&](const std::string& from, const std::string& to) {
+                             return failAtTheFirstStep(to) ? -1 : SystemCalls.rename(from, to);
+                           },
+                           {},
+                           [&](const std::string& from, const std::string& to) {
+                             return failAtTheFirstStep(to) ? -1 : SystemCalls.renameNoReplace(from, to);
+                           }});
+
+  QString told;
+  if (GetParam().commandLine) {
+    ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+  } else {
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+    EXPECT_EQ(calls.messages[0].icon, QMessageBox::Critical);
+    told = calls.messages[0].text;
+  }
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Ошибка записи в файл.\n"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromStdString(firstStep) + ": " + QString::fromLocal8Bit(std::strerror(EROFS))))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Шаг расчета \"run_0000.vzt\" не записан"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("Проект не сохранен"))) << told.toStdString();
+  EXPECT_EQ(main->StepCounter(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StepWriteThatFails,
+                         ::testing::Values(TFailedWriteCase{"start", false}, TFailedWriteCase{"command line", true}),
+                         CaseName());
+
+// --- what the project files tell -------------------------------------------------
+
+struct TOpenRefusedCase {
+  const char* name;
+  // Makes the project at the path one that the batch run cannot open.
+  void (*make)(const QString& project, std::unique_ptr<TProjectLock>& held);
+  const char* told;
+};
+
+class BatchOpenRefused : public StepOwnerTest, public ::testing::WithParamInterface<TOpenRefusedCase> {};
+
+// What the project files say when a batch run's project does not open goes
+// to the error output: no box waits for an answer.
+TEST_P(BatchOpenRefused, ShowsNoBox) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  SaveAsFromMenu(project);
+  main->CloseProject();
+  std::unique_ptr<TProjectLock> held;
+  GetParam().make(project, held);
+  QString told;
+  ASSERT_NO_FATAL_FAILURE(BatchRunUntil(
+      project, [this] { return !main->StartRun(); }, &told));
+  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().told))) << told.toStdString();
+  EXPECT_EQ(main->Model(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchOpenRefused,
+    ::testing::Values(TOpenRefusedCase{"damaged file",
+                                       [](const QString& project, std::unique_ptr<TProjectLock>&) {
+                                         WriteBytes(project, {'%', 'G', 'M', 'F', 'P', 'K', 1, 2, 3});
+                                       },
+                                       "Неправильный формат файла"},
+                      TOpenRefusedCase{"held by another program",
+                                       [](const QString& project, std::unique_ptr<TProjectLock>& held) {
+                                         TProjectLock::Take(project.toStdString(), held);
+                                       },
+                                       "Проект уже открыт в другом окне программы"}),
+    CaseName());
+
+} // namespace
+} // namespace stepowners
