@@ -268,6 +268,9 @@ public:
   // The run's series cannot be written as it must be: the run goes on as after
   // "Нет" (no step files from now on), and the student is told why, once.
   void DeclineStepFiles(QMessageBox::Icon icon, const QString& why);
+  // Whether a declined series ends the run instead: a batch run set to close
+  // when stopped (EndBatchRunWithoutSteps). What the run is told says so.
+  bool BatchRunEndsWithoutSteps() const { return FUnattendedRun && FCloseWhenStopped != 0; }
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();

@@ -40,7 +40,7 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // program's to replace: the run goes without step files rather than over them.
   const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::Find(FProjectFileName, firstStep, *earlier);
   if (!inTheWay.IsEmpty()) {
-    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation());
+    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation(BatchRunEndsWithoutSteps()));
     return false;
   }
   if (earlier->IsEmpty())
@@ -77,12 +77,12 @@ bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
     return true;
   // Said once: the series goes on declined, so no later autosave point comes here.
   FEarlierSteps.reset();
-  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation());
+  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation(BatchRunEndsWithoutSteps()));
   return false;
 }
 
 bool TFMain::EndBatchRunWithoutSteps() {
-  if (!FUnattendedRun || !FCloseWhenStopped)
+  if (!BatchRunEndsWithoutSteps())
     return false;
   if (FExitStatus != 0)
     return true;

@@ -672,8 +672,9 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   }
   if (!came.isEmpty()) {
     flags.Restore();
-    main.DeclineStepFiles(QMessageBox::Warning,
-                          TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation());
+    main.DeclineStepFiles(
+        QMessageBox::Warning,
+        TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation(main.BatchRunEndsWithoutSteps()));
     return false;
   }
   if (written && !sideFailed) {
@@ -694,9 +695,11 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   // The replacement cannot be made safe against a kill: the run goes on as
   // after "Нет", keeping the earlier series, and a batch run waits at no box.
   if (!noteFailure.isEmpty()) {
-    main.DeclineStepFiles(QMessageBox::Critical,
-                          Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
-                              Text("Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."));
+    main.DeclineStepFiles(
+        QMessageBox::Critical,
+        Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
+            (main.BatchRunEndsWithoutSteps() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) +
+            Text(", файлы шагов прежнего расчета остались прежними."));
     return false;
   }
   QString where = path;

@@ -73,7 +73,7 @@ TStepSeriesInTheWay TStepSeriesInTheWay::CameDuringRun(const QString& projectNam
   return found;
 }
 
-QString TStepSeriesInTheWay::Explanation() const {
+QString TStepSeriesInTheWay::Explanation(bool runEnds) const {
   const bool one = files.size() == 1;
   QStringList lines;
   if (duringRun)
@@ -89,8 +89,11 @@ QString TStepSeriesInTheWay::Explanation() const {
   lines << files.mid(0, kNamesShown);
   if (files.size() > kNamesShown)
     lines << "...";
-  lines << (one ? Text("Чтобы не записать шаг поверх него, расчет пойдет без записи шагов.")
-                : Text("Чтобы не записать шаги поверх них, расчет пойдет без записи шагов."));
+  const QString outcome = !runEnds    ? Text("расчет пойдет без записи шагов.")
+                          : duringRun ? Text("расчет прекращается.")
+                                      : Text("расчет не запускается.");
+  lines << (one ? Text("Чтобы не записать шаг поверх него,") : Text("Чтобы не записать шаги поверх них,")) + " " +
+               outcome;
   lines << (one ? Text("Уберите этот файл из папки проекта") : Text("Уберите эти файлы из папки проекта")) + " " +
                Text("или сохраните проект под другим именем (\"Сохранить как\").");
   return lines.join('\n');

@@ -42,8 +42,9 @@ public:
   const QStringList& Files() const { return files; }
   // What the student is told: which files stand in the way (the first few
   // and how many in all), that the run goes without step files so as not
-  // to write over them, and what to do about it.
-  QString Explanation() const;
+  // to write over them (with runEnds: that it ends instead), and what to do
+  // about it.
+  QString Explanation(bool runEnds = false) const;
 
 private:
   // Whether anything stands at the name, a folder included.

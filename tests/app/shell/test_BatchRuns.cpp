@@ -114,6 +114,7 @@ TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
   EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().named))) << told.toStdString();
   EXPECT_TRUE(told.contains(GetParam().beforeTheRun ? QString::fromUtf8("не запущен") : QString::fromUtf8("прекращен")))
       << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("дет без записи шагов"))) << "it does not go on: " << told.toStdString();
   EXPECT_TRUE(EverythingIn(dir.path()) == before);
 }
 
