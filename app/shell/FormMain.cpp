@@ -73,12 +73,11 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
 
   TStartOptions start = ParseStartOptions(arguments);
   FStartRun = start.run;
-  if (start.projectFound) {
+  FStartProject = start.project;
+  if (start.projectFound)
     FStartProjectFound = true;
-    FStartProject = start.project;
-  } else {
+  else
     FCloseAtStart = start.closeAtStart;
-  }
 
   FMdiArea = new QMdiArea(this);
   FMdiArea->setObjectName("MdiArea");
@@ -356,6 +355,12 @@ void TFMain::HandleMessage(int message) {
       // The open of a batch run is part of it: nobody answers its boxes either.
       FUnattendedRun = FStartRun;
       OpenProject(FStartProject);
+      if (FStartRun && !FModel) {
+        // What the open could not read it has told; the run has nothing to do.
+        EndBatchRunFailed(Text("Проект") + " \"" + FStartProject + "\" " +
+                          Text("не открыт, расчет не запущен; программа закрывается с ошибкой."));
+        FStartRun = false;
+      }
       FUnattendedRun = FUnattendedRun && FModel;
       if (FStartRun) {
         PostMessage(WM_START_CALCULATION);
@@ -388,8 +393,14 @@ void TFMain::changeEvent(QEvent* event) {
 }
 
 void TFMain::FormActivate() {
-  if (FCloseAtStart)
-    PostMessage(WM_CLOSE_MAIN);
+  if (FCloseAtStart) {
+    // A batch run of a project that is not there: the program closes, and
+    // its status tells the script that started it.
+    FCloseAtStart = false;
+    FUnattendedRun = true;
+    EndBatchRunFailed(Text("Файл проекта не найден:") + "\n" + FStartProject + "\n" +
+                      Text("Расчет не запущен; программа закрывается с ошибкой."));
+  }
   if (FStartProjectFound) {
     PostMessage(WM_OPEN_START_PROJECT);
     FStartProjectFound = false;

@@ -268,9 +268,10 @@ public:
   // The run's series cannot be written as it must be: the run goes on as after
   // "Нет" (no step files from now on), and the student is told why, once.
   void DeclineStepFiles(QMessageBox::Icon icon, const QString& why);
-  // Whether a declined series ends the run instead: a batch run set to close
-  // when stopped (EndBatchRunWithoutSteps). What the run is told says so.
-  bool BatchRunEndsWithoutSteps() const { return FUnattendedRun && FCloseWhenStopped != 0; }
+  // A batch run set to close when stopped: one that nobody is there to save,
+  // so a declined series or a failed calculation ends it (EndBatchRunFailed).
+  // What the run is told says so.
+  bool BatchRunSetToClose() const { return FUnattendedRun && FCloseWhenStopped != 0; }
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();
@@ -437,6 +438,10 @@ private:
   // question, leaving every file as it is, with the status BatchRunFailed.
   // False, nothing done, for any other run.
   bool EndBatchRunWithoutSteps();
+  // Ends a batch run that cannot do its work (its project does not open, its
+  // calculation fails, its steps cannot be written): says why on the error
+  // output and closes, asking nothing, with the status BatchRunFailed.
+  void EndBatchRunFailed(const QString& why);
   // SaveStep without what a failure means for a batch run.
   bool WriteNextStep();
   int FExitStatus = 0;

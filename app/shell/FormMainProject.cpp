@@ -329,9 +329,15 @@ void TFMain::OnCalcError(TFModel*, const std::string& text) {
   QString message = QString::fromStdString(text);
   if (message.isEmpty())
     message = Text("Неустранимая ошибка. Расчет прерван.");
-  TellAboutRun(QMessageBox::Critical, message);
+  // A batch run set to close has no one to read the box, nor a result to keep.
+  const bool batchRunEnds = BatchRunSetToClose();
+  if (!batchRunEnds)
+    TellAboutRun(QMessageBox::Critical, message);
   SetCalcState(CalcStopped);
   UpdateMenuItems();
+  if (batchRunEnds)
+    EndBatchRunFailed(message + "\n" + Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
+                      Text("прекращен; программа закрывается с ошибкой."));
 }
 
 void TFMain::OnCalcStep(TFModel*) {

@@ -40,7 +40,7 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // program's to replace: the run goes without step files rather than over them.
   const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::Find(FProjectFileName, firstStep, *earlier);
   if (!inTheWay.IsEmpty()) {
-    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation(BatchRunEndsWithoutSteps()));
+    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation(BatchRunSetToClose()));
     return false;
   }
   if (earlier->IsEmpty())
@@ -77,29 +77,32 @@ bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
     return true;
   // Said once: the series goes on declined, so no later autosave point comes here.
   FEarlierSteps.reset();
-  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation(BatchRunEndsWithoutSteps()));
+  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation(BatchRunSetToClose()));
   return false;
 }
 
 bool TFMain::EndBatchRunWithoutSteps() {
-  if (!BatchRunEndsWithoutSteps())
+  if (!BatchRunSetToClose())
     return false;
   if (FExitStatus != 0)
     return true;
-  FExitStatus = BatchRunFailed;
   // No step of it is written any more, and the worker stops at its next
   // check point: the program is about to close.
   FStepFilesFailed = true;
   if (FModel && FCalcState == CalcRunning)
     FModel->SuspendThread();
-  TellAboutRun(QMessageBox::Critical,
-               Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
-                   (ModelEditable() ? Text("не запущен") : Text("прекращен")) + ": " +
-                   Text("его шаги нельзя записать так, как задано в проекте, а сохранить его результат без них "
-                        "некому. Файлы рядом с проектом оставлены как были; программа закрывается с ошибкой."));
+  EndBatchRunFailed(Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
+                    (ModelEditable() ? Text("не запущен") : Text("прекращен")) + ": " +
+                    Text("его шаги нельзя записать так, как задано в проекте, а сохранить его результат без них "
+                         "некому. Файлы рядом с проектом оставлены как были; программа закрывается с ошибкой."));
+  return true;
+}
+
+void TFMain::EndBatchRunFailed(const QString& why) {
+  FExitStatus = BatchRunFailed;
+  TellAboutRun(QMessageBox::Critical, why);
   FAutoClosePending = 1;
   PostMessage(WM_CLOSE_MAIN);
-  return true;
 }
 
 void TFMain::ForgetStepSeries() {

@@ -674,7 +674,7 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
     flags.Restore();
     main.DeclineStepFiles(
         QMessageBox::Warning,
-        TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation(main.BatchRunEndsWithoutSteps()));
+        TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation(main.BatchRunSetToClose()));
     return false;
   }
   if (written && !sideFailed) {
@@ -698,7 +698,7 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
     main.DeclineStepFiles(
         QMessageBox::Critical,
         Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
-            (main.BatchRunEndsWithoutSteps() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) +
+            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) +
             Text(", файлы шагов прежнего расчета остались прежними."));
     return false;
   }

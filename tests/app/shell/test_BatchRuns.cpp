@@ -5,6 +5,7 @@
 // fails names the step file, in a box or on the error output.
 #include "support/StepOwnerTest.h"
 
+#include "model/ThreadHold.h"
 #include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
 
@@ -240,6 +241,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepWriteThatFails,
                          ::testing::Values(TFailedWriteCase{"start", false}, TFailedWriteCase{"command line", true}),
                          CaseName());
 
+// --- a calculation that fails ------------------------------------------------------
+
+// The calculation of a batch run set to close fails on its worker: what the
+// model window reports goes to the error output with the project's name, and
+// the program closes with the failure status instead of waiting at a box.
+TEST_F(StepOwnerTest, ABatchRunSetToCloseWhoseCalculationFailsEndsFailed) {
+  const QString project = Path("run.vzt");
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopNever);
+  main->SetCloseWhenStopped(1);
+  SaveAsFromMenu(project);
+  QString told;
+  ASSERT_NO_FATAL_FAILURE(BatchRunUntil(
+      project, [this] { return main->CalcState() == CalcRunning; }, &told));
+  ::testing::internal::CaptureStderr();
+  {
+    TThreadHold hold(*main->Model());
+    main->OnCalcError(main->Model(), "Ошибка решения");
+  }
+  const bool closed = WaitForEvents([this] { return !main->isVisible(); });
+  told = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
+  ASSERT_TRUE(closed) << told.toStdString();
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("Ошибка решения"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(project)) << told.toStdString();
+  EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+}
+
 // --- what the project files tell -------------------------------------------------
 
 struct TOpenRefusedCase {
@@ -252,19 +281,24 @@ struct TOpenRefusedCase {
 class BatchOpenRefused : public StepOwnerTest, public ::testing::WithParamInterface<TOpenRefusedCase> {};
 
 // What the project files say when a batch run's project does not open goes
-// to the error output: no box waits for an answer.
-TEST_P(BatchOpenRefused, ShowsNoBox) {
+// to the error output: no box waits for an answer. The run has nothing to
+// do: the program closes at once, naming the project, with a status that
+// tells the script so.
+TEST_P(BatchOpenRefused, ShowsNoBoxAndEndsFailed) {
   const QString project = Path("run.vzt");
   main->MINewClick();
   SaveAsFromMenu(project);
   main->CloseProject();
   std::unique_ptr<TProjectLock> held;
   GetParam().make(project, held);
+  const std::vector<uint8_t> before = ReadBytes(project);
   QString told;
-  ASSERT_NO_FATAL_FAILURE(BatchRunUntil(
-      project, [this] { return !main->StartRun(); }, &told));
+  ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
   EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().told))) << told.toStdString();
+  EXPECT_TRUE(told.contains(project)) << told.toStdString();
   EXPECT_EQ(main->Model(), nullptr);
+  EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+  EXPECT_EQ(ReadBytes(project), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,7 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
                                        [](const QString& project, std::unique_ptr<TProjectLock>& held) {
                                          TProjectLock::Take(project.toStdString(), held);
                                        },
-                                       "Проект уже открыт в другом окне программы"}),
+                                       "Проект уже открыт в другом окне программы"},
+                      TOpenRefusedCase{
+                          "missing file",
+                          [](const QString& project, std::unique_ptr<TProjectLock>&) { QFile::remove(project); },
+                          "Файл проекта не найден"}),
     CaseName());
 
 } // namespace
