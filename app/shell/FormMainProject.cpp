@@ -345,8 +345,10 @@ void TFMain::OnCalcStep(TFModel*) {
   // rather than stopping at a box on every autosave point.
   if (FStepFilesFailed)
     return;
-  if (!SaveStep())
+  if (!SaveStep()) {
     FStepFilesFailed = true;
+    UpdateStatus();
+  }
 }
 
 void TFMain::PostRefreshViews() { PostMessage(WM_REFRESH_VIEWS); }
@@ -362,7 +364,8 @@ void TFMain::UpdateStatus() {
     SetStatusText(1, Text("расчет не запущен"));
   else
     SetStatusText(1, FModel ? QString::fromStdString(FModel->StatusText()) : QString());
-  SetStatusText(2, FStepSeries == TStepSeries::Declined ? Text("шаги не записываются") : QString());
+  const bool withoutSteps = FStepSeries == TStepSeries::Declined || FStepFilesFailed;
+  SetStatusText(2, withoutSteps ? Text("шаги не записываются") : QString());
 }
 
 void TFMain::RefreshAll() {

@@ -107,6 +107,7 @@ void TFMain::EndBatchRunFailed(const QString& why) {
 
 void TFMain::ForgetStepSeries() {
   FStepSeries = TStepSeries::Unasked;
+  FStepFilesFailed = false;
   FEarlierSteps.reset();
 }
 

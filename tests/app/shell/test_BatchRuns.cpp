@@ -228,6 +228,7 @@ TEST_P(StepWriteThatFails, NamesTheStepFile) {
     ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
     EXPECT_EQ(calls.messages[0].icon, QMessageBox::Critical);
     told = calls.messages[0].text;
+    EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
   }
   EXPECT_TRUE(told.contains(QString::fromUtf8("Ошибка записи в файл.\n"))) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromStdString(firstStep) + ": " + QString::fromLocal8Bit(std::strerror(EROFS))))
