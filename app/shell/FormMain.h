@@ -114,7 +114,7 @@ public:
   bool PotentialOnly() const { return FPotentialOnly; }
   void SetCloseWhenStopped(int32_t value) { FCloseWhenStopped = value; }
   // What the program returns when it ends: 0, or BatchRunFailed for a batch
-  // run that ended without the step files its project asks for.
+  // run that could not do its work (EndBatchRunFailed).
   int ExitStatus() const { return FExitStatus; }
   static constexpr int BatchRunFailed = 1;
   int32_t RefreshCountdown() const { return FRefreshCountdown; }
