@@ -97,20 +97,11 @@ TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
   main.reset();
   const auto before = EverythingIn(dir.path());
 
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", config.path());
-  program.setProcessEnvironment(environment);
-  program.start(KESTOVAR_PROGRAM_PATH, {"-r", project});
-  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count())));
-  const bool finished = program.waitForFinished(static_cast<int>(WaitTimeout.count()));
-  if (!finished)
-    program.kill();
-  const QString told = QString::fromLocal8Bit(program.readAllStandardError());
-  ASSERT_TRUE(finished) << "the run waits: " << told.toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_NE(program.exitCode(), 0);
+  const TProgramRun run = RunProgram({"-r", project}, config.path());
+  const QString& told = run.told;
+  ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_NE(run.exitCode, 0);
   EXPECT_TRUE(told.contains(project)) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().named))) << told.toStdString();
   EXPECT_TRUE(told.contains(GetParam().beforeTheRun ? QString::fromUtf8("не запущен") : QString::fromUtf8("прекращен")))
@@ -157,22 +148,14 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
     kept[name] = ReadBytes(QDir(shared).filePath(name));
   const std::vector<uint8_t> firstStepBefore = ReadBytes(StepFileName(project, 0));
 
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", home);
-  environment.insert("HOME", home);
-  program.setProcessEnvironment(environment);
-  program.start("setpriv", {"--reuid=" + QString::number(kStudent), "--regid=" + QString::number(kStudent),
-                            "--clear-groups", KESTOVAR_PROGRAM_PATH, "-r", project});
-  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count()))) << "setpriv is missing";
-  const bool finished = program.waitForFinished(static_cast<int>(WaitTimeout.count()));
-  if (!finished)
-    program.kill();
-  const QString told = QString::fromLocal8Bit(program.readAllStandardError());
-  ASSERT_TRUE(finished) << "the run waits: " << told.toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), TFMain::BatchRunFailed) << told.toStdString();
+  const TProgramRun run = RunProgram(
+      {"-r", project}, home, WaitTimeout,
+      {"setpriv", "--reuid=" + QString::number(kStudent), "--regid=" + QString::number(kStudent), "--clear-groups"},
+      true);
+  const QString& told = run.told;
+  ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8("Файлы шагов прежнего расчета удалены не все"))) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8("прекращен"))) << told.toStdString();

@@ -620,19 +620,10 @@ TEST_F(CalcCommandsTest, CommandLineRunEndsTheProgramWithItsStepFile) {
   // project open here would keep the other from opening it.
   main->CloseProject();
 
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-  program.setProcessEnvironment(environment);
-  program.start(KESTOVAR_PROGRAM_PATH, {"-r", project});
-  ASSERT_TRUE(program.waitForStarted(static_cast<int>(WaitTimeout.count())));
-  const bool finished = program.waitForFinished(120000);
-  if (!finished)
-    program.kill();
-  ASSERT_TRUE(finished) << program.readAllStandardError().toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  const TProgramRun run = RunProgram({"-r", project}, dir.filePath("config"), std::chrono::minutes(2));
+  ASSERT_TRUE(run.finished) << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
 
   // Step 0 is the start of the run (an autosave point); step 1 its end, written on closing.
   EXPECT_TRUE(QFileInfo::exists(dir.filePath("batch_0000.vzt")));

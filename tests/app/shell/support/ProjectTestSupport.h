@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -350,5 +351,47 @@ inline void KeepWhatAKillLeaves(const QString& folder, const QString& into) {
         << name.toStdString();
   }
 }
+
+#ifdef KESTOVAR_PROGRAM_PATH
+// How a run of the program itself ended.
+struct TProgramRun {
+  bool finished = false;
+  QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+  int exitCode = -1;
+  QString told; // its error output
+};
+
+// The program run as a command line runs it ("Kestovar -r project"),
+// offscreen, with settings of its own under settings (its home too, where
+// settingsAsHome), behind a runner (setpriv and its options) where one is
+// given. A program still running after wait is killed: finished says so.
+inline TProgramRun RunProgram(const QStringList& arguments, const QString& settings,
+                              std::chrono::milliseconds wait = WaitTimeout, const QStringList& runner = {},
+                              bool settingsAsHome = false) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", settings);
+  if (settingsAsHome)
+    environment.insert("HOME", settings);
+  program.setProcessEnvironment(environment);
+  if (runner.isEmpty())
+    program.start(KESTOVAR_PROGRAM_PATH, arguments);
+  else
+    program.start(runner[0], runner.mid(1) + QStringList{KESTOVAR_PROGRAM_PATH} + arguments);
+  TProgramRun run;
+  if (!program.waitForStarted(static_cast<int>(WaitTimeout.count()))) {
+    run.told = program.errorString();
+    return run;
+  }
+  run.finished = program.waitForFinished(static_cast<int>(wait.count()));
+  if (!run.finished)
+    program.kill();
+  run.exitStatus = program.exitStatus();
+  run.exitCode = program.exitCode();
+  run.told = QString::fromLocal8Bit(program.readAllStandardError());
+  return run;
+}
+#endif
 
 } // namespace projecttest
