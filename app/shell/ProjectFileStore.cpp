@@ -37,6 +37,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -354,9 +355,15 @@ void RemoveStepWriteLeftovers(const QString& projectName) {
   for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
     if (NamedForAStepWrite(name, projectName))
       RemoveUnheld(folder.filePath(name));
-  for (int step : StepNumbersBeside(projectName, 0, false))
-    RemoveLatticesOfUnplacedWrites(StepFileName(projectName, step).toStdString(),
-                                   StepSideFileName(projectName, step).toStdString());
+  // One look at the folder finds the lattices of every step: a long run's
+  // folder holds many steps and few such lattices.
+  const std::vector<std::string> targets = PairHalfTargets(QFileInfo(projectName).path().toStdString());
+  for (const std::string& side : std::set<std::string>(targets.begin(), targets.end())) {
+    const QString sideName = QFileInfo(QString::fromStdString(side)).fileName();
+    QString step;
+    if (sideName.endsWith(".hex") && IsStepFileOf(sideName, projectName, &step))
+      RemoveLatticesOfUnplacedWrites(StepFileName(projectName, step.toInt()).toStdString(), side);
+  }
 }
 
 // What killed saves of this project and its step files left beside it, once
