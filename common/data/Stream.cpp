@@ -48,18 +48,30 @@ int RenameFile(const std::string& from, const std::string& to) {
   return calls.rename ? calls.rename(from, to) : std::rename(from.c_str(), to.c_str());
 }
 
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EPERM; }
+
 // A rename that never replaces; where the file system has none (EINVAL,
 // ENOSYS, ENOTSUP), a link, which never replaces either, and the old name
-// goes after it.
+// goes after it. A file system with neither (some FUSE mounts) still takes
+// the file: its name is looked at just before a plain rename, the nearest
+// it allows.
 int SystemRenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return 0;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     return -1;
-  if (link(from.c_str(), to.c_str()) != 0)
+  if (link(from.c_str(), to.c_str()) == 0) {
+    unlink(from.c_str());
+    return 0;
+  }
+  if (!Unsupported(errno))
     return -1;
-  unlink(from.c_str());
-  return 0;
+  struct stat there {};
+  if (lstat(to.c_str(), &there) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return std::rename(from.c_str(), to.c_str());
 }
 
 int RenameNoReplace(const std::string& from, const std::string& to) {
