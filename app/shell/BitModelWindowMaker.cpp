@@ -9,7 +9,6 @@
 #include "model/FormBitModel.h"
 #include "model/dialogs/FormParam.h"
 #include "shell/FormMain.h"
-#include "base/ModalCalls.h"
 
 #include <QPushButton>
 
@@ -25,7 +24,7 @@ std::unique_ptr<TFModel> TBitModelWindowMaker::CreateModel(TFMain& main) {
   try {
     return std::make_unique<TFBitModel>();
   } catch (const EModelCreateError& e) {
-    ShowErrorMessage(&main, QString::fromStdString(e.what()));
+    main.TellAboutRun(QMessageBox::Critical, QString::fromStdString(e.what()));
     return nullptr;
   }
 }

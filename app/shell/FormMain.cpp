@@ -619,8 +619,8 @@ void TFMain::OpenProject(const QString& requested) {
     // A name that leads nowhere on the command line is passed over; what the
     // user picked, or what is there but is no file, is told why.
     if (requested.isEmpty() || chosen.exists() || chosen.isSymLink())
-      ShowErrorMessage(this, Text("Невозможно открыть файл") + " \"" + path +
-                                 "\": " + QString::fromStdString(WhyNotReadable(path.toStdString())));
+      TellAboutRun(QMessageBox::Critical, Text("Невозможно открыть файл") + " \"" + path +
+                                              "\": " + QString::fromStdString(WhyNotReadable(path.toStdString())));
     return;
   }
   // The recent list and the project's name must still find the file from
