@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -227,9 +228,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepWriteThatFails,
 
 // --- a calculation that fails ------------------------------------------------------
 
-// The calculation of a batch run set to close fails on its worker: what the
-// model window reports goes to the error output with the project's name, and
-// the program closes with the failure status instead of waiting at a box.
+// The calculation of a batch run set to close fails on its worker (its model
+// time stops being a number, so no step can be taken): what the model window
+// reports goes to the error output with the project's name, and the program
+// closes with the failure status instead of waiting at a box.
 TEST_F(StepOwnerTest, ABatchRunSetToCloseWhoseCalculationFailsEndsFailed) {
   const QString project = Path("run.vzt");
   main->MINewClick();
@@ -242,13 +244,13 @@ TEST_F(StepOwnerTest, ABatchRunSetToCloseWhoseCalculationFailsEndsFailed) {
   ::testing::internal::CaptureStderr();
   {
     TThreadHold hold(*main->Model());
-    main->OnCalcError(main->Model(), "Ошибка решения");
+    dynamic_cast<TFBitModel&>(*main->Model()).GetEngine()->Time = std::nan("");
   }
   const bool closed = WaitForEvents([this] { return !main->isVisible(); });
   told = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
   ASSERT_TRUE(closed) << told.toStdString();
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("Ошибка решения"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("не является конечным числом"))) << told.toStdString();
   EXPECT_TRUE(told.contains(project)) << told.toStdString();
   EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
 }
