@@ -48,7 +48,8 @@ int RenameFile(const std::string& from, const std::string& to) {
   return calls.rename ? calls.rename(from, to) : std::rename(from.c_str(), to.c_str());
 }
 
-bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EPERM; }
+// What a file system that lacks a call answers it.
+bool NotSupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 // A rename that never replaces; where the file system has none (EINVAL,
 // ENOSYS, ENOTSUP), a link, which never replaces either, and the old name
@@ -58,13 +59,14 @@ bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error
 int SystemRenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
     return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+  if (!NotSupported(errno))
     return -1;
   if (link(from.c_str(), to.c_str()) == 0) {
     unlink(from.c_str());
     return 0;
   }
-  if (!Unsupported(errno))
+  // A file system without hard links (FAT among them) answers EPERM.
+  if (!NotSupported(errno) && errno != EPERM)
     return -1;
   struct stat there {};
   if (lstat(to.c_str(), &there) == 0) {
