@@ -149,10 +149,11 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
     kept[name] = ReadBytes(QDir(shared).filePath(name));
   const std::vector<uint8_t> firstStepBefore = ReadBytes(StepFileName(project, 0));
 
-  const TProgramRun run = RunProgram(
-      {"-r", project}, home, WaitTimeout,
-      {"setpriv", "--reuid=" + QString::number(kStudent), "--regid=" + QString::number(kStudent), "--clear-groups"},
-      true);
+  QString unreachable;
+  const QStringList asStudent = AsAnotherUser(kStudent, Path("program"), unreachable);
+  if (asStudent.isEmpty())
+    GTEST_SKIP() << unreachable.toStdString();
+  const TProgramRun run = RunProgram({"-r", project}, home, WaitTimeout, asStudent, true);
   const QString& told = run.told;
   ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit);

@@ -829,9 +829,11 @@ TEST(DocxReport, LibreOfficeReadsTheDocument) {
   BuildWordReport(word, values, {Window(true, "Объем")}, true);
   QTemporaryDir dir;
   ASSERT_TRUE(word.WriteDocx(dir.filePath("report.docx")));
+  // Plain "Text" is written in the locale's encoding, which is not UTF-8 where
+  // no locale is set: the filter is asked for UTF-8 by name.
   QProcess convert;
-  convert.start(office,
-                {"--headless", "--convert-to", "txt:Text", "--outdir", dir.path(), dir.filePath("report.docx")});
+  convert.start(office, {"--headless", "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir.path(),
+                         dir.filePath("report.docx")});
   ASSERT_TRUE(convert.waitForFinished(120000));
   QFile text(dir.filePath("report.txt"));
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));

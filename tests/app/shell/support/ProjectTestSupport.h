@@ -363,8 +363,9 @@ struct TProgramRun {
 
 // The program run as a command line runs it ("Kestovar -r project"),
 // offscreen, with settings of its own under settings (its home too, where
-// settingsAsHome), behind a runner (setpriv and its options) where one is
-// given. A program still running after wait is killed: finished says so.
+// settingsAsHome). A runner, where one is given, is the whole command that
+// starts the program (AsAnotherUser). A program still running after wait is
+// killed: finished says so.
 inline TProgramRun RunProgram(const QStringList& arguments, const QString& settings,
                               std::chrono::milliseconds wait = WaitTimeout, const QStringList& runner = {},
                               bool settingsAsHome = false) {
@@ -378,7 +379,7 @@ inline TProgramRun RunProgram(const QStringList& arguments, const QString& setti
   if (runner.isEmpty())
     program.start(KESTOVAR_PROGRAM_PATH, arguments);
   else
-    program.start(runner[0], runner.mid(1) + QStringList{KESTOVAR_PROGRAM_PATH} + arguments);
+    program.start(runner[0], runner.mid(1) + arguments);
   TProgramRun run;
   if (!program.waitForStarted(static_cast<int>(WaitTimeout.count()))) {
     run.told = program.errorString();
@@ -391,6 +392,40 @@ inline TProgramRun RunProgram(const QStringList& arguments, const QString& setti
   run.exitCode = program.exitCode();
   run.told = QString::fromLocal8Bit(program.readAllStandardError());
   return run;
+}
+
+// The command that starts the program as another user (setpriv). That user
+// may not enter the build folder (a checkout in root's home, which is 0700):
+// the program and its two libraries are copied into folder and taken from
+// there. Empty, with the reason in why, where that user cannot start the copy
+// either (folder itself out of its reach).
+inline QStringList AsAnotherUser(uid_t user, const QString& folder, QString& why) {
+  const QString id = QString::number(user);
+  const QStringList as = {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"};
+  const QString program = QDir(folder).filePath(QFileInfo(KESTOVAR_PROGRAM_PATH).fileName());
+  QStringList needed = {program};
+  bool copied = QDir().mkpath(folder) && QFile::copy(KESTOVAR_PROGRAM_PATH, program);
+  for (const QString& library : QStringList{KESTOVAR_ENGINE_LIBRARY, KESTOVAR_DRAWING_LIBRARY}) {
+    needed << QDir(folder).filePath(QFileInfo(library).fileName());
+    copied = copied && QFile::copy(library, needed.last());
+  }
+  if (!copied) {
+    why = "the program could not be copied into " + folder;
+    return {};
+  }
+  // Open to everybody whatever the umask; the check below then finds only
+  // what lies above folder.
+  const auto everybody = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                         QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                         QFileDevice::ExeOther;
+  for (const QString& path : QStringList{folder} + needed)
+    QFile::setPermissions(path, everybody);
+  const QString reachable = "test -x \"$0\" && test -r \"$1\" && test -r \"$2\"";
+  if (needed.size() != 3 || QProcess::execute(as[0], as.mid(1) + QStringList{"sh", "-c", reachable} + needed) != 0) {
+    why = "user " + id + " cannot reach the program copied into " + folder;
+    return {};
+  }
+  return as + QStringList{"env", "LD_LIBRARY_PATH=" + folder, program};
 }
 #endif
 
