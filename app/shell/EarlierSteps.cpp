@@ -219,11 +219,14 @@ bool TEarlierSteps::Holds(int step) const {
   return at != found.end() && at->step == step;
 }
 
-bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) const {
-  failure.clear();
-  const QString path = NoteName(project);
-  if (found.size() > static_cast<size_t>(MaxSteps)) {
-    failure = path + ": " + Text("шагов прежнего расчета больше %1, столько программа не заменяет").arg(MaxSteps);
+namespace {
+
+// Whether a note could take its name at path, and how many steps it may
+// name: false, failure naming the note, where it could not.
+bool NotePlaceFree(const QString& path, size_t steps, QString& failure) {
+  if (steps > static_cast<size_t>(TEarlierSteps::MaxSteps)) {
+    failure = path + ": " +
+              Text("шагов прежнего расчета больше %1, столько программа не заменяет").arg(TEarlierSteps::MaxSteps);
     return false;
   }
   // The note goes in place by a rename, which would take down whatever stands
@@ -236,6 +239,33 @@ bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) 
                                         : Text("это не обычный файл"));
     return false;
   }
+  return true;
+}
+
+} // namespace
+
+bool TEarlierSteps::Replaceable(QString& failure) const {
+  failure.clear();
+  if (!NotePlaceFree(NoteName(project), found.size(), failure))
+    return false;
+  const auto removable = [&failure](const QString& file) {
+    const int refusal = RemovalRefusal(Encoded(file).constData());
+    if (refusal != 0)
+      failure = file + ": " + SystemReason(refusal);
+    return refusal == 0;
+  };
+  for (const TFound& step : found)
+    if ((step.sideFile != 0 && !removable(SideFile(step.step))) ||
+        (step.stepFile != 0 && !removable(StepFile(step.step))))
+      return false;
+  return true;
+}
+
+bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) const {
+  failure.clear();
+  const QString path = NoteName(project);
+  if (!NotePlaceFree(path, found.size(), failure))
+    return false;
   const uint64_t written = FileIdentity(firstStepWritten);
   if (written == 0) {
     failure = firstStepWritten + ": " + SystemReason(errno);

@@ -56,6 +56,13 @@ public:
   // Whether the search found the step's file to be the project's step.
   bool Holds(int step) const;
 
+  // Whether this user could replace the series now: a note of its own could
+  // take the note's name, and every file found could be removed (another
+  // user's file in a shared folder, or any in a folder it may not write,
+  // cannot). False names the first file that could not, with the reason the
+  // system would give. Checked before a run that must not leave the earlier
+  // series mixed with the new one.
+  bool Replaceable(QString& failure) const;
   // Writes the note, whole and flushed, once the new series' first step is
   // written at firstStepWritten (its temporary name) and before it goes in
   // place; false (failure names the file and the reason) when it could not

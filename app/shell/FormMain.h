@@ -432,12 +432,16 @@ private:
   // and the student told, where a file that is no step of the project stands;
   // place tells which of the step's names are free.
   bool StepPlaceIsFree(int step, TFreeStepNames& place);
+  // Whether a batch run may replace the earlier series: false, the run told
+  // which file cannot go, where one cannot.
+  bool EarlierStepsReplaceable(const TEarlierSteps& earlier);
   // A batch run set to close when stopped whose step files cannot be written
   // as its project asks: nobody is there to save its result, so it is not
   // computed further; the program says so and closes without the save
   // question, leaving every file as it is, with the status BatchRunFailed.
-  // False, nothing done, for any other run.
-  bool EndBatchRunWithoutSteps();
+  // computed: this run has computed (else it ends before it starts). False,
+  // nothing done, for any other run.
+  bool EndBatchRunWithoutSteps(bool computed = true);
   // Ends a batch run that cannot do its work (its project does not open, its
   // calculation fails, its steps cannot be written): says why on the error
   // output and closes, asking nothing, with the status BatchRunFailed.

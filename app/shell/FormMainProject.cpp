@@ -212,9 +212,13 @@ void TFMain::StartCalculation(bool unattended) {
     ForgetStepSeries();
     if (FModel->GetSaveFlags() != 0)
       DecideStepFiles();
+  } else if (BatchRunSetToClose() && FModel->GetSaveFlags() != 0) {
+    // A batch run that continues a paused project decides its series before
+    // it computes too: nobody would save what it computed without its steps.
+    StepFilesAllowed();
   }
   // A batch run that would compute a result with nowhere to go does not start.
-  if (FStepSeries == TStepSeries::Declined && EndBatchRunWithoutSteps())
+  if (FStepSeries == TStepSeries::Declined && EndBatchRunWithoutSteps(false))
     return;
   try {
     SetToolMode(ToolCalculating);

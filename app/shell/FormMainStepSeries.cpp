@@ -3,7 +3,8 @@
 // only when the student says so (a batch run from the command line asks
 // nothing and replaces them). No step goes over a file that is not a step of
 // the project: a series with such files in its way goes without step files,
-// and a batch run that would close at its end ends at once instead.
+// and a batch run that would close at its end ends instead, before it
+// computes, when its series is decided.
 #include "shell/FormMain.h"
 
 #include "base/ModalCalls.h"
@@ -35,6 +36,11 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // wherever the program happens to run.
   if (FProjectFileName == Text(NewProjectName) && !MISaveAsClick())
     return false;
+  // A batch run set to close learns before it computes whether its steps can
+  // go beside the project at all (a folder it may not write, another program
+  // holding the project): nobody would save its result otherwise.
+  if (BatchRunSetToClose() && (!FProjectFiles || !FProjectFiles->HoldForStepFiles(*this, StepFileName(firstStep))))
+    return false;
   auto earlier = std::make_unique<TEarlierSteps>(TEarlierSteps::Find(FProjectFileName, firstStep));
   // Files in the series' names that are not this project's steps are not the
   // program's to replace: the run goes without step files rather than over them.
@@ -51,6 +57,8 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // A batch run has nobody to answer: it writes its series as a run always
   // did, replacing the earlier one once its own first step is in place.
   if (FUnattendedRun) {
+    if (BatchRunSetToClose() && !EarlierStepsReplaceable(*earlier))
+      return false;
     FEarlierSteps = std::move(earlier);
     return true;
   }
@@ -68,6 +76,21 @@ bool TFMain::AskForStepFiles(int firstStep) {
   return true;
 }
 
+bool TFMain::EarlierStepsReplaceable(const TEarlierSteps& earlier) {
+  // Found only once the new first step is in place, a file that cannot go
+  // would leave the earlier series mixed with the new one.
+  QString failure;
+  if (earlier.Replaceable(failure))
+    return true;
+  TellAboutRun(QMessageBox::Critical,
+               Text("Шаги прежнего расчета проекта") + " \"" + FProjectFileName + "\" " + Text("нельзя заменить:") +
+                   "\n" + failure + "\n" + Text("Чтобы не смешать их с шагами нового расчета, расчет не запускается.") +
+                   "\n" +
+                   Text("Уберите шаги прежнего расчета из папки проекта или сохраните проект под другим именем "
+                        "(\"Сохранить как\")."));
+  return false;
+}
+
 bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
   // Whatever came to stand at the step's name since the series was decided:
   // only a step of this project is written over, the earlier series the
@@ -81,7 +104,7 @@ bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
   return false;
 }
 
-bool TFMain::EndBatchRunWithoutSteps() {
+bool TFMain::EndBatchRunWithoutSteps(bool computed) {
   if (!BatchRunSetToClose())
     return false;
   if (FExitStatus != 0)
@@ -92,7 +115,7 @@ bool TFMain::EndBatchRunWithoutSteps() {
   if (FModel && FCalcState == CalcRunning)
     FModel->SuspendThread();
   EndBatchRunFailed(Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
-                    (ModelEditable() ? Text("не запущен") : Text("прекращен")) + ": " +
+                    (computed ? Text("прекращен") : Text("не запущен")) + ": " +
                     Text("его шаги нельзя записать так, как задано в проекте, а сохранить его результат без них "
                          "некому; программа закрывается с ошибкой."));
   return true;

@@ -16,3 +16,11 @@ enum class TOwnFileUse {
 };
 
 bool OwnFile(const struct stat& info, TOwnFileUse use);
+
+// Whether the user the program runs as may remove the entry at path, by the
+// system's own rule: it may write its folder (root's override and a medium
+// mounted read-only included) and, where the folder is shared (the sticky
+// bit), the entry or the folder is its own, or it may act as any file's
+// owner. 0 when it may (also when nothing stands there), else the reason
+// the removal would meet.
+int RemovalRefusal(const char* path);

@@ -723,7 +723,8 @@ bool TProjectFileStore::HoldForStepFiles(TFMain& main, const QString& path) {
   // project writes them, or it would write over another program's run.
   const QString project = main.StepBaseName();
   QString notWritten = Text("Шаг расчета не записан: ") + path;
-  if (main.CalcState() == CalcRunning)
+  // A batch run set to close does not go on: it ends, and says so.
+  if (main.CalcState() == CalcRunning && !main.BatchRunSetToClose())
     notWritten += "\n" + Text("Расчет продолжается без записи шагов; чтобы записывать их, приостановите расчет и "
                               "сохраните проект в другом месте (\"Сохранить как\").");
   const TProjectLockTaken taken = LockProject(main, project, TLockUse::Write, notWritten);

@@ -9,7 +9,9 @@
 // project's step, or alone, it may be another project's paused lattice (its
 // project file moved away) and stands in the way like any other file. A
 // folder at a step's name is in the way too: a write cannot go in place over
-// it (one at a side file's name fails that step's write, which says so).
+// it. One at a side file's name is in the way when the series is decided,
+// beside any step, so that a run learns of it before it computes; one that
+// comes there during the run fails that step's write, which says so.
 
 #include <QString>
 #include <QStringList>
@@ -49,14 +51,22 @@ public:
 private:
   // Whether anything stands at the name, a folder included.
   static bool Taken(const QString& path);
+  // Whether a folder stands at the name (a link is not followed).
+  static bool Folder(const QString& path);
   // Whether anything but a folder stands at the name of a step's side file.
   static bool SideFileThere(const QString& path);
   // Adds the names of the step's files that stand in the way, its step being
   // none of the project's.
   void AddStep(int step);
+  // Adds the name, counting it among the folders where one stands there.
+  void Add(const QString& path);
+  // What they are called: "файл", "папка", "файлы", "папки", "файлы и папки".
+  QString Kind() const;
 
   QString project;
   QStringList files;
+  // How many of them are folders.
+  int folders = 0;
   // The files came during the run, after the series was decided; else they
   // were there before it.
   bool duringRun = false;

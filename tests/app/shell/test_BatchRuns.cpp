@@ -47,19 +47,28 @@ std::map<QString, std::vector<uint8_t>> EverythingIn(const QString& folder) {
 
 // --- the program itself --------------------------------------------------------
 
-enum class TInTheWay { AnotherProjectAtStep1, FolderAtStep2, FolderAtTheNote };
+enum class TInTheWay {
+  AnotherProjectAtStep1,
+  FolderAtStep2,
+  FolderAtSideFile2,
+  FolderAtTheNote,
+  NotesAtThePausedRunsStep,
+  UnwritableFolder,
+};
 
 struct TBatchCase {
   const char* name;
   TInTheWay what;
   // What the error output names besides the project.
   const char* named;
-  // The series was decided against before the run: it never started.
-  bool beforeTheRun;
 };
 
 class BatchRunWithoutItsSteps : public StepOwnerTest, public ::testing::WithParamInterface<TBatchCase> {
 protected:
+  void TearDown() override {
+    chmod(QFile::encodeName(dir.path()).constData(), 0700);
+    StepOwnerTest::TearDown();
+  }
   // proj.vzt set to close when stopped, writing a step at every element, with
   // the case's file in the way of its series.
   void PrepareProject(const QString& project) {
@@ -69,6 +78,12 @@ protected:
       main->MINewClick();
       StepAtEveryElement();
       SaveAsFromMenu(project);
+    }
+    if (GetParam().what == TInTheWay::NotesAtThePausedRunsStep) {
+      // Paused before its first step, which the batch run would write.
+      main->Model()->SetSaveFlags(0);
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      StepAtEveryElement();
     }
     main->SetCloseWhenStopped(1);
     main->Actions().MISave->trigger();
@@ -80,49 +95,78 @@ protected:
       ASSERT_TRUE(QFile::copy(Path("another.vzt"), StepFileName(project, 1)));
       break;
     case TInTheWay::FolderAtStep2:
-      ASSERT_TRUE(QDir().mkdir(StepFileName(project, 2)));
-      WriteBytes(QDir(StepFileName(project, 2)).filePath("notes.txt"), {'n', '\n'});
+    case TInTheWay::FolderAtSideFile2: {
+      const QString folder =
+          GetParam().what == TInTheWay::FolderAtStep2 ? StepFileName(project, 2) : StepSideFileName(project, 2);
+      ASSERT_TRUE(QDir().mkdir(folder));
+      WriteBytes(QDir(folder).filePath("notes.txt"), {'n', '\n'});
       break;
+    }
     case TInTheWay::FolderAtTheNote: ASSERT_TRUE(QDir().mkdir(TEarlierSteps::NoteName(project))); break;
+    case TInTheWay::NotesAtThePausedRunsStep:
+      WriteBytes(StepFileName(project, main->StepCounter()), {'n', '\n'});
+      break;
+    case TInTheWay::UnwritableFolder: break;
     }
     ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  }
+  // The project's folder made one that the batch run may not write: root
+  // writes any folder, so root's run goes as another user, with settings
+  // and a home of its own that it may write.
+  QStringList MakeTheFolderUnwritable() {
+    if (geteuid() != 0) {
+      EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
+      return {};
+    }
+    EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    EXPECT_EQ(chmod(QFile::encodeName(config.path()).constData(), 0777), 0);
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
 
   QTemporaryDir config;
 };
 
+// Whatever stands in the way, as known when the project opens or when its
+// series is decided, the run ends before it computes anything, naming the
+// project and what stands there, and says only that.
 TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
   const QString project = Path("proj.vzt");
   ASSERT_NO_FATAL_FAILURE(PrepareProject(project));
   // The batch run is another program: this one lets the project go.
   main.reset();
   const auto before = EverythingIn(dir.path());
+  QStringList runner;
+  if (GetParam().what == TInTheWay::UnwritableFolder)
+    runner = MakeTheFolderUnwritable();
 
-  const TProgramRun run = RunProgram({"-r", project}, config.path());
+  const TProgramRun run = RunProgram({"-r", project}, config.path(), WaitTimeout, runner, !runner.isEmpty());
   const QString& told = run.told;
   ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
   EXPECT_NE(run.exitCode, 0);
   EXPECT_TRUE(told.contains(project)) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().named))) << told.toStdString();
-  EXPECT_TRUE(told.contains(GetParam().beforeTheRun ? QString::fromUtf8("не запущен") : QString::fromUtf8("прекращен")))
-      << told.toStdString();
-  EXPECT_FALSE(told.contains(QString::fromUtf8("дет без записи шагов"))) << "it does not go on: " << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << "it never computed: " << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("без записи шагов"))) << "it does not go on: " << told.toStdString();
   EXPECT_TRUE(EverythingIn(dir.path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BatchRunWithoutItsSteps,
-    ::testing::Values(TBatchCase{"another project at step 1", TInTheWay::AnotherProjectAtStep1, "proj_0001.vzt", true},
-                      TBatchCase{"folder at step 2", TInTheWay::FolderAtStep2, "proj_0002.vzt", true},
-                      TBatchCase{"folder at the note over its earlier series", TInTheWay::FolderAtTheNote,
-                                 ".proj.vzt.steps", false}),
+    ::testing::Values(
+        TBatchCase{"another project at step 1", TInTheWay::AnotherProjectAtStep1, "proj_0001.vzt"},
+        TBatchCase{"folder at step 2", TInTheWay::FolderAtStep2, "proj_0002.vzt"},
+        TBatchCase{"folder at the side file of step 2", TInTheWay::FolderAtSideFile2, "proj_0002.hex"},
+        TBatchCase{"folder at the note over its earlier series", TInTheWay::FolderAtTheNote, ".proj.vzt.steps"},
+        TBatchCase{"notes at the step a paused run goes on with", TInTheWay::NotesAtThePausedRunsStep, "proj_0000.vzt"},
+        TBatchCase{"folder it may not write", TInTheWay::UnwritableFolder, "нельзя сохранить на этом месте"}),
     CaseName());
 
 // In a shared folder (the sticky bit set), earlier steps of another user's
-// cannot be removed: the new first step goes in place over the one the
-// student owns, the removal of the others fails, and a batch run set to close
-// ends there, failed, leaving them and the new step as they are.
+// cannot be removed: a batch run set to close that would replace them ends
+// before it computes or removes anything, naming such a step and the
+// system's reason, and every file of the earlier series stays as it was.
 TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
   if (geteuid() != 0)
     GTEST_SKIP() << "files of two users need root";
@@ -143,11 +187,7 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
     ASSERT_TRUE(QFile::remove(QDir(shared).filePath(lock)));
   for (const QString& name : QDir(shared).entryList({"proj.*", "proj_0000.*"}, QDir::Files))
     ASSERT_EQ(chown(QFile::encodeName(QDir(shared).filePath(name)).constData(), kStudent, kStudent), 0);
-  const QStringList othersSteps = {"proj_0001.vzt", "proj_0002.vzt"};
-  std::map<QString, std::vector<uint8_t>> kept;
-  for (const QString& name : othersSteps)
-    kept[name] = ReadBytes(QDir(shared).filePath(name));
-  const std::vector<uint8_t> firstStepBefore = ReadBytes(StepFileName(project, 0));
+  const auto before = EverythingIn(shared);
 
   QString unreachable;
   const QStringList asStudent = AsAnotherUser(kStudent, Path("program"), unreachable);
@@ -158,17 +198,13 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
   ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << told.toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("Файлы шагов прежнего расчета удалены не все"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("нельзя заменить"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QDir(shared).filePath("proj_0002."))) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << told.toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("прекращен"))) << told.toStdString();
-  // The new first step is in place, whole; the other user's steps stay.
-  const std::vector<uint8_t> firstStep = ReadBytes(StepFileName(project, 0));
-  EXPECT_FALSE(firstStep.empty());
-  EXPECT_NE(firstStep, firstStepBefore);
-  EXPECT_TRUE(HoldsStepOf(project, 0));
-  for (const QString& name : othersSteps)
-    EXPECT_EQ(ReadBytes(QDir(shared).filePath(name)), kept[name]) << name.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(StepFileName(project, 1 + int(othersSteps.size()))));
+  EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << told.toStdString();
+  // No new step, and not a file of the earlier series removed or changed.
+  EXPECT_TRUE(EverythingIn(shared) == before);
 }
 
 // --- a step write that fails ---------------------------------------------------

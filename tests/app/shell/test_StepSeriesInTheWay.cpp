@@ -29,11 +29,13 @@ struct TPutFile {
   const char* name;
   // The step counter the project copied there stores; kNotes: a file of
   // other content, the student's notes; kLattice: the lattice of a paused
-  // project saved under the name's step file, which was then moved away.
+  // project saved under the name's step file, which was then moved away;
+  // kFolder: a folder with the student's notes in it.
   int storedCounter;
 };
 constexpr int kNotes = -1;
 constexpr int kLattice = -2;
+constexpr int kFolder = -3;
 
 struct TInTheWayCase {
   const char* name;
@@ -44,15 +46,21 @@ struct TInTheWayCase {
   // The files the student is told about, in the order of their steps.
   std::vector<const char*> told;
   bool commandLine; // "-r", else "Старт" (with "Да" ready for a question)
+  // What they are called: files, folders, or both.
+  const char* called;
 };
 
 class SeriesInTheWay : public StepOwnerTest, public ::testing::WithParamInterface<TInTheWayCase> {
 protected:
-  // Every file beside the project (not the hidden locks) with its bytes.
+  // Every file beside the project (not the hidden locks) with its bytes, and
+  // those in the folders beside it.
   std::map<QString, std::vector<uint8_t>> FilesBeside() const {
     std::map<QString, std::vector<uint8_t>> files;
     for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::System))
       files[name] = ReadBytes(Path(name));
+    for (const QString& folder : QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+      for (const QString& name : QDir(Path(folder)).entryList(QDir::Files | QDir::System))
+        files[folder + "/" + name] = ReadBytes(Path(folder + "/" + name));
     return files;
   }
   void Put(const TPutFile& file) {
@@ -60,6 +68,11 @@ protected:
     QFile::remove(path);
     if (file.storedCounter == kNotes) {
       WriteBytes(path, {'n', 'o', 't', 'e', 's', '\n'});
+      return;
+    }
+    if (file.storedCounter == kFolder) {
+      ASSERT_TRUE(QDir().mkdir(path));
+      WriteBytes(QDir(path).filePath("notes.txt"), {'n', 'o', 't', 'e', 's', '\n'});
       return;
     }
     if (file.storedCounter == kLattice) {
@@ -109,6 +122,7 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
     told = calls.messages[0].text;
   }
   EXPECT_TRUE(told.contains(project)) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8(c.called))) << c.called << " in " << told.toStdString();
   for (size_t i = 0; i < c.told.size() && i < 3; ++i)
     EXPECT_TRUE(told.contains(QString::fromUtf8(c.told[i]))) << c.told[i] << " in " << told.toStdString();
   if (c.told.size() > 1) {
@@ -120,50 +134,100 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
   EXPECT_TRUE(FilesBeside() == before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SeriesInTheWay,
-    ::testing::Values(
-        TInTheWayCase{"notes beside a fresh project",
-                      "fresh.vzt",
-                      0,
-                      {{"fresh_0000.vzt", kNotes},
-                       {"fresh_0001.vzt", kNotes},
-                       {"fresh_0002.vzt", kNotes},
-                       {"fresh_0004.hex", kNotes}},
-                      {"fresh_0000.vzt", "fresh_0001.vzt", "fresh_0002.vzt", "fresh_0004.hex"},
-                      false},
-        TInTheWayCase{"another project by start",
-                      "proj.vzt",
-                      0,
-                      {{"proj_0001.vzt", 11}, {"proj_0001.hex", kNotes}},
-                      {"proj_0001.vzt", "proj_0001.hex"},
-                      false},
-        TInTheWayCase{"another project by command line",
-                      "proj.vzt",
-                      0,
-                      {{"proj_0001.vzt", 11}, {"proj_0001.hex", kNotes}},
-                      {"proj_0001.vzt", "proj_0001.hex"},
-                      true},
-        TInTheWayCase{"lattice of a project moved away by command line",
-                      "proj.vzt",
-                      0,
-                      {{"proj_0001.hex", kLattice}},
-                      {"proj_0001.hex"},
-                      true},
-        TInTheWayCase{
-            "lone junk lattice by start", "proj.vzt", 0, {{"proj_0001.hex", kNotes}}, {"proj_0001.hex"}, false},
-        TInTheWayCase{
-            "another project among earlier steps", "proj.vzt", 9, {{"proj_0007.vzt", 3}}, {"proj_0007.vzt"}, false},
-        TInTheWayCase{"Cyrillic name by command line", "опыт.vzt", 0, {{"опыт_0001.vzt", 0}}, {"опыт_0001.vzt"}, true}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, SeriesInTheWay,
+                         ::testing::Values(TInTheWayCase{"notes beside a fresh project",
+                                                         "fresh.vzt",
+                                                         0,
+                                                         {{"fresh_0000.vzt", kNotes},
+                                                          {"fresh_0001.vzt", kNotes},
+                                                          {"fresh_0002.vzt", kNotes},
+                                                          {"fresh_0004.hex", kNotes}},
+                                                         {"fresh_0000.vzt", "fresh_0001.vzt", "fresh_0002.vzt",
+                                                          "fresh_0004.hex"},
+                                                         false,
+                                                         "есть файлы с именами его шагов"},
+                                           TInTheWayCase{"another project by start",
+                                                         "proj.vzt",
+                                                         0,
+                                                         {{"proj_0001.vzt", 11}, {"proj_0001.hex", kNotes}},
+                                                         {"proj_0001.vzt", "proj_0001.hex"},
+                                                         false,
+                                                         "есть файлы с именами его шагов"},
+                                           TInTheWayCase{"another project by command line",
+                                                         "proj.vzt",
+                                                         0,
+                                                         {{"proj_0001.vzt", 11}, {"proj_0001.hex", kNotes}},
+                                                         {"proj_0001.vzt", "proj_0001.hex"},
+                                                         true,
+                                                         "есть файлы с именами его шагов"},
+                                           TInTheWayCase{"lattice of a project moved away by command line",
+                                                         "proj.vzt",
+                                                         0,
+                                                         {{"proj_0001.hex", kLattice}},
+                                                         {"proj_0001.hex"},
+                                                         true,
+                                                         "есть файл с именем его шага"},
+                                           TInTheWayCase{"lone junk lattice by start",
+                                                         "proj.vzt",
+                                                         0,
+                                                         {{"proj_0001.hex", kNotes}},
+                                                         {"proj_0001.hex"},
+                                                         false,
+                                                         "есть файл с именем его шага"},
+                                           TInTheWayCase{"another project among earlier steps",
+                                                         "proj.vzt",
+                                                         9,
+                                                         {{"proj_0007.vzt", 3}},
+                                                         {"proj_0007.vzt"},
+                                                         false,
+                                                         "есть файл с именем его шага"},
+                                           TInTheWayCase{"Cyrillic name by command line",
+                                                         "опыт.vzt",
+                                                         0,
+                                                         {{"опыт_0001.vzt", 0}},
+                                                         {"опыт_0001.vzt"},
+                                                         true,
+                                                         "есть файл с именем его шага"},
+                                           TInTheWayCase{"folder at a side file's name by start",
+                                                         "proj.vzt",
+                                                         0,
+                                                         {{"proj_0002.hex", kFolder}},
+                                                         {"proj_0002.hex"},
+                                                         false,
+                                                         "есть папка с именем его шага"},
+                                           TInTheWayCase{"folder beside an earlier step by start",
+                                                         "proj.vzt",
+                                                         3,
+                                                         {{"proj_0001.hex", kFolder}},
+                                                         {"proj_0001.hex"},
+                                                         false,
+                                                         "есть папка с именем его шага"},
+                                           TInTheWayCase{"folder and notes by command line",
+                                                         "proj.vzt",
+                                                         0,
+                                                         {{"proj_0001.vzt", kFolder}, {"proj_0003.hex", kNotes}},
+                                                         {"proj_0001.vzt", "proj_0003.hex"},
+                                                         true,
+                                                         "есть файлы и папки с именами его шагов"}),
+                         CaseName());
 
-class FileThatComesInTheWay : public StepOwnerTest, public ::testing::WithParamInterface<const char*> {};
+struct TComingCase {
+  const char* name;
+  // The step's name that a file, or a folder, comes to.
+  const char* came;
+  bool folder;
+  // What the student is told came.
+  const char* told;
+};
+
+class FileThatComesInTheWay : public StepOwnerTest, public ::testing::WithParamInterface<TComingCase> {};
 
 // What comes to stand at a step's name, or at its side file's, after the
 // series was decided is not written over either: the run goes on without
 // step files and says once that the file came during the run, however many
 // autosave points follow.
 TEST_P(FileThatComesInTheWay, IsToldOnceAsComeDuringTheRun) {
+  const TComingCase& c = GetParam();
   const QString project = Path("run.vzt");
   main->MINewClick();
   StepAtEveryElement();
@@ -178,21 +242,29 @@ TEST_P(FileThatComesInTheWay, IsToldOnceAsComeDuringTheRun) {
   ProcessPostedEvents();
   ASSERT_EQ(main->StepCounter(), 0);
   ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
-  const QString came = Path(QString::fromUtf8(GetParam()));
-  WriteBytes(came, {'n', 'o', 't', 'e', 's', '\n'});
+  const QString came = Path(QString::fromUtf8(c.came));
+  if (c.folder) {
+    ASSERT_TRUE(QDir().mkdir(came));
+  }
+  const QString notes = c.folder ? QDir(came).filePath("notes.txt") : came;
+  WriteBytes(notes, {'n', 'o', 't', 'e', 's', '\n'});
 
   ASSERT_NO_FATAL_FAILURE(RunToPause());
   EXPECT_GT(main->Model()->GetStageCount(), 2) << "several autosave points";
   ASSERT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
   EXPECT_TRUE(calls.messages[0].text.contains(QFileInfo(came).fileName())) << Messages().toStdString();
-  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("во время расчета появился файл")))
-      << Messages().toStdString();
-  EXPECT_EQ(ReadBytes(came), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(c.told))) << Messages().toStdString();
+  EXPECT_EQ(ReadBytes(notes), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's', '\n'}));
   EXPECT_EQ(main->StepCounter(), 0);
   EXPECT_FALSE(QFile::exists(Path("run_0001.vzt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FileThatComesInTheWay, ::testing::Values("run_0000.vzt", "run_0000.hex"), CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileThatComesInTheWay,
+    ::testing::Values(TComingCase{"step file", "run_0000.vzt", false, "во время расчета появился файл"},
+                      TComingCase{"side file", "run_0000.hex", false, "во время расчета появился файл"},
+                      TComingCase{"folder at the step file", "run_0000.vzt", true, "во время расчета появилась папка"}),
+    CaseName());
 
 struct TTakenCase {
   const char* name;
