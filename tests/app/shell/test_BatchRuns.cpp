@@ -112,15 +112,16 @@ protected:
   }
   // The project's folder made one that the batch run may not write: root
   // writes any folder, so root's run goes as another user, with settings
-  // and a home of its own that it may write.
-  QStringList MakeTheFolderUnwritable() {
+  // and a home of its own that it may write (the program copied there too).
+  // Empty where that user cannot start the program: unreachable says why.
+  QStringList MakeTheFolderUnwritable(QString& unreachable) {
     if (geteuid() != 0) {
       EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0555), 0);
       return {};
     }
     EXPECT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     EXPECT_EQ(chmod(QFile::encodeName(config.path()).constData(), 0777), 0);
-    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    return AsAnotherUser(65534, QDir(config.path()).filePath("program"), unreachable);
   }
 
   QTemporaryDir config;
@@ -136,8 +137,12 @@ TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
   main.reset();
   const auto before = EverythingIn(dir.path());
   QStringList runner;
-  if (GetParam().what == TInTheWay::UnwritableFolder)
-    runner = MakeTheFolderUnwritable();
+  if (GetParam().what == TInTheWay::UnwritableFolder) {
+    QString unreachable;
+    runner = MakeTheFolderUnwritable(unreachable);
+    if (!unreachable.isEmpty())
+      GTEST_SKIP() << unreachable.toStdString();
+  }
 
   const TProgramRun run = RunProgram({"-r", project}, config.path(), WaitTimeout, runner, !runner.isEmpty());
   const QString& told = run.told;
