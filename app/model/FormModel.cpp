@@ -315,7 +315,7 @@ void TFModel::ServeMessages() {
 void TFModel::Dispatch(const TCalcMessage& message) {
   // Nothing may escape into the event loop. A failed handler of a worker's
   // send ends the run like a failed cycle; a failed notice changes nothing
-  // further.
+  // further here, and the host is told.
   try {
     switch (message.id) {
     case WM_CALC_OUTPUT: WMCalcOutput(message.wParam); break;
@@ -326,9 +326,23 @@ void TFModel::Dispatch(const TCalcMessage& message) {
     case WM_CALC_SAVESTEP: WMCalcSaveStep(); break;
     default: break;
     }
+  } catch (const std::exception& e) {
+    HandlerFailed(message, e.what());
   } catch (...) {
-    if (message.sent && message.id != WM_CALC_ERROR)
+    HandlerFailed(message, "неизвестная ошибка");
+  }
+}
+
+void TFModel::HandlerFailed(const TCalcMessage& message, const std::string& what) {
+  if (message.sent) {
+    if (message.id != WM_CALC_ERROR)
       FailInHandler(message.id);
+    return;
+  }
+  try {
+    if (host)
+      host->OnNoticeFailed(this, what);
+  } catch (...) {
   }
 }
 

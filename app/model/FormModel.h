@@ -243,6 +243,8 @@ private:
   TModelWindowState WindowState() const;
   void CreateWorker();
   void FailInHandler(int message);
+  // A handler of the message failed with the error's text.
+  void HandlerFailed(const TCalcMessage& message, const std::string& what);
 
   TModelHost* host = nullptr;
   std::shared_ptr<TSyncChannel> channel;

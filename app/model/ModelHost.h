@@ -14,6 +14,10 @@ public:
   virtual void OnCalcStopped(TFModel* sender) = 0;
   // Called after the model has ended the failed worker and made a fresh one.
   virtual void OnCalcError(TFModel* sender, const std::string& text) = 0;
+  // The handler of a notice (the pause or the stop) failed with the error's
+  // text; the model goes on as it was, and what the failure means for the
+  // program is the host's to say.
+  virtual void OnNoticeFailed(TFModel* /*sender*/, const std::string& /*what*/) {}
   // Called while the worker waits in its send, so the engine is idle.
   virtual void OnCalcStep(TFModel* sender) = 0;
   // WM_REFRESH_VIEWS: must only queue the refresh, never run it at once.

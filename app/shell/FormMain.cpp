@@ -357,8 +357,7 @@ void TFMain::HandleMessage(int message) {
       OpenProject(FStartProject);
       if (FStartRun && !FModel) {
         // What the open could not read it has told; the run has nothing to do.
-        EndBatchRunFailed(Text("Проект") + " \"" + FStartProject + "\" " +
-                          Text("не открыт, расчет не запущен; программа закрывается с ошибкой."));
+        EndBatchRunFailed(BatchRunEnding());
         FStartRun = false;
       }
       FUnattendedRun = FUnattendedRun && FModel;
@@ -372,7 +371,9 @@ void TFMain::HandleMessage(int message) {
     default: break;
     }
   } catch (const std::exception& e) {
-    TellAboutRun(QMessageBox::Critical, QString::fromStdString(e.what()));
+    const QString error = QString::fromStdString(e.what());
+    if (!EndBatchRunOnError(error))
+      TellAboutRun(QMessageBox::Critical, error);
   }
 }
 

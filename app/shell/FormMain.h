@@ -232,6 +232,9 @@ public:
   void OnCalcStopped(TFModel* sender) override;
   void OnCalcError(TFModel* sender, const std::string& text) override;
   void OnCalcStep(TFModel* sender) override;
+  // A failed pause or stop notice ends only a batch run that nobody closes
+  // (EndBatchRunOnError); any other run goes on as the model does.
+  void OnNoticeFailed(TFModel* sender, const std::string& what) override;
   void PostRefreshViews() override;
   std::string MakeTempFileName() override;
   void MIcalcpotentialClick();
@@ -272,6 +275,9 @@ public:
   // so a declined series or a failed calculation ends it (EndBatchRunFailed).
   // What the run is told says so.
   bool BatchRunSetToClose() const { return FUnattendedRun && FCloseWhenStopped != 0; }
+  // A batch run, or the open of its project: what it must tell goes to the
+  // error output.
+  bool UnattendedRun() const { return FUnattendedRun; }
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();
@@ -446,6 +452,14 @@ private:
   // calculation fails, its steps cannot be written): says why on the error
   // output and closes, asking nothing, with the status BatchRunFailed.
   void EndBatchRunFailed(const QString& why);
+  // An error that reached the top of an event or a callback, where nothing
+  // could deal with it. A batch run that nobody closes (one set to close when
+  // stopped, or one whose project did not open) ends there, failed, with the
+  // error on the error output: true. Any other run goes on: false, and the
+  // caller tells the error as it always did. The one rule of every such place.
+  bool EndBatchRunOnError(const QString& error);
+  // What becomes of a batch run that ends failed now, as its last sentence.
+  QString BatchRunEnding() const;
   // SaveStep without what a failure means for a batch run.
   bool WriteNextStep();
   int FExitStatus = 0;

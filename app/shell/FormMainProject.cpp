@@ -230,10 +230,12 @@ void TFMain::StartCalculation(bool unattended) {
     if (FPrevCalcState != CalcPaused)
       FStepCounter = 0;
     UpdateMenuItems();
-  } catch (const std::exception&) {
-    TellAboutRun(QMessageBox::Critical, Text("Критическая ошибка"),
-                 Text("Непредвиденная ошибка - расчет будет прерван.\nПроверте правильность введенных параметров."),
-                 QMessageBox::Ok | QMessageBox::Cancel);
+  } catch (const std::exception& e) {
+    if (!EndBatchRunOnError(Text("Непредвиденная ошибка при запуске расчета:") + " " +
+                            QString::fromStdString(e.what())))
+      TellAboutRun(QMessageBox::Critical, Text("Критическая ошибка"),
+                   Text("Непредвиденная ошибка - расчет будет прерван.\nПроверте правильность введенных параметров."),
+                   QMessageBox::Ok | QMessageBox::Cancel);
     BAbortClick();
   }
 }
@@ -334,14 +336,10 @@ void TFMain::OnCalcError(TFModel*, const std::string& text) {
   if (message.isEmpty())
     message = Text("Неустранимая ошибка. Расчет прерван.");
   // A batch run set to close has no one to read the box, nor a result to keep.
-  const bool batchRunEnds = BatchRunSetToClose();
-  if (!batchRunEnds)
+  if (!EndBatchRunOnError(message))
     TellAboutRun(QMessageBox::Critical, message);
   SetCalcState(CalcStopped);
   UpdateMenuItems();
-  if (batchRunEnds)
-    EndBatchRunFailed(message + "\n" + Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
-                      Text("прекращен; программа закрывается с ошибкой."));
 }
 
 void TFMain::OnCalcStep(TFModel*) {
@@ -354,6 +352,8 @@ void TFMain::OnCalcStep(TFModel*) {
     UpdateStatus();
   }
 }
+
+void TFMain::OnNoticeFailed(TFModel*, const std::string& what) { EndBatchRunOnError(QString::fromStdString(what)); }
 
 void TFMain::PostRefreshViews() { PostMessage(WM_REFRESH_VIEWS); }
 

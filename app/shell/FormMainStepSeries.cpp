@@ -128,6 +128,28 @@ void TFMain::EndBatchRunFailed(const QString& why) {
   PostMessage(WM_CLOSE_MAIN);
 }
 
+bool TFMain::EndBatchRunOnError(const QString& error) {
+  // The open of a batch run does not know yet whether the run would close;
+  // one left without a project always does.
+  if (!BatchRunSetToClose() && !(FUnattendedRun && !FModel))
+    return false;
+  // Closing already: its ending has been said.
+  if (FExitStatus != 0) {
+    TellAboutRun(QMessageBox::Critical, error);
+    return true;
+  }
+  EndBatchRunFailed(error + "\n" + BatchRunEnding());
+  return true;
+}
+
+QString TFMain::BatchRunEnding() const {
+  if (!FModel)
+    return Text("Проект") + " \"" + FStartProject + "\" " +
+           Text("не открыт, расчет не запущен; программа закрывается с ошибкой.");
+  return Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
+         (ModelEditable() ? Text("не запущен") : Text("прекращен")) + Text("; программа закрывается с ошибкой.");
+}
+
 void TFMain::ForgetStepSeries() {
   FStepSeries = TStepSeries::Unasked;
   FStepFilesFailed = false;

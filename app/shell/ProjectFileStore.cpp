@@ -107,9 +107,21 @@ std::function<std::vector<TElectrodeRecord>()> ElectrodeSource(const TFMain& mai
   return [current] { return current; };
 }
 
-void ReportOpenFailure(TFMain& main, TProjectOpenResult result, bool withPeriod, const QString& path = {},
+// The file a load message is about, where the message needs to name it: in a
+// batch run, whose error output gathers the lines of many runs, the message
+// names its file by the full path; a window's box comes right after the user
+// chose the file, and says what the file is.
+QString NamedFile(const TFMain& main, const QString& path) {
+  if (!main.UnattendedRun() || path.isEmpty())
+    return {};
+  return " \"" + QFileInfo(path).absoluteFilePath() + "\"";
+}
+
+void ReportOpenFailure(TFMain& main, TProjectOpenResult result, bool withPeriod, const QString& path,
                        const std::string& reason = {}) {
-  const char* period = withPeriod ? "." : "";
+  const QString file = NamedFile(main, path);
+  // A named file ends its sentence with a period in any case.
+  const char* period = withPeriod || !file.isEmpty() ? "." : "";
   // A file that could be read but not opened (no room for its unpacked
   // image): the machine's reason, not a verdict on the file.
   if (result == TProjectOpenResult::CannotOpen && !reason.empty())
@@ -117,11 +129,11 @@ void ReportOpenFailure(TFMain& main, TProjectOpenResult result, bool withPeriod,
                       Text("Невозможно открыть файл") + " \"" + path + "\": " + QString::fromStdString(reason));
   else if (result == TProjectOpenResult::BadFormat && !reason.empty())
     main.TellAboutRun(QMessageBox::Critical,
-                      Text("Неправильный формат файла") + period + "\n" + QString::fromStdString(reason));
+                      Text("Неправильный формат файла") + file + period + "\n" + QString::fromStdString(reason));
   else if (result == TProjectOpenResult::BadFormat)
-    main.TellAboutRun(QMessageBox::Critical, Text("Неправильный формат файла") + period);
+    main.TellAboutRun(QMessageBox::Critical, Text("Неправильный формат файла") + file + period);
   else if (result == TProjectOpenResult::BadVersion)
-    main.TellAboutRun(QMessageBox::Critical, Text("Неправильная версия файла") + period);
+    main.TellAboutRun(QMessageBox::Critical, Text("Неправильная версия файла") + file + period);
 }
 
 // What the packed records of one project file may expand to in all: room for
@@ -138,20 +150,23 @@ void CheckExpansion(const TExpansionBudget& budget) {
     throw EExpansionRefused();
 }
 
-void ReportLoadError(TFMain& main) {
+void ReportLoadError(TFMain& main, const QString& path) {
+  const QString file = NamedFile(main, path);
   main.TellAboutRun(QMessageBox::Critical, Text("Критическая ошибка"),
-                    Text("Непредвиденная ошибка") + " - " + Text("загрузка данных прервана"));
+                    Text("Непредвиденная ошибка") + " - " + Text("загрузка данных прервана") +
+                        (file.isEmpty() ? QString() : ":" + file));
 }
 
-// A failure while the project's parts were read: a damaged file is told as
-// one (naming what is wrong in it), anything else as the unexpected error.
-void ReportReadFailure(TFMain& main, const std::exception& e, bool withPeriod) {
+// A failure while the project's parts were read from the file at the path: a
+// damaged file is told as one (naming what is wrong in it), anything else as
+// the unexpected error.
+void ReportReadFailure(TFMain& main, const std::exception& e, const QString& path, bool withPeriod) {
   if (dynamic_cast<const EExpansionRefused*>(&e))
-    ReportOpenFailure(main, TProjectOpenResult::BadFormat, withPeriod);
+    ReportOpenFailure(main, TProjectOpenResult::BadFormat, withPeriod, path);
   else if (dynamic_cast<const EDamagedImage*>(&e))
-    ReportOpenFailure(main, TProjectOpenResult::BadFormat, withPeriod, {}, e.what());
+    ReportOpenFailure(main, TProjectOpenResult::BadFormat, withPeriod, path, e.what());
   else
-    ReportLoadError(main);
+    ReportLoadError(main, path);
 }
 
 QString ProjectNotSaved() { return Text("Проект не сохранен, файлы на диске остались прежними."); }
@@ -798,7 +813,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   } catch (const std::exception& e) {
     HideProgress();
     main.SetStatusText(0, QString());
-    ReportReadFailure(main, e, false);
+    ReportReadFailure(main, e, path, false);
     return false;
   }
 
@@ -838,7 +853,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
     main.SetModified(false);
   } catch (const std::exception& e) {
     main.SetCalcState(CalcNoProject);
-    ReportReadFailure(main, e, false);
+    ReportReadFailure(main, e, path, false);
     main.CloseProject();
     main.SetStatusText(0, QString());
     return false;
@@ -891,7 +906,7 @@ bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path) {
     if (model)
       gis->SetModel(main.Model());
     main.SetStatusText(0, QString());
-    ReportReadFailure(main, e, true);
+    ReportReadFailure(main, e, path, true);
     return false;
   }
   TFModel* loaded = model.get();

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <vector>
 #include "../../support/CaseName.h"
 
@@ -43,6 +44,15 @@ std::map<QString, std::vector<uint8_t>> EverythingIn(const QString& folder) {
     found[QDir(folder).relativeFilePath(path) + (it.fileInfo().isDir() ? "/" : "")] = ReadBytes(path);
   }
   return found;
+}
+
+// The message of a batch run's error output that holds the text (each one
+// begins with the program's name); empty when none does.
+QString MessageHolding(const QString& told, const QString& text) {
+  for (const QString& message : told.split("\n" + QString(TFMain::ProgramName) + ": "))
+    if (message.contains(text))
+      return message;
+  return {};
 }
 
 // --- the program itself --------------------------------------------------------
@@ -297,6 +307,137 @@ TEST_F(StepOwnerTest, ABatchRunSetToCloseWhoseCalculationFailsEndsFailed) {
   EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
 }
 
+// --- an error that reaches the top of an event ---------------------------------
+
+constexpr const char* kStartFailure = "недостаточно памяти для запуска расчета";
+constexpr const char* kDrawingFailure = "окно не нарисовано: недостаточно памяти";
+
+// A breakdown model whose start fails, as one would without memory for its run.
+class TModelThatCannotStart : public TFBitModel {
+public:
+  void Start() override { throw std::runtime_error(kStartFailure); }
+};
+
+// A view window whose drawing fails whenever its model is in the state.
+class TViewThatCannotDraw : public TFakeView {
+public:
+  TViewThatCannotDraw(TFMain& main, int kind, TFModel* model, int failIn, int& failures)
+      : TFakeView(&main, kind, model), failIn(failIn), failures(failures) {}
+  void Refresh() override {
+    TFakeView::Refresh();
+    if (model && model->GetState() == failIn) {
+      ++failures;
+      throw std::runtime_error(kDrawingFailure);
+    }
+  }
+
+private:
+  int failIn;
+  int& failures;
+};
+
+// Where the error arises, and so which handler it reaches: the start of the
+// run, the refresh of the views while the run goes, the model's notice of
+// its pause.
+enum class TFault { ModelStart, ViewWhileRunning, ViewAtPause };
+enum class TRunFrom { Window, BatchToClose, BatchToPause };
+
+struct THandlerCase {
+  const char* name;
+  TFault fault;
+  TRunFrom from;
+  // The box the window shows, when it shows one.
+  const char* box;
+};
+
+class ErrorAtTheTop : public StepOwnerTest, public ::testing::WithParamInterface<THandlerCase> {
+protected:
+  static constexpr int kViewKind = 9;
+
+  // proj.vzt with a view window, set to close when stopped for a batch run
+  // to close; it pauses at its first event where the case needs a pause.
+  void PrepareProject(const QString& project) {
+    main->MINewClick();
+    main->Model()->SetStopMode(GetParam().fault == TFault::ViewAtPause ? TFModel::StopOnEvent : TFModel::StopNever);
+    AddFakeView(*main, kViewKind, "", 0);
+    main->SetCloseWhenStopped(GetParam().from == TRunFrom::BatchToClose ? 1 : 0);
+    SaveAsFromMenu(project);
+    ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    // What the project is read into from now on fails as the case says.
+    switch (GetParam().fault) {
+    case TFault::ModelStart: loadedModels = [] { return std::make_unique<TModelThatCannotStart>(); }; break;
+    case TFault::ViewWhileRunning: FailDrawingIn(TFModel::StateRunning); break;
+    case TFault::ViewAtPause: FailDrawingIn(TFModel::StatePaused); break;
+    }
+  }
+  void FailDrawingIn(int state) {
+    store.Views().Register(kViewKind, [this, state](TFMain& window, TFModel* model) {
+      return new TViewThatCannotDraw(window, kViewKind, model, state, failures);
+    });
+  }
+  // The error has happened: the run was refused or a drawing failed.
+  bool Failed() const {
+    return GetParam().fault == TFault::ModelStart ? main->CalcState() == CalcStopped : failures > 0;
+  }
+
+  int failures = 0;
+};
+
+// In a batch run set to close nobody reads a box or closes the program: an
+// error that only its event's handler catches ends the run, failed, saying
+// what happened on the error output. From the window, or in a batch run
+// that stays open at its end, the program goes on as it always did.
+TEST_P(ErrorAtTheTop, EndsOnlyABatchRunSetToClose) {
+  const QString project = Path("proj.vzt");
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project));
+  QString told;
+  switch (GetParam().from) {
+  case TRunFrom::BatchToClose:
+    ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+    EXPECT_TRUE(
+        told.contains(QString::fromUtf8(GetParam().fault == TFault::ModelStart ? kStartFailure : kDrawingFailure)))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(project)) << told.toStdString();
+    return;
+  case TRunFrom::BatchToPause:
+    ASSERT_NO_FATAL_FAILURE(BatchRunUntil(
+        project, [this] { return Failed(); }, &told));
+    break;
+  case TRunFrom::Window:
+    Restart();
+    OpenFromMenu(project);
+    main->Actions().Bstart->trigger();
+    ASSERT_TRUE(WaitForEvents([this] { return Failed(); }));
+    ProcessPostedEvents();
+    break;
+  }
+  EXPECT_TRUE(main->isVisible()) << told.toStdString();
+  EXPECT_EQ(main->ExitStatus(), 0);
+  if (GetParam().box) {
+    ASSERT_FALSE(calls.messages.empty());
+    EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(GetParam().box))) << Messages().toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorAtTheTop,
+                         ::testing::Values(THandlerCase{"start fails in a batch run to close", TFault::ModelStart,
+                                                        TRunFrom::BatchToClose, nullptr},
+                                           THandlerCase{"drawing fails while a batch run to close goes",
+                                                        TFault::ViewWhileRunning, TRunFrom::BatchToClose, nullptr},
+                                           THandlerCase{"drawing fails at the pause of a batch run to close",
+                                                        TFault::ViewAtPause, TRunFrom::BatchToClose, nullptr},
+                                           THandlerCase{"start fails from the window", TFault::ModelStart,
+                                                        TRunFrom::Window,
+                                                        "Непредвиденная ошибка - расчет будет прерван."},
+                                           THandlerCase{"drawing fails while a run from the window goes",
+                                                        TFault::ViewWhileRunning, TRunFrom::Window, kDrawingFailure},
+                                           THandlerCase{"start fails in a batch run that stays open",
+                                                        TFault::ModelStart, TRunFrom::BatchToPause, nullptr},
+                                           THandlerCase{"drawing fails at the pause of a batch run that stays open",
+                                                        TFault::ViewAtPause, TRunFrom::BatchToPause, nullptr}),
+                         CaseName());
+
 // --- what the project files tell -------------------------------------------------
 
 struct TOpenRefusedCase {
@@ -322,8 +463,9 @@ TEST_P(BatchOpenRefused, ShowsNoBoxAndEndsFailed) {
   const std::vector<uint8_t> before = ReadBytes(project);
   QString told;
   ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
-  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().told))) << told.toStdString();
-  EXPECT_TRUE(told.contains(project)) << told.toStdString();
+  // Of a script's many runs, the line that says what is wrong names the file.
+  const QString message = MessageHolding(told, QString::fromUtf8(GetParam().told));
+  EXPECT_TRUE(message.contains(project)) << told.toStdString();
   EXPECT_EQ(main->Model(), nullptr);
   EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
   EXPECT_EQ(ReadBytes(project), before);

@@ -292,7 +292,11 @@ protected:
   QTemporaryDir dir;
   TActingModalCalls calls;
   TModalCallsScope scope{calls};
-  TProjectFileStore store;
+  // The model windows of the projects the store reads; breakdown models
+  // unless a test makes its own.
+  TProjectFileStore::TModelMaker loadedModels;
+  TProjectFileStore store{
+      [this]() -> std::unique_ptr<TFModel> { return loadedModels ? loadedModels() : std::make_unique<TFBitModel>(); }};
   TNeedleModelMaker maker;
   std::unique_ptr<TFMain> main;
 };
