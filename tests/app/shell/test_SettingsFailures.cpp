@@ -136,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
 // A stored value that is no text reads as none: the open dialog starts
 // nowhere in particular, and the value is told once.
 TEST_F(SettingsFailureTest, AValueOfAnotherTypeReadsAsNone) {
+  // The value goes with the test, whatever becomes of it.
+  struct TDropValue {
+    ~TDropValue() { QSettings("Orvalen", "Kestovar").remove("WorkFolders/LastProject"); }
+  } drop;
   main->MINewClick();
   SaveAsFromMenu(Path("proj.vzt"));
   main->MINewClick();
@@ -216,7 +220,7 @@ TEST_P(SettingsFailureInABatchRun, WritesItsStepsEndsWellAndTellsOnce) {
     if (runner.isEmpty())
       GTEST_SKIP() << "no mount namespace of the test's own: " << missing.toStdString();
   }
-  const TProgramRun run = RunProgram({"-r", project}, config, std::chrono::minutes(2), runner);
+  const TProgramRun run = RunProgram({"-r", project}, config, WaitTimeout, runner);
 
   ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
