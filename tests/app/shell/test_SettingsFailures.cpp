@@ -96,6 +96,17 @@ TEST_P(SettingsFailureInTheWindow, DoesTheWorkAndTellsOnceAfterIt) {
   EXPECT_TRUE(told.contains(QString::fromUtf8("Работа не прервана"))) << told.toStdString();
 }
 
+// The same commands with settings that can be written tell nothing.
+TEST_P(SettingsFailureInTheWindow, WithWritableSettingsTellsNothing) {
+  const TWindowCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(c.prepare(*this));
+  c.command(*this);
+  ProcessPostedEvents();
+  ASSERT_NO_FATAL_FAILURE(c.check(*this));
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_TRUE(calls.notices.empty()) << NoticeTexts().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsFailureInTheWindow,
     ::testing::Values(TWindowCase{"open from the menu",
@@ -182,17 +193,17 @@ protected:
   // its settings folder, filled up or made read-only: root cannot write there
   // either. Empty when no such namespace can be made here.
   QStringList MediumRunner(TSettingsMedium medium, QString& missing) {
-    const QString mount = "mount -t tmpfs -o size=64k tmpfs \"$XDG_CONFIG_HOME\" || exit 125; ";
     QProcess probe;
     probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs tmpfs \"$0\"", Path("config")});
     if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
       missing = probe.errorString() + " " + QString::fromLocal8Bit(probe.readAllStandardError());
       return {};
     }
-    const QString then = medium == TSettingsMedium::Full
-                             ? "head -c 1M /dev/zero > \"$XDG_CONFIG_HOME/fill\" 2>/dev/null; "
-                             : "mount -o remount,ro \"$XDG_CONFIG_HOME\" || exit 125; ";
-    return {"unshare", "-rm", "sh", "-c", mount + then + "exec \"$@\"", "sh"};
+    const QString mount = QString("mount -t tmpfs -o %1size=64k tmpfs \"$XDG_CONFIG_HOME\" || exit 125; ")
+                              .arg(medium == TSettingsMedium::ReadOnly ? "ro," : "");
+    const QString fill =
+        medium == TSettingsMedium::Full ? "head -c 1M /dev/zero > \"$XDG_CONFIG_HOME/fill\" 2>/dev/null; " : "";
+    return {"unshare", "-rm", "sh", "-c", mount + fill + "exec \"$@\"", "sh"};
   }
 };
 
