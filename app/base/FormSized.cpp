@@ -2,6 +2,7 @@
 
 #include "base/PlaceBeside.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -30,12 +31,9 @@ TSizedPlacement TFSized::ComputePlacement(bool visible) {
   design.visible = visible;
   design.state = windowState();
   design.sizeable = minimumSize() != maximumSize();
-  QString stored;
-  try {
-    stored = RegReadSetting(FFormName, QString(), WindowsGroup);
-  } catch (const ERegistryError&) {
-    // A value of another type is as good as none.
-  }
+  // A value of another type is as good as none.
+  const QString stored =
+      TSettingsGuard::Read([this] { return RegReadSetting(FFormName, QString(), WindowsGroup); }, QString());
   int numbers[11];
   FDesignPosition = ParseSizedNumbers(stored, numbers) < 2 && FDefaults.left == TSizedDefaults::DesignPosition &&
                     FDefaults.top == TSizedDefaults::DesignPosition;
@@ -78,11 +76,8 @@ void TFSized::RestorePlacement() {
 
 void TFSized::StorePlacement() {
   FPlacement = GetWindowPlacement(this);
-  try {
-    RegWriteSetting(FFormName, SizedPlacementText(FPlacement, FShown), WindowsGroup);
-  } catch (const ERegistryError&) {
-    // Losing a window position is no reason to stop the program.
-  }
+  // Losing a window position is no reason to stop the program.
+  TSettingsGuard::Write([this] { RegWriteSetting(FFormName, SizedPlacementText(FPlacement, FShown), WindowsGroup); });
 }
 
 void TFSized::showEvent(QShowEvent* event) {

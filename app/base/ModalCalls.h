@@ -32,6 +32,8 @@ public:
 
   virtual QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                               const QString& text, QMessageBox::StandardButtons buttons) = 0;
+  // A box that only tells: it stands beside the work, and nothing waits for it.
+  virtual void Notice(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) = 0;
   // The typed text, or nothing when the user cancelled.
   virtual std::optional<QString> InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                           const QString& text) = 0;

@@ -23,6 +23,13 @@ QMessageBox::StandardButton TQtModalCalls::Message(QWidget* parent, QMessageBox:
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+void TQtModalCalls::Notice(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
 std::optional<QString> TQtModalCalls::InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                                const QString& text) {
   QInputDialog dialog(parent);

@@ -7,6 +7,7 @@ class TQtModalCalls : public TModalCalls {
 public:
   QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                       const QString& text, QMessageBox::StandardButtons buttons) override;
+  void Notice(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) override;
   std::optional<QString> InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                   const QString& text) override;
   QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;

@@ -20,6 +20,10 @@ template <class T> std::optional<T> NextAnswer(std::deque<std::optional<T>>& ans
 
 } // namespace
 
+void TScriptedModalCalls::Notice(QWidget*, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  notices.push_back({icon, caption, text, QMessageBox::NoButton});
+}
+
 QMessageBox::StandardButton TScriptedModalCalls::Message(QWidget*, QMessageBox::Icon icon, const QString& caption,
                                                          const QString& text, QMessageBox::StandardButtons buttons) {
   messages.push_back({icon, caption, text, buttons});

@@ -41,6 +41,8 @@ public:
   std::deque<std::optional<QColor>> fontColourAnswers;
 
   std::vector<TMessageCall> messages;
+  // The boxes that only told (their buttons are none).
+  std::vector<TMessageCall> notices;
   std::vector<TInputCall> inputs;
   std::vector<QString> fileFolders;
   std::vector<TFileDialogCall> fileDialogs;
@@ -58,6 +60,7 @@ public:
 
   QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                       const QString& text, QMessageBox::StandardButtons buttons) override;
+  void Notice(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) override;
   std::optional<QString> InputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                   const QString& text) override;
   QString OpenFileName(QWidget* parent, const QString& folder, const QString& filter) override;

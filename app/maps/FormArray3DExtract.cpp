@@ -2,6 +2,7 @@
 
 #include "base/ModalCalls.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "gis/GArray3D.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ TFArray3DExtract::TFArray3DExtract(QWidget* owner) : QDialog(owner) {
   auto* layout = new QVBoxLayout(this);
   auto* fileRow = new QHBoxLayout;
   Lfname = new QLabel(this);
-  Efile = new QLineEdit(ReadLastImportFolder(), this);
+  Efile = new QLineEdit(TSettingsGuard::Read(ReadLastImportFolder, QString()), this);
   Efile->installEventFilter(this);
   Bbrowse = new QPushButton(QStringLiteral("..."), this);
   fileRow->addWidget(Lfname);
@@ -114,9 +115,9 @@ void TFArray3DExtract::BbrowseClick() {
           : ModalCalls().OpenFileTitled(this, QStringLiteral("Загрузить из файла"), folder, kExtractFileFilter, suffix);
   if (fileName.isEmpty())
     return;
-  // The folder setting keeps the chosen file's folder: it is handed the file.
-  WriteLastImportFolder(fileName);
   Efile->setText(fileName);
+  // The folder setting keeps the chosen file's folder: it is handed the file.
+  TSettingsGuard::Write([&] { WriteLastImportFolder(fileName); });
 }
 
 void TFArray3DExtract::BokClick() {

@@ -7,6 +7,7 @@
 #include "data/TextConversion.h"
 #include "data/NullArrayBuildProgress.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "gis/GArray.h"
 #include "gis/GIS.h"
 #include "maps/FormArrayFilling.h"
@@ -329,22 +330,24 @@ void TFArrayData::PMIPastClick() {
 // The folder setting keeps the chosen file's folder: it is handed the file.
 void TFArrayData::PMISaveClick() {
   const QString fileName = ModalCalls().SaveFileTitled(this, QStringLiteral("Сохранение данных"),
-                                                       ReadLastImportFolder(), kArrayFileFilter, QStringLiteral("txt"));
+                                                       TSettingsGuard::Read(ReadLastImportFolder, QString()),
+                                                       kArrayFileFilter, QStringLiteral("txt"));
   if (fileName.isEmpty())
     return;
   if (GridSaveToFile(fileName, *SGdata, false, false))
-    WriteLastImportFolder(fileName);
+    TSettingsGuard::Write([&] { WriteLastImportFolder(fileName); });
 }
 
 void TFArrayData::PMILoadClick() {
   if (!editable)
     return;
-  const QString fileName = ModalCalls().OpenFileTitled(this, QStringLiteral("Загрузка данных"), ReadLastImportFolder(),
+  const QString fileName = ModalCalls().OpenFileTitled(this, QStringLiteral("Загрузка данных"),
+                                                       TSettingsGuard::Read(ReadLastImportFolder, QString()),
                                                        kArrayFileFilter, QStringLiteral("txt"));
   if (fileName.isEmpty())
     return;
   if (GridLoadFromFile(fileName, *SGdata, false, false))
-    WriteLastImportFolder(fileName);
+    TSettingsGuard::Write([&] { WriteLastImportFolder(fileName); });
 }
 
 void TFArrayData::PMINumCellClick() {

@@ -2,6 +2,7 @@
 
 #include "base/ModalCalls.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "gis/Bitmap.h"
 #include "gis/BitmapCanvas.h"
 #include "maps/FormSelectChar.h"
@@ -119,7 +120,7 @@ void TFmIconSelect::BselectcharClick() {
 }
 
 void TFmIconSelect::BloadClick() {
-  const QString folder = RegReadSetting("icons", QString());
+  const QString folder = TSettingsGuard::Read([] { return RegReadSetting("icons", QString()); }, QString());
   const QString file = ModalCalls().OpenFileName(this, folder, QString::fromUtf8("Bitmap files (*.bmp)"));
   if (file.isEmpty())
     return;
@@ -129,6 +130,6 @@ void TFmIconSelect::BloadClick() {
     return;
   }
   ShowIcon(image);
-  RegWriteSetting("icons", file);
   iconEdited = true;
+  TSettingsGuard::Write([&] { RegWriteSetting("icons", file); });
 }

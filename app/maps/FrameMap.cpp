@@ -2,6 +2,7 @@
 
 #include "base/ModalCalls.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "gis/Bitmap.h"
 #include "gis/GIS.h"
 #include "gis/GMap.h"
@@ -125,7 +126,7 @@ void TFmMap::EhChange() {
 TGMap* TFmMap::FilledMap() const { return gis ? dynamic_cast<TGMap*>(gis->FindObjectById(mapId)) : nullptr; }
 
 void TFmMap::SpeedButton1Click() {
-  const QString folder = RegReadSetting("new obj", QString());
+  const QString folder = TSettingsGuard::Read([] { return RegReadSetting("new obj", QString()); }, QString());
   const QString file = ModalCalls().OpenFileName(this, folder, QString::fromUtf8("Bitmap files (*.bmp)"));
   TGMap* map = FilledMap();
   if (file.isEmpty() || !map)
@@ -136,10 +137,10 @@ void TFmMap::SpeedButton1Click() {
     return;
   }
   map->SetBitmap(TBitmap::FromImage(image));
-  RegWriteSetting("new obj", file);
   if (gis->OnChange)
     gis->OnChange(nullptr);
   gis->SetModified(true);
+  TSettingsGuard::Write([&] { RegWriteSetting("new obj", file); });
 }
 
 void TFmMap::ShowGreyed(QWidget* a, QWidget* b, bool greyed) {

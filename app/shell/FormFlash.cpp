@@ -1,6 +1,7 @@
 #include "shell/FormFlash.h"
 
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,7 +98,8 @@ void TFFlash::FormCreate(bool startProjectFound, bool startRun) {
 }
 
 QString TFFlash::AnimationFile() {
-  QString folder = RegReadSetting("location", QString(), QString(), TRegistryRoot::LocalMachine);
+  QString folder = TSettingsGuard::Read(
+      [] { return RegReadSetting("location", QString(), QString(), TRegistryRoot::LocalMachine); }, QString());
   QString file = QDir(folder).filePath("flash.avi");
   if (!folder.isEmpty() && QFileInfo(file).isFile())
     return file;

@@ -6,6 +6,7 @@
 #include "model/FormModel.h"
 
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "shell/CustomCursors.h"
 #include "shell/FormAbout.h"
 #include "shell/FormInfo.h"
@@ -69,6 +70,7 @@ uint32_t SteadyTicks() {
 TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner) {
   setObjectName("FMain");
   setMinimumSize(300, 200);
+  TSettingsGuard::InstallReporter(this, [this](const QString& text) { TellAboutSettings(text); });
   resize(800, 600);
 
   TStartOptions start = ParseStartOptions(arguments);
@@ -107,6 +109,7 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
 }
 
 TFMain::~TFMain() {
+  TSettingsGuard::RemoveReporter(this);
   qApp->removeEventFilter(this);
   CloseProject();
   // The items go with this object, before the window's widgets: nothing may
@@ -215,7 +218,8 @@ void TFMain::ConnectCommands() {
   connect(FActions->Bloaddataprev10, &QAction::triggered, this, loadStep(-10));
   connect(FActions->Bloaddatanext10, &QAction::triggered, this, loadStep(10));
   connect(FActions->MILoadData, &QAction::triggered, this, [this] {
-    QString path = ModalCalls().OpenFileName(this, ReadLastProjectFolder(), FDialogFilter);
+    QString path =
+        ModalCalls().OpenFileName(this, TSettingsGuard::Read(ReadLastProjectFolder, QString()), FDialogFilter);
     if (!path.isEmpty())
       LoadResultFile(path);
   });
@@ -611,7 +615,7 @@ void TFMain::OpenProject(const QString& requested) {
     return;
   QString path = requested;
   if (path.isEmpty()) {
-    path = ModalCalls().OpenFileName(this, ReadLastProjectFolder(), FDialogFilter);
+    path = ModalCalls().OpenFileName(this, TSettingsGuard::Read(ReadLastProjectFolder, QString()), FDialogFilter);
     if (path.isEmpty())
       return;
   }
@@ -627,31 +631,39 @@ void TFMain::OpenProject(const QString& requested) {
   // The recent list and the project's name must still find the file from
   // another working folder: a relative name from the command line is not kept.
   path = QFileInfo(path).canonicalFilePath();
-  WriteLastProjectFolder(path);
   GiveElectrodesToTable();
-  if (LoadProject(path)) {
+  const bool loaded = LoadProject(path);
+  if (loaded) {
     FLastOpenedPath = path;
-    AddRecentProject(path);
-    ParseStepNumber(path);
-    UpdateCaption(path);
+    QString name = path;
+    ParseStepNumber(name);
+    UpdateCaption(name);
     UpdateMenuItems();
     FRefreshCountdown = 1;
   }
   if (FInfo)
     FInfo->hide();
   show();
+  // The program's bookkeeping comes after the work: whatever the settings
+  // do, the project is open.
+  TSettingsGuard::Write([&] { WriteLastProjectFolder(path); });
+  if (loaded)
+    AddRecentProject(path);
 }
 
 void TFMain::AddRecentProject(const QString& path) {
-  try {
-    if (!path.isEmpty()) {
-      ::AddRecentProject(FRecentProjects, path);
-      WriteRecentProjects(FRecentProjects);
-    } else {
-      ReadRecentProjects(FRecentProjects);
-    }
-  } catch (const ERegistryError&) {
-    // The list still works for this run when the settings cannot be stored.
+  // The list still works for this run when the settings cannot be stored.
+  if (!path.isEmpty()) {
+    ::AddRecentProject(FRecentProjects, path);
+    TSettingsGuard::Write([this] { WriteRecentProjects(FRecentProjects); });
+  } else {
+    FRecentProjects = TSettingsGuard::Read(
+        [this] {
+          QStringList stored = FRecentProjects;
+          ReadRecentProjects(stored);
+          return stored;
+        },
+        FRecentProjects);
   }
   FActions->SetRecentProjects(FRecentProjects);
 }
@@ -710,7 +722,8 @@ bool TFMain::ProjectModified() {
 }
 
 bool TFMain::MISaveAsClick() {
-  QString file = ModalCalls().SaveFileName(this, ReadLastProjectFolder(), FDialogFilter, ProjectExtension);
+  QString file = ModalCalls().SaveFileName(this, TSettingsGuard::Read(ReadLastProjectFolder, QString()), FDialogFilter,
+                                           ProjectExtension);
   if (file.isEmpty())
     return false;
   // Step files are named around the extension: a name without one gets it.
@@ -719,17 +732,19 @@ bool TFMain::MISaveAsClick() {
     return false;
   const QString oldName = FProjectFileName;
   UpdateCaption(file);
-  WriteLastProjectFolder(file);
-  if (MISaveClick(TSaveSender::MenuSaveAs)) {
+  const bool saved = MISaveClick(TSaveSender::MenuSaveAs);
+  if (saved) {
     // The series decided for the old name is no decision for the new one: the
     // old project's steps stay, and the new name's own are asked about.
     if (file != oldName)
       ForgetStepSeries();
-    return true;
+  } else {
+    // A name that could not be written would fail every later save the same way.
+    UpdateCaption(oldName);
   }
-  // A name that could not be written would fail every later save the same way.
-  UpdateCaption(oldName);
-  return false;
+  // The folder chosen is remembered after the save, which it cannot stop.
+  TSettingsGuard::Write([&] { WriteLastProjectFolder(file); });
+  return saved;
 }
 
 bool TFMain::NameFitsBesideItself(const QString& file) {
@@ -771,10 +786,10 @@ bool TFMain::TakeResultFile(const QString& path) {
     return false;
   QString name = path;
   ParseStepNumber(name);
-  WriteLastProjectFolder(path);
   UpdateCaption(name);
   RefreshAll();
   UpdateMenuItems();
+  TSettingsGuard::Write([&] { WriteLastProjectFolder(path); });
   return true;
 }
 
@@ -784,7 +799,7 @@ QString TFMain::StepBaseName() const {
   // A project never saved has no folder and no extension, and writes no step
   // file until it has a name: the step commands look where projects were last
   // opened or saved (else the home folder), with the project extension.
-  QString folder = ReadLastProjectFolder();
+  QString folder = TSettingsGuard::Read(ReadLastProjectFolder, QString());
   if (folder.isEmpty())
     folder = QDir::homePath();
   return QDir(folder).filePath(FProjectFileName + "." + ProjectExtension);

@@ -268,6 +268,10 @@ public:
   // answer changes nothing.
   void TellAboutRun(QMessageBox::Icon icon, const QString& caption, const QString& text,
                     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+  // Tells that the program's own settings failed (the settings guard's
+  // reporter): in a batch run a line on the error output, in the window a
+  // box after the command that met it, which stops nothing.
+  void TellAboutSettings(const QString& text);
   // The run's series cannot be written as it must be: the run goes on as after
   // "Нет" (no step files from now on), and the student is told why, once.
   void DeclineStepFiles(QMessageBox::Icon icon, const QString& why);

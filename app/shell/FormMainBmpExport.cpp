@@ -5,6 +5,7 @@
 #include "base/FormSimpleView.h"
 #include "base/ModalCalls.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "gis/GIS.h"
 #include "model/FormModel.h"
 #include "shell/BmpExport.h"
@@ -66,7 +67,7 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   // no step load asks to save (an answer there would write an old step's data
   // over the project).
   const TProjectMarks marks = MarksOf(*this);
-  const QString lastFolder = ReadLastProjectFolder();
+  const QString lastFolder = TSettingsGuard::Read(ReadLastProjectFolder, QString());
   QTemporaryDir keep;
   const QString kept = keep.filePath("project." + QString(ProjectExtension));
   const bool saved = !files.isEmpty() && FGis && keep.isValid() && WriteProject(kept);
@@ -95,7 +96,7 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   if (!saved)
     return;
   TakeResultFile(kept);
-  WriteLastProjectFolder(lastFolder);
+  TSettingsGuard::Write([&] { WriteLastProjectFolder(lastFolder); });
   FStepCounter = marks.stepCounter;
   UpdateCaption(marks.projectFileName);
   FLastOpenedPath = marks.lastOpenedPath;

@@ -5,6 +5,7 @@
 #include "base/Utf8Text.h"
 
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "gis/GIS.h"
 #include "model/FormModel.h"
 #include "model/breakdown/ProjectBase.h"
@@ -149,7 +150,8 @@ void TFMain::MISaveClonesClick() {
   const int digits = FCloneProject->Enn->value();
   const bool withScript = FCloneProject->Erb->isChecked();
   const bool shortNames = FCloneProject->Eff->isChecked();
-  const QString chosen = ModalCalls().SaveFileName(this, ReadLastProjectFolder(), FDialogFilter, ProjectExtension);
+  const QString chosen = ModalCalls().SaveFileName(this, TSettingsGuard::Read(ReadLastProjectFolder, QString()),
+                                                   FDialogFilter, ProjectExtension);
   if (chosen.isEmpty())
     return;
 

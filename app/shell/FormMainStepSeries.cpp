@@ -15,6 +15,8 @@
 #include "shell/ProjectFiles.h"
 #include "shell/StepSeriesInTheWay.h"
 
+#include <QTimer>
+
 #include <cstdio>
 
 bool TFMain::StepFilesAllowed() {
@@ -178,6 +180,16 @@ void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
                         : icon == QMessageBox::Warning ? "Предупреждение"
                                                        : "Сообщение";
   TellAboutRun(icon, Text(caption), text);
+}
+
+void TFMain::TellAboutSettings(const QString& text) {
+  // A batch run is one from its start, before its open says it is unattended.
+  if (FUnattendedRun || FStartRun) {
+    TellAboutRun(QMessageBox::Warning, text);
+    return;
+  }
+  QTimer::singleShot(0, this,
+                     [this, text] { ModalCalls().Notice(this, QMessageBox::Warning, Text("Предупреждение"), text); });
 }
 
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& caption, const QString& text,

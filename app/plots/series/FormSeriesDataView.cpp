@@ -4,6 +4,7 @@
 #include "data/TextConversion.h"
 #include "data/TimeSerie.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "maps/Stringgrids.h"
 
 #include <QApplication>
@@ -64,13 +65,16 @@ bool TFSeriesDataView::SingleCellSelected() const {
 }
 
 void TFSeriesDataView::SBsaveClick() {
-  const TFileChoice choice = ModalCalls().SaveFileOfType(this, ReadLastImportFolder(), FileFilter, "txt",
-                                                         ReadFileTypeIndex(DataExportTypeValue));
+  const TFileChoice choice =
+      ModalCalls().SaveFileOfType(this, TSettingsGuard::Read(ReadLastImportFolder, QString()), FileFilter, "txt",
+                                  TSettingsGuard::Read([] { return ReadFileTypeIndex(DataExportTypeValue); }, 1));
   if (choice.file.isEmpty())
     return;
   GridSaveToFile(choice.file, *SGdata, SingleCellSelected(), false);
-  WriteLastImportFolder(choice.file);
-  WriteFileTypeIndex(DataExportTypeValue, choice.filterIndex);
+  TSettingsGuard::Write([&] {
+    WriteLastImportFolder(choice.file);
+    WriteFileTypeIndex(DataExportTypeValue, choice.filterIndex);
+  });
 }
 
 void TFSeriesDataView::CopySelection() {

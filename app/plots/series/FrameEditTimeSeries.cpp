@@ -5,6 +5,7 @@
 #include "data/TimeConversion.h"
 #include "data/TimeSerie.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "maps/Stringgrids.h"
 #include "plots/series/FormDate.h"
 #include "plots/series/FormDateShift.h"
@@ -465,44 +466,47 @@ void TFmEditTimeSeries::BpastClick() {
   Relayout();
 }
 
-QString TFmEditTimeSeries::ChooseFile(bool save) {
-  const QString folder = ReadLastImportFolder();
+TFileChoice TFmEditTimeSeries::ChooseFile(bool save) {
+  const QString folder = TSettingsGuard::Read(ReadLastImportFolder, QString());
   const QString filter = QString::fromUtf8(FileFilter);
-  const int type = ReadFileTypeIndex(DataImportTypeValue);
-  const TFileChoice choice = save ? ModalCalls().SaveFileOfType(this, folder, filter, "txt", type)
-                                  : ModalCalls().OpenFileOfType(this, folder, filter, type);
-  // The next save or load offers the type used last, also after a restart.
-  if (!choice.file.isEmpty())
+  const int type = TSettingsGuard::Read([] { return ReadFileTypeIndex(DataImportTypeValue); }, 1);
+  return save ? ModalCalls().SaveFileOfType(this, folder, filter, "txt", type)
+              : ModalCalls().OpenFileOfType(this, folder, filter, type);
+}
+
+void TFmEditTimeSeries::RememberFile(const TFileChoice& choice, bool done) {
+  // The next save or load offers the type used last, also after a restart,
+  // and opens where this file went, as the array data windows' do.
+  TSettingsGuard::Write([&] {
     WriteFileTypeIndex(DataImportTypeValue, choice.filterIndex);
-  return choice.file;
+    if (done)
+      WriteLastImportFolder(choice.file);
+  });
 }
 
 void TFmEditTimeSeries::BsaveClick() {
   EndTimeEdit();
-  const QString fileName = ChooseFile(true);
-  if (fileName.isEmpty())
+  const TFileChoice choice = ChooseFile(true);
+  if (choice.file.isEmpty())
     return;
   textMode = true;
-  const bool saved = GridSaveToFile(fileName, *SGdata, SingleCellSelected(), false);
+  const bool saved = GridSaveToFile(choice.file, *SGdata, SingleCellSelected(), false);
   textMode = false;
-  // The next data dialog opens where this file went, as the array data windows' do.
-  if (saved)
-    WriteLastImportFolder(fileName);
+  RememberFile(choice, saved);
 }
 
 void TFmEditTimeSeries::BloadClick() {
   if (!editable)
     return;
   EndTimeEdit();
-  const QString fileName = ChooseFile(false);
-  if (fileName.isEmpty())
+  const TFileChoice choice = ChooseFile(false);
+  if (choice.file.isEmpty())
     return;
   textMode = true;
-  const bool loaded = GridLoadFromFile(fileName, *SGdata, false, true);
+  const bool loaded = GridLoadFromFile(choice.file, *SGdata, false, true);
   textMode = false;
-  if (loaded)
-    WriteLastImportFolder(fileName);
   Relayout();
+  RememberFile(choice, loaded);
 }
 
 void TFmEditTimeSeries::PMIdataselallClick() {

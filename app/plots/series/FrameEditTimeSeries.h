@@ -17,6 +17,7 @@ class QTableWidget;
 class QToolButton;
 class TTimeSerie;
 class TTimeCellDelegate;
+struct TFileChoice;
 
 class TFmEditTimeSeries : public QWidget {
   Q_OBJECT
@@ -106,7 +107,10 @@ private:
   void GetExchangeText(int col, int row, QString& text) const;
   void SetExchangeText(int col, int row, const QString& text);
   bool SingleCellSelected() const;
-  QString ChooseFile(bool save);
+  TFileChoice ChooseFile(bool save);
+  // Remembers the chosen file's type, and its folder when the file was
+  // written or read (done), after the work: their failure changes nothing of it.
+  void RememberFile(const TFileChoice& choice, bool done);
   void OpenDateDialog(int row);
   bool ShowsDropDownMark() const { return editable && dialogCapable; }
 

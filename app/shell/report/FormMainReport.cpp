@@ -12,6 +12,7 @@
 #include "shell/report/WordReport.h"
 
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
 #include "shell/report/ReportFile.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ void TellFeedback(QWidget* owner, const TWordFeedback& feedback) {
 std::unique_ptr<TWordBasic> TFMain::MakeWordBasic() const {
   if (FWordMaker)
     return FWordMaker();
-  QString folder = ReadLastProjectFolder();
+  QString folder = TSettingsGuard::Read(ReadLastProjectFolder, QString());
   if (folder.isEmpty())
     folder = QDir::homePath();
   auto word = std::make_unique<TDocxWordBasic>(ReportFileName(FProjectFileName, folder, QDate::currentDate()));

@@ -17,9 +17,20 @@ enum class TRegistryRoot {
 };
 
 // A value of another type than text, or a write that did not reach the store.
+// Its text says which, naming the settings file (and the system's reason for
+// a write); the callers go on without the setting (TSettingsGuard).
 class ERegistryError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  enum class TKind { NotWritten, NotText };
+  ERegistryError(TKind kind, const QString& file, const QString& text)
+      : std::runtime_error(text.toStdString()), kind(kind), file(file) {}
+  TKind Kind() const { return kind; }
+  // The settings file, absolute.
+  const QString& File() const { return file; }
+
+private:
+  TKind kind;
+  QString file;
 };
 
 inline constexpr int MaxRecentProjects = 10;

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include "../../support/CaseName.h"
+#include "../../support/UnwritableSettings.h"
 
 namespace {
 
@@ -225,6 +226,25 @@ TEST_F(BmpExportTest, NoQuestionBetweenTheStepsAndTheProjectAsItWas) {
     EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
     EXPECT_EQ(main->LastOpenedPath(), lastOpened);
   }
+}
+
+// Settings that cannot be written stop no step: every step gives its
+// pictures, the project comes back as it was, and the settings are told once,
+// after the export.
+TEST_F(BmpExportTest, EveryStepWhateverTheSettings) {
+  AddSteps(3);
+  TPictureView* view = AddPictureView();
+  const int32_t counter = main->StepCounter();
+  TUnwritableSettings settings;
+  Export(QString("0"));
+  EXPECT_EQ(log, (QStringList{Name(view, 0), Name(view, 1), Name(view, 2)}));
+  EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
+  EXPECT_EQ(main->StepCounter(), counter);
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+  ProcessPostedEvents();
+  ASSERT_EQ(calls.notices.size(), 1u);
+  EXPECT_TRUE(calls.notices[0].text.contains(settings.File())) << calls.notices[0].text.toStdString();
+  main.reset();
 }
 
 // A step file read as result data is what the file holds: the next load asks nothing.

@@ -9,17 +9,22 @@
 #include "base/ScriptedModalCalls.h"
 #include "data/TimeConversion.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsGuard.h"
+#include "maps/Stringgrids.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include "../../../support/UnwritableSettings.h"
 
 namespace {
 
@@ -116,6 +121,69 @@ INSTANTIATE_TEST_SUITE_P(SeriesWindows, DataFileTypeTest,
                          ::testing::Values(TFileTypeCase{"TableSave", "DataImpExt", SaveFromSeriesTable},
                                            TFileTypeCase{"TableLoad", "DataImpExt", LoadIntoSeriesTable},
                                            TFileTypeCase{"DataViewSave", "DataExpExt", SaveFromSeriesDataView}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Settings that cannot be written change nothing of the dialogs' work: the
+// file is written or read all the same, and the failure is told once in the
+// run, naming the settings file.
+struct TDataFileWork {
+  const char* name;
+  // Does the work on the file chosen in the dialog; whether it was done.
+  std::function<bool(const QString& path)> work;
+};
+
+bool FileWritten(const QString& path) { return QFileInfo(path).size() > 0; }
+
+class DataFileWithoutSettings : public ::testing::TestWithParam<TDataFileWork> {
+protected:
+  void SetUp() override {
+    TSettingsGuard::InstallReporter(this, [this](const QString& text) { told << text; });
+  }
+  void TearDown() override { TSettingsGuard::RemoveReporter(this); }
+
+  QStringList told;
+};
+
+TEST_P(DataFileWithoutSettings, DoesTheWorkAndTellsOnce) {
+  TUnwritableSettings settings;
+  QTemporaryDir dir;
+  TScriptedModalCalls calls;
+  TModalCallsScope scope(calls);
+  for (const char* name : {"first.txt", "second.txt"}) {
+    calls.fileAnswers.push_back(dir.filePath(name));
+    EXPECT_TRUE(GetParam().work(dir.filePath(name))) << name;
+  }
+  EXPECT_TRUE(calls.messages.empty());
+  ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+  EXPECT_TRUE(told[0].contains("\"" + settings.File() + "\"")) << told[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SeriesWindows, DataFileWithoutSettings,
+                         ::testing::Values(TDataFileWork{"TableSave",
+                                                         [](const QString& path) {
+                                                           SaveFromSeriesTable();
+                                                           return FileWritten(path);
+                                                         }},
+                                           TDataFileWork{"TableLoad",
+                                                         [](const QString& path) {
+                                                           QFile file(path);
+                                                           if (!file.open(QIODevice::WriteOnly) ||
+                                                               file.write("5\t7\n") != 4)
+                                                             return false;
+                                                           file.close();
+                                                           TFmEditTimeSeries table;
+                                                           auto serie = MakeSerie({{0, 1}});
+                                                           const TTimeSerie* series[] = {serie.get()};
+                                                           table.SetSeries(series, 1, TimeCodeSeconds, "t");
+                                                           table.SGdata->setCurrentCell(1, 0);
+                                                           table.Bload->click();
+                                                           return GridCell(*table.SGdata, 1, 1) == "7";
+                                                         }},
+                                           TDataFileWork{"DataViewSave",
+                                                         [](const QString& path) {
+                                                           SaveFromSeriesDataView();
+                                                           return FileWritten(path);
+                                                         }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
