@@ -203,7 +203,7 @@ protected:
                               .arg(medium == TSettingsMedium::ReadOnly ? "ro," : "");
     const QString fill =
         medium == TSettingsMedium::Full ? "head -c 1M /dev/zero > \"$XDG_CONFIG_HOME/fill\" 2>/dev/null; " : "";
-    return {"unshare", "-rm", "sh", "-c", mount + fill + "exec \"$@\"", "sh"};
+    return {"unshare", "-rm", "sh", "-c", mount + fill + "exec \"$@\"", "sh", KESTOVAR_PROGRAM_PATH};
   }
 };
 
