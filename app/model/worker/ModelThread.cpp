@@ -46,6 +46,7 @@ struct TModelThread::TState {
   std::atomic<bool> firstCycle{true};
   std::atomic<bool> waitingAtGate{false};
   std::uint32_t tickMark = 0; // worker thread only
+  bool gatePassed = false;    // worker thread only
 
   mutable std::mutex textMutex;
   std::string errorText;
@@ -193,13 +194,17 @@ void TModelThread::RunCycle(TState& s) {
   bool refreshDue = false;
 
   // Unsigned 32-bit difference: a wrap of the tick counter adds the true time.
+  // Only time since the gate first opened counts: a worker that was started
+  // and never let through has not calculated, however slowly its thread began.
   const std::uint32_t elapsed = s.clock->Ticks() - s.tickMark;
-  s.calculationTime = s.calculationTime + elapsed * 0.001;
+  if (s.gatePassed)
+    s.calculationTime = s.calculationTime + elapsed * 0.001;
   s.waitingAtGate = true;
   events.runGate.Wait();
   s.waitingAtGate = false;
   WaitWhileHeld(s);
   s.tickMark = s.clock->Ticks();
+  s.gatePassed = true;
 
   // Terminate lifts a hold; the worker must then end, not start a cycle before
   // the terminate request that follows the flag is raised.

@@ -23,15 +23,18 @@ public:
   explicit TFakeTickClock(std::uint32_t start = 1000) : now(start) {}
   std::uint32_t Ticks() override {
     ++reads;
-    return now;
+    return now.fetch_add(perRead);
   }
   void Advance(std::uint32_t ms) { now += ms; }
+  // Time that passes between any two reads: a thread slower than the clock.
+  void AdvanceOnEveryRead(std::uint32_t ms) { perRead = ms; }
   void Set(std::uint32_t ms) { now = ms; }
   // How often the clock was read: tells a test where a worker has got to.
   int Reads() const { return reads; }
 
 private:
   std::atomic<std::uint32_t> now;
+  std::atomic<std::uint32_t> perRead{0};
   std::atomic<int> reads{0};
 };
 

@@ -245,6 +245,15 @@ TEST_P(CalculationTime, CountsCyclesNotTheWaitAtTheGate) {
   EXPECT_EQ(model.steps.load(), 1);
 }
 
+// A worker whose thread took its time to reach the gate has calculated
+// nothing while the gate stays shut: a model never run shows no time.
+TEST_F(CalculationTime, StartsWhenTheGateFirstOpens) {
+  clock->AdvanceOnEveryRead(7);
+  StartThread();
+  ASSERT_TRUE(WaitFor([&] { return thread->IsWaitingAtGate(); }, Serving(*channel, Handler())));
+  EXPECT_EQ(thread->GetCalculationTime(), 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ticks, CalculationTime,
                          testing::Values(TClockCase{1000, 250, 0.25}, TClockCase{0xFFFFFF00u, 0x200, 0.512}),
                          CaseName()); // the counter wraps in the step
