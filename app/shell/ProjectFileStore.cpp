@@ -737,6 +737,17 @@ bool TProjectFileStore::HoldForStepFiles(TFMain& main, const QString& path) {
   // Step files are named after the project: only the program that holds the
   // project writes them, or it would write over another program's run.
   const QString project = main.StepBaseName();
+  // A batch run set to close decides its series before it computes. Where its
+  // open could hold no lock, the open has said why: the run ends with its
+  // closing line, and the same reason is not said again. Another program that
+  // took the project since is told.
+  if (main.BatchRunSetToClose() && main.CalcState() != CalcRunning && !main.ProjectLock()) {
+    const TProjectLockTaken taken = LockProject(main, project, TLockUse::Load);
+    if (!taken.lock)
+      return false;
+    main.HoldProjectLock(taken.lock);
+    return true;
+  }
   QString notWritten = Text("Шаг расчета не записан: ") + path;
   // A batch run set to close does not go on: it ends, and says so.
   if (main.CalcState() == CalcRunning && !main.BatchRunSetToClose())

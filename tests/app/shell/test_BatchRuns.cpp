@@ -164,6 +164,11 @@ TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
   EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
   EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << "it never computed: " << told.toStdString();
   EXPECT_FALSE(told.contains(QString::fromUtf8("без записи шагов"))) << "it does not go on: " << told.toStdString();
+  // Said once, at the open: no step was written, nor tried.
+  if (GetParam().what == TInTheWay::UnwritableFolder) {
+    EXPECT_EQ(told.count(".proj.vzt.lock"), 1) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString::fromUtf8("Шаг расчета не записан"))) << told.toStdString();
+  }
   EXPECT_TRUE(EverythingIn(dir.path()) == before);
 }
 
