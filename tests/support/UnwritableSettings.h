@@ -15,8 +15,11 @@ public:
     plain.open(QIODevice::WriteOnly);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder());
   }
+  // Back where the settings were: the user's config folder, ~/.config where
+  // the environment names none.
   ~TUnwritableSettings() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config"));
   }
   TUnwritableSettings(const TUnwritableSettings&) = delete;
   TUnwritableSettings& operator=(const TUnwritableSettings&) = delete;
