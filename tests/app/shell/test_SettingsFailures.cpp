@@ -408,8 +408,9 @@ TEST_P(SettingsTroubleInTheWindow, OpenDoesItsWorkAndTellsOnce) {
   }
   ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
   EXPECT_TRUE(calls.notices[0].text.contains("\"" + SettingsFile() + "\"")) << NoticeTexts().toStdString();
-  if (GetParam().trouble != TSettingsTrouble::Fifo)
+  if (GetParam().trouble != TSettingsTrouble::Fifo) {
     EXPECT_TRUE(LeftInTheFolder().isEmpty()) << LeftInTheFolder().join(", ").toStdString();
+  }
   // What ends the program writes the window placements: no wait there either.
   main.reset();
 }
