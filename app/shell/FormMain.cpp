@@ -660,7 +660,8 @@ void TFMain::AddRecentProject(const QString& path) {
     FRecentProjects = TSettingsGuard::Read(
         [this] {
           QStringList stored = FRecentProjects;
-          ReadRecentProjects(stored);
+          // An entry of another type is told and left out; the others stay.
+          ReadRecentProjects(stored, TSettingsGuard::Tell);
           return stored;
         },
         FRecentProjects);

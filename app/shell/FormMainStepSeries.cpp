@@ -9,6 +9,7 @@
 
 #include "base/ModalCalls.h"
 #include "base/Utf8Text.h"
+#include "base/WhenNoModalWindow.h"
 #include "model/FormModel.h"
 #include "shell/EarlierSteps.h"
 #include "shell/MainMessages.h"
@@ -183,13 +184,16 @@ void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
 }
 
 void TFMain::TellAboutSettings(const QString& text) {
-  // A batch run is one from its start, before its open says it is unattended.
-  if (FUnattendedRun || FStartRun) {
-    TellAboutRun(QMessageBox::Warning, text);
+  // A batch run is one from its start, before its open says it is
+  // unattended, and still while it closes after a failed open: nobody is
+  // there to close a box.
+  if (FUnattendedRun || FStartRun || FCloseAtStart || FExitStatus != 0) {
+    std::fprintf(stderr, "%s: %s\n", ProgramName, text.toLocal8Bit().constData());
+    std::fflush(stderr);
     return;
   }
-  QTimer::singleShot(0, this,
-                     [this, text] { ModalCalls().Notice(this, QMessageBox::Warning, Text("Предупреждение"), text); });
+  RunWhenNoModalWindow(this,
+                       [this, text] { ModalCalls().Notice(this, QMessageBox::Warning, Text("Предупреждение"), text); });
 }
 
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& caption, const QString& text,

@@ -1,25 +1,22 @@
 #pragma once
 // While it lives, the program's settings belong in a folder under a regular
 // file: no folder can be made there, so no setting can be written, for root
-// too. Settings objects made meanwhile look there.
+// too.
+
+#include "SettingsFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
+
+#include <memory>
 
 class TUnwritableSettings {
 public:
   TUnwritableSettings() {
     QFile plain(dir.filePath("plain"));
     plain.open(QIODevice::WriteOnly);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder());
-  }
-  // Back where the settings were: the user's config folder, ~/.config where
-  // the environment names none.
-  ~TUnwritableSettings() {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + "/.config"));
+    scope = std::make_unique<TSettingsFolder>(Folder());
   }
   TUnwritableSettings(const TUnwritableSettings&) = delete;
   TUnwritableSettings& operator=(const TUnwritableSettings&) = delete;
@@ -31,4 +28,5 @@ public:
 
 private:
   QTemporaryDir dir;
+  std::unique_ptr<TSettingsFolder> scope;
 };

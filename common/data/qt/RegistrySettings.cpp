@@ -1,18 +1,20 @@
 #include "data/qt/RegistrySettings.h"
 
+#include "data/qt/SettingsFailure.h"
+#include "data/qt/SettingsFile.h"
+#include "data/qt/SettingsLock.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
+
+using TStep = ESettingsFailure::TStep;
 
 const char* const Organisation = "Orvalen";
 const char* const Program = "Kestovar";
@@ -22,75 +24,114 @@ const char* const LocationValue = "location";
 
 QString ValueKey(const QString& name, const QString& subkey) { return subkey.isEmpty() ? name : subkey + "/" + name; }
 
-QString RecentKey(int index) { return QString("project") + QString::number(index); }
+QString RecentKey(int index) { return QString(RecentProjects) + "/project" + QString::number(index); }
+
+QString Quoted(const QString& path) { return "\"" + path + "\""; }
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// Whether a file of a few blocks can be made in the folder: the system's
-// reason when not, else empty. The file is the probe's own and goes at once.
-QString WhyNoFileIn(const QByteArray& folder) {
-  QByteArray name = folder + "/.Kestovar.conf.probe-XXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0)
-    return SystemReason(errno);
-  const QByteArray block(4096, '\n');
-  int error = 0;
-  errno = 0;
-  if (write(fd, block.constData(), block.size()) != block.size())
-    error = errno != 0 ? errno : ENOSPC; // a short write: the medium is full
-  else if (fsync(fd) != 0)
-    error = errno;
-  if (close(fd) != 0 && error == 0)
-    error = errno;
-  unlink(name.constData());
-  return error != 0 ? SystemReason(error) : QString();
-}
+QString FolderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
-// QSettings tells only that its file was not written. The reason is found by
-// doing what its write does on a file of the probe's own: a file in the
-// settings folder, or in the nearest folder above it that is there, since
-// the settings folder is made first.
-QString WhyNotWritten(const QString& file) {
-  QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-  struct stat info {};
-  while (stat(folder.constData(), &info) != 0) {
-    if (errno != ENOENT)
-      return SystemReason(errno);
-    const qsizetype slash = folder.lastIndexOf('/');
-    if (slash <= 0)
-      return SystemReason(ENOENT);
-    folder.truncate(slash);
+// What went wrong, in the words of the step that failed.
+QString Reason(const ESettingsFailure& failure) {
+  const QString path = Quoted(failure.Path());
+  const QString why = SystemReason(failure.Error());
+  switch (failure.Step()) {
+  case TStep::Read: return why;
+  case TStep::NotAFile:
+    return failure.Error() != 0 ? why : QString::fromUtf8("это не обычный файл, а канал, устройство или сокет");
+  case TStep::TooLarge:
+    return QString::fromUtf8("настройки больше %1 байт, чем программа не читает и не пишет")
+        .arg(TSettingsFile::MaxBytes);
+  case TStep::MakeFolder: return QString::fromUtf8("папка %1 не создана: %2").arg(path, why);
+  case TStep::OpenLock: return QString::fromUtf8("файл блокировки %1 не открыт: %2").arg(path, why);
+  case TStep::LockNotAFile:
+    return QString::fromUtf8("на месте файла блокировки %1 стоит не обычный файл, а канал, устройство или сокет")
+        .arg(path);
+  case TStep::LockBusy:
+    return QString::fromUtf8("файл блокировки %1 занят другой программой дольше %2 с")
+        .arg(path)
+        .arg(TSettingsLock::Wait.count() / 1000);
+  case TStep::Lock: return QString::fromUtf8("файл блокировки %1 не заблокирован: %2").arg(path, why);
+  case TStep::CreateTemporary: return QString::fromUtf8("новый файл в папке %1 не создан: %2").arg(path, why);
+  case TStep::WriteTemporary: return QString::fromUtf8("новый файл в папке %1 не записан: %2").arg(path, why);
+  case TStep::SyncTemporary: return QString::fromUtf8("новый файл в папке %1 не сохранен на диске: %2").arg(path, why);
+  case TStep::Rename: return QString::fromUtf8("файл %1 не заменен новым: %2").arg(path, why);
+  case TStep::SyncFolder: return QString::fromUtf8("папка %1 не сохранена на диске: %2").arg(path, why);
   }
-  if (!S_ISDIR(info.st_mode))
-    return SystemReason(ENOTDIR);
-  QString why = WhyNoFileIn(folder);
-  if (why.isEmpty() && QFileInfo(file).isDir())
-    why = SystemReason(EISDIR);
-  return why.isEmpty() ? QString::fromUtf8("система не сообщила причину") : why;
+  return why;
 }
 
-void CheckWritten(QSettings& settings) {
-  settings.sync();
-  if (settings.status() == QSettings::NoError)
-    return;
-  const QString file = QFileInfo(settings.fileName()).absoluteFilePath();
-  const QString why =
-      settings.status() == QSettings::FormatError ? QString::fromUtf8("файл поврежден") : WhyNotWritten(file);
-  throw ERegistryError(ERegistryError::TKind::NotWritten, file,
-                       QString::fromUtf8("Настройки программы не записаны в файл \"%1\": %2.").arg(file, why));
-}
-
-QString ReadText(const QSettings& settings, const QString& key, const QString& defaultText) {
-  QVariant v = settings.value(key);
-  if (!v.isValid())
-    return defaultText;
-  if (v.typeId() != QMetaType::QString && v.typeId() != QMetaType::QByteArray) {
-    const QString file = QFileInfo(settings.fileName()).absoluteFilePath();
-    throw ERegistryError(ERegistryError::TKind::NotText, file,
-                         QString::fromUtf8("Значение \"%1\" в файле настроек \"%2\" не является текстом.")
-                             .arg(settings.group().isEmpty() ? key : settings.group() + "/" + key, file));
+// What the user can do about it.
+QString Advice(const ESettingsFailure& failure) {
+  const QString path = Quoted(failure.Path());
+  switch (failure.Step()) {
+  case TStep::Read: return QString::fromUtf8("Проверьте, может ли программа читать файл %1.").arg(path);
+  case TStep::NotAFile:
+  case TStep::TooLarge:
+    return QString::fromUtf8("Удалите или переименуйте %1: программа заведет новый файл настроек.")
+        .arg(Quoted(SettingsFileName()));
+  case TStep::LockNotAFile:
+    return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.")
+        .arg(path);
+  case TStep::OpenLock:
+    if (failure.Error() == EISDIR || failure.Error() == ELOOP)
+      return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.")
+          .arg(path);
+    break;
+  case TStep::LockBusy: return QString::fromUtf8("Закройте другую копию программы, которая держит файл %1.").arg(path);
+  case TStep::MakeFolder:
+  case TStep::CreateTemporary:
+  case TStep::WriteTemporary:
+  case TStep::SyncTemporary:
+  case TStep::SyncFolder:
+    return QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку %1.").arg(path);
+  case TStep::Lock:
+  case TStep::Rename: break;
   }
-  return v.toString();
+  return QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку %1.")
+      .arg(Quoted(FolderOf(failure.Path())));
+}
+
+[[noreturn]] void Throw(const ESettingsFailure& failure, ERegistryError::TKind kind) {
+  const QString file = SettingsFileName();
+  const char* what = kind == ERegistryError::TKind::NotRead ? "Настройки программы не прочитаны из файла \"%1\": %2."
+                                                            : "Настройки программы не записаны в файл \"%1\": %2.";
+  throw ERegistryError(kind, file, QString::fromUtf8(what).arg(file, Reason(failure)), Advice(failure));
+}
+
+TIniText ReadSettings() {
+  try {
+    return TIniText(TSettingsFile(SettingsFileName()).Read());
+  } catch (const ESettingsFailure& failure) {
+    Throw(failure, ERegistryError::TKind::NotRead);
+  }
+}
+
+void UpdateSettings(const std::function<void(TIniText&)>& change) {
+  try {
+    TSettingsFile(SettingsFileName()).Update(change);
+  } catch (const ESettingsFailure& failure) {
+    Throw(failure, ERegistryError::TKind::NotWritten);
+  }
+}
+
+ERegistryError NotText(const QString& key) {
+  const QString file = SettingsFileName();
+  return ERegistryError(
+      ERegistryError::TKind::NotText, file,
+      QString::fromUtf8("Значение \"%1\" в файле настроек \"%2\" не является текстом.").arg(key, file));
+}
+
+QString ReadText(const TIniText& settings, const QString& key, const QString& defaultText) {
+  const TIniText::TValue value = settings.Value(key);
+  switch (value.kind) {
+  case TIniText::TValue::TKind::Text: return value.text;
+  case TIniText::TValue::TKind::OtherType: throw NotText(key);
+  case TIniText::TValue::TKind::Missing:
+  case TIniText::TValue::TKind::Empty: break;
+  }
+  return defaultText;
 }
 
 // The machine-wide store holds nothing but the program's folder.
@@ -107,20 +148,24 @@ QString UpToLastSlash(const QString& path) {
 
 } // namespace
 
+QString SettingsFileName() {
+  // Where QSettings(Organisation, Program) keeps its file on this system.
+  return QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + Organisation + "/" +
+                   Program + ".conf")
+      .absoluteFilePath();
+}
+
 void RegWriteSetting(const QString& name, const QString& text, const QString& subkey, TRegistryRoot root) {
   if (root == TRegistryRoot::LocalMachine)
     throw ERegistryError(ERegistryError::TKind::NotWritten, QString(),
                          QString::fromUtf8("Общие настройки компьютера программа не записывает."));
-  QSettings settings(Organisation, Program);
-  settings.setValue(ValueKey(name, subkey), text);
-  CheckWritten(settings);
+  UpdateSettings([&](TIniText& settings) { settings.SetText(ValueKey(name, subkey), text); });
 }
 
 QString RegReadSetting(const QString& name, const QString& defaultText, const QString& subkey, TRegistryRoot root) {
   if (root == TRegistryRoot::LocalMachine)
     return subkey.isEmpty() ? ReadMachineSetting(name, defaultText) : defaultText;
-  QSettings settings(Organisation, Program);
-  return ReadText(settings, ValueKey(name, subkey), defaultText);
+  return ReadText(ReadSettings(), ValueKey(name, subkey), defaultText);
 }
 
 void WriteLastProjectFolder(const QString& path) {
@@ -149,27 +194,33 @@ int ReadFileTypeIndex(const QString& name) {
 void WriteFileTypeIndex(const QString& name, int index) { RegWriteSetting(name, QString::number(index)); }
 
 void WriteRecentProjects(const QStringList& projects) {
-  QSettings settings(Organisation, Program);
-  settings.beginGroup(RecentProjects);
-  int count = std::min<int>(static_cast<int>(projects.size()), MaxRecentProjects);
-  for (int i = 0; i < count; ++i)
-    settings.setValue(RecentKey(i), projects[i]);
-  // A shorter list must not bring back the tail of a longer one.
-  for (int i = count; settings.contains(RecentKey(i)); ++i)
-    settings.remove(RecentKey(i));
-  settings.endGroup();
-  CheckWritten(settings);
+  UpdateSettings([&](TIniText& settings) {
+    const int count = std::min<int>(static_cast<int>(projects.size()), MaxRecentProjects);
+    for (int i = 0; i < count; ++i)
+      settings.SetText(RecentKey(i), projects[i]);
+    // A shorter list must not bring back the tail of a longer one.
+    for (int i = count; settings.Value(RecentKey(i)).kind != TIniText::TValue::TKind::Missing; ++i)
+      settings.Remove(RecentKey(i));
+  });
 }
 
-void ReadRecentProjects(QStringList& projects) {
-  QSettings settings(Organisation, Program);
-  if (!settings.childGroups().contains(RecentProjects))
+void ReadRecentProjects(QStringList& projects, const std::function<void(const ERegistryError&)>& odd) {
+  const TIniText settings = ReadSettings();
+  if (!settings.HasGroup(RecentProjects))
     return;
-  settings.beginGroup(RecentProjects);
-  projects.clear();
-  for (int i = 0; i < MaxRecentProjects && settings.contains(RecentKey(i)); ++i)
-    projects.append(ReadText(settings, RecentKey(i), QString()));
-  settings.endGroup();
+  QStringList stored;
+  for (int i = 0; i < MaxRecentProjects; ++i) {
+    const TIniText::TValue value = settings.Value(RecentKey(i));
+    if (value.kind == TIniText::TValue::TKind::Missing)
+      break;
+    // A hand-edited entry costs only itself: the others stay in the list
+    // and are written back with it.
+    if (value.kind == TIniText::TValue::TKind::Text)
+      stored.append(value.text);
+    else if (value.kind == TIniText::TValue::TKind::OtherType && odd)
+      odd(NotText(RecentKey(i)));
+  }
+  projects = stored;
 }
 
 void AddRecentProject(QStringList& projects, const QString& path) {

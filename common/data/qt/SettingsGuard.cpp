@@ -35,8 +35,11 @@ void TSettingsGuard::RemoveReporter(const void* owner) {
 
 void TSettingsGuard::Tell(const ERegistryError& error) {
   TReporting& reporting = Reporting();
-  // The same trouble meets every later write: once a run is enough.
-  if (!reporting.told.insert(error.Kind()).second)
+  // The same trouble meets every later write: once a run is enough. A file
+  // that cannot be read cannot be written either: one notice tells both.
+  const ERegistryError::TKind kind =
+      error.Kind() == ERegistryError::TKind::NotRead ? ERegistryError::TKind::NotWritten : error.Kind();
+  if (!reporting.told.insert(kind).second)
     return;
   const QString text = Text(error);
   if (reporting.reporter) {
@@ -53,8 +56,15 @@ QString TSettingsGuard::Text(const ERegistryError& error) {
     return what + " " +
            QString::fromUtf8("Вместо него взято значение по умолчанию, работа не прервана. "
                              "Исправьте или удалите это значение в файле.");
-  return what + " " +
-         QString::fromUtf8("Работа не прервана; не запоминаются только последние папки, список проектов и "
-                           "положение окон. Освободите место на диске или проверьте, можно ли писать в папку \"%1\".")
-             .arg(QFileInfo(error.File()).absolutePath());
+  const QString advice =
+      !error.Advice().isEmpty()
+          ? error.Advice()
+          : QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку \"%1\".")
+                .arg(QFileInfo(error.File()).absolutePath());
+  const char* goesOn = error.Kind() == ERegistryError::TKind::NotRead
+                           ? "Работа не прервана; последние папки, список проектов и положение окон взяты по "
+                             "умолчанию и не запоминаются."
+                           : "Работа не прервана; не запоминаются только последние папки, список проектов и "
+                             "положение окон.";
+  return what + " " + QString::fromUtf8(goesOn) + " " + advice;
 }

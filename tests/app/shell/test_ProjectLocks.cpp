@@ -14,7 +14,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -36,6 +35,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../../support/SettingsFolder.h"
+#include "../../support/SmallMedium.h"
+
 using namespace projecttest;
 
 // Named: the unity build puts this file together with others.
@@ -53,47 +55,19 @@ constexpr uid_t Nobody = 65534;
 // workers it starts inherit the user. Only root may act so.
 class TAsAnotherUser {
 public:
-  explicit TAsAnotherUser(const QString& settingsFolder) {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder);
+  explicit TAsAnotherUser(const QString& settingsFolder) : settings(settingsFolder) {
     setfsgid(Nobody);
     setfsuid(Nobody);
   }
   ~TAsAnotherUser() {
     setfsuid(0);
     setfsgid(0);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qEnvironmentVariable("XDG_CONFIG_HOME"));
   }
   TAsAnotherUser(const TAsAnotherUser&) = delete;
   TAsAnotherUser& operator=(const TAsAnotherUser&) = delete;
-};
-
-// A medium mounted at the folder, first writable so that a project can be
-// put on it, then read-only. The mount lives in a mount namespace of this
-// thread's own, so that nothing of it shows outside the test.
-class TReadOnlyMedium {
-public:
-  explicit TReadOnlyMedium(const QString& folder) : path(folder.toStdString()) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", path.c_str(), "tmpfs", 0, "size=16m") != 0)
-      why = std::strerror(errno);
-    else
-      mounted = true;
-  }
-  ~TReadOnlyMedium() {
-    if (mounted)
-      umount2(path.c_str(), MNT_DETACH);
-  }
-  TReadOnlyMedium(const TReadOnlyMedium&) = delete;
-  TReadOnlyMedium& operator=(const TReadOnlyMedium&) = delete;
-
-  // Empty when the medium is there.
-  const std::string& Missing() const { return why; }
-  bool MakeReadOnly() { return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
-  std::string path;
-  std::string why;
-  bool mounted = false;
+  TSettingsFolder settings;
 };
 
 // Every name in a folder (hidden ones, symlinks and folders too) with what it holds.
@@ -374,9 +348,9 @@ TEST_P(UnguardedProjectTest, SaysSoWhenItOpens) {
   const bool readOnlyMedium = place.reason == EROFS;
   const QString folder = Path(readOnlyMedium ? "medium" : "teacher");
   ASSERT_TRUE(QDir().mkdir(folder));
-  std::unique_ptr<TReadOnlyMedium> medium;
+  std::unique_ptr<TSmallMedium> medium;
   if (readOnlyMedium) {
-    medium = std::make_unique<TReadOnlyMedium>(folder);
+    medium = std::make_unique<TSmallMedium>(folder);
     if (!medium->Missing().empty())
       GTEST_SKIP() << "no read-only medium can be mounted here: " << medium->Missing();
   }

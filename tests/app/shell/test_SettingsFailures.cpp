@@ -2,23 +2,36 @@
 // placements) never stop the work: a command does what it was asked whatever
 // the settings file does, and a failure of the settings is told once a run,
 // naming the file: in the window in a box after the command, which waits
-// for nobody, in a batch run on a line of the error output.
+// for nobody and never stands behind a modal window, in a batch run on a
+// line of the error output. Nothing of the settings (a lock left or held,
+// something at the file's name that is no file) holds the work for more
+// than a few seconds.
 #include "support/StepOwnerTest.h"
 
 #include "data/qt/RegistrySettings.h"
 
+#include "data/qt/SettingsLock.h"
+
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSettings>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "../../support/CaseName.h"
+#include "../../support/SettingsFolder.h"
+#include "../../support/SmallMedium.h"
 #include "../../support/UnwritableSettings.h"
 
 // Named: the unity build puts this file together with others.
@@ -27,6 +40,17 @@ namespace settingsfailures {
 using namespace stepowners;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The settings file as a user would have edited it.
+void WriteSettingsText(const QByteArray& text) {
+  QDir().mkpath(QFileInfo(SettingsFileName()).absolutePath());
+  QFile file(SettingsFileName());
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(text);
+}
+
+// Where the settings of a batch run are kept.
+enum class TSettingsMedium { Writable, UnderAFile, Full, ReadOnly };
 
 class SettingsFailureTest : public StepOwnerTest {
 protected:
@@ -37,6 +61,9 @@ protected:
     settings.reset();
   }
   void MakeSettingsUnwritable() { settings = std::make_unique<TUnwritableSettings>(); }
+  void SaveProjectSetToClose(const QString& project);
+  QStringList MediumRunner(TSettingsMedium medium, bool leftoverLock, QString& missing);
+  void CheckBatchRun(const TProgramRun& run, const QString& settingsFile, bool told, const QString& reason = {});
   QString NoticeTexts() const {
     QStringList texts;
     for (const auto& notice : calls.notices)
@@ -147,25 +174,21 @@ INSTANTIATE_TEST_SUITE_P(
 // A stored value that is no text reads as none: the open dialog starts
 // nowhere in particular, and the value is told once.
 TEST_F(SettingsFailureTest, AValueOfAnotherTypeReadsAsNone) {
-  // The value goes with the test, whatever becomes of it.
-  struct TDropValue {
-    ~TDropValue() { QSettings("Orvalen", "Kestovar").remove("WorkFolders/LastProject"); }
-  } drop;
   main->MINewClick();
   SaveAsFromMenu(Path("proj.vzt"));
   main->MINewClick();
-  const QString file = QFileInfo(QSettings("Orvalen", "Kestovar").fileName()).absoluteFilePath();
+  const QString file = SettingsFileName();
   const size_t dialogsBefore = calls.fileFolders.size();
 
   for (int k = 0; k < 2; ++k) {
-    QSettings("Orvalen", "Kestovar").setValue("WorkFolders/LastProject", QVariantList{1, 2});
+    WriteSettingsText("[WorkFolders]\nLastProject=1, 2\n");
     OpenFromMenu(Path("proj.vzt"));
     EXPECT_EQ(main->ProjectFileName(), Path("proj.vzt"));
     main->MINewClick();
   }
   ProcessPostedEvents();
   // The open wrote the folder over the value.
-  EXPECT_EQ(QSettings("Orvalen", "Kestovar").value("WorkFolders/LastProject").toString(), dir.path() + "/");
+  EXPECT_EQ(RegReadSetting("LastProject", QString(), "WorkFolders"), dir.path() + "/");
 
   EXPECT_EQ(calls.fileFolders.size(), dialogsBefore + 2);
   EXPECT_EQ(calls.fileFolders.back(), QString());
@@ -176,9 +199,287 @@ TEST_F(SettingsFailureTest, AValueOfAnotherTypeReadsAsNone) {
   EXPECT_TRUE(told.contains("\"" + file + "\"")) << told.toStdString();
 }
 
+// A hand-edited recent list with an entry of another type: the menu lists
+// the others, told once, and the next open writes them back behind it.
+TEST_F(SettingsFailureTest, ARecentEntryOfAnotherTypeGoesAlone) {
+  for (const char* name : {"a.vzt", "b.vzt", "c.vzt"}) {
+    main->MINewClick();
+    SaveAsFromMenu(Path(name));
+  }
+  WriteSettingsText("[RecentProjects]\nproject0=" + Path("a.vzt").toUtf8() +
+                    "\nproject1=@Point(1 2)\nproject2=" + Path("b.vzt").toUtf8() + "\n");
+  Restart();
+  ProcessPostedEvents();
+  EXPECT_EQ(main->RecentProjects(), (QStringList{Path("a.vzt"), Path("b.vzt")}));
+  QStringList listed;
+  for (const QAction* item : main->Actions().PMopen->actions())
+    listed << item->data().toString();
+  EXPECT_EQ(listed, (QStringList{Path("a.vzt"), Path("b.vzt")}));
+  ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
+  EXPECT_TRUE(calls.notices[0].text.contains("\"RecentProjects/project1\"")) << NoticeTexts().toStdString();
+
+  OpenFromMenu(Path("c.vzt"));
+  QStringList stored;
+  ReadRecentProjects(stored);
+  EXPECT_EQ(stored, (QStringList{Path("c.vzt"), Path("a.vzt"), Path("b.vzt")}));
+  ProcessPostedEvents();
+  EXPECT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
+}
+
+// A batch run reads the list before it knows it is one: the odd entry is
+// told on its error output, never in a box.
+TEST_F(SettingsFailureTest, ARecentEntryOfAnotherTypeInABatchRunIsALine) {
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->SetCloseWhenStopped(1);
+  SaveAsFromMenu(Path("proj.vzt"));
+  WriteSettingsText("[RecentProjects]\nproject0=a, b\nproject1=" + Path("proj.vzt").toUtf8() + "\n");
+  QString told;
+  ASSERT_NO_FATAL_FAILURE(BatchRunToClose(Path("proj.vzt"), &told));
+  EXPECT_EQ(told.split('\n').filter("\"RecentProjects/project0\"").size(), 1) << told.toStdString();
+  QStringList stored;
+  ReadRecentProjects(stored);
+  EXPECT_EQ(stored, QStringList{Path("proj.vzt")});
+}
+
+// The notice of a write that failed while a modal window was open (the
+// data editor's export dialog over the object browser) waits until no modal
+// window is open: shown over one, its "OK" would do nothing and it would
+// cover the window's work. Then it is shown, once.
+TEST_F(SettingsFailureTest, TheNoticeWaitsForTheModalWindows) {
+  main->MINewClick();
+  MakeSettingsUnwritable();
+  QDialog modal(main.get());
+  modal.setWindowModality(Qt::ApplicationModal);
+  modal.show();
+  ASSERT_TRUE(WaitForEvents([] { return QApplication::activeModalWidget() != nullptr; }));
+
+  SaveAsFromMenu(Path("named.vzt"));
+  ProcessPostedEvents();
+  EXPECT_TRUE(QFileInfo::exists(Path("named.vzt")));
+  EXPECT_TRUE(calls.notices.empty()) << "told over a modal window: " << NoticeTexts().toStdString();
+
+  modal.hide();
+  ASSERT_TRUE(WaitForEvents([&] { return !calls.notices.empty(); }));
+  SaveAsFromMenu(Path("again.vzt"));
+  ProcessPostedEvents();
+  ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
+  EXPECT_TRUE(calls.notices[0].text.contains("\"" + settings->File() + "\"")) << NoticeTexts().toStdString();
+}
+
+// --- a lock left or held, and what is no file ---------------------------------
+
+// Holds the lock file as another program writing its settings would, for as
+// long as it lives.
+class TLockHolder {
+public:
+  explicit TLockHolder(const QString& lockFile) {
+    const QByteArray path = QFile::encodeName(lockFile);
+    int ready[2];
+    if (pipe(ready) != 0)
+      return;
+    pid = fork();
+    if (pid == 0) {
+      const int fd = open(path.constData(), O_RDONLY | O_CREAT, 0644);
+      if (fd >= 0 && flock(fd, LOCK_EX) == 0 && write(ready[1], "x", 1) == 1)
+        pause();
+      _exit(1);
+    }
+    close(ready[1]);
+    char answer = 0;
+    held = pid > 0 && read(ready[0], &answer, 1) == 1;
+    close(ready[0]);
+  }
+  ~TLockHolder() {
+    if (pid <= 0)
+      return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  TLockHolder(const TLockHolder&) = delete;
+  TLockHolder& operator=(const TLockHolder&) = delete;
+
+  bool held = false;
+
+private:
+  pid_t pid = -1;
+};
+
+enum class TSettingsTrouble { LeftoverLock, HeldLock, FolderAtTheLock, LeftoverLockReadOnly, LeftoverLockFull, Fifo };
+
+struct TTroubleCase {
+  const char* name;
+  TSettingsTrouble trouble;
+  // Whether the settings fail (and that is told once).
+  bool fails;
+};
+
+const auto TroubleCases = ::testing::Values(
+    TTroubleCase{"an empty leftover lock", TSettingsTrouble::LeftoverLock, false},
+    TTroubleCase{"a lock another program holds", TSettingsTrouble::HeldLock, true},
+    TTroubleCase{"a folder at the lock's name", TSettingsTrouble::FolderAtTheLock, true},
+    TTroubleCase{"a leftover lock on a read-only medium", TSettingsTrouble::LeftoverLockReadOnly, true},
+    TTroubleCase{"a leftover lock on a full medium", TSettingsTrouble::LeftoverLockFull, true},
+    TTroubleCase{"a FIFO at the settings file", TSettingsTrouble::Fifo, true});
+
+class SettingsTroubleTest : public SettingsFailureTest, public ::testing::WithParamInterface<TTroubleCase> {
+protected:
+  QString Config() const { return Path("config"); }
+  QString SettingsFolder() const { return Config() + "/Orvalen"; }
+  QString SettingsFile() const { return SettingsFolder() + "/Kestovar.conf"; }
+  QString LockFile() const { return SettingsFile() + ".lock"; }
+
+  // Puts the trouble in the settings folder of the program to come (a
+  // medium of its own where one is needed); false, with the reason, where
+  // this machine cannot.
+  bool MakeTrouble(std::string& missing) {
+    const TSettingsTrouble trouble = GetParam().trouble;
+    if (!QDir().mkpath(SettingsFolder()))
+      return false;
+    if (trouble == TSettingsTrouble::LeftoverLockReadOnly || trouble == TSettingsTrouble::LeftoverLockFull) {
+      medium = std::make_unique<TSmallMedium>(Config(), "64k");
+      if (!medium->Missing().empty()) {
+        missing = "no medium can be mounted here: " + medium->Missing();
+        return false;
+      }
+      if (!QDir().mkpath(SettingsFolder()))
+        return false;
+    }
+    switch (trouble) {
+    case TSettingsTrouble::LeftoverLock:
+    case TSettingsTrouble::LeftoverLockReadOnly:
+    case TSettingsTrouble::LeftoverLockFull: {
+      QFile lock(LockFile());
+      if (!lock.open(QIODevice::WriteOnly))
+        return false;
+      break;
+    }
+    case TSettingsTrouble::HeldLock: holder = std::make_unique<TLockHolder>(LockFile()); return holder->held;
+    case TSettingsTrouble::FolderAtTheLock: return QDir().mkpath(LockFile());
+    case TSettingsTrouble::Fifo: return mkfifo(QFile::encodeName(SettingsFile()).constData(), 0600) == 0;
+    }
+    if (trouble == TSettingsTrouble::LeftoverLockReadOnly)
+      return medium->MakeReadOnly();
+    if (trouble == TSettingsTrouble::LeftoverLockFull) {
+      QFile fill(Config() + "/fill");
+      if (!fill.open(QIODevice::WriteOnly))
+        return false;
+      const QByteArray block(4096, 'x');
+      while (fill.write(block) == block.size()) {
+      }
+    }
+    return true;
+  }
+  // What is in the settings folder besides the trouble itself.
+  QStringList LeftInTheFolder() const {
+    QStringList left =
+        QDir(SettingsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeAll("Kestovar.conf.lock");
+    return left;
+  }
+
+  std::unique_ptr<TSmallMedium> medium;
+  std::unique_ptr<TLockHolder> holder;
+};
+
+class SettingsTroubleInTheWindow : public SettingsTroubleTest {};
+
+// "Открыть" from the menu opens the project within seconds; a failure of
+// the settings is told once, naming the file.
+TEST_P(SettingsTroubleInTheWindow, OpenDoesItsWorkAndTellsOnce) {
+  main->MINewClick();
+  SaveAsFromMenu(Path("proj.vzt"));
+  main->MINewClick();
+  std::string missing;
+  if (!MakeTrouble(missing))
+    GTEST_SKIP() << missing;
+  const TSettingsFolder settingsHere(Config());
+  Restart();
+
+  OpenFromMenu(Path("proj.vzt"));
+  ProcessPostedEvents();
+  EXPECT_EQ(main->ProjectFileName(), Path("proj.vzt"));
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  if (!GetParam().fails) {
+    EXPECT_TRUE(calls.notices.empty()) << NoticeTexts().toStdString();
+    EXPECT_EQ(RegReadSetting("LastProject", QString(), "WorkFolders"), dir.path() + "/");
+    EXPECT_FALSE(QFileInfo::exists(LockFile()));
+    return;
+  }
+  ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
+  EXPECT_TRUE(calls.notices[0].text.contains("\"" + SettingsFile() + "\"")) << NoticeTexts().toStdString();
+  if (GetParam().trouble != TSettingsTrouble::Fifo) {
+    EXPECT_TRUE(LeftInTheFolder().isEmpty()) << LeftInTheFolder().join(", ").toStdString();
+  }
+  // What ends the program writes the window placements: no wait there either.
+  main.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsTroubleInTheWindow, TroubleCases, CaseName());
+
 // --- in a batch run -------------------------------------------------------------
 
-enum class TSettingsMedium { Writable, UnderAFile, Full, ReadOnly };
+// The project of a batch run set to close when stopped, saved; the program
+// that saved it gone, as the batch run is another program.
+void SettingsFailureTest::SaveProjectSetToClose(const QString& project) {
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  main->Model()->SetSaveStageCount(100000);
+  main->SetCloseWhenStopped(1);
+  SaveAsFromMenu(project);
+  main.reset();
+}
+
+// The program runs in a mount namespace of its own with a small medium at
+// its settings folder (with an empty lock left in the settings folder where
+// asked), filled up or made read-only: root cannot write there either. Empty
+// when no such namespace can be made here.
+QStringList SettingsFailureTest::MediumRunner(TSettingsMedium medium, bool leftoverLock, QString& missing) {
+  QProcess probe;
+  probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs tmpfs \"$0\"", Path("config")});
+  if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    missing = probe.errorString() + " " + QString::fromLocal8Bit(probe.readAllStandardError());
+    return {};
+  }
+  const QString mount = "mount -t tmpfs -o size=64k tmpfs \"$XDG_CONFIG_HOME\" || exit 125; ";
+  const QString leftover =
+      leftoverLock
+          ? "mkdir \"$XDG_CONFIG_HOME/Orvalen\" && : > \"$XDG_CONFIG_HOME/Orvalen/Kestovar.conf.lock\" || exit 125; "
+          : "";
+  const QString readOnly =
+      medium == TSettingsMedium::ReadOnly ? "mount -o remount,ro \"$XDG_CONFIG_HOME\" || exit 125; " : "";
+  const QString fill =
+      medium == TSettingsMedium::Full ? "head -c 1M /dev/zero > \"$XDG_CONFIG_HOME/fill\" 2>/dev/null; " : "";
+  return {
+      "unshare", "-rm", "sh", "-c", mount + leftover + readOnly + fill + "exec \"$@\"", "sh", KESTOVAR_PROGRAM_PATH};
+}
+
+// The run did its work (step 0 at its start, step 1 on closing) and ended
+// well, within the bound of the wait; about the settings file it told one
+// line where they failed, with the reason where one is given, else nothing.
+void SettingsFailureTest::CheckBatchRun(const TProgramRun& run, const QString& settingsFile, bool told,
+                                        const QString& reason) {
+  ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(Path("proj_0000.vzt")));
+  EXPECT_TRUE(QFileInfo::exists(Path("proj_0001.vzt")));
+  const QStringList lines = run.told.split('\n', Qt::SkipEmptyParts);
+  const QStringList aboutSettings = lines.filter(settingsFile);
+  if (!told) {
+    EXPECT_TRUE(aboutSettings.isEmpty()) << run.told.toStdString();
+    return;
+  }
+  ASSERT_EQ(aboutSettings.size(), 1) << run.told.toStdString();
+  EXPECT_EQ(lines.filter(QString::fromUtf8("Kestovar: ")).size(), 1) << run.told.toStdString();
+  EXPECT_TRUE(aboutSettings[0].startsWith(QString::fromUtf8("Kestovar: Настройки программы не записаны в файл \"") +
+                                          settingsFile + "\": ") ||
+              aboutSettings[0].startsWith(QString::fromUtf8("Kestovar: Настройки программы не прочитаны из файла \"") +
+                                          settingsFile + "\": "))
+      << aboutSettings[0].toStdString();
+  EXPECT_TRUE(aboutSettings[0].contains(reason)) << aboutSettings[0].toStdString();
+}
 
 struct TBatchCase {
   const char* name;
@@ -187,38 +488,11 @@ struct TBatchCase {
   int reason;
 };
 
-class SettingsFailureInABatchRun : public SettingsFailureTest, public ::testing::WithParamInterface<TBatchCase> {
-protected:
-  // The program runs in a mount namespace of its own with a small medium at
-  // its settings folder, filled up or made read-only: root cannot write there
-  // either. Empty when no such namespace can be made here.
-  QStringList MediumRunner(TSettingsMedium medium, QString& missing) {
-    QProcess probe;
-    probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs tmpfs \"$0\"", Path("config")});
-    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-      missing = probe.errorString() + " " + QString::fromLocal8Bit(probe.readAllStandardError());
-      return {};
-    }
-    const QString mount = QString("mount -t tmpfs -o %1size=64k tmpfs \"$XDG_CONFIG_HOME\" || exit 125; ")
-                              .arg(medium == TSettingsMedium::ReadOnly ? "ro," : "");
-    const QString fill =
-        medium == TSettingsMedium::Full ? "head -c 1M /dev/zero > \"$XDG_CONFIG_HOME/fill\" 2>/dev/null; " : "";
-    return {"unshare", "-rm", "sh", "-c", mount + fill + "exec \"$@\"", "sh", KESTOVAR_PROGRAM_PATH};
-  }
-};
+class SettingsFailureInABatchRun : public SettingsFailureTest, public ::testing::WithParamInterface<TBatchCase> {};
 
 TEST_P(SettingsFailureInABatchRun, WritesItsStepsEndsWellAndTellsOnce) {
   const TBatchCase& c = GetParam();
-  const QString project = Path("proj.vzt");
-  main->MINewClick();
-  main->Model()->SetStopMode(TFModel::StopOnEvent);
-  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-  main->Model()->SetSaveStageCount(100000);
-  main->SetCloseWhenStopped(1);
-  SaveAsFromMenu(project);
-  // The batch run is another program: this one lets the project go.
-  main.reset();
-
+  ASSERT_NO_FATAL_FAILURE(SaveProjectSetToClose(Path("proj.vzt")));
   QString config = Path("config");
   ASSERT_TRUE(QDir().mkpath(config));
   QStringList runner;
@@ -227,30 +501,12 @@ TEST_P(SettingsFailureInABatchRun, WritesItsStepsEndsWellAndTellsOnce) {
     config = settings->Folder();
   } else if (c.medium != TSettingsMedium::Writable) {
     QString missing;
-    runner = MediumRunner(c.medium, missing);
+    runner = MediumRunner(c.medium, false, missing);
     if (runner.isEmpty())
       GTEST_SKIP() << "no mount namespace of the test's own: " << missing.toStdString();
   }
-  const TProgramRun run = RunProgram({"-r", project}, config, WaitTimeout, runner);
-
-  ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
-  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
-  EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
-  // Step 0 at the start of the run, step 1 on closing.
-  EXPECT_TRUE(QFileInfo::exists(Path("proj_0000.vzt")));
-  EXPECT_TRUE(QFileInfo::exists(Path("proj_0001.vzt")));
-  const QString settingsFile = config + "/Orvalen/Kestovar.conf";
-  const QStringList lines = run.told.split('\n', Qt::SkipEmptyParts);
-  const QStringList aboutSettings = lines.filter(settingsFile);
-  if (c.reason == 0) {
-    EXPECT_TRUE(aboutSettings.isEmpty()) << run.told.toStdString();
-    return;
-  }
-  ASSERT_EQ(aboutSettings.size(), 1) << run.told.toStdString();
-  EXPECT_EQ(lines.filter(QString::fromUtf8("Kestovar: ")).size(), 1) << run.told.toStdString();
-  EXPECT_TRUE(aboutSettings[0].startsWith(QString::fromUtf8("Kestovar: Настройки программы не записаны в файл \"") +
-                                          settingsFile + "\": " + SystemReason(c.reason) + "."))
-      << aboutSettings[0].toStdString();
+  const TProgramRun run = RunProgram({"-r", Path("proj.vzt")}, config, WaitTimeout, runner);
+  CheckBatchRun(run, config + "/Orvalen/Kestovar.conf", c.reason != 0, c.reason != 0 ? SystemReason(c.reason) : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsFailureInABatchRun,
@@ -260,5 +516,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsFailureInABatchRun,
                                            TBatchCase{"a full home", TSettingsMedium::Full, ENOSPC},
                                            TBatchCase{"a read-only home", TSettingsMedium::ReadOnly, EROFS}),
                          CaseName());
+
+class SettingsTroubleInABatchRun : public SettingsTroubleTest {};
+
+// A lock left or held, or what is no file at the names of the settings, and
+// "-r" still does its work within seconds and tells one line.
+TEST_P(SettingsTroubleInABatchRun, WritesItsStepsEndsWellAndTellsOnce) {
+  ASSERT_NO_FATAL_FAILURE(SaveProjectSetToClose(Path("proj.vzt")));
+  const TSettingsTrouble trouble = GetParam().trouble;
+  QStringList runner;
+  if (trouble == TSettingsTrouble::LeftoverLockReadOnly || trouble == TSettingsTrouble::LeftoverLockFull) {
+    ASSERT_TRUE(QDir().mkpath(Config()));
+    QString missing;
+    runner =
+        MediumRunner(trouble == TSettingsTrouble::LeftoverLockFull ? TSettingsMedium::Full : TSettingsMedium::ReadOnly,
+                     true, missing);
+    if (runner.isEmpty())
+      GTEST_SKIP() << "no mount namespace of the test's own: " << missing.toStdString();
+  } else {
+    std::string missing;
+    ASSERT_TRUE(MakeTrouble(missing)) << missing;
+  }
+  const TProgramRun run = RunProgram({"-r", Path("proj.vzt")}, Config(), WaitTimeout, runner);
+  CheckBatchRun(run, SettingsFile(), GetParam().fails);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsTroubleInABatchRun, TroubleCases, CaseName());
 
 } // namespace settingsfailures

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTableWidget>
 #include <QToolButton>
@@ -59,14 +58,14 @@ void SaveFromSeriesDataView() {
   view.SBsave->click();
 }
 
-// The stored text as a new settings object over the same file reads it.
-QString StoredValue(const char* name) { return QSettings("Orvalen", "Kestovar").value(name).toString(); }
+// The stored text as the next program reads it.
+QString StoredValue(const char* name) { return RegReadSetting(name, QString()); }
 
 class DataFileTypeTest : public ::testing::TestWithParam<TFileTypeCase> {};
 
 TEST_P(DataFileTypeTest, ChosenTypeIsOfferedAgainAfterARestart) {
   const TFileTypeCase& c = GetParam();
-  QSettings("Orvalen", "Kestovar").remove(c.value);
+  QFile::remove(SettingsFileName());
   QTemporaryDir dir;
   const QString path = dir.filePath("data.dat");
   QFile file(path);
@@ -91,7 +90,7 @@ TEST_P(DataFileTypeTest, ChosenTypeIsOfferedAgainAfterARestart) {
   EXPECT_EQ(StoredValue(c.value), "2");
 
   // A value that is not a number offers the first type.
-  QSettings("Orvalen", "Kestovar").setValue(c.value, "dat");
+  RegWriteSetting(c.value, "dat");
   c.open();
   EXPECT_EQ(calls.fileTypeOffers.back(), 1);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,19 @@ const auto* const folderEnvironment = testing::AddGlobalTestEnvironment(new Sett
 class RegistrySettings : public testing::Test {
 protected:
   void SetUp() override {
-    QSettings settings("Orvalen", "Kestovar");
-    settings.clear();
-    settings.sync();
+    QFile::remove(SettingsFileName());
     ASSERT_TRUE(files.isValid());
+  }
+  // The settings file as a user would have edited it.
+  static void WriteSettingsFile(const QByteArray& text) {
+    QDir().mkpath(QFileInfo(SettingsFileName()).absolutePath());
+    QFile file(SettingsFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+  }
+  static QByteArray SettingsFileText() {
+    QFile file(SettingsFileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   QString MakeFile(const QString& name) {
@@ -49,11 +59,13 @@ protected:
   QTemporaryDir files;
 };
 
-TEST_F(RegistrySettings, StoreLivesInTheConfigFolderUnderOrganisationAndProgram) {
+// Where QSettings of the organisation and the program kept the settings, as
+// it wrote them: a user's settings stay with the program.
+TEST_F(RegistrySettings, StoreIsTheFileQSettingsKept) {
   RegWriteSetting("DataExpExt", "2");
-  QSettings settings("Orvalen", "Kestovar");
-  EXPECT_TRUE(settings.fileName().startsWith(QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME"))));
-  EXPECT_TRUE(settings.fileName().endsWith("Orvalen/Kestovar.conf"));
+  EXPECT_EQ(SettingsFileName(), QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/Orvalen/Kestovar.conf");
+  EXPECT_EQ(QSettings("Orvalen", "Kestovar").fileName(), SettingsFileName());
+  EXPECT_EQ(QSettings(SettingsFileName(), QSettings::IniFormat).value("DataExpExt"), QVariant("2"));
 }
 
 TEST_F(RegistrySettings, MissingValuesGiveDefaults) {
@@ -126,8 +138,7 @@ TEST_F(RegistrySettings, RecentProjectsKeepOrder) {
   QStringList read;
   ReadRecentProjects(read);
   EXPECT_EQ(read, three);
-  QSettings settings("Orvalen", "Kestovar");
-  EXPECT_EQ(settings.value("RecentProjects/project1").toString(), "/p/b.vzt");
+  EXPECT_EQ(RegReadSetting("project1", "", "RecentProjects"), "/p/b.vzt");
 }
 
 TEST_F(RegistrySettings, ShorterRecentListRemovesStaleEntries) {
@@ -136,8 +147,7 @@ TEST_F(RegistrySettings, ShorterRecentListRemovesStaleEntries) {
   QStringList read = {"old"};
   ReadRecentProjects(read);
   EXPECT_EQ(read, (QStringList{"/p/d.vzt", "/p/e.vzt"}));
-  QSettings settings("Orvalen", "Kestovar");
-  EXPECT_FALSE(settings.contains("RecentProjects/project2"));
+  EXPECT_FALSE(SettingsFileText().contains("project2"));
 }
 
 TEST_F(RegistrySettings, RecentListHoldsAtMostTen) {
@@ -182,12 +192,32 @@ TEST_F(RegistrySettings, MachineWideValuesAreReadOnly) {
 }
 
 TEST_F(RegistrySettings, ValueOfAnotherTypeIsAnError) {
-  {
-    QSettings settings("Orvalen", "Kestovar");
-    settings.setValue("Numbers", QVariantList{1, 2});
-    settings.sync();
-  }
+  WriteSettingsFile("Numbers=1, 2\nPoint=@Point(1 2)\n");
   EXPECT_THROW(RegReadSetting("Numbers", ""), ERegistryError);
+  EXPECT_THROW(RegReadSetting("Point", ""), ERegistryError);
+}
+
+// A hand-edited recent list: an entry of another type goes alone, told; the
+// others stay in order, and the list written back keeps them.
+TEST_F(RegistrySettings, RecentEntryOfAnotherTypeGoesAlone) {
+  WriteSettingsFile("[RecentProjects]\nproject0=/p/a.vzt\nproject1=a, b\nproject2=@Point(1 2)\n"
+                    "project3=/p/d.vzt\n");
+  QStringList read;
+  QStringList odd;
+  ReadRecentProjects(read, [&](const ERegistryError& error) {
+    EXPECT_EQ(error.Kind(), ERegistryError::TKind::NotText);
+    odd << QString::fromStdString(error.what());
+  });
+  EXPECT_EQ(read, (QStringList{"/p/a.vzt", "/p/d.vzt"}));
+  ASSERT_EQ(odd.size(), 2) << odd.join(" | ").toStdString();
+  EXPECT_TRUE(odd[0].contains("\"RecentProjects/project1\"")) << odd[0].toStdString();
+  EXPECT_TRUE(odd[1].contains("\"RecentProjects/project2\"")) << odd[1].toStdString();
+
+  AddRecentProject(read, "/p/e.vzt");
+  WriteRecentProjects(read);
+  QStringList again;
+  ReadRecentProjects(again);
+  EXPECT_EQ(again, (QStringList{"/p/e.vzt", "/p/a.vzt", "/p/d.vzt"}));
 }
 
 } // namespace
