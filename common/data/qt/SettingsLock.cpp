@@ -70,8 +70,14 @@ TSettingsLock::~TSettingsLock() {
 }
 
 void TSettingsLock::Open() {
-  // Never through a link, and never waiting on what is no file.
-  fd = open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // Never through a link, and never waiting on what is no file. Open for
+  // writing where it can be: over NFS an exclusive flock is a byte-range lock,
+  // which a descriptor open for reading only cannot take. A lock file this
+  // user may not write still serves where the system locks it locally.
+  const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  fd = open(path.constData(), O_RDWR | flags, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EROFS))
+    fd = open(path.constData(), O_RDONLY | flags, 0666);
   if (fd < 0)
     throw ESettingsFailure(TStep::OpenLock, QFile::decodeName(path), errno);
   struct stat info {};
