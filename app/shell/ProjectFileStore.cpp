@@ -649,12 +649,16 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   // place: a project the program saves is one it opens.
   std::string refusal;
   // The first step of a series that replaces an earlier one is noted, naming
-  // the very file written, before it goes in place.
+  // the very file written, and the earlier files are moved aside, before it
+  // goes in place.
   QString noteFailure;
+  auto announced = TEarlierSteps::TAnnounced::Done;
+  bool earlierWhole = true;
   TSaveFileStream::TBeforeMove announce;
   if (replacing)
     announce = [&](const std::string& written) {
-      return replacing->Announce(QString::fromStdString(written), noteFailure);
+      announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole);
+      return announced == TEarlierSteps::TAnnounced::Done;
     };
   const bool written = WriteProjectFile(
       name, main.StorageMode(),
@@ -714,14 +718,21 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
     ReportUnsavableValue(main, path, refusal);
     return false;
   }
-  // The replacement cannot be made safe against a kill: the run goes on as
-  // after "Нет", keeping the earlier series, and a batch run waits at no box.
+  // The replacement cannot be made safe against a kill, or the system will
+  // not let an earlier file go: the run goes on as after "Нет", keeping the
+  // earlier series, and a batch run waits at no box.
   if (!noteFailure.isEmpty()) {
+    const QString what =
+        announced == TEarlierSteps::TAnnounced::Refused
+            ? Text("Шаги прежнего расчета проекта") + " \"" + replacing->Project() + "\" " + Text("нельзя заменить:")
+            : Text("Ошибка записи в файл.");
+    const QString kept = earlierWhole ? Text(", файлы шагов прежнего расчета остались прежними.")
+                                      : Text(", файлы шагов прежнего расчета, не возвращенные под свои имена, "
+                                             "программа вернет при следующем открытии проекта.");
     main.DeclineStepFiles(
         QMessageBox::Critical,
-        Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
-            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) +
-            Text(", файлы шагов прежнего расчета остались прежними."));
+        what + "\n" + noteFailure + "\n" +
+            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) + kept);
     return false;
   }
   QString where = path;
@@ -779,7 +790,11 @@ bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& st
   QString failure;
   if (steps.Remove(failure))
     return true;
-  main.TellAboutRun(QMessageBox::Critical, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure);
+  // The earlier series is gone from its names already, whole: what is left
+  // is hidden, and its note has the next open remove it.
+  main.TellAboutRun(QMessageBox::Warning, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure + "\n" +
+                                              Text("Шаги нового расчета заменили их; оставшиеся файлы программа "
+                                                   "удалит при следующем открытии проекта."));
   return false;
 }
 
