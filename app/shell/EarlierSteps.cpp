@@ -485,6 +485,13 @@ bool TEarlierSteps::MoveBack(QString& failure) const {
 }
 
 void TEarlierSteps::Withdraw() const {
+  // A first step that stayed in place all the same (the file it replaced
+  // could not go back) began the replacement: it is finished, not undone,
+  // by the next open or the next first step.
+  TNote note;
+  if (ReadNote(project, note) && note.mark == mark && note.firstStepFile != 0 &&
+      FileIdentity(StepFile(firstStep)) == note.firstStepFile)
+    return;
   // No more than what this replacement moved: a note of another stays.
   QString failure;
   if (!MoveBack(failure))

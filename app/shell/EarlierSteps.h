@@ -94,7 +94,8 @@ public:
   TAnnounced Announce(const QString& firstStepWritten, QString& failure, bool& earlierWhole) const;
   // The first step did not go in place: the earlier files go back to their
   // names, and the note goes (it stays, for the next open, while one of them
-  // cannot go back).
+  // cannot go back). Where the step stayed in place all the same, nothing
+  // changes: the replacement began.
   void Withdraw() const;
   // The first step is in place: removes every file aside that is still the
   // one found, with what of the series is still at its names (a step whose

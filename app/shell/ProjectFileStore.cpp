@@ -189,11 +189,14 @@ void ReportUnsavableValue(TFMain& main, const QString& path, const std::string& 
 // replaced goes back, so that the old pair is on disk as it was. Where that is
 // refused, the new lattice stays beside its place, where the next open of the
 // project takes it. The message says which pair the disk holds (notWritten:
-// the old one).
-void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject, const QString& notWritten) {
+// the old one). Once the old file is back, putBack puts back what the write
+// moved aside for it.
+void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject, const QString& notWritten,
+                           const std::function<void()>& putBack) {
   const QString where = QString::fromStdString(model.SideFileName() + ": " + model.GetSideFileFailure());
   if (oldProject.Restore()) {
     model.DiscardSideFile();
+    putBack();
     ReportWriteFailure(main, where, notWritten);
   } else if (const std::string left = model.AbandonSideFile(); !left.empty()) {
     ReportWriteFailure(main, where,
@@ -660,6 +663,12 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
       announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole);
       return announced == TEarlierSteps::TAnnounced::Done;
     };
+  // A first step that does not stay in place gives the earlier files back
+  // their names before anything is told.
+  const auto putBackEarlier = [&] {
+    if (replacing && announced == TEarlierSteps::TAnnounced::Done)
+      replacing->Withdraw();
+  };
   const bool written = WriteProjectFile(
       name, main.StorageMode(),
       [&](TStream& body) {
@@ -698,6 +707,7 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   }
   if (!came.isEmpty()) {
     flags.Restore();
+    putBackEarlier();
     main.DeclineStepFiles(
         QMessageBox::Warning,
         TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation(main.BatchRunSetToClose()));
@@ -711,9 +721,10 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   }
   flags.Restore();
   if (written) {
-    ReportUncommittedPair(main, *bit, oldProject, notWritten);
+    ReportUncommittedPair(main, *bit, oldProject, notWritten, putBackEarlier);
     return false;
   }
+  putBackEarlier();
   if (!refusal.empty()) {
     ReportUnsavableValue(main, path, refusal);
     return false;

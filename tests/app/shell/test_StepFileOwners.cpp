@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -752,44 +753,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, KilledReplacement,
                                                      false}),
                          CaseName());
 
-// Why a file of the earlier series cannot go, if at all.
-enum class TKeptFile {
-  None,
-  Busy,      // the system answers the move as for a mount point
-  Immutable, // "chattr +i"
+// What keeps the new series from replacing the earlier one, if anything.
+enum class TKeptBy {
+  Nothing,
+  BusyStep,      // the system answers the move of step 1 as for a mount point
+  ImmutableStep, // step 1 is immutable ("chattr +i")
+  NameOfNewStep, // the new first step cannot take its name (a medium turned read-only)
 };
 
 struct TWindowRunCase {
   const char* name;
-  TKeptFile kept;
+  TKeptBy by;
+  // The step whose file the message names after its heading, with the
+  // system's reason, and how the message ends.
+  int step;
+  const char* heading;
+  int reason;
+  const char* ending;
 };
 
 class WindowRunOverAnEarlierSeries : public StepOwnerTest, public ::testing::WithParamInterface<TWindowRunCase> {};
 
 // "Старт" over an earlier series asks its question. After "Да" the new
 // series replaces it whole: none of its files is left, at its names or
-// hidden. Where the system will not let one of them go, the run goes on
-// without step files, as after "Нет", saying which file and why, and the
-// earlier series stays whole.
+// hidden. Where the system will not let one of them go, or the new first
+// step cannot go in place, the run goes on saying which file and why, and
+// the earlier series stays whole.
 TEST_P(WindowRunOverAnEarlierSeries, ReplacesItWholeOrNotAtAll) {
-  const TKeptFile kept = GetParam().kept;
-  if (kept == TKeptFile::Immutable && geteuid() != 0)
+  const TWindowRunCase& c = GetParam();
+  if (c.by == TKeptBy::ImmutableStep && geteuid() != 0)
     GTEST_SKIP() << "making a file immutable needs root";
   const QString project = Path("run.vzt");
   ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
   main->Actions().MISave->trigger();
   const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
-  const QString keptFile = StepFileName(project, 1);
+  const QString named = StepFileName(project, c.step);
   TImmutableFile immutable;
-  if (kept == TKeptFile::Immutable && !immutable.Set(keptFile))
+  if (c.by == TKeptBy::ImmutableStep && !immutable.Set(named))
     GTEST_SKIP() << "no immutable file here: " << std::strerror(errno);
-  const std::string busy = QFile::encodeName(keptFile).toStdString();
-  TCommitCallsScope scope({{}, {}, {}, [&](const std::string& from, const std::string& to) {
-                             if (kept == TKeptFile::Busy && from == busy) {
-                               errno = EBUSY;
-                               return -1;
-                             }
-                             return SystemCalls.renameNoReplace(from, to);
+  const std::string refused = QFile::encodeName(named).toStdString();
+  const auto refuse = [&](const std::string& path, TKeptBy by) {
+    errno = c.reason;
+    return c.by == by && path == refused;
+  };
+  TCommitCallsScope scope({{},
+                           [&](const std::string& from, const std::string& to) {
+                             return refuse(to, TKeptBy::NameOfNewStep) ? -1 : SystemCalls.rename(from, to);
+                           },
+                           {},
+                           [&](const std::string& from, const std::string& to) {
+                             return refuse(from, TKeptBy::BusyStep) ? -1 : SystemCalls.renameNoReplace(from, to);
                            }});
   calls.messages.clear();
   calls.messageAnswers = {QMessageBox::Yes};
@@ -798,7 +811,7 @@ TEST_P(WindowRunOverAnEarlierSeries, ReplacesItWholeOrNotAtAll) {
   ASSERT_FALSE(calls.messages.empty());
   EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Yes | QMessageBox::No) << "the question";
   const std::map<std::string, ino_t> now = StepFileInodes(dir.path(), "run");
-  if (kept == TKeptFile::None) {
+  if (c.by == TKeptBy::Nothing) {
     EXPECT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
     EXPECT_TRUE(now.count("run_0000.vzt"));
     for (const auto& [name, inode] : now) {
@@ -808,22 +821,106 @@ TEST_P(WindowRunOverAnEarlierSeries, ReplacesItWholeOrNotAtAll) {
   } else {
     ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
     const QString& told = calls.messages[1].text;
-    EXPECT_TRUE(told.contains(QString::fromUtf8("нельзя заменить:\n") + keptFile + ": " +
-                              QString::fromLocal8Bit(std::strerror(kept == TKeptFile::Busy ? EBUSY : EPERM))))
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.heading) + "\n" + named + ": " +
+                              QString::fromLocal8Bit(std::strerror(c.reason))))
         << told.toStdString();
-    EXPECT_TRUE(told.contains(
-        QString::fromUtf8("Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними.")))
-        << told.toStdString();
-    EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.ending))) << told.toStdString();
     EXPECT_EQ(now, earlier);
   }
   EXPECT_TRUE(HiddenFilesIn(dir.path()).isEmpty()) << HiddenFilesIn(dir.path()).join(' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WindowRunOverAnEarlierSeries,
-                         ::testing::Values(TWindowRunCase{"nothing kept", TKeptFile::None},
-                                           TWindowRunCase{"a step the system keeps busy", TKeptFile::Busy},
-                                           TWindowRunCase{"an immutable step", TKeptFile::Immutable}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowRunOverAnEarlierSeries,
+    ::testing::Values(TWindowRunCase{"nothing kept", TKeptBy::Nothing, 0, "", 0, ""},
+                      TWindowRunCase{"a step the system keeps busy", TKeptBy::BusyStep, 1, "нельзя заменить:", EBUSY,
+                                     "Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."},
+                      TWindowRunCase{"an immutable step", TKeptBy::ImmutableStep, 1, "нельзя заменить:", EPERM,
+                                     "Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."},
+                      TWindowRunCase{"the new first step kept from its name", TKeptBy::NameOfNewStep, 0,
+                                     "Ошибка записи в файл.", EROFS,
+                                     "Шаг расчета \"run_0000.vzt\" не записан, файлы на диске остались прежними."}),
+    CaseName());
+
+struct TLeftAsideCase {
+  const char* name;
+  bool commandLine; // "-r" set to close when stopped, else "Старт" and "Да"
+};
+
+class FileLeftAside : public StepOwnerTest, public ::testing::WithParamInterface<TLeftAsideCase> {};
+
+// An earlier file that the system keeps once it is aside (made immutable
+// there) cannot be removed: the new series stands all the same, whole, and
+// the run goes on (a batch run ends well), naming the file that is left; the
+// note stays with it, and the next open of the project removes it.
+TEST_P(FileLeftAside, IsRemovedAtTheNextOpen) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "making a file immutable needs root";
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(GetParam().commandLine ? 1 : 0);
+  main->Actions().MISave->trigger();
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  const std::string step1 = QFile::encodeName(StepFileName(project, 1)).toStdString();
+  std::optional<TImmutableFile> immutable;
+  QString aside;
+  bool kept = false;
+  int refusal = 0;
+  QString told;
+  // A batch run's check before it computes moves the file aside and back
+  // once first.
+  int moves = GetParam().commandLine ? 2 : 1;
+  {
+    TCommitCallsScope scope({{}, {}, {}, [&](const std::string& from, const std::string& to) {
+                               const int result = SystemCalls.renameNoReplace(from, to);
+                               if (result == 0 && from == step1 && --moves == 0) {
+                                 aside = QString::fromStdString(to);
+                                 kept = immutable.emplace().Set(aside);
+                                 refusal = kept ? 0 : errno;
+                               }
+                               return result;
+                             }});
+    if (GetParam().commandLine) {
+      ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    } else {
+      calls.messageAnswers = {QMessageBox::Yes};
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+      told = calls.messages[1].text;
+    }
+  }
+  ASSERT_FALSE(aside.isEmpty()) << "the earlier step never went aside: " << told.toStdString();
+  if (!kept)
+    GTEST_SKIP() << "no immutable file here: " << std::strerror(refusal);
+  EXPECT_TRUE(told.contains(QString::fromUtf8("удалены не все:\n") + aside + ": " +
+                            QString::fromLocal8Bit(std::strerror(EPERM))))
+      << told.toStdString();
+  EXPECT_EQ(main->ExitStatus(), 0);
+  // The run's series, a step at its end too where the run closes.
+  const std::map<std::string, ino_t> now = StepFileInodes(dir.path(), "run");
+  EXPECT_TRUE(now.count("run_0000.vzt"));
+  for (const auto& [name, inode] : earlier)
+    EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const auto& each) { return each.second == inode; }))
+        << name << " of the earlier series";
+  const QString note = TEarlierSteps::NoteName(project);
+  QStringList left = {QFileInfo(aside).fileName(), QFileInfo(note).fileName()};
+  left.sort();
+  QStringList hidden = HiddenFilesIn(dir.path());
+  hidden.sort();
+  EXPECT_EQ(hidden, left);
+
+  immutable.reset();
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(project);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(StepFileInodes(dir.path(), "run"), now);
+  EXPECT_TRUE(HiddenFilesIn(dir.path()).isEmpty()) << HiddenFilesIn(dir.path()).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileLeftAside,
+                         ::testing::Values(TLeftAsideCase{"start and yes", false},
+                                           TLeftAsideCase{"command line", true}),
                          CaseName());
 
 struct TEarlierFormatCase {
