@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -41,21 +42,40 @@ void FlushFolder(const QString& folder) {
 }
 
 // The note: a title line, the first step of the new series with the file
-// that was written for it, then per earlier step its number and the
+// that was written for it (0: none yet), the mark of the hidden names the
+// earlier files are moved aside to, then per earlier step its number and the
 // identities of its step file and of its side file (0: none), the last step
 // first.
-constexpr std::string_view kNoteTitle = "Kestovar step series 1";
+constexpr std::string_view kNoteTitle = "Kestovar step series 2";
+// The title of the notes of earlier builds, which name no mark: their files
+// were removed at their own names.
+constexpr std::string_view kEarlierNoteTitle = "Kestovar step series 1";
 constexpr std::string_view kFirstWord = "first";
+constexpr std::string_view kAsideWord = "aside";
 // A step number as the writer writes it: at most 10 digits.
 constexpr int64_t kStepDigits = 10;
 constexpr int64_t kIdentityDigits = 16;
-// The largest note the writer writes: the title, the first step's line and
-// MaxSteps lines of the earlier series, every number at its longest. The
-// reader takes nothing larger.
+// The largest note the writer writes: the title, the first step's line, the
+// mark's line and MaxSteps lines of the earlier series, every number at its
+// longest. The reader takes nothing larger, of either format.
 constexpr int64_t kNoteLimit =
     static_cast<int64_t>(kNoteTitle.size()) + 1 + static_cast<int64_t>(kFirstWord.size()) + 1 + kStepDigits + 1 +
-    kIdentityDigits + 1 +
+    kIdentityDigits + 1 + static_cast<int64_t>(kAsideWord.size()) + 1 + TEarlierSteps::MarkLength + 1 +
     int64_t{TEarlierSteps::MaxSteps} * (kStepDigits + 1 + kIdentityDigits + 1 + kIdentityDigits + 1);
+static_assert(kEarlierNoteTitle.size() == kNoteTitle.size(), "a note of either format is bounded alike");
+
+bool MarkCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A mark for the hidden names of one replacement, as unlikely as a temporary
+// name's suffix to meet a name already taken.
+QString RandomMark() {
+  static const char characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random{std::random_device{}()};
+  QString mark;
+  for (int i = 0; i < TEarlierSteps::MarkLength; ++i)
+    mark += QChar(characters[random() % (sizeof characters - 1)]);
+  return mark;
+}
 
 std::string Hex(uint64_t value) {
   char text[17];
@@ -85,6 +105,14 @@ public:
     if (at == start || number > INT32_MAX)
       return false;
     step = static_cast<int>(number);
+    return Take(separator);
+  }
+  // Exactly MarkLength letters or digits.
+  bool Mark(QString& mark, char separator) {
+    if (end - at < TEarlierSteps::MarkLength || !std::all_of(at, at + TEarlierSteps::MarkLength, MarkCharacter))
+      return false;
+    mark = QString::fromLatin1(at, TEarlierSteps::MarkLength);
+    at += TEarlierSteps::MarkLength;
     return Take(separator);
   }
   // Exactly 16 hexadecimal digits.
@@ -184,6 +212,7 @@ uint64_t TEarlierSteps::FileIdentity(const QString& path) {
 struct TEarlierSteps::TNote {
   int firstStep = 0;
   uint64_t firstStepFile = 0;
+  QString mark;
   std::vector<TFound> found;
 };
 
@@ -192,9 +221,26 @@ QString TEarlierSteps::NoteName(const QString& projectName) {
   return QDir(project.path()).filePath("." + project.fileName() + ".steps");
 }
 
+QString TEarlierSteps::AsideName(const QString& path, const QString& mark) {
+  const int name = path.lastIndexOf('/') + 1;
+  return path.left(name) + "." + path.mid(name) + "." + mark;
+}
+
 QString TEarlierSteps::StepFile(int step) const { return StepFileName(project, step); }
 
 QString TEarlierSteps::SideFile(int step) const { return StepSideFileName(project, step); }
+
+std::set<QString> TEarlierSteps::AsideNamesThere() const {
+  std::set<QString> names;
+  if (mark.isEmpty())
+    return names;
+  const QString ending = "." + mark;
+  for (const QString& name :
+       QFileInfo(project).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (name.startsWith('.') && name.endsWith(ending))
+      names.insert(name);
+  return names;
+}
 
 TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   TEarlierSteps steps;
@@ -209,6 +255,14 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
     if (stepFile != 0 && HoldsStepOf(projectName, step))
       steps.found.push_back({step, stepFile, FileIdentity(steps.SideFile(step))});
   }
+  // A mark none of whose hidden names stands in the folder now; each name is
+  // taken only while still free all the same.
+  if (!steps.found.empty())
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      steps.mark = RandomMark();
+      if (steps.AsideNamesThere().empty())
+        break;
+    }
   return steps;
 }
 
@@ -242,12 +296,50 @@ bool NotePlaceFree(const QString& path, size_t steps, QString& failure) {
   return true;
 }
 
+bool Move(const QString& from, const QString& to) {
+  return MoveToFreeName(Encoded(from).toStdString(), Encoded(to).toStdString());
+}
+
+// What a file that could not go back from its hidden name is told by, with
+// the system's reason.
+QString NotBack(const QString& file, const QString& hidden) {
+  const QString reason = SystemReason(errno);
+  return hidden + ": " + Text("не возвращен под имя") + " \"" + QFileInfo(file).fileName() + "\" (" + reason + ")";
+}
+
+void AddLine(QString& text, const QString& line) { text += (text.isEmpty() ? QString() : QString("\n")) + line; }
+
+// Puts the file of that identity aside at hidden back at its name, while the
+// name is free: a name that still holds the very file (a move made by a link,
+// cut short before the old name went) only loses the hidden one. False, the
+// file named in failure, when it could not go back.
+bool PutBack(const QString& file, const QString& hidden, uint64_t identity, QString& failure) {
+  if (identity == 0 || TEarlierSteps::FileIdentity(hidden) != identity)
+    return true;
+  if (TEarlierSteps::FileIdentity(file) == identity) {
+    unlink(Encoded(hidden).constData());
+    return true;
+  }
+  if (Move(hidden, file))
+    return true;
+  AddLine(failure, NotBack(file, hidden));
+  return false;
+}
+
+// Whether the file at path stores the step counter of step `step`, as the
+// write of that step leaves it.
+bool StoresStep(const QString& path, int step) {
+  const std::optional<int32_t> counter = ReadStoredStepCounter(Encoded(path).toStdString());
+  return counter && *counter == int64_t{step} + 1;
+}
+
 } // namespace
 
 bool TEarlierSteps::Replaceable(QString& failure) const {
   failure.clear();
   if (!NotePlaceFree(NoteName(project), found.size(), failure))
     return false;
+  // The permissions first: their refusal is told with nothing touched.
   const auto removable = [&failure](const QString& file) {
     const int refusal = RemovalRefusal(Encoded(file).constData());
     if (refusal != 0)
@@ -258,21 +350,36 @@ bool TEarlierSteps::Replaceable(QString& failure) const {
     if ((step.sideFile != 0 && !removable(SideFile(step.step))) ||
         (step.stepFile != 0 && !removable(StepFile(step.step))))
       return false;
-  return true;
+  if (found.empty())
+    return true;
+  // No file is written for the first step yet: a kill from here on leaves a
+  // note whose first step is not in place, and the next open puts back what
+  // is aside.
+  if (!WriteNote(0, failure))
+    return false;
+  bool whole = true;
+  const bool movable = MoveAside(true, failure, whole);
+  if (whole) {
+    FlushFolder(QFileInfo(project).path());
+    DropOwnNote();
+  }
+  return movable;
 }
 
-bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) const {
-  failure.clear();
+bool TEarlierSteps::WriteNote(uint64_t firstStepFile, QString& failure) const {
   const QString path = NoteName(project);
-  if (!NotePlaceFree(path, found.size(), failure))
-    return false;
-  const uint64_t written = FileIdentity(firstStepWritten);
-  if (written == 0) {
-    failure = firstStepWritten + ": " + SystemReason(errno);
+  // A replacement begun earlier and left unsettled (a file that could not go
+  // then) is known only to its note: the note of this one must not take its
+  // place.
+  QString pending;
+  if (!Settle(project, pending)) {
+    failure = path + ": " + Text("замена шагов прежнего расчета, начатая раньше, не завершена:") + "\n" + pending;
     return false;
   }
+  if (!NotePlaceFree(path, found.size(), failure))
+    return false;
   std::string note = std::string(kNoteTitle) + '\n' + std::string(kFirstWord) + ' ' + std::to_string(firstStep) + ' ' +
-                     Hex(written) + '\n';
+                     Hex(firstStepFile) + '\n' + std::string(kAsideWord) + ' ' + mark.toStdString() + '\n';
   for (const TFound& step : found)
     note += std::to_string(step.step) + ' ' + Hex(step.stepFile) + ' ' + Hex(step.sideFile) + '\n';
   try {
@@ -289,7 +396,115 @@ bool TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure) 
   return false;
 }
 
-void TEarlierSteps::Withdraw() const { DropNote(project); }
+bool TEarlierSteps::MoveAside(bool andBack, QString& failure, bool& earlierWhole) const {
+  earlierWhole = true;
+  struct TMoved {
+    QString file;
+    QString hidden;
+    uint64_t identity;
+  };
+  std::vector<TMoved> moved;
+  const auto aside = [&](const QString& file, uint64_t identity) {
+    // A file that is no longer the one found is not the series': it stays.
+    if (identity == 0 || FileIdentity(file) != identity)
+      return true;
+    const QString hidden = AsideName(file, mark);
+    if (!Move(file, hidden)) {
+      const QString reason = SystemReason(errno);
+      failure = file + ": " + reason;
+      return false;
+    }
+    // Another file put at the name between the look and the move is not the
+    // one found either: it goes straight back.
+    if (FileIdentity(hidden) != identity) {
+      if (Move(hidden, file))
+        return true;
+      failure = NotBack(file, hidden);
+      earlierWhole = false;
+      return false;
+    }
+    if (!andBack) {
+      moved.push_back({file, hidden, identity});
+      return true;
+    }
+    QString notBack;
+    if (PutBack(file, hidden, identity, notBack))
+      return true;
+    failure = notBack;
+    earlierWhole = false;
+    return false;
+  };
+  bool refused = false;
+  for (const TFound& step : found)
+    if (!aside(SideFile(step.step), step.sideFile) || !aside(StepFile(step.step), step.stepFile)) {
+      refused = true;
+      break;
+    }
+  if (!refused)
+    return true;
+  // Those moved go back, the last first, whatever else fails.
+  for (auto each = moved.rbegin(); each != moved.rend(); ++each)
+    if (!PutBack(each->file, each->hidden, each->identity, failure))
+      earlierWhole = false;
+  return false;
+}
+
+TEarlierSteps::TAnnounced TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure,
+                                                  bool& earlierWhole) const {
+  failure.clear();
+  earlierWhole = true;
+  const uint64_t written = FileIdentity(firstStepWritten);
+  if (written == 0) {
+    failure = firstStepWritten + ": " + SystemReason(errno);
+    return TAnnounced::NoteNotWritten;
+  }
+  if (!WriteNote(written, failure))
+    return TAnnounced::NoteNotWritten;
+  if (MoveAside(false, failure, earlierWhole))
+    return TAnnounced::Done;
+  // Nothing of the replacement is left to settle once all went back.
+  if (earlierWhole) {
+    FlushFolder(QFileInfo(project).path());
+    DropOwnNote();
+  }
+  return TAnnounced::Refused;
+}
+
+bool TEarlierSteps::MoveBack(QString& failure) const {
+  const std::set<QString> aside = AsideNamesThere();
+  const auto back = [&](const QString& file, uint64_t identity) {
+    const QString hidden = AsideName(file, mark);
+    return aside.count(QFileInfo(hidden).fileName()) == 0 || PutBack(file, hidden, identity, failure);
+  };
+  bool whole = true;
+  for (const TFound& step : found) {
+    whole = back(SideFile(step.step), step.sideFile) && whole;
+    whole = back(StepFile(step.step), step.stepFile) && whole;
+  }
+  return whole;
+}
+
+void TEarlierSteps::Withdraw() const {
+  // A first step that stayed in place all the same (the file it replaced
+  // could not go back) began the replacement: it is finished, not undone,
+  // by the next open or the next first step.
+  TNote note;
+  if (ReadNote(project, note) && note.mark == mark && note.firstStepFile != 0 &&
+      FileIdentity(StepFile(firstStep)) == note.firstStepFile)
+    return;
+  // No more than what this replacement moved: a note of another stays.
+  QString failure;
+  if (!MoveBack(failure))
+    return;
+  FlushFolder(QFileInfo(project).path());
+  DropOwnNote();
+}
+
+void TEarlierSteps::DropOwnNote() const {
+  TNote note;
+  if (ReadNote(project, note) && note.mark == mark)
+    unlink(Encoded(NoteName(project)).constData());
+}
 
 namespace {
 
@@ -306,35 +521,47 @@ void RemoveIfStill(const QString& path, uint64_t identity, QString& failure) {
 
 bool TEarlierSteps::Remove(QString& failure) const {
   failure.clear();
-  // One look at the folder: a step none of whose files is there costs no
-  // more, however many steps a note names.
+  // One look at the folder for the names of the steps and one for the hidden
+  // names: a step none of whose files is there costs no more, however many
+  // steps a note names.
   const std::vector<int> there = StepNumbersBeside(project, firstStep, true);
+  const std::set<QString> aside = AsideNamesThere();
   for (const TFound& step : found) {
-    if (!std::binary_search(there.begin(), there.end(), step.step))
-      continue;
-    const QString stepFile = StepFile(step.step);
-    const QString sideFile = SideFile(step.step);
-    const bool stepThere = step.stepFile != 0 && FileIdentity(stepFile) == step.stepFile;
-    const bool sideThere = step.sideFile != 0 && FileIdentity(sideFile) == step.sideFile;
-    // Gone already, or files of the new run in their place.
-    if (!stepThere && !sideThere)
-      continue;
+    // Where the step's files may stand: aside, and at their names (in a note
+    // of the earlier format, or where a move was cut short).
+    const bool atTheirNames = std::binary_search(there.begin(), there.end(), step.step);
+    const auto namesOf = [&](const QString& file) {
+      QStringList names;
+      if (atTheirNames)
+        names << file;
+      const QString hidden = AsideName(file, mark);
+      if (aside.count(QFileInfo(hidden).fileName()) != 0)
+        names << hidden;
+      return names;
+    };
+    const QStringList stepNames = namesOf(StepFile(step.step));
+    const QStringList sideNames = namesOf(SideFile(step.step));
     // Only files beside a step of this very project go, whatever the
     // identities say: another project merely named like a step ("run_0900.vzt"
-    // storing its own counter) and its lattice stay.
-    if (!HoldsStepOf(project, step.step))
+    // storing its own counter) and its lattice stay. Gone already, or files
+    // of the new run in its place: nothing of the step goes.
+    const auto isTheStep = [&](const QString& name) {
+      return FileIdentity(name) == step.stepFile && StoresStep(name, step.step);
+    };
+    if (step.stepFile == 0 || std::none_of(stepNames.begin(), stepNames.end(), isTheStep))
       continue;
     // The lattice first: a failure or a kill between the two leaves the step
     // file, which is still the project's step and goes at the next try.
-    if (sideThere)
-      RemoveIfStill(sideFile, step.sideFile, failure);
-    if (stepThere)
-      RemoveIfStill(stepFile, step.stepFile, failure);
+    if (step.sideFile != 0)
+      for (const QString& name : sideNames)
+        RemoveIfStill(name, step.sideFile, failure);
+    for (const QString& name : stepNames)
+      RemoveIfStill(name, step.stepFile, failure);
   }
   if (!failure.isEmpty())
     return false;
   FlushFolder(QFileInfo(project).path());
-  unlink(Encoded(NoteName(project)).constData());
+  DropOwnNote();
   return true;
 }
 
@@ -343,8 +570,11 @@ bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
   if (!ReadOwnNote(NoteName(projectName), text))
     return false;
   TNoteCursor cursor(text);
-  if (!cursor.Word(kNoteTitle, '\n') || !cursor.Word(kFirstWord, ' ') || !cursor.Step(note.firstStep, ' ') ||
-      !cursor.Identity(note.firstStepFile, '\n'))
+  const bool withMark = cursor.Word(kNoteTitle, '\n');
+  if ((!withMark && !cursor.Word(kEarlierNoteTitle, '\n')) || !cursor.Word(kFirstWord, ' ') ||
+      !cursor.Step(note.firstStep, ' ') || !cursor.Identity(note.firstStepFile, '\n'))
+    return false;
+  if (withMark && (!cursor.Word(kAsideWord, ' ') || !cursor.Mark(note.mark, '\n')))
     return false;
   // Room for as many steps as the text can hold at the shortest line, so
   // that the list is not copied as it grows.
@@ -363,26 +593,41 @@ bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
   return true;
 }
 
-void TEarlierSteps::FinishReplacement(const QString& projectName) {
+bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   TNote note;
   if (!ReadNote(projectName, note))
-    return;
+    return true;
   TEarlierSteps steps;
   steps.project = projectName;
   steps.firstStep = note.firstStep;
+  steps.mark = note.mark;
   steps.found = std::move(note.found);
   // The replacement began only when the very file the note names stands at
   // the first step's name; no file there (identity 0) is no beginning.
   const uint64_t firstStepFile = FileIdentity(steps.StepFile(steps.firstStep));
-  QString failure;
   if (firstStepFile != 0 && firstStepFile == note.firstStepFile)
-    steps.Remove(failure);
-  else
-    unlink(Encoded(NoteName(projectName)).constData());
+    return steps.Remove(failure);
+  if (!steps.MoveBack(failure))
+    return false;
+  FlushFolder(QFileInfo(projectName).path());
+  steps.DropOwnNote();
+  return true;
+}
+
+void TEarlierSteps::FinishReplacement(const QString& projectName) {
+  QString failure;
+  Settle(projectName, failure);
 }
 
 void TEarlierSteps::DropNote(const QString& projectName) {
   TNote note;
-  if (ReadNote(projectName, note))
-    unlink(Encoded(NoteName(projectName)).constData());
+  if (!ReadNote(projectName, note))
+    return;
+  // The files it moved aside are known to it alone: none is left hidden.
+  if (!note.mark.isEmpty()) {
+    QString failure;
+    if (Settle(projectName, failure))
+      return;
+  }
+  unlink(Encoded(NoteName(projectName)).constData());
 }

@@ -80,8 +80,8 @@ bool TFMain::AskForStepFiles(int firstStep) {
 }
 
 bool TFMain::EarlierStepsReplaceable(const TEarlierSteps& earlier) {
-  // Found only once the new first step is in place, a file that cannot go
-  // would leave the earlier series mixed with the new one.
+  // Found only once the new first step is written, a file that cannot go
+  // would leave the run without its steps after it computed.
   QString failure;
   if (earlier.Replaceable(failure))
     return true;
@@ -164,10 +164,10 @@ void TFMain::ReplaceEarlierSteps() {
   if (!FEarlierSteps || !FProjectFiles)
     return;
   const std::unique_ptr<TEarlierSteps> earlier = std::move(FEarlierSteps);
-  // A series mixed with what is left of the earlier one is not what the
-  // project asks for.
-  if (!FProjectFiles->RemoveEarlierSteps(*this, *earlier))
-    EndBatchRunWithoutSteps();
+  // The earlier files went aside before the first step went in place: a file
+  // that cannot be removed now is no longer at a step's name, so the series
+  // is the new run's alone and the run goes on (the removal says what is left).
+  FProjectFiles->RemoveEarlierSteps(*this, *earlier);
 }
 
 void TFMain::DeclineStepFiles(QMessageBox::Icon icon, const QString& why) {

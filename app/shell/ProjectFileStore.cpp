@@ -189,11 +189,14 @@ void ReportUnsavableValue(TFMain& main, const QString& path, const std::string& 
 // replaced goes back, so that the old pair is on disk as it was. Where that is
 // refused, the new lattice stays beside its place, where the next open of the
 // project takes it. The message says which pair the disk holds (notWritten:
-// the old one).
-void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject, const QString& notWritten) {
+// the old one). Once the old file is back, putBack puts back what the write
+// moved aside for it.
+void ReportUncommittedPair(TFMain& main, TFBitModel& model, TReplacedFile& oldProject, const QString& notWritten,
+                           const std::function<void()>& putBack) {
   const QString where = QString::fromStdString(model.SideFileName() + ": " + model.GetSideFileFailure());
   if (oldProject.Restore()) {
     model.DiscardSideFile();
+    putBack();
     ReportWriteFailure(main, where, notWritten);
   } else if (const std::string left = model.AbandonSideFile(); !left.empty()) {
     ReportWriteFailure(main, where,
@@ -649,13 +652,23 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   // place: a project the program saves is one it opens.
   std::string refusal;
   // The first step of a series that replaces an earlier one is noted, naming
-  // the very file written, before it goes in place.
+  // the very file written, and the earlier files are moved aside, before it
+  // goes in place.
   QString noteFailure;
+  auto announced = TEarlierSteps::TAnnounced::Done;
+  bool earlierWhole = true;
   TSaveFileStream::TBeforeMove announce;
   if (replacing)
     announce = [&](const std::string& written) {
-      return replacing->Announce(QString::fromStdString(written), noteFailure);
+      announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole);
+      return announced == TEarlierSteps::TAnnounced::Done;
     };
+  // A first step that does not stay in place gives the earlier files back
+  // their names before anything is told.
+  const auto putBackEarlier = [&] {
+    if (replacing && announced == TEarlierSteps::TAnnounced::Done)
+      replacing->Withdraw();
+  };
   const bool written = WriteProjectFile(
       name, main.StorageMode(),
       [&](TStream& body) {
@@ -694,6 +707,7 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   }
   if (!came.isEmpty()) {
     flags.Restore();
+    putBackEarlier();
     main.DeclineStepFiles(
         QMessageBox::Warning,
         TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation(main.BatchRunSetToClose()));
@@ -707,21 +721,29 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   }
   flags.Restore();
   if (written) {
-    ReportUncommittedPair(main, *bit, oldProject, notWritten);
+    ReportUncommittedPair(main, *bit, oldProject, notWritten, putBackEarlier);
     return false;
   }
+  putBackEarlier();
   if (!refusal.empty()) {
     ReportUnsavableValue(main, path, refusal);
     return false;
   }
-  // The replacement cannot be made safe against a kill: the run goes on as
-  // after "Нет", keeping the earlier series, and a batch run waits at no box.
+  // The replacement cannot be made safe against a kill, or the system will
+  // not let an earlier file go: the run goes on as after "Нет", keeping the
+  // earlier series, and a batch run waits at no box.
   if (!noteFailure.isEmpty()) {
+    const QString what =
+        announced == TEarlierSteps::TAnnounced::Refused
+            ? Text("Шаги прежнего расчета проекта") + " \"" + replacing->Project() + "\" " + Text("нельзя заменить:")
+            : Text("Ошибка записи в файл.");
+    const QString kept = earlierWhole ? Text(", файлы шагов прежнего расчета остались прежними.")
+                                      : Text(", файлы шагов прежнего расчета, не возвращенные под свои имена, "
+                                             "программа вернет при следующем открытии проекта.");
     main.DeclineStepFiles(
         QMessageBox::Critical,
-        Text("Ошибка записи в файл.") + "\n" + noteFailure + "\n" +
-            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) +
-            Text(", файлы шагов прежнего расчета остались прежними."));
+        what + "\n" + noteFailure + "\n" +
+            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) + kept);
     return false;
   }
   QString where = path;
@@ -779,7 +801,11 @@ bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& st
   QString failure;
   if (steps.Remove(failure))
     return true;
-  main.TellAboutRun(QMessageBox::Critical, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure);
+  // The earlier series is gone from its names already, whole: what is left
+  // is hidden, and its note has the next open remove it.
+  main.TellAboutRun(QMessageBox::Warning, Text("Файлы шагов прежнего расчета удалены не все:") + "\n" + failure + "\n" +
+                                              Text("Шаги нового расчета заменили их; оставшиеся файлы программа "
+                                                   "удалит при следующем открытии проекта."));
   return false;
 }
 

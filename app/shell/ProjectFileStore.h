@@ -57,8 +57,8 @@ public:
   bool HoldForStepFiles(TFMain& main, const QString& path) override;
   // A first step that replaces an earlier series, and the removal of that
   // series, are refused (the user told) unless this program holds the lock of
-  // the project whose steps they are; a note or a file that cannot be written
-  // or removed is told too.
+  // the project whose steps they are; a note that cannot be written, or a
+  // file that cannot be moved aside or removed, is told too.
   bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing,
                      const TFreeStepNames& place) override;
   bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;

@@ -21,13 +21,14 @@ public:
   virtual bool HoldForStepFiles(TFMain& main, const QString& path) = 0;
   // Writes a numbered step file of the open project. The first step of a
   // series that replaces the step files of an earlier run (replacing) notes
-  // so beside the project before it goes in place. Its names that place
+  // so beside the project and moves those files aside before it goes in
+  // place; where one cannot go, nothing changes and the series is declined. Its names that place
   // found free are taken only while still free: where a file came there
   // since, nothing is written and the series is declined, the student told.
   virtual bool WriteStepFile(TFMain& main, const QString& path, const TEarlierSteps* replacing,
                              const TFreeStepNames& place) = 0;
   // Removes the step files of an earlier run of the open project, which the
-  // new run's series has replaced.
+  // new run's series has replaced (they stand aside since its first step).
   virtual bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;
   // Loads the results of a step file into the open project.
   virtual bool LoadResultData(TFMain& main, const QString& path) = 0;

@@ -56,6 +56,11 @@ int LongestNameBeside(const QString& path) {
   names.push_back(FileNamePart(TProjectLock::LockFileName(project)));
   names.push_back(FileNamePart(TProjectLock::LockFileName(SideFileOf(project))));
   AddWithTemporary(names, QFile::encodeName(TEarlierSteps::NoteName(path)).toStdString(), TSiblingTempFile::Prefix);
+  // The hidden names an earlier series' step files and lattices are moved
+  // aside to while a new series replaces them.
+  const QString mark(TEarlierSteps::MarkLength, 'X');
+  for (const QString& step : {StepFileName(path, INT_MAX), StepSideFileName(path, INT_MAX)})
+    names.push_back(FileNamePart(QFile::encodeName(TEarlierSteps::AsideName(step, mark)).toStdString()));
   size_t longest = 0;
   for (const std::string& name : names)
     longest = std::max(longest, name.size());

@@ -402,6 +402,8 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
   return RenameFile(from, to) == 0 && SyncFolder(FolderOf(to)) == 0;
 }
 
+bool MoveToFreeName(const std::string& from, const std::string& to) { return RenameNoReplace(from, to) == 0; }
+
 namespace {
 
 // Six characters for a temporary name, as mkstemp makes them.

@@ -143,6 +143,10 @@ TFileCommitCalls SystemFileCommitCalls();
 // power cut; false (errno set) when either fails.
 bool MoveIntoPlace(const std::string& from, const std::string& to);
 
+// Renames from to to only while no file stands at to (false, errno EEXIST,
+// when one does), through the installed calls; the folder is not flushed.
+bool MoveToFreeName(const std::string& from, const std::string& to);
+
 // The file that a move into place replaces, kept under a second name beside
 // it ("~gfm." + its name + a unique suffix, a hard link, locked like the
 // temporary file of a save under way) until the save it belongs to is whole:

@@ -3,6 +3,7 @@
 // cannot be written as its project asks ends at once, leaving every file as
 // it was, with a status that tells the script it failed. A step write that
 // fails names the step file, in a box or on the error output.
+#include "support/ImmutableFile.h"
 #include "support/StepOwnerTest.h"
 
 #include "model/ThreadHold.h"
@@ -226,6 +227,119 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
   // No new step, and not a file of the earlier series removed or changed.
   EXPECT_TRUE(EverythingIn(shared) == before);
 }
+
+// --- an earlier series the system keeps ------------------------------------------
+
+// Why the system will not let a file of the earlier series go, though the
+// permissions would: no permission bit shows any of these.
+enum class TKeptBy {
+  ImmutableFile, // "chattr +i"
+  MountPoint,    // a file bound over the step's name, in a mount namespace of the run's own
+  UnmappedOwner, // another user's step in a shared folder, seen from a user namespace that maps no such user
+};
+
+struct TKeptCase {
+  const char* name;
+  TKeptBy by;
+  // The step whose file is kept, and the system's reason.
+  int step;
+  int reason;
+};
+
+class EarlierSeriesTheSystemKeeps : public StepOwnerTest, public ::testing::WithParamInterface<TKeptCase> {
+protected:
+  // The command that starts the program as the case needs: empty where the
+  // program starts by itself; unreachable says why where the machine cannot
+  // make what the case needs.
+  QStringList Runner(const QString& kept, QString& unreachable) {
+    QStringList prefix;
+    switch (GetParam().by) {
+    case TKeptBy::ImmutableFile:
+      if (!immutable.Set(kept))
+        unreachable = "no immutable file here: " + QString::fromLocal8Bit(std::strerror(errno));
+      return {};
+    case TKeptBy::MountPoint: {
+      // A copy of the step bound over it: the run finds the same step there.
+      const QString source = QDir(config.path()).filePath("bound.vzt");
+      if (!QFile::copy(kept, source)) {
+        unreachable = "the step could not be copied";
+        return {};
+      }
+      prefix = {"unshare", "-rm",  "sh", "-c", "mount --bind \"$1\" \"$2\" || exit 125; shift 2; exec \"$@\"",
+                "sh",      source, kept};
+      break;
+    }
+    case TKeptBy::UnmappedOwner: prefix = {"unshare", "-r"}; break;
+    }
+    QProcess probe;
+    probe.start(prefix[0], prefix.mid(1) + QStringList{"true"});
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+      unreachable = "no namespace of the test's own: " + probe.errorString() + " " +
+                    QString::fromLocal8Bit(probe.readAllStandardError());
+      return {};
+    }
+    return prefix + QStringList{KESTOVAR_PROGRAM_PATH};
+  }
+
+  QTemporaryDir config;
+  TImmutableFile immutable;
+};
+
+// Every permission would let the earlier series go, yet the system keeps one
+// of its files: a batch run set to close over its own earlier series learns
+// so before it computes (the file moved aside and straight back), and ends
+// with the failure status, naming the file and the system's reason. The
+// project's folder is as it was, byte for byte: no new step, no earlier file
+// removed, nothing left at a name of the program's own.
+TEST_P(EarlierSeriesTheSystemKeeps, EndsABatchRunBeforeItComputesLeavingTheFolderAsItWas) {
+  const TKeptCase& c = GetParam();
+  if (c.by != TKeptBy::MountPoint && geteuid() != 0)
+    GTEST_SKIP() << (c.by == TKeptBy::ImmutableFile ? "making a file immutable needs root"
+                                                    : "files of two users need root");
+  constexpr uid_t kUnmapped = 12345;
+  QString folder = dir.path();
+  if (c.by == TKeptBy::UnmappedOwner) {
+    // Shared, and no user the run's namespace maps owns it.
+    folder = Path("shared");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    ASSERT_EQ(chown(QFile::encodeName(folder).constData(), kUnmapped, kUnmapped), 0);
+  }
+  const QString project = QDir(folder).filePath("proj.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(1);
+  main->Actions().MISave->trigger();
+  // The batch run is another program: this one lets the project go.
+  main.reset();
+  const QString kept = StepFileName(project, c.step);
+  if (c.by == TKeptBy::UnmappedOwner) {
+    ASSERT_EQ(chown(QFile::encodeName(kept).constData(), kUnmapped, kUnmapped), 0);
+  }
+  QString unreachable;
+  const QStringList runner = Runner(kept, unreachable);
+  if (!unreachable.isEmpty())
+    GTEST_SKIP() << unreachable.toStdString();
+  const auto before = EverythingIn(folder);
+
+  const TProgramRun run = RunProgram({"-r", project}, config.path(), WaitTimeout, runner);
+  const QString& told = run.told;
+  ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("нельзя заменить:\n") + kept + ": " +
+                            QString::fromLocal8Bit(std::strerror(c.reason))))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << "it never computed: " << told.toStdString();
+  EXPECT_TRUE(EverythingIn(folder) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EarlierSeriesTheSystemKeeps,
+                         ::testing::Values(TKeptCase{"immutable step file", TKeptBy::ImmutableFile, 2, EPERM},
+                                           TKeptCase{"mount point at a step", TKeptBy::MountPoint, 1, EBUSY},
+                                           TKeptCase{"step of an owner the namespace does not map",
+                                                     TKeptBy::UnmappedOwner, 1, EPERM}),
+                         CaseName());
 
 // --- a step write that fails ---------------------------------------------------
 

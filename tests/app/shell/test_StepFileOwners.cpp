@@ -5,6 +5,7 @@
 // a replacement under way is read only as a note of this program's own, and
 // acted on only while the replacement it names truly began.
 #include "support/ProjectTestSupport.h"
+#include "support/ImmutableFile.h"
 #include "support/NoteFiles.h"
 #include "support/StepOwnerTest.h"
 #include "shell/actions/MainActions.h"
@@ -24,9 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <cstring>
+#include <cerrno>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,13 +267,31 @@ struct TStaleCase {
   bool afterTheFirstStep;
   // What happens to the folder before the project opens again.
   void (*then)(StepOwnerTest& test, const QString& folder, const QString& backup);
+  // The earlier files aside go back to their names, but for the first step,
+  // whose name a file holds: it stays aside, and so does the note that knows
+  // where it is. Else the replacement was finished before the open.
+  bool earlierBack;
 };
+
+// Every regular file in the folder, by its inode, but for the locks and what
+// the killed write of the new step left (which the open sweeps).
+std::set<ino_t> FilesByInode(const QString& folder) {
+  std::set<ino_t> inodes;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+    struct stat info {};
+    if (!name.endsWith(".lock") && !name.startsWith(TSiblingTempFile::Prefix) &&
+        lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &info) == 0)
+      inodes.insert(info.st_ino);
+  }
+  return inodes;
+}
 
 class StaleNote : public StepOwnerTest, public ::testing::WithParamInterface<TStaleCase> {};
 
 // A run over earlier steps killed at its first step leaves the note; what
-// happened since makes it describe nothing that is so: the next open drops
-// it and removes no file.
+// happened since makes it describe no replacement that is under way: the
+// next open removes no file and takes no file from a step's name; the
+// earlier files aside go back where their names are free.
 TEST_P(StaleNote, RemovesNothing) {
   const QString project = Path("run.vzt");
   ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 4));
@@ -291,38 +316,46 @@ TEST_P(StaleNote, RemovesNothing) {
     calls.messageAnswers = {QMessageBox::Yes};
     ASSERT_NO_FATAL_FAILURE(RunToPause());
   }
-  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+  const QString note = TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"));
+  ASSERT_TRUE(QFileInfo::exists(note));
   GetParam().then(*this, folder, backup);
   const std::map<std::string, ino_t> before = StepFileInodes(folder, "run");
+  const std::set<ino_t> filesBefore = FilesByInode(folder);
 
   Restart();
   calls.messages.clear();
   OpenFromMenu(QDir(folder).filePath("run.vzt"));
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
-  EXPECT_EQ(StepFileInodes(folder, "run"), before);
-  EXPECT_FALSE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+  const std::map<std::string, ino_t> after = StepFileInodes(folder, "run");
+  for (const auto& [name, inode] : before)
+    EXPECT_TRUE(after.count(name) && after.at(name) == inode) << name;
+  const std::set<ino_t> filesAfter = FilesByInode(folder);
+  EXPECT_TRUE(std::includes(filesAfter.begin(), filesAfter.end(), filesBefore.begin(), filesBefore.end()))
+      << "a file was removed";
+  for (const char* name : {"run_0001.vzt", "run_0002.vzt", "run_0003.vzt"})
+    EXPECT_EQ(QFileInfo::exists(QDir(folder).filePath(name)), GetParam().earlierBack) << name;
+  EXPECT_EQ(QFileInfo::exists(note), GetParam().earlierBack);
 }
 
 void PutBack(const QString& folder, const QString& from) {
   const QString first = QDir(folder).filePath("run_0000.vzt");
-  ASSERT_TRUE(QFile::remove(first));
+  ASSERT_TRUE(!QFileInfo::exists(first) || QFile::remove(first));
   ASSERT_TRUE(QFile::copy(from, first));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StaleNote,
-                         ::testing::Values(TStaleCase{"first step put back from a copy", false,
-                                                      [](StepOwnerTest&, const QString& folder, const QString& backup) {
-                                                        PutBack(folder, backup);
-                                                      }},
-                                           TStaleCase{"new first step replaced by another file", true,
-                                                      [](StepOwnerTest&, const QString& folder, const QString&) {
-                                                        PutBack(folder, QDir(folder).filePath("run_0002.vzt"));
-                                                      }},
-                                           TStaleCase{"saved over by another project", true,
-                                                      [](StepOwnerTest& test, const QString& folder, const QString&) {
-                                                        test.SaveAnotherOver(QDir(folder).filePath("run.vzt"));
-                                                      }}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleNote,
+    ::testing::Values(
+        TStaleCase{"first step put back from a copy", false,
+                   [](StepOwnerTest&, const QString& folder, const QString& backup) { PutBack(folder, backup); }, true},
+        TStaleCase{"new first step replaced by another file", true,
+                   [](StepOwnerTest&, const QString& folder, const QString& backup) { PutBack(folder, backup); }, true},
+        TStaleCase{"saved over by another project", true,
+                   [](StepOwnerTest& test, const QString& folder, const QString&) {
+                     test.SaveAnotherOver(QDir(folder).filePath("run.vzt"));
+                   },
+                   false}),
+    CaseName());
 
 struct TUnwritableCase {
   const char* name;
@@ -603,5 +636,334 @@ INSTANTIATE_TEST_SUITE_P(
                       TKilledWriteCase{"between the step file and its lattice", "run_0000.hex", true},
                       TKilledWriteCase{"before the step file, over an earlier series", "run_0000.vzt", false, true}),
     CaseName());
+
+// --- an earlier series replaced whole or not at all ---------------------------
+
+// The hidden files in the folder (the note of a replacement, the files it
+// moved aside), lock files aside.
+QStringList HiddenFilesIn(const QString& folder) {
+  QStringList hidden;
+  for (const QString& name :
+       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (name.startsWith('.') && !name.endsWith(".lock"))
+      hidden << name;
+  return hidden;
+}
+
+// Where the run over the earlier series of run.vzt (steps 0 to 2 with their
+// lattices; the new run writes step 0) is killed.
+enum class TKillAt {
+  AfterTheNote,           // before the first file goes aside
+  AmongTheMovesAside,     // two files aside, the others at their names
+  BeforeTheFirstStep,     // every earlier file aside
+  BeforeItsLattice,       // the new step file in place
+  BeforeTheRemoval,       // the new step and its lattice in place
+  InTheCheckBeforeTheRun, // a batch run's check: one file aside, before it goes back
+};
+
+struct TKillCase {
+  const char* name;
+  TKillAt at;
+  // The new first step was in place at the kill: only the new run's files
+  // are left; else the earlier series, whole.
+  bool newSeries;
+};
+
+class KilledReplacement : public StepOwnerTest, public ::testing::WithParamInterface<TKillCase> {};
+
+// The program killed at any instant of the replacement, the project opened
+// again: the earlier series is whole, or only the new run's files are left,
+// never a mix, and nothing hidden remains.
+TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
+  const TKillAt at = GetParam().at;
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
+  main->Actions().MISave->trigger();
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
+
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  const auto kill = [&] {
+    if (!QFileInfo::exists(folder))
+      KeepWhatAKillLeaves(dir.path(), folder);
+  };
+  const auto named = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
+  int movesAside = 0;
+  {
+    TCommitCallsScope scope({{},
+                             [&](const std::string& from, const std::string& to) {
+                               const QString name = named(to);
+                               if ((at == TKillAt::BeforeTheFirstStep && name == "run_0000.vzt") ||
+                                   (at == TKillAt::BeforeItsLattice && name == "run_0000.hex"))
+                                 kill();
+                               const int result = SystemCalls.rename(from, to);
+                               if (at == TKillAt::BeforeTheRemoval && name == "run_0000.hex")
+                                 kill();
+                               return result;
+                             },
+                             {},
+                             [&](const std::string& from, const std::string& to) {
+                               const bool aside = named(to).startsWith(".run_");
+                               movesAside += aside ? 1 : 0;
+                               if (aside && ((at == TKillAt::AfterTheNote && movesAside == 1) ||
+                                             (at == TKillAt::AmongTheMovesAside && movesAside == 3)))
+                                 kill();
+                               const int result = SystemCalls.renameNoReplace(from, to);
+                               if (aside && at == TKillAt::InTheCheckBeforeTheRun && movesAside == 1)
+                                 kill();
+                               return result;
+                             }});
+    if (at == TKillAt::InTheCheckBeforeTheRun) {
+      ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project));
+    } else {
+      calls.messageAnswers = {QMessageBox::Yes};
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+    }
+  }
+  ASSERT_TRUE(QFileInfo::exists(folder)) << "the kill point was never reached";
+  const QString killedProject = QDir(folder).filePath("run.vzt");
+  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(killedProject)));
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(killedProject);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  const std::map<std::string, ino_t> now = StepFileInodes(folder, "run");
+  if (GetParam().newSeries) {
+    EXPECT_TRUE(now.count("run_0000.vzt"));
+    for (const auto& [name, inode] : now) {
+      EXPECT_EQ(name.rfind("run_0000.", 0), 0u) << name << " of the earlier series";
+      EXPECT_NE(inode, earlier.at(name)) << name << " of the earlier series";
+    }
+  } else {
+    EXPECT_EQ(now, earlier);
+  }
+  EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KilledReplacement,
+                         ::testing::Values(TKillCase{"after the note", TKillAt::AfterTheNote, false},
+                                           TKillCase{"among the moves aside", TKillAt::AmongTheMovesAside, false},
+                                           TKillCase{"before the first step", TKillAt::BeforeTheFirstStep, false},
+                                           TKillCase{"before its lattice", TKillAt::BeforeItsLattice, true},
+                                           TKillCase{"before the removal", TKillAt::BeforeTheRemoval, true},
+                                           TKillCase{"in the check before a batch run", TKillAt::InTheCheckBeforeTheRun,
+                                                     false}),
+                         CaseName());
+
+// What keeps the new series from replacing the earlier one, if anything.
+enum class TKeptBy {
+  Nothing,
+  BusyStep,      // the system answers the move of step 1 as for a mount point
+  ImmutableStep, // step 1 is immutable ("chattr +i")
+  NameOfNewStep, // the new first step cannot take its name (a medium turned read-only)
+};
+
+struct TWindowRunCase {
+  const char* name;
+  TKeptBy by;
+  // The step whose file the message names after its heading, with the
+  // system's reason, and how the message ends.
+  int step;
+  const char* heading;
+  int reason;
+  const char* ending;
+};
+
+class WindowRunOverAnEarlierSeries : public StepOwnerTest, public ::testing::WithParamInterface<TWindowRunCase> {};
+
+// "Старт" over an earlier series asks its question. After "Да" the new
+// series replaces it whole: none of its files is left, at its names or
+// hidden. Where the system will not let one of them go, or the new first
+// step cannot go in place, the run goes on saying which file and why, and
+// the earlier series stays whole.
+TEST_P(WindowRunOverAnEarlierSeries, ReplacesItWholeOrNotAtAll) {
+  const TWindowRunCase& c = GetParam();
+  if (c.by == TKeptBy::ImmutableStep && geteuid() != 0)
+    GTEST_SKIP() << "making a file immutable needs root";
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->Actions().MISave->trigger();
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  const QString named = StepFileName(project, c.step);
+  TImmutableFile immutable;
+  if (c.by == TKeptBy::ImmutableStep && !immutable.Set(named))
+    GTEST_SKIP() << "no immutable file here: " << std::strerror(errno);
+  const std::string refused = QFile::encodeName(named).toStdString();
+  const auto refuse = [&](const std::string& path, TKeptBy by) {
+    errno = c.reason;
+    return c.by == by && path == refused;
+  };
+  TCommitCallsScope scope({{},
+                           [&](const std::string& from, const std::string& to) {
+                             return refuse(to, TKeptBy::NameOfNewStep) ? -1 : SystemCalls.rename(from, to);
+                           },
+                           {},
+                           [&](const std::string& from, const std::string& to) {
+                             return refuse(from, TKeptBy::BusyStep) ? -1 : SystemCalls.renameNoReplace(from, to);
+                           }});
+  calls.messages.clear();
+  calls.messageAnswers = {QMessageBox::Yes};
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+
+  ASSERT_FALSE(calls.messages.empty());
+  EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Yes | QMessageBox::No) << "the question";
+  const std::map<std::string, ino_t> now = StepFileInodes(dir.path(), "run");
+  if (c.by == TKeptBy::Nothing) {
+    EXPECT_EQ(calls.messages.size(), 1u) << Messages().toStdString();
+    EXPECT_TRUE(now.count("run_0000.vzt"));
+    for (const auto& [name, inode] : now) {
+      EXPECT_EQ(name.rfind("run_0000.", 0), 0u) << name << " of the earlier series";
+      EXPECT_NE(inode, earlier.at(name)) << name << " of the earlier series";
+    }
+  } else {
+    ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+    const QString& told = calls.messages[1].text;
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.heading) + "\n" + named + ": " +
+                              QString::fromLocal8Bit(std::strerror(c.reason))))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QString::fromUtf8(c.ending))) << told.toStdString();
+    EXPECT_EQ(now, earlier);
+  }
+  EXPECT_TRUE(HiddenFilesIn(dir.path()).isEmpty()) << HiddenFilesIn(dir.path()).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowRunOverAnEarlierSeries,
+    ::testing::Values(TWindowRunCase{"nothing kept", TKeptBy::Nothing, 0, "", 0, ""},
+                      TWindowRunCase{"a step the system keeps busy", TKeptBy::BusyStep, 1, "нельзя заменить:", EBUSY,
+                                     "Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."},
+                      TWindowRunCase{"an immutable step", TKeptBy::ImmutableStep, 1, "нельзя заменить:", EPERM,
+                                     "Расчет идет без записи шагов, файлы шагов прежнего расчета остались прежними."},
+                      TWindowRunCase{"the new first step kept from its name", TKeptBy::NameOfNewStep, 0,
+                                     "Ошибка записи в файл.", EROFS,
+                                     "Шаг расчета \"run_0000.vzt\" не записан, файлы на диске остались прежними."}),
+    CaseName());
+
+struct TLeftAsideCase {
+  const char* name;
+  bool commandLine; // "-r" set to close when stopped, else "Старт" and "Да"
+};
+
+class FileLeftAside : public StepOwnerTest, public ::testing::WithParamInterface<TLeftAsideCase> {};
+
+// An earlier file that the system keeps once it is aside (made immutable
+// there) cannot be removed: the new series stands all the same, whole, and
+// the run goes on (a batch run ends well), naming the file that is left; the
+// note stays with it, and the next open of the project removes it.
+TEST_P(FileLeftAside, IsRemovedAtTheNextOpen) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "making a file immutable needs root";
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(GetParam().commandLine ? 1 : 0);
+  main->Actions().MISave->trigger();
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  const std::string step1 = QFile::encodeName(StepFileName(project, 1)).toStdString();
+  std::optional<TImmutableFile> immutable;
+  QString aside;
+  bool kept = false;
+  int refusal = 0;
+  QString told;
+  // A batch run's check before it computes moves the file aside and back
+  // once first.
+  int moves = GetParam().commandLine ? 2 : 1;
+  {
+    TCommitCallsScope scope({{}, {}, {}, [&](const std::string& from, const std::string& to) {
+                               const int result = SystemCalls.renameNoReplace(from, to);
+                               if (result == 0 && from == step1 && --moves == 0) {
+                                 aside = QString::fromStdString(to);
+                                 kept = immutable.emplace().Set(aside);
+                                 refusal = kept ? 0 : errno;
+                               }
+                               return result;
+                             }});
+    if (GetParam().commandLine) {
+      ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    } else {
+      calls.messageAnswers = {QMessageBox::Yes};
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+      told = calls.messages[1].text;
+    }
+  }
+  ASSERT_FALSE(aside.isEmpty()) << "the earlier step never went aside: " << told.toStdString();
+  if (!kept)
+    GTEST_SKIP() << "no immutable file here: " << std::strerror(refusal);
+  EXPECT_TRUE(told.contains(QString::fromUtf8("удалены не все:\n") + aside + ": " +
+                            QString::fromLocal8Bit(std::strerror(EPERM))))
+      << told.toStdString();
+  EXPECT_EQ(main->ExitStatus(), 0);
+  // The run's series, a step at its end too where the run closes.
+  const std::map<std::string, ino_t> now = StepFileInodes(dir.path(), "run");
+  EXPECT_TRUE(now.count("run_0000.vzt"));
+  for (const auto& [name, inode] : earlier)
+    EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const auto& each) { return each.second == inode; }))
+        << name << " of the earlier series";
+  const QString note = TEarlierSteps::NoteName(project);
+  QStringList left = {QFileInfo(aside).fileName(), QFileInfo(note).fileName()};
+  left.sort();
+  QStringList hidden = HiddenFilesIn(dir.path());
+  hidden.sort();
+  EXPECT_EQ(hidden, left);
+
+  immutable.reset();
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(project);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  EXPECT_EQ(StepFileInodes(dir.path(), "run"), now);
+  EXPECT_TRUE(HiddenFilesIn(dir.path()).isEmpty()) << HiddenFilesIn(dir.path()).join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileLeftAside,
+                         ::testing::Values(TLeftAsideCase{"start and yes", false},
+                                           TLeftAsideCase{"command line", true}),
+                         CaseName());
+
+struct TEarlierFormatCase {
+  const char* name;
+  // The new first step the note names is the file at its name.
+  bool firstStepInPlace;
+};
+
+class NoteOfTheEarlierFormat : public StepOwnerTest, public ::testing::WithParamInterface<TEarlierFormatCase> {};
+
+// A note that an earlier build wrote names no hidden names: its files were
+// removed at their own names. The open still acts on it as that build did:
+// with its first step in place the rest of the earlier series goes, else
+// the note goes, removing nothing.
+TEST_P(NoteOfTheEarlierFormat, IsFinishedOrDroppedAsBefore) {
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(ProjectWithSteps(project, 4));
+  main->MINewClick();
+  const QString firstStep = StepFileName(project, 0);
+  std::string text = NoteHead(0, GetParam().firstStepInPlace ? TEarlierSteps::FileIdentity(firstStep) : 1);
+  for (int k = 3; k >= 1; --k)
+    text += NoteLine(project, k);
+  const QString note = TEarlierSteps::NoteName(project);
+  WriteText(note, text);
+  ASSERT_EQ(chmod(QFile::encodeName(note).constData(), 0600), 0);
+  const std::map<std::string, ino_t> before = StepFileInodes(dir.path(), "run");
+  ASSERT_TRUE(before.count("run_0003.vzt"));
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(project);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  std::map<std::string, ino_t> expected = before;
+  if (GetParam().firstStepInPlace)
+    for (auto each = expected.begin(); each != expected.end();)
+      each = each->first.rfind("run_0000.", 0) == 0 ? std::next(each) : expected.erase(each);
+  EXPECT_EQ(StepFileInodes(dir.path(), "run"), expected);
+  EXPECT_FALSE(QFileInfo::exists(note));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoteOfTheEarlierFormat,
+                         ::testing::Values(TEarlierFormatCase{"first step in place", true},
+                                           TEarlierFormatCase{"first step not the one named", false}),
+                         CaseName());
 
 } // namespace stepowners

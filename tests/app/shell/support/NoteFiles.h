@@ -33,7 +33,9 @@ inline std::string Hex16(uint64_t value) {
   return text;
 }
 
-// The title and the line of the new series' first step.
+// The title and the line of the new series' first step, as the notes of
+// earlier builds have them: they name no hidden names, their files were
+// removed at their own names.
 inline std::string NoteHead(int firstStep, uint64_t firstStepFile) {
   return "Kestovar step series 1\nfirst " + std::to_string(firstStep) + " " + Hex16(firstStepFile) + "\n";
 }
