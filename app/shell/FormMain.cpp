@@ -71,6 +71,8 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
   setObjectName("FMain");
   setMinimumSize(300, 200);
   TSettingsGuard::InstallReporter(this, [this](const QString& text) { TellAboutSettings(text); });
+  // A batch run is one from its start, before its open says it is unattended.
+  InstallNobodyToAnswer(this, [this] { return FUnattendedRun || FStartRun; });
   resize(800, 600);
 
   TStartOptions start = ParseStartOptions(arguments);
@@ -110,6 +112,7 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
 
 TFMain::~TFMain() {
   TSettingsGuard::RemoveReporter(this);
+  RemoveNobodyToAnswer(this);
   qApp->removeEventFilter(this);
   CloseProject();
   // The items go with this object, before the window's widgets: nothing may
