@@ -406,7 +406,7 @@ void TFMain::FormActivate() {
     // its status tells the script that started it.
     FCloseAtStart = false;
     FUnattendedRun = true;
-    EndBatchRunFailed(Text("Файл проекта не найден:") + "\n" + FStartProject + "\n" +
+    EndBatchRunFailed(Text("Файл проекта не найден:") + "\n" + StartProjectPath() + "\n" +
                       Text("Расчет не запущен; программа закрывается с ошибкой."));
   }
   if (FStartProjectFound) {
@@ -417,6 +417,12 @@ void TFMain::FormActivate() {
     FHasRecentList = true;
     AddRecentProject(QString());
   }
+}
+
+QString TFMain::StartProjectPath() const {
+  const QFileInfo file(FStartProject);
+  const QString resolved = file.canonicalFilePath();
+  return resolved.isEmpty() ? file.absoluteFilePath() : resolved;
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

@@ -223,6 +223,9 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
   EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
   EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << told.toStdString();
+  // Read at a shell: what can be done there, not the window's command.
+  EXPECT_TRUE(told.contains(QString::fromUtf8("запустите расчет копии"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("Сохранить как"))) << told.toStdString();
   // No new step, and not a file of the earlier series removed or changed.
   EXPECT_TRUE(EverythingIn(shared) == before);
 }

@@ -31,6 +31,7 @@
 
 #include "../../support/AllocationMeter.h"
 #include "../../support/CaseName.h"
+#include "../../support/ImmutableFile.h"
 #include "../../support/LzhBomb.h"
 
 #include <QDateTime>
@@ -56,10 +57,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <map>
 #include <random>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1394,40 +1393,6 @@ int Refuse(int error) {
 }
 
 QString SystemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-// A file made immutable, as "chattr +i" makes it, until the object goes.
-class TImmutableFile {
-public:
-  ~TImmutableFile() {
-    if (!path.isEmpty())
-      SetFlag(path, false);
-  }
-  // False (errno set) where the file system or the user may not.
-  bool Set(const QString& file) {
-    if (!SetFlag(file, true))
-      return false;
-    path = file;
-    return true;
-  }
-
-private:
-  static bool SetFlag(const QString& file, bool on) {
-    const int fd = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-      return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return done;
-  }
-  QString path;
-};
 
 // The lattice of a save cannot replace the old one after the project file
 // went in place (the rename fails, or the old lattice is immutable). The
