@@ -6,6 +6,9 @@ namespace {
 
 TModalCalls* InstalledCalls = nullptr;
 
+const void* NobodyToAnswerOwner = nullptr;
+std::function<bool()> NobodyToAnswerQuery;
+
 } // namespace
 
 TModalCalls& ModalCalls() {
@@ -14,6 +17,20 @@ TModalCalls& ModalCalls() {
 }
 
 void SetModalCalls(TModalCalls* calls) { InstalledCalls = calls; }
+
+bool NobodyToAnswer() { return NobodyToAnswerQuery && NobodyToAnswerQuery(); }
+
+void InstallNobodyToAnswer(const void* owner, std::function<bool()> query) {
+  NobodyToAnswerOwner = owner;
+  NobodyToAnswerQuery = std::move(query);
+}
+
+void RemoveNobodyToAnswer(const void* owner) {
+  if (NobodyToAnswerOwner != owner)
+    return;
+  NobodyToAnswerOwner = nullptr;
+  NobodyToAnswerQuery = nullptr;
+}
 
 QStringList TModalCalls::OpenFileNames(QWidget* parent, const QString& folder, const QString& filter) {
   const QString file = OpenFileName(parent, folder, filter);

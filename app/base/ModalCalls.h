@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -81,6 +82,15 @@ public:
 TModalCalls& ModalCalls();
 // Installs the calls (null restores Qt's own); the caller keeps ownership.
 void SetModalCalls(TModalCalls* calls);
+
+// Whether a box would wait for nobody: the program runs a batch run, whose
+// messages go to the error output and which nobody watches. What is only
+// worth a box to someone watching the windows is then left unsaid. The main
+// window answers while it is installed (owner: itself); without it somebody
+// is always there.
+bool NobodyToAnswer();
+void InstallNobodyToAnswer(const void* owner, std::function<bool()> query);
+void RemoveNobodyToAnswer(const void* owner);
 
 // The box most failures show: the text as a critical message under "Ошибка",
 // with an OK button.

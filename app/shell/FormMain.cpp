@@ -71,6 +71,8 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
   setObjectName("FMain");
   setMinimumSize(300, 200);
   TSettingsGuard::InstallReporter(this, [this](const QString& text) { TellAboutSettings(text); });
+  // A batch run is one from its start, before its open says it is unattended.
+  InstallNobodyToAnswer(this, [this] { return FUnattendedRun || FStartRun; });
   resize(800, 600);
 
   TStartOptions start = ParseStartOptions(arguments);
@@ -110,6 +112,7 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
 
 TFMain::~TFMain() {
   TSettingsGuard::RemoveReporter(this);
+  RemoveNobodyToAnswer(this);
   qApp->removeEventFilter(this);
   CloseProject();
   // The items go with this object, before the window's widgets: nothing may
@@ -403,7 +406,7 @@ void TFMain::FormActivate() {
     // its status tells the script that started it.
     FCloseAtStart = false;
     FUnattendedRun = true;
-    EndBatchRunFailed(Text("Файл проекта не найден:") + "\n" + FStartProject + "\n" +
+    EndBatchRunFailed(Text("Файл проекта не найден:") + "\n" + StartProjectPath() + "\n" +
                       Text("Расчет не запущен; программа закрывается с ошибкой."));
   }
   if (FStartProjectFound) {
@@ -414,6 +417,12 @@ void TFMain::FormActivate() {
     FHasRecentList = true;
     AddRecentProject(QString());
   }
+}
+
+QString TFMain::StartProjectPath() const {
+  const QFileInfo file(FStartProject);
+  const QString resolved = file.canonicalFilePath();
+  return resolved.isEmpty() ? file.absoluteFilePath() : resolved;
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {

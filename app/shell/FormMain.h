@@ -8,6 +8,7 @@
 #include "model/ModelHost.h"
 #include "shell/MainStates.h"
 #include "shell/ProjectChangeWatch.h"
+#include "shell/ShellAdvice.h"
 #include "shell/StartOptions.h"
 
 #include <QElapsedTimer>
@@ -282,6 +283,9 @@ public:
   // A batch run, or the open of its project: what it must tell goes to the
   // error output.
   bool UnattendedRun() const { return FUnattendedRun; }
+  // Who reads what the project's files and runs tell now, and so what they
+  // can be advised to do.
+  TAdviceReader AdviceReader() const { return FUnattendedRun ? TAdviceReader::Shell : TAdviceReader::Window; }
 
   // The calculation settings of the open project in the options dialog.
   void MIOptionsClick();
@@ -464,6 +468,9 @@ private:
   bool EndBatchRunOnError(const QString& error);
   // What becomes of a batch run that ends failed now, as its last sentence.
   QString BatchRunEnding() const;
+  // The project of the command line by the full path its open names it by
+  // (links resolved), where a batch run's lines name it.
+  QString StartProjectPath() const;
   // SaveStep without what a failure means for a batch run.
   bool WriteNextStep();
   int FExitStatus = 0;

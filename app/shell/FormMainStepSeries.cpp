@@ -49,7 +49,7 @@ bool TFMain::AskForStepFiles(int firstStep) {
   // program's to replace: the run goes without step files rather than over them.
   const TStepSeriesInTheWay inTheWay = TStepSeriesInTheWay::Find(FProjectFileName, firstStep, *earlier);
   if (!inTheWay.IsEmpty()) {
-    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation(BatchRunSetToClose()));
+    TellAboutRun(QMessageBox::Warning, inTheWay.Explanation(BatchRunSetToClose(), AdviceReader()));
     return false;
   }
   if (earlier->IsEmpty())
@@ -85,12 +85,11 @@ bool TFMain::EarlierStepsReplaceable(const TEarlierSteps& earlier) {
   QString failure;
   if (earlier.Replaceable(failure))
     return true;
-  TellAboutRun(QMessageBox::Critical,
-               Text("Шаги прежнего расчета проекта") + " \"" + FProjectFileName + "\" " + Text("нельзя заменить:") +
-                   "\n" + failure + "\n" + Text("Чтобы не смешать их с шагами нового расчета, расчет не запускается.") +
-                   "\n" +
-                   Text("Уберите шаги прежнего расчета из папки проекта или сохраните проект под другим именем "
-                        "(\"Сохранить как\")."));
+  TellAboutRun(QMessageBox::Critical, Text("Шаги прежнего расчета проекта") + " \"" + FProjectFileName + "\" " +
+                                          Text("нельзя заменить:") + "\n" + failure + "\n" +
+                                          Text("Чтобы не смешать их с шагами нового расчета, расчет не запускается.") +
+                                          "\n" + Text("Переместите шаги прежнего расчета из папки проекта или") + " " +
+                                          RunACopyAdvice(FProjectFileName, TCopyPlace::OtherName) + ".");
   return false;
 }
 
@@ -103,7 +102,7 @@ bool TFMain::StepPlaceIsFree(int step, TFreeStepNames& place) {
     return true;
   // Said once: the series goes on declined, so no later autosave point comes here.
   FEarlierSteps.reset();
-  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation(BatchRunSetToClose()));
+  DeclineStepFiles(QMessageBox::Warning, inTheWay.Explanation(BatchRunSetToClose(), AdviceReader()));
   return false;
 }
 
@@ -147,7 +146,7 @@ bool TFMain::EndBatchRunOnError(const QString& error) {
 
 QString TFMain::BatchRunEnding() const {
   if (!FModel)
-    return Text("Проект") + " \"" + FStartProject + "\" " +
+    return Text("Проект") + " \"" + StartProjectPath() + "\" " +
            Text("не открыт, расчет не запущен; программа закрывается с ошибкой.");
   return Text("Расчет проекта") + " \"" + FProjectFileName + "\" " +
          (ModelEditable() ? Text("не запущен") : Text("прекращен")) + Text("; программа закрывается с ошибкой.");

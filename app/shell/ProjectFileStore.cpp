@@ -12,6 +12,7 @@
 #include "shell/ProjectBodyBounds.h"
 #include "shell/OwnFiles.h"
 #include "shell/ProjectLock.h"
+#include "shell/ShellAdvice.h"
 #include "shell/StepFiles.h"
 #include "shell/StepSeriesInTheWay.h"
 #include "shell/Projectfile.h"
@@ -259,10 +260,12 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
 // A project opened where no lock can be held cannot be saved there: said when
 // it opens, not at the first save after a long run.
 void ReportUnguarded(TFMain& main, const QString& path, const std::string& why) {
-  main.TellAboutRun(QMessageBox::Warning,
-                    Text("Проект") + " \"" + path + "\" " + Text("нельзя сохранить на этом месте: ") +
-                        QString::fromStdString(why) + "\n" +
-                        Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\")."));
+  const QString advice = main.AdviceReader() == TAdviceReader::Shell
+                             ? RunACopySentence(path, TCopyPlace::OtherFolder)
+                             : Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\").");
+  main.TellAboutRun(QMessageBox::Warning, Text("Проект") + " \"" + path + "\" " +
+                                              Text("нельзя сохранить на этом месте: ") + QString::fromStdString(why) +
+                                              "\n" + advice);
 }
 
 // Whether a side file of the project or of one of its step files ("run.hex",
@@ -708,9 +711,8 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   if (!came.isEmpty()) {
     flags.Restore();
     putBackEarlier();
-    main.DeclineStepFiles(
-        QMessageBox::Warning,
-        TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came).Explanation(main.BatchRunSetToClose()));
+    main.DeclineStepFiles(QMessageBox::Warning, TStepSeriesInTheWay::CameDuringRun(main.StepBaseName(), came)
+                                                    .Explanation(main.BatchRunSetToClose(), main.AdviceReader()));
     return false;
   }
   if (written && !sideFailed) {
@@ -773,8 +775,10 @@ bool TProjectFileStore::HoldForStepFiles(TFMain& main, const QString& path) {
   QString notWritten = Text("Шаг расчета не записан: ") + path;
   // A batch run set to close does not go on: it ends, and says so.
   if (main.CalcState() == CalcRunning && !main.BatchRunSetToClose())
-    notWritten += "\n" + Text("Расчет продолжается без записи шагов; чтобы записывать их, приостановите расчет и "
-                              "сохраните проект в другом месте (\"Сохранить как\").");
+    notWritten += "\n" + Text("Расчет продолжается без записи шагов; чтобы записывать их,") + " " +
+                  (main.AdviceReader() == TAdviceReader::Shell
+                       ? RunACopyAdvice(project, TCopyPlace::OtherFolder) + "."
+                       : Text("приостановите расчет и сохраните проект в другом месте (\"Сохранить как\")."));
   const TProjectLockTaken taken = LockProject(main, project, TLockUse::Write, notWritten);
   if (taken.refused)
     return false;

@@ -98,7 +98,7 @@ QString TStepSeriesInTheWay::Kind() const {
   return Text("файлы и папки");
 }
 
-QString TStepSeriesInTheWay::Explanation(bool runEnds) const {
+QString TStepSeriesInTheWay::Explanation(bool runEnds, TAdviceReader reader) const {
   const bool one = files.size() == 1;
   const bool onlyFolders = folders == files.size();
   const QString named = Kind() + " " + (one ? Text("с именем его шага") : Text("с именами его шагов"));
@@ -129,7 +129,11 @@ QString TStepSeriesInTheWay::Explanation(bool runEnds) const {
   const QString over = !one ? Text("поверх них") : onlyFolders ? Text("поверх нее") : Text("поверх него");
   lines << (one ? Text("Чтобы не записать шаг") : Text("Чтобы не записать шаги")) + " " + over + ", " + outcome;
   const QString these = !one ? Text("эти") + " " + Kind() : onlyFolders ? Text("эту папку") : Text("этот файл");
-  lines << Text("Уберите") + " " + these + " " + Text("из папки проекта") + " " +
-               Text("или сохраните проект под другим именем (\"Сохранить как\").");
+  if (reader == TAdviceReader::Shell)
+    lines << Text("Переместите") + " " + these + " " + Text("из папки проекта или") + " " +
+                 RunACopyAdvice(project, TCopyPlace::OtherName) + ".";
+  else
+    lines << Text("Уберите") + " " + these + " " + Text("из папки проекта") + " " +
+                 Text("или сохраните проект под другим именем (\"Сохранить как\").");
   return lines.join('\n');
 }

@@ -13,6 +13,8 @@
 // beside any step, so that a run learns of it before it computes; one that
 // comes there during the run fails that step's write, which says so.
 
+#include "shell/ShellAdvice.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,8 +47,8 @@ public:
   // What the student is told: which files stand in the way (the first few
   // and how many in all), that the run goes without step files so as not
   // to write over them (with runEnds: that it ends instead), and what to do
-  // about it.
-  QString Explanation(bool runEnds = false) const;
+  // about it, as the reader can.
+  QString Explanation(bool runEnds = false, TAdviceReader reader = TAdviceReader::Window) const;
 
 private:
   // Whether anything stands at the name, a folder included.

@@ -139,6 +139,11 @@ void TFmCubuiqe::RenderGL() {
 void TFmCubuiqe::ReportGLError(const QString& reason) {
   UseGL = false;
   GLFellBack = true;
+  // A batch run draws for nobody: it goes on without OpenGL as the window
+  // does after the box, which there would wait for ever (on a machine without
+  // a display no context can be made at all).
+  if (NobodyToAnswer())
+    return;
   ModalCalls().Message(nullptr, QMessageBox::Information, QStringLiteral("GetLastError"), reason, QMessageBox::Ok);
 }
 

@@ -3,7 +3,7 @@
 // cannot be written as its project asks ends at once, leaving every file as
 // it was, with a status that tells the script it failed. A step write that
 // fails names the step file, in a box or on the error output.
-#include "support/ImmutableFile.h"
+#include "../../support/ImmutableFile.h"
 #include "support/StepOwnerTest.h"
 
 #include "model/ThreadHold.h"
@@ -224,6 +224,9 @@ TEST_F(StepOwnerTest, ABatchRunWhoseEarlierStepsCannotBeRemovedEndsFailed) {
   EXPECT_TRUE(told.contains(QString::fromLocal8Bit(std::strerror(EPERM)))) << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
   EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << told.toStdString();
+  // Read at a shell: what can be done there, not the window's command.
+  EXPECT_TRUE(told.contains(QString::fromUtf8("запустите расчет копии"))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("Сохранить как"))) << told.toStdString();
   // No new step, and not a file of the earlier series removed or changed.
   EXPECT_TRUE(EverythingIn(shared) == before);
 }

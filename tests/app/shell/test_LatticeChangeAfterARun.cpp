@@ -257,13 +257,13 @@ protected:
   TDialogScope<TFParam> param{FParam};
 };
 
-struct TLatticeCase {
+struct TLatticeChangeCase {
   const char* name;
   int nodesX;      // typed for the 25 nodes along x of the needle lab
   bool widerCells; // the cell size along x typed twice as large
 };
 
-class LatticeChangeAfterARun : public LatticeChangeTest, public ::testing::WithParamInterface<TLatticeCase> {};
+class LatticeChangeAfterARun : public LatticeChangeTest, public ::testing::WithParamInterface<TLatticeChangeCase> {};
 
 // The needle lab with a 3D view, run until it stopped, gets another lattice
 // in "Параметры модели ...": the view shows the new box, with the tree only
@@ -271,7 +271,7 @@ class LatticeChangeAfterARun : public LatticeChangeTest, public ::testing::WithP
 // "Сохранить" says nothing, and the project opens again in a fresh program
 // without a word.
 TEST_P(LatticeChangeAfterARun, SavesAProjectThatOpensAndTheViewShowsTheNewLattice) {
-  const TLatticeCase& c = GetParam();
+  const TLatticeChangeCase& c = GetParam();
   const QString project = Path("needle-lab.vzt");
   ASSERT_NO_FATAL_FAILURE(RunNeedleLabToItsStop(project));
   const int32_t tree = DrawnBy(*View()).segments;
@@ -297,10 +297,10 @@ TEST_P(LatticeChangeAfterARun, SavesAProjectThatOpensAndTheViewShowsTheNewLattic
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LatticeChangeAfterARun,
-                         ::testing::Values(TLatticeCase{"25 to 50 nodes", 50, false},
-                                           TLatticeCase{"25 to 29 nodes", 29, false},
-                                           TLatticeCase{"25 to 21 nodes", 21, false},
-                                           TLatticeCase{"cells twice as wide", 25, true}),
+                         ::testing::Values(TLatticeChangeCase{"25 to 50 nodes", 50, false},
+                                           TLatticeChangeCase{"25 to 29 nodes", 29, false},
+                                           TLatticeChangeCase{"25 to 21 nodes", 21, false},
+                                           TLatticeChangeCase{"cells twice as wide", 25, true}),
                          CaseName());
 
 struct TFieldCase {

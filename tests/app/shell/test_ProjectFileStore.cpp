@@ -28,10 +28,10 @@
 #include "plots/FormTimePlot.h"
 
 #include "support/CraftedBodies.h"
-#include "support/ImmutableFile.h"
 
 #include "../../support/AllocationMeter.h"
 #include "../../support/CaseName.h"
+#include "../../support/ImmutableFile.h"
 #include "../../support/LzhBomb.h"
 
 #include <QDateTime>
@@ -57,10 +57,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <map>
 #include <random>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -5,7 +5,7 @@
 // a replacement under way is read only as a note of this program's own, and
 // acted on only while the replacement it names truly began.
 #include "support/ProjectTestSupport.h"
-#include "support/ImmutableFile.h"
+#include "../../support/ImmutableFile.h"
 #include "support/NoteFiles.h"
 #include "support/StepOwnerTest.h"
 #include "shell/actions/MainActions.h"

@@ -128,7 +128,10 @@ TEST_P(SeriesInTheWay, LeavesTheFilesWholeAndSaysWhy) {
   if (c.told.size() > 1) {
     EXPECT_TRUE(told.contains(QString::fromUtf8("всего %1").arg(c.told.size()))) << told.toStdString();
   }
-  EXPECT_TRUE(told.contains(QString::fromUtf8("Сохранить как"))) << told.toStdString();
+  // The window offers its command; a batch run's line is read at a shell,
+  // and says what can be done there.
+  EXPECT_EQ(told.contains(QString::fromUtf8("Сохранить как")), !c.commandLine) << told.toStdString();
+  EXPECT_EQ(told.contains(QString::fromUtf8("запустите расчет копии")), c.commandLine) << told.toStdString();
   EXPECT_EQ(main->StepCounter(), 0);
   EXPECT_EQ(main->findChild<QLabel*>("StatusPanel2")->text(), QString::fromUtf8("шаги не записываются"));
   EXPECT_TRUE(FilesBeside() == before);

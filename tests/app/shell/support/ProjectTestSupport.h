@@ -365,37 +365,84 @@ struct TProgramRun {
   QString told; // its error output
 };
 
-// The program run as a command line runs it ("Kestovar -r project"),
-// offscreen, with settings of its own under settings (its home too, where
-// settingsAsHome). A runner, where one is given, is the whole command that
-// starts the program (AsAnotherUser). A program still running after wait is
-// killed: finished says so.
-inline TProgramRun RunProgram(const QStringList& arguments, const QString& settings,
-                              std::chrono::milliseconds wait = WaitTimeout, const QStringList& runner = {},
-                              bool settingsAsHome = false) {
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_CONFIG_HOME", settings);
-  if (settingsAsHome)
-    environment.insert("HOME", settings);
-  program.setProcessEnvironment(environment);
-  if (runner.isEmpty())
-    program.start(KESTOVAR_PROGRAM_PATH, arguments);
-  else
-    program.start(runner[0], runner.mid(1) + arguments);
-  TProgramRun run;
-  if (!program.waitForStarted(static_cast<int>(WaitTimeout.count()))) {
-    run.told = program.errorString();
+// Where the program run by a test may show its windows.
+enum class TScreen {
+  Offscreen,   // Qt's offscreen platform, as the suite runs
+  None,        // no display at all: DISPLAY, WAYLAND_DISPLAY, the session's type and QT_QPA_PLATFORM unset
+  Unreachable, // a DISPLAY that no server answers (a stale one over ssh), the platform unset
+};
+
+// An X display name on which no server listens here, neither at its socket
+// file nor at the abstract socket of that name.
+inline QString UnansweredDisplay() {
+  QFile sockets("/proc/net/unix");
+  const QByteArray listening = sockets.open(QIODevice::ReadOnly) ? sockets.readAll() : QByteArray();
+  for (int n = 4242;; ++n) {
+    const QString socket = QString("/tmp/.X11-unix/X%1").arg(n);
+    if (!QFileInfo::exists(socket) && !listening.contains(("@" + socket + "\n").toLocal8Bit()))
+      return QString(":%1").arg(n);
+  }
+}
+
+// The program started as a command line starts it ("Kestovar -r project"),
+// on the screen given, with settings of its own under settings (its home
+// too, where settingsAsHome). A runner, where one is given, is the whole
+// command that starts the program (AsAnotherUser).
+class TProgramProcess {
+public:
+  TProgramProcess(const QStringList& arguments, const QString& settings, const QStringList& runner = {},
+                  bool settingsAsHome = false, TScreen screen = TScreen::Offscreen) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (screen == TScreen::Offscreen) {
+      environment.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+      if (screen == TScreen::Unreachable)
+        environment.insert("DISPLAY", UnansweredDisplay());
+    }
+    environment.insert("XDG_CONFIG_HOME", settings);
+    if (settingsAsHome)
+      environment.insert("HOME", settings);
+    program.setProcessEnvironment(environment);
+    if (runner.isEmpty())
+      program.start(KESTOVAR_PROGRAM_PATH, arguments);
+    else
+      program.start(runner[0], runner.mid(1) + arguments);
+    started = program.waitForStarted(static_cast<int>(WaitTimeout.count()));
+  }
+  TProgramProcess(const TProgramProcess&) = delete;
+  TProgramProcess& operator=(const TProgramProcess&) = delete;
+
+  // How it ended; a program still running after wait is killed: finished says so.
+  TProgramRun Finish(std::chrono::milliseconds wait = WaitTimeout) {
+    TProgramRun run;
+    if (!started) {
+      run.told = program.errorString();
+      return run;
+    }
+    run.finished = program.waitForFinished(static_cast<int>(wait.count()));
+    if (!run.finished) {
+      program.kill();
+      program.waitForFinished();
+    }
+    run.exitStatus = program.exitStatus();
+    run.exitCode = program.exitCode();
+    run.told = QString::fromLocal8Bit(program.readAllStandardError());
     return run;
   }
-  run.finished = program.waitForFinished(static_cast<int>(wait.count()));
-  if (!run.finished)
-    program.kill();
-  run.exitStatus = program.exitStatus();
-  run.exitCode = program.exitCode();
-  run.told = QString::fromLocal8Bit(program.readAllStandardError());
-  return run;
+
+private:
+  QProcess program;
+  bool started = false;
+};
+
+// The same, waiting for its end.
+inline TProgramRun RunProgram(const QStringList& arguments, const QString& settings,
+                              std::chrono::milliseconds wait = WaitTimeout, const QStringList& runner = {},
+                              bool settingsAsHome = false, TScreen screen = TScreen::Offscreen) {
+  TProgramProcess program(arguments, settings, runner, settingsAsHome, screen);
+  return program.Finish(wait);
 }
 
 // The command that starts the program as another user (setpriv). That user

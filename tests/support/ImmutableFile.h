@@ -1,21 +1,24 @@
 #pragma once
-// A file made immutable for the time of a test: the system then refuses to
-// rename or remove it, whatever the permissions say.
+// A file or folder made immutable, as "chattr +i" makes it, until the object
+// goes: nobody may change it, root included (in a folder nothing can be made
+// or removed).
 
 #include <QFile>
 #include <QString>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <linux/fs.h>
+
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace projecttest {
+#include <cerrno>
 
-// A file made immutable, as "chattr +i" makes it, until the object goes.
 class TImmutableFile {
 public:
+  TImmutableFile() = default;
+  TImmutableFile(const TImmutableFile&) = delete;
+  TImmutableFile& operator=(const TImmutableFile&) = delete;
   ~TImmutableFile() {
     if (!path.isEmpty())
       SetFlag(path, false);
@@ -46,5 +49,3 @@ private:
   }
   QString path;
 };
-
-} // namespace projecttest

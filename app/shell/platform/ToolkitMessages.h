@@ -1,0 +1,39 @@
+#pragma once
+// The messages of Qt itself (its platform layer, its folders, its widgets),
+// which go through Qt's message handler; the program's own lines do not (they
+// are written straight to the error output). From the start of the program
+// they are held back: how the start ends decides what becomes of them. A
+// window start passes them on as Qt would have, those of the start included;
+// a batch run, whose error output belongs to the program's own lines, drops
+// them; a refused start drops them too, its one line says all. A fatal
+// message always gets through, after what was held.
+
+#include <QtGlobal>
+
+#include <memory>
+
+class TToolkitMessages {
+public:
+  enum class TWay {
+    Hold,   // keep them until the start is settled
+    PassOn, // hand them to the handler there was before
+    Drop,   // say nothing of them
+  };
+
+  // Installs itself as Qt's message handler, holding back.
+  TToolkitMessages();
+  // Puts the handler there was before back.
+  ~TToolkitMessages();
+  TToolkitMessages(const TToolkitMessages&) = delete;
+  TToolkitMessages& operator=(const TToolkitMessages&) = delete;
+
+  // What becomes of what was held and of what comes from now on.
+  void Settle(TWay way);
+
+private:
+  struct TState;
+  static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
+  std::unique_ptr<TState> state;
+  // The one installed: Qt's handler is a plain function.
+  static TState* active;
+};

@@ -1,0 +1,196 @@
+// The program itself on a machine where no display can be reached (a server,
+// a compute node, ssh with a stale DISPLAY): a batch run ("-r") runs there
+// without its windows, writes its steps and ends with its own status, saying
+// nothing but its own lines; a start to show the windows ends at once with
+// one line that says what to do. Many batch runs at once, sharing one home,
+// each end with their own status.
+#include "support/ProjectTestSupport.h"
+
+#include "base/WindowKind.h"
+#include "shell/PlotWindowMakers.h"
+#include "shell/StepFiles.h"
+#include "shell/ViewMakers.h"
+#include "views3d/Form3DView.h"
+#include "views3d/FrameCubuiqe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../../support/CaseName.h"
+
+namespace rundisplay {
+namespace {
+
+using namespace projecttest;
+
+// What Qt's platform layer and its folders say, which is none of the
+// program's business on its error output.
+const char* const ToolkitTexts[] = {"raise()",           "propagateSizeHints", "QStandardPaths", "XDG_RUNTIME_DIR",
+                                    "could not connect", "platform plugin",    "Reinstalling",   "QOpenGL"};
+
+// The messages of a batch run: nothing of Qt's, and every message the
+// program's own ("Kestovar: " in front).
+void ExpectOnlyOwnLines(const QString& told) {
+  for (const char* text : ToolkitTexts)
+    EXPECT_FALSE(told.contains(text)) << told.toStdString();
+  if (!told.isEmpty()) {
+    EXPECT_TRUE(told.startsWith("Kestovar: ")) << told.toStdString();
+  }
+}
+
+enum class TStart {
+  BatchToClose,   // "-r" of a project set to close when stopped
+  BatchOfMissing, // "-r" of a project that is not there
+  Window,         // the project named alone: open it in the window
+};
+
+struct TScreenCase {
+  const char* name;
+  TScreen screen;
+  TStart start;
+};
+
+// The windows of a real project: a copy of one saved by an earlier build with
+// its 230 time plots, and a 3D view that draws with OpenGL, which no context
+// can serve without a display.
+class RunWithoutDisplay : public ProjectWindowTest, public ::testing::WithParamInterface<TScreenCase> {
+protected:
+  void SetUp() override {
+    ProjectWindowTest::SetUp();
+    RegisterViewMakers(store.Views());
+    RegisterPlotWindows(store.Views());
+    main->SetViewFactory(&store.Views());
+  }
+  // The copy, as a student names it, set to close once its calculation has
+  // set up (its first stop test), with a step file at its start.
+  void PrepareProject(const QString& project) {
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(KESTOVAR_SHELL_CASES "/project-230-windows.vzt"), project));
+    ASSERT_TRUE(QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    OpenFromMenu(project);
+    auto* view = dynamic_cast<TF3DView*>(main->NewViewWindow(WindowKindBit3DView, QString()));
+    ASSERT_NE(view, nullptr);
+    // As on a machine whose display serves OpenGL, whatever this one's does.
+    view->Viewer->UseGL = true;
+    main->Model()->SetStopMode(TFModel::StopAtTime);
+    main->Model()->SetStopTime(0.0);
+    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    main->Model()->SetSaveStageCount(100000);
+    main->SetCloseWhenStopped(1);
+    main->Actions().MISave->trigger();
+    // Only what this machine's own display does with OpenGL may have been told.
+    for (const auto& message : calls.messages)
+      ASSERT_EQ(message.caption, "GetLastError") << message.text.toStdString();
+    // The batch run is another program: this one lets the project go.
+    main.reset();
+  }
+};
+
+TEST_P(RunWithoutDisplay, EndsWithItsOwnStatusAndLines) {
+  const TScreenCase& c = GetParam();
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  QStringList arguments;
+  switch (c.start) {
+  case TStart::BatchToClose:
+    ASSERT_NO_FATAL_FAILURE(PrepareProject(project));
+    arguments = QStringList{"-r", project};
+    break;
+  case TStart::BatchOfMissing: arguments = QStringList{"-r", project}; break;
+  case TStart::Window: arguments = QStringList{project}; break;
+  }
+
+  const TProgramRun run = RunProgram(arguments, Path("config"), WaitTimeout, {}, false, c.screen);
+  ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  switch (c.start) {
+  case TStart::BatchToClose:
+    EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
+    EXPECT_TRUE(run.told.isEmpty()) << "a run that did its work has nothing to say: " << run.told.toStdString();
+    EXPECT_TRUE(QFileInfo(StepFileName(project, 0)).isFile());
+    break;
+  case TStart::BatchOfMissing:
+    EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told);
+    EXPECT_TRUE(run.told.contains(project)) << run.told.toStdString();
+    break;
+  case TStart::Window:
+    EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told);
+    EXPECT_EQ(run.told.count('\n'), 1) << "one line: " << run.told.toStdString();
+    EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран"))) << run.told.toStdString();
+    EXPECT_TRUE(run.told.contains(" -r ")) << "a run without windows is offered: " << run.told.toStdString();
+    break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunWithoutDisplay,
+    ::testing::Values(
+        TScreenCase{"batch run without a display", TScreen::None, TStart::BatchToClose},
+        TScreenCase{"batch run of a missing project without a display", TScreen::None, TStart::BatchOfMissing},
+        TScreenCase{"window start without a display", TScreen::None, TStart::Window},
+        TScreenCase{"batch run with a display nobody answers", TScreen::Unreachable, TStart::BatchToClose},
+        TScreenCase{"batch run of a missing project with a display nobody answers", TScreen::Unreachable,
+                    TStart::BatchOfMissing},
+        TScreenCase{"window start with a display nobody answers", TScreen::Unreachable, TStart::Window},
+        TScreenCase{"batch run on the offscreen platform the user chose", TScreen::Offscreen, TStart::BatchToClose}),
+    CaseName());
+
+// --- many at once ------------------------------------------------------------------
+
+// A class's clones run at once on one machine without a display, sharing the
+// settings of one home, each in a folder of its own; one of them finds a
+// folder at its first step's name and ends failed before it computes. Each
+// ends with its own status and its own steps.
+TEST_F(ProjectWindowTest, BatchRunsAtOnceWithoutADisplayEndEachWithItsOwnStatus) {
+  main->MINewClick();
+  main->Model()->SetStopMode(TFModel::StopOnEvent);
+  main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+  main->Model()->SetSaveStageCount(100000);
+  main->SetCloseWhenStopped(1);
+  const QString first = Path("clone1/run.vzt");
+  ASSERT_TRUE(QDir().mkpath(Path("clone1")));
+  SaveAsFromMenu(first);
+  main.reset();
+  constexpr int kClones = 4;
+  constexpr int kFailing = 2;
+  QStringList projects = {first};
+  for (int i = 2; i <= kClones; ++i) {
+    ASSERT_TRUE(QDir().mkpath(Path(QString("clone%1").arg(i))));
+    projects << Path(QString("clone%1/run.vzt").arg(i));
+    ASSERT_TRUE(QFile::copy(first, projects.last()));
+  }
+  const QString inTheWay = StepFileName(projects[kFailing], 0);
+  ASSERT_TRUE(QDir().mkdir(inTheWay));
+
+  std::vector<std::unique_ptr<TProgramProcess>> runs;
+  for (const QString& project : projects)
+    runs.push_back(std::make_unique<TProgramProcess>(QStringList{"-r", project}, Path("config"), QStringList{}, false,
+                                                     TScreen::None));
+  for (int i = 0; i < kClones; ++i) {
+    const TProgramRun run = runs[i]->Finish();
+    ASSERT_TRUE(run.finished) << "clone " << i + 1 << " waits: " << run.told.toStdString();
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told);
+    if (i == kFailing) {
+      EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
+      EXPECT_TRUE(run.told.contains(projects[i])) << run.told.toStdString();
+      EXPECT_TRUE(QFileInfo(inTheWay).isDir());
+      EXPECT_FALSE(QFileInfo::exists(StepFileName(projects[i], 1)));
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << "clone " << i + 1 << ": " << run.told.toStdString();
+      EXPECT_TRUE(QFileInfo(StepFileName(projects[i], 0)).isFile()) << "clone " << i + 1;
+      EXPECT_TRUE(QFileInfo(StepFileName(projects[i], 1)).isFile()) << "clone " << i + 1;
+    }
+  }
+}
+
+} // namespace
+} // namespace rundisplay
