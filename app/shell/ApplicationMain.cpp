@@ -158,8 +158,9 @@ TProgram::~TProgram() {
   DestroyForm(FMain);
 }
 
-int ApplicationMain(QApplication& app) {
+int ApplicationMain(QApplication& app, bool noScreen) {
   TProgram program(app.arguments().mid(1));
+  FMain->SetNoScreen(noScreen);
   // The application does not show the main window: the splash does when it ends.
   FFlash->FormCreate(FMain->StartProjectFound(), FMain->StartRun());
   const int status = app.exec();

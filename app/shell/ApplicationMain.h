@@ -28,5 +28,6 @@ private:
   std::unique_ptr<TParts> parts;
 };
 
-// Creates the forms, runs the message loop and returns its exit code.
-int ApplicationMain(QApplication& app);
+// Creates the forms, runs the message loop and returns its exit code. noScreen:
+// no display could be reached, so nobody sees or closes the windows.
+int ApplicationMain(QApplication& app, bool noScreen = false);

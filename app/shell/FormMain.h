@@ -279,7 +279,13 @@ public:
   // A batch run set to close when stopped: one that nobody is there to save,
   // so a declined series or a failed calculation ends it (EndBatchRunFailed).
   // What the run is told says so.
-  bool BatchRunSetToClose() const { return FUnattendedRun && FCloseWhenStopped != 0; }
+  bool BatchRunSetToClose() const { return FUnattendedRun && ClosesWhenStopped(); }
+  // Whether the program closes once the run reaches its stop condition: as
+  // the project says, and always for a batch run on a machine without a
+  // display, which nobody could ever close.
+  bool ClosesWhenStopped() const { return FCloseWhenStopped != 0 || (FUnattendedRun && FNoScreen); }
+  // No display could be reached: the program runs without showing its windows.
+  void SetNoScreen(bool value) { FNoScreen = value; }
   // A batch run, or the open of its project: what it must tell goes to the
   // error output.
   bool UnattendedRun() const { return FUnattendedRun; }
@@ -427,6 +433,7 @@ private:
   // a batch run that nobody watches, so nothing about its step files is
   // asked, and what it must tell goes to the error output.
   bool FUnattendedRun = false;
+  bool FNoScreen = false;
   // Starts or continues the run; unattended for the command line's run.
   void StartCalculation(bool unattended);
   // Whether a project may be saved under the name: false, the user told,

@@ -301,7 +301,7 @@ void TFMain::OnCalcPaused(TFModel*) {
   SyncToolMode();
   UpdateMenuItems();
   RefreshIfDue();
-  if (FModel && FModel->StopConditionReached() && FCloseWhenStopped) {
+  if (FModel && FModel->StopConditionReached() && ClosesWhenStopped()) {
     // A run without step files has no last step to close with: the save
     // question decides what becomes of it. A batch run, which nobody
     // answers, ended as its steps were lost and does not come here.

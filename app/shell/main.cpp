@@ -23,5 +23,5 @@ int main(int argc, char** argv) {
   }
   toolkit.Settle(batchRun ? TToolkitMessages::TWay::Drop : TToolkitMessages::TWay::PassOn);
   PrepareApplication(app);
-  return ApplicationMain(app);
+  return ApplicationMain(app, platform.NoScreen(QGuiApplication::platformName()));
 }

@@ -246,6 +246,9 @@ public:
   bool GLIntoBitmap = true;
   // OpenGL failed here and UseGL was switched off for it, not by the user.
   bool GLFellBack = false;
+  // It failed in a run that nobody watches (a batch run): the student was told
+  // nothing, so the files the run writes keep the project's choice.
+  bool GLFellBackUnseen = false;
   double FovY = 0, NearPlane = 0, FarPlane = 0;
   double CameraDistance = 5;
   double CameraUp[3] = {0, 0, 1};

@@ -100,7 +100,7 @@ void TCubeView::Save(TStream* stream, TImageKind kind) const {
   for (int i = 0; i < CubeSectionSlots; ++i)
     colours[i] = static_cast<int32_t>(SectionColour[i]);
   tags.WriteBuffer(colours, static_cast<int32_t>(sizeof colours));
-  tags.WriteBool(UseGL || (settings && GLFellBack));
+  tags.WriteBool(UseGL || ((settings || GLFellBackUnseen) && GLFellBack));
   tags.WriteBool(GLIntoBitmap);
   tags.WriteBool(true);
   tags.WriteInt(GridMode);

@@ -141,9 +141,12 @@ void TFmCubuiqe::ReportGLError(const QString& reason) {
   GLFellBack = true;
   // A batch run draws for nobody: it goes on without OpenGL as the window
   // does after the box, which there would wait for ever (on a machine without
-  // a display no context can be made at all).
-  if (NobodyToAnswer())
+  // a display no context can be made at all). The machine's want of OpenGL is
+  // then no change of the project's.
+  if (NobodyToAnswer()) {
+    GLFellBackUnseen = true;
     return;
+  }
   ModalCalls().Message(nullptr, QMessageBox::Information, QStringLiteral("GetLastError"), reason, QMessageBox::Ok);
 }
 

@@ -57,7 +57,11 @@ void TStartPlatform::Forget() const {
 }
 
 bool TStartPlatform::RefusesWindowStart(const QString& platformTaken, bool batchRun) const {
-  return !platforms.isEmpty() && !batchRun && platformTaken == Offscreen;
+  return !batchRun && NoScreen(platformTaken);
+}
+
+bool TStartPlatform::NoScreen(const QString& platformTaken) const {
+  return !platforms.isEmpty() && platformTaken == Offscreen;
 }
 
 QString TStartPlatform::RefusalLine() const {

@@ -41,6 +41,9 @@ public:
   // show windows (not a batch run) that fell back to the offscreen platform
   // because no display could be reached. The user's offscreen is obeyed.
   bool RefusesWindowStart(const QString& platformTaken, bool batchRun) const;
+  // Whether the program fell back to the offscreen platform because no
+  // display could be reached: nobody can see or close its windows.
+  bool NoScreen(const QString& platformTaken) const;
   // The one line that says so and what to do.
   QString RefusalLine() const;
 

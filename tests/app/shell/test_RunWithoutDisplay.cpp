@@ -48,6 +48,7 @@ void ExpectOnlyOwnLines(const QString& told) {
 
 enum class TStart {
   BatchToClose,   // "-r" of a project set to close when stopped
+  BatchToStay,    // "-r" of a project that stays open when stopped: nobody could close it here
   BatchOfMissing, // "-r" of a project that is not there
   Window,         // the project named alone: open it in the window
 };
@@ -69,9 +70,9 @@ protected:
     RegisterPlotWindows(store.Views());
     main->SetViewFactory(&store.Views());
   }
-  // The copy, as a student names it, set to close once its calculation has
-  // set up (its first stop test), with a step file at its start.
-  void PrepareProject(const QString& project) {
+  // The copy, as a student names it, stopping once its calculation has set
+  // up (its first stop test), with a step file at its start.
+  void PrepareProject(const QString& project, bool closeWhenStopped) {
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(KESTOVAR_SHELL_CASES "/project-230-windows.vzt"), project));
     ASSERT_TRUE(QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     OpenFromMenu(project);
@@ -83,7 +84,7 @@ protected:
     main->Model()->SetStopTime(0.0);
     main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
     main->Model()->SetSaveStageCount(100000);
-    main->SetCloseWhenStopped(1);
+    main->SetCloseWhenStopped(closeWhenStopped ? 1 : 0);
     main->Actions().MISave->trigger();
     // Only what this machine's own display does with OpenGL may have been told.
     for (const auto& message : calls.messages)
@@ -99,7 +100,8 @@ TEST_P(RunWithoutDisplay, EndsWithItsOwnStatusAndLines) {
   QStringList arguments;
   switch (c.start) {
   case TStart::BatchToClose:
-    ASSERT_NO_FATAL_FAILURE(PrepareProject(project));
+  case TStart::BatchToStay:
+    ASSERT_NO_FATAL_FAILURE(PrepareProject(project, c.start == TStart::BatchToClose));
     arguments = QStringList{"-r", project};
     break;
   case TStart::BatchOfMissing: arguments = QStringList{"-r", project}; break;
@@ -111,6 +113,7 @@ TEST_P(RunWithoutDisplay, EndsWithItsOwnStatusAndLines) {
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
   switch (c.start) {
   case TStart::BatchToClose:
+  case TStart::BatchToStay:
     EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
     EXPECT_TRUE(run.told.isEmpty()) << "a run that did its work has nothing to say: " << run.told.toStdString();
     EXPECT_TRUE(QFileInfo(StepFileName(project, 0)).isFile());
@@ -134,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RunWithoutDisplay,
     ::testing::Values(
         TScreenCase{"batch run without a display", TScreen::None, TStart::BatchToClose},
+        TScreenCase{"batch run not set to close without a display", TScreen::None, TStart::BatchToStay},
         TScreenCase{"batch run of a missing project without a display", TScreen::None, TStart::BatchOfMissing},
         TScreenCase{"window start without a display", TScreen::None, TStart::Window},
         TScreenCase{"batch run with a display nobody answers", TScreen::Unreachable, TStart::BatchToClose},

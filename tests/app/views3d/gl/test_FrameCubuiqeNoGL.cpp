@@ -28,11 +28,23 @@ TEST(CubeFrameWithoutGL, ReportsOnceAndDrawsWithoutOpenGL) {
 }
 
 // Falling back from OpenGL is not the student's choice: the image of the
-// settings that the save question compares stays, while the project's image
-// keeps the fallback for the next opening.
-TEST(CubeFrameWithoutGL, FallingBackLeavesTheSettingsImage) {
+// settings that the save question compares stays. The project's image keeps
+// the fallback for the next opening where the student was told; a batch run,
+// which tells nobody, keeps the project's choice in the files it writes.
+struct TFallBackCase {
+  const char* name;
+  bool nobodyToAnswer;
+  bool projectImageKept;
+};
+
+class CubeFrameFallingBack : public ::testing::TestWithParam<TFallBackCase> {};
+
+TEST_P(CubeFrameFallingBack, LeavesTheSettingsImage) {
+  const TFallBackCase& c = GetParam();
   TScriptedModalCalls calls;
   TModalCallsScope scope(calls);
+  const int owner = 0;
+  InstallNobodyToAnswer(&owner, [&c] { return c.nobodyToAnswer; });
   TFmCubuiqe frame;
   frame.resize(120, 100);
   const auto image = [&frame](TCubeView::TImageKind kind) {
@@ -43,11 +55,18 @@ TEST(CubeFrameWithoutGL, FallingBackLeavesTheSettingsImage) {
   const std::vector<uint8_t> settings = image(TCubeView::TImageKind::Settings);
   const std::vector<uint8_t> project = image(TCubeView::TImageKind::Project);
   frame.Redraw();
+  RemoveNobodyToAnswer(&owner);
   if (frame.UseGL)
     GTEST_SKIP() << "this platform has OpenGL: the failure cannot be provoked";
+  EXPECT_EQ(calls.messages.size(), c.nobodyToAnswer ? 0u : 1u);
   EXPECT_EQ(image(TCubeView::TImageKind::Settings), settings);
-  EXPECT_NE(image(TCubeView::TImageKind::Project), project);
+  EXPECT_EQ(image(TCubeView::TImageKind::Project) == project, c.projectImageKept);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CubeFrameFallingBack,
+                         ::testing::Values(TFallBackCase{"in_the_window", false, false},
+                                           TFallBackCase{"in_a_batch_run", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The same on the frame's window: the widget there would need the very context
 // that cannot be made, so the student reads the same reason and the window
