@@ -3,6 +3,7 @@
 // lattice side file, step files), whoever holds it and however its lock file
 // looks; and a project whose lock cannot be held anywhere says so when it
 // opens, while "Сохранить как" elsewhere still works.
+#include "support/MountedMedium.h"
 #include "support/ProjectTestSupport.h"
 #include "shell/actions/MainActions.h"
 
@@ -65,35 +66,6 @@ public:
   }
   TAsAnotherUser(const TAsAnotherUser&) = delete;
   TAsAnotherUser& operator=(const TAsAnotherUser&) = delete;
-};
-
-// A medium mounted at the folder, first writable so that a project can be
-// put on it, then read-only. The mount lives in a mount namespace of this
-// thread's own, so that nothing of it shows outside the test.
-class TReadOnlyMedium {
-public:
-  explicit TReadOnlyMedium(const QString& folder) : path(folder.toStdString()) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("tmpfs", path.c_str(), "tmpfs", 0, "size=16m") != 0)
-      why = std::strerror(errno);
-    else
-      mounted = true;
-  }
-  ~TReadOnlyMedium() {
-    if (mounted)
-      umount2(path.c_str(), MNT_DETACH);
-  }
-  TReadOnlyMedium(const TReadOnlyMedium&) = delete;
-  TReadOnlyMedium& operator=(const TReadOnlyMedium&) = delete;
-
-  // Empty when the medium is there.
-  const std::string& Missing() const { return why; }
-  bool MakeReadOnly() { return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-
-private:
-  std::string path;
-  std::string why;
-  bool mounted = false;
 };
 
 // Every name in a folder (hidden ones, symlinks and folders too) with what it holds.
@@ -374,9 +346,9 @@ TEST_P(UnguardedProjectTest, SaysSoWhenItOpens) {
   const bool readOnlyMedium = place.reason == EROFS;
   const QString folder = Path(readOnlyMedium ? "medium" : "teacher");
   ASSERT_TRUE(QDir().mkdir(folder));
-  std::unique_ptr<TReadOnlyMedium> medium;
+  std::unique_ptr<TMountedMedium> medium;
   if (readOnlyMedium) {
-    medium = std::make_unique<TReadOnlyMedium>(folder);
+    medium = std::make_unique<TMountedMedium>(folder);
     if (!medium->Missing().empty())
       GTEST_SKIP() << "no read-only medium can be mounted here: " << medium->Missing();
   }

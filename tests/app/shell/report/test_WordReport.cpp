@@ -257,7 +257,7 @@ public:
     if (!size.isEmpty())
       QApplication::clipboard()->setImage(Filled(size.width(), size.height()));
   }
-  void SaveBitmap(const QString&) override {}
+  bool SaveBitmap(const QString&, QString&) override { return true; }
   QSize size;
 };
 

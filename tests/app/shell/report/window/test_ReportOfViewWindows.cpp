@@ -290,7 +290,8 @@ TEST_F(ReportOfViewWindowsTest, ChartPicturesTakenRightAfterARebuildHaveTheirLeg
   ProcessPostedEvents();
   timePlot->Refresh();
   const QString now = dir.filePath("now.bmp");
-  timePlot->SaveBitmap(now);
+  QString why;
+  ASSERT_TRUE(timePlot->SaveBitmap(now, why)) << why.toStdString();
   ProcessPostedEvents();
   EXPECT_FALSE(timePlot->Chart()->legend()->markers().isEmpty());
   EXPECT_EQ(QImage(now).convertToFormat(QImage::Format_RGB888), timePlot->Picture());
