@@ -29,6 +29,14 @@ endif()
 # Results must not depend on the compiler's choice to fuse multiply-adds.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 
+# The test command's builds fail on any warning, so that a new one stops CI
+# where it arose; the run command's build does not, so that a newer compiler's
+# new warnings never keep a student from the program.
+option(KESTOVAR_WERROR "Treat every compiler warning as an error" OFF)
+if(KESTOVAR_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(KESTOVAR_SANITIZE)
   # -O1 keeps the window suites and the engine runs of the sanitizer pass quick
   # enough; the checks and the stack traces stay whole. -g1 keeps what a stack

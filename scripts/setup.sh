@@ -53,14 +53,29 @@ configure() {
   fi
 }
 
+# keep_option <build dir> <option> <ON|OFF>: configures a folder again whose
+# cache holds another value of the option (configure leaves a configured
+# folder as it is).
+keep_option() {
+  local dir="$1" name="$2" value="$3"
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q "^$name:BOOL=$value\$" "$dir/CMakeCache.txt"; then
+    cmake "$dir" "-D$name=$value" >/dev/null
+  fi
+}
+
 configure_and_build() {
   configure "$@"
   cmake --build "$1" --parallel "$(nproc)"
 }
 
-# The build of the program and of the whole suite.
+# build_main [ON|OFF]: the build of the program and of the whole suite; ON
+# (the test command) makes every compiler warning an error, OFF (the default,
+# the run command) leaves warnings warnings.
 build_main() {
-  configure_and_build "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  local werror="${1:-OFF}"
+  configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_WERROR="$werror"
+  keep_option "$BUILD_DIR" KESTOVAR_WERROR "$werror"
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"

@@ -28,7 +28,8 @@ timed() {
 }
 
 timed packages install_missing
-timed build build_main
+# Every GCC build of the test command fails on a warning (the fuzz build is clang's).
+timed build build_main ON
 
 JOBS="$(nproc)"
 # Window and OpenGL tests need a display: give them a virtual one. An X server
@@ -187,10 +188,9 @@ build_sanitizers() {
   # Each test program runs as a whole, in shards: a sanitized process takes most
   # of a second to start, longer than most cases run.
   configure "$SAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_SANITIZE=ON -DKESTOVAR_BUILD_APP=ON \
-    -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON
-  if ! grep -q '^KESTOVAR_TEST_WHOLE_PROGRAMS:BOOL=ON' "$SAN_BUILD_DIR/CMakeCache.txt"; then
-    cmake "$SAN_BUILD_DIR" -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON >/dev/null
-  fi
+    -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON -DKESTOVAR_WERROR=ON
+  keep_option "$SAN_BUILD_DIR" KESTOVAR_TEST_WHOLE_PROGRAMS ON
+  keep_option "$SAN_BUILD_DIR" KESTOVAR_WERROR ON
   # Listing the cases at build time runs each suite once: no leak report there.
   ASAN_OPTIONS=detect_leaks=0 cmake --build "$SAN_BUILD_DIR" --parallel "$JOBS" --target "$1"
 }
@@ -224,7 +224,8 @@ pass_sanitizers_qt() {
 # The calculation thread under TSan.
 pass_tsan() {
   local dir="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
-  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TSAN=ON -DKESTOVAR_BUILD_BENCH=OFF
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TSAN=ON -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_WERROR=ON
+  keep_option "$dir" KESTOVAR_WERROR ON
   timed build cmake --build "$dir" --parallel "$JOBS" --target app_worker_tests app_model_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     timed tests ctest_kept "$dir" ctest --test-dir "$dir" "${CTEST_OPTIONS[@]}" -L 'app_worker_tests|app_model_tests'

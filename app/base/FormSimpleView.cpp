@@ -159,9 +159,9 @@ QSize TFSimpleView::NormalClientSize() const {
   return normal.isEmpty() ? size() : normal;
 }
 
-void TFSimpleView::SaveNormalBitmap(const QString& fileName) {
+bool TFSimpleView::SaveNormalBitmap(const QString& fileName, QString& why) {
   TTemporarySize laidOut(this, NormalClientSize());
-  SaveBitmap(fileName);
+  return SaveBitmap(fileName, why);
 }
 
 QImage TFSimpleView::PrintPicture(QSize clientSize, int scale) {

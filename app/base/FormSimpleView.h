@@ -67,7 +67,10 @@ public:
   // Subclasses reload and redraw their content first and end with this caption rule.
   virtual void Refresh();
   virtual void CopyToClipboard() = 0;
-  virtual void SaveBitmap(const QString& fileName) = 0;
+  // Writes the window's picture as a BMP file of that name, whole or not at
+  // all; a window without a picture writes nothing. False when the file could
+  // not be written, why then holding the system's reason.
+  virtual bool SaveBitmap(const QString& fileName, QString& why) = 0;
   // The picture the copy operation takes, at the window's present size; null
   // for a window without one.
   virtual QImage Picture() { return QImage(); }
@@ -79,7 +82,7 @@ public:
   QSize NormalClientSize() const;
   // SaveBitmap as the window shows in its normal (restored) state, also while
   // it is maximised or minimised.
-  void SaveNormalBitmap(const QString& fileName);
+  bool SaveNormalBitmap(const QString& fileName, QString& why);
   virtual void ZoomIn() {}
   virtual void ZoomOut() {}
 

@@ -99,11 +99,12 @@ void TFArrayPlot::LoadFromStream(TTagStream* stream) {
 // Records are packed: the id, then (3D window) the start and end level.
 void TFArrayPlot::SaveSections(TMemoryStream* stream) const {
   const int size = SectionRecordSize();
+  const bool withLevels = size >= static_cast<int>(SectionRecordWithLevels);
   std::vector<std::vector<uint8_t>> items;
   for (const TSection& s : Sections) {
     std::vector<uint8_t> item(static_cast<size_t>(size));
     std::memcpy(item.data(), &s.objectId, sizeof s.objectId);
-    if (size >= SectionRecordWithLevels) {
+    if (withLevels) {
       std::memcpy(item.data() + 4, &s.startLevel, sizeof s.startLevel);
       std::memcpy(item.data() + 12, &s.endLevel, sizeof s.endLevel);
     }
@@ -115,6 +116,7 @@ void TFArrayPlot::SaveSections(TMemoryStream* stream) const {
 
 void TFArrayPlot::LoadSections(TStream* stream) {
   const int size = SectionRecordSize();
+  const bool withLevels = size >= static_cast<int>(SectionRecordWithLevels);
   std::vector<std::vector<uint8_t>> items;
   {
     TTagStream nested(stream, TagStreamRead);
@@ -125,7 +127,7 @@ void TFArrayPlot::LoadSections(TStream* stream) {
       continue;
     TSection s;
     std::memcpy(&s.objectId, item.data(), sizeof s.objectId);
-    if (size >= SectionRecordWithLevels && item.size() >= SectionRecordWithLevels) {
+    if (withLevels && item.size() >= SectionRecordWithLevels) {
       std::memcpy(&s.startLevel, item.data() + 4, sizeof s.startLevel);
       std::memcpy(&s.endLevel, item.data() + 12, sizeof s.endLevel);
     }

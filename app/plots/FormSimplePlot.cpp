@@ -8,6 +8,7 @@
 #include "plots/ReadOut.h"
 #include "plots/SeriesDataView.h"
 
+#include "base/BitmapFile.h"
 #include "base/ModalCalls.h"
 #include "base/PlaceBeside.h"
 #include "base/WindowPlacement.h"
@@ -230,7 +231,9 @@ QImage TFSimplePlot::PrintPicture(QSize clientSize, int scale) {
 
 void TFSimplePlot::CopyToClipboard() { ModalCalls().SetClipboardImage(ChartImage(1)); }
 
-void TFSimplePlot::SaveBitmap(const QString& fileName) { ChartImage(1).save(fileName, "BMP"); }
+bool TFSimplePlot::SaveBitmap(const QString& fileName, QString& why) {
+  return WriteBitmapFile(ChartImage(1), fileName, why);
+}
 
 void TFSimplePlot::BuildDataViewMenu() {
   const bool viewer = static_cast<bool>(SeriesDataViewer());

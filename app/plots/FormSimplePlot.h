@@ -71,7 +71,7 @@ public:
   // The chart builder: asks the plot kind, builds, shows, then the caption rule.
   void Refresh() override;
   void CopyToClipboard() override;
-  void SaveBitmap(const QString& fileName) override;
+  bool SaveBitmap(const QString& fileName, QString& why) override;
   QImage Picture() override;
   QImage PrintPicture(QSize clientSize, int scale) override;
   void ObjectAdded(void*, int32_t) override {}

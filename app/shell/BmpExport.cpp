@@ -2,11 +2,16 @@
 
 #include "shell/StepFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,19 @@ bool PlaceBefore(const TStepPlace& a, const TStepPlace& b) {
 
 QString BmpExportFileName(const QString& folder, std::int32_t windowId, std::int32_t index) {
   return folder + "/f" + PadZeros(windowId, 3) + "_" + PadZeros(index, 4) + ".bmp";
+}
+
+QString FolderWriteRefusal(const QString& folder) {
+  const QByteArray path = QFile::encodeName(folder);
+  struct stat there;
+  if (stat(path.constData(), &there) != 0)
+    return qt_error_string(errno);
+  if (!S_ISDIR(there.st_mode))
+    return qt_error_string(ENOTDIR);
+  // Adding a file takes the right to write the folder and to search it.
+  if (access(path.constData(), W_OK | X_OK) != 0)
+    return qt_error_string(errno);
+  return {};
 }
 
 QStringList FindStepFiles(const QString& projectFileName) {

@@ -207,9 +207,13 @@ public:
   void MIBMPSelectExportClick();
   // Loads each file as result data and exports the views after it; the
   // progress window blocks the rest of the program and can cancel after a file.
+  // A folder that cannot take the pictures, or a picture that cannot be
+  // written, ends the export with one message.
   void ExportFilesToBmp(const QStringList& files, const QString& folder);
-  // One picture per view window under the next image index.
-  void ExportViewsToBmp(const QString& folder);
+  // One picture per view window under the next image index. False when a
+  // picture could not be written (failure: the file and the system's reason);
+  // the windows after it then write none.
+  bool ExportViewsToBmp(const QString& folder, QString& failure);
   TFBMPExportProgress* BmpExportProgress();
 
   // --- report ---

@@ -4,6 +4,7 @@
 
 #include "base/FormSimpleView.h"
 #include "base/ModalCalls.h"
+#include "base/Utf8Text.h"
 #include "data/qt/RegistrySettings.h"
 #include "data/qt/SettingsGuard.h"
 #include "gis/GIS.h"
@@ -12,6 +13,7 @@
 #include "shell/FormBMPExportProgress.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPair>
 #include <QPointer>
@@ -25,12 +27,20 @@ TFBMPExportProgress* TFMain::BmpExportProgress() {
   return FBmpExportProgress;
 }
 
-void TFMain::ExportViewsToBmp(const QString& folder) {
+bool TFMain::ExportViewsToBmp(const QString& folder, QString& failure) {
   const int32_t index = FImageIndex;
   FImageIndex = index + 1;
-  for (TFSimpleView* view : ViewsLastFirst())
+  for (TFSimpleView* view : ViewsLastFirst()) {
+    const QString file = BmpExportFileName(folder, view->WindowId(), index);
+    QString why;
     // A minimised or maximised window gives the picture of its usual size.
-    view->SaveNormalBitmap(BmpExportFileName(folder, view->WindowId(), index));
+    if (!view->SaveNormalBitmap(file, why)) {
+      failure = Text("Не удалось записать изображение") + " \"" + QDir::toNativeSeparators(file) +
+                "\": " + (why.isEmpty() ? Text("ошибка записи") : why) + ".";
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {
@@ -62,6 +72,13 @@ TProjectMarks MarksOf(TFMain& main) {
 } // namespace
 
 void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
+  // A folder that takes no file is told before anything is loaded.
+  if (const QString refusal = FolderWriteRefusal(folder); !refusal.isEmpty()) {
+    ShowErrorMessage(this, Text("Нельзя записать изображения в папку") + " \"" + QDir::toNativeSeparators(folder) +
+                               "\": " + refusal + ".\n" +
+                               Text("Изображения не записаны, проект остался прежним. Выберите другую папку."));
+    return;
+  }
   // The export walks through the steps and then leaves the project as it
   // found it, changes and all: the data go to a file of their own first, and
   // no step load asks to save (an answer there would write an old step's data
@@ -81,11 +98,15 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   progress->PGfiles->setValue(0);
   progress->ResetCancel();
   progress->show();
+  QString failure;
   for (qsizetype i = 0; i < files.size(); ++i) {
     progress->Lfile->setText(files[i]);
     progress->PGfiles->setValue(static_cast<int>(i));
     TakeResultFile(files[i]);
-    ExportViewsToBmp(folder);
+    // The next pictures would go the same way (a full medium): the first
+    // failure ends the export.
+    if (!ExportViewsToBmp(folder, failure))
+      break;
     // Only the progress window takes input meanwhile, so "Отмена" is seen here.
     QCoreApplication::processEvents();
     if (progress->CancelRequested())
@@ -93,22 +114,28 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   }
   progress->hide();
 
-  if (!saved)
-    return;
-  TakeResultFile(kept);
-  TSettingsGuard::Write([&] { WriteLastProjectFolder(lastFolder); });
-  FStepCounter = marks.stepCounter;
-  UpdateCaption(marks.projectFileName);
-  FLastOpenedPath = marks.lastOpenedPath;
-  FModified = marks.modified;
-  if (FGis)
-    FGis->SetModified(marks.gisModified);
-  if (FModel)
-    FModel->SetModified(marks.modelModified);
-  for (const auto& [view, modified] : marks.views)
-    if (view)
-      view->SetViewModified(modified);
-  UpdateMenuItems();
+  if (saved) {
+    TakeResultFile(kept);
+    TSettingsGuard::Write([&] { WriteLastProjectFolder(lastFolder); });
+    FStepCounter = marks.stepCounter;
+    UpdateCaption(marks.projectFileName);
+    FLastOpenedPath = marks.lastOpenedPath;
+    FModified = marks.modified;
+    if (FGis)
+      FGis->SetModified(marks.gisModified);
+    if (FModel)
+      FModel->SetModified(marks.modelModified);
+    for (const auto& [view, modified] : marks.views)
+      if (view)
+        view->SetViewModified(modified);
+    UpdateMenuItems();
+  }
+  // Told once the project is back as it was.
+  if (!failure.isEmpty())
+    ShowErrorMessage(this, failure + "\n" + Text("Экспорт изображений в папку") + " \"" +
+                               QDir::toNativeSeparators(folder) + "\" " +
+                               Text("остановлен, проект остался прежним. Выберите другую папку или освободите "
+                                    "место на диске и повторите экспорт."));
 }
 
 bool TFMain::AskBmpExportTarget() {

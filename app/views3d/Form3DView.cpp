@@ -212,7 +212,7 @@ void TF3DView::UpdateCaption() {
 
 void TF3DView::CopyToClipboard() { Viewer->CopyToClipboard(); }
 
-void TF3DView::SaveBitmap(const QString& fileName) { Viewer->SaveBitmap(fileName); }
+bool TF3DView::SaveBitmap(const QString& fileName, QString& why) { return Viewer->SaveBitmap(fileName, why); }
 
 QImage TF3DView::Picture() { return Viewer->PictureImage(); }
 

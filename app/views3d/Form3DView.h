@@ -35,7 +35,7 @@ public:
   void LoadFromStream(TTagStream* stream) override;
   void Refresh() override;
   void CopyToClipboard() override;
-  void SaveBitmap(const QString& fileName) override;
+  bool SaveBitmap(const QString& fileName, QString& why) override;
   QImage Picture() override;
   void ZoomIn() override;
   void ZoomOut() override;

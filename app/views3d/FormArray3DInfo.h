@@ -25,7 +25,7 @@ public:
   void Refresh() override;
   // The list is no picture.
   void CopyToClipboard() override {}
-  void SaveBitmap(const QString&) override {}
+  bool SaveBitmap(const QString&, QString&) override { return true; }
   // The listed ids are looked up on every refresh; a lost one gives an empty row.
   void ObjectAdded(void*, int32_t) override {}
   void ObjectDeleted(void*, int32_t) override {}

@@ -91,7 +91,7 @@ void TFSectionView::Refresh() {
 
 void TFSectionView::CopyToClipboard() { Viewer->CopyToClipboard(); }
 
-void TFSectionView::SaveBitmap(const QString& fileName) { Viewer->SaveBitmap(fileName); }
+bool TFSectionView::SaveBitmap(const QString& fileName, QString& why) { return Viewer->SaveBitmap(fileName, why); }
 
 QImage TFSectionView::Picture() { return Viewer->PictureImage(); }
 

@@ -25,7 +25,7 @@ public:
   void SetGIS(TGIS* gis) override;
   void Refresh() override;
   void CopyToClipboard() override;
-  void SaveBitmap(const QString& fileName) override;
+  bool SaveBitmap(const QString& fileName, QString& why) override;
   QImage Picture() override;
   QImage PrintPicture(QSize clientSize, int scale) override;
   void ZoomIn() override;

@@ -3,6 +3,7 @@
 
 #include "views3d/CubeGLWindow.h"
 
+#include "base/BitmapFile.h"
 #include "base/ModalCalls.h"
 
 #include "melisco.h"
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -222,10 +222,13 @@ bool TFmCubuiqe::ExportPicture(int mode, const QString& fileName) {
     ModalCalls().SetClipboardImage(image);
     return true;
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP"))
-    return false;
-  return file.commit();
+  QString why;
+  return WriteBitmapFile(image, fileName, why);
+}
+
+bool TFmCubuiqe::SaveBitmap(const QString& fileName, QString& why) {
+  const QImage image = PictureImage().convertToFormat(QImage::Format_RGB888);
+  return image.isNull() || WriteBitmapFile(image, fileName, why);
 }
 
 // ---- Mouse and keys ----

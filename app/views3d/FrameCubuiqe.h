@@ -63,7 +63,10 @@ public:
   // ---- Export: mode 0 the clipboard, 1 a BMP file; false when the file could not be written ----
   bool ExportPicture(int mode, const QString& fileName);
   void CopyToClipboard() { ExportPicture(0, QString()); }
-  bool SaveBitmap(const QString& fileName) { return ExportPicture(1, fileName); }
+  // The picture as a BMP file, whole or not at all; a frame that has drawn
+  // nothing yet writes nothing. False when the file could not be written, why
+  // then holding the system's reason.
+  bool SaveBitmap(const QString& fileName, QString& why);
 
   // ---- Drawing without OpenGL ----
   // Draws the sections and the tree with the software renderer (the box edges

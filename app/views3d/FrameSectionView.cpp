@@ -3,6 +3,7 @@
 
 #include "base/Utf8Text.h"
 
+#include "base/BitmapFile.h"
 #include "base/ModalCalls.h"
 
 #include "data/Stream.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -288,14 +288,9 @@ void TFmSectionView::CopyToClipboard() {
     ModalCalls().SetClipboardImage(image.convertToFormat(QImage::Format_RGB888));
 }
 
-bool TFmSectionView::SaveBitmap(const QString& fileName) {
+bool TFmSectionView::SaveBitmap(const QString& fileName, QString& why) {
   const QImage image = PictureImage().convertToFormat(QImage::Format_RGB888);
-  if (image.isNull())
-    return false;
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "BMP"))
-    return false;
-  return file.commit();
+  return image.isNull() || WriteBitmapFile(image, fileName, why);
 }
 
 // ---- Image ----

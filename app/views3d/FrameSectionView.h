@@ -47,8 +47,10 @@ public:
   void Redraw();
 
   virtual void CopyToClipboard();
-  // False when the file could not be written.
-  virtual bool SaveBitmap(const QString& fileName);
+  // The picture as a BMP file, whole or not at all; a frame that has drawn
+  // nothing yet writes nothing. False when the file could not be written, why
+  // then holding the system's reason.
+  virtual bool SaveBitmap(const QString& fileName, QString& why);
   // Without the viewing state, the zoom and the offset of the picture stay out.
   virtual void Save(TTagStream* stream, bool withViewing) const;
   virtual void Load(TTagStream* stream);

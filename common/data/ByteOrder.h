@@ -40,25 +40,24 @@ inline double GetDoubleLE(const uint8_t* at) {
 // Appends little-endian fields to a byte buffer (a record being laid out).
 class TByteWriter {
 public:
-  void Int32(int32_t value) {
-    uint8_t b[4];
-    PutInt32LE(b, value);
-    bytes_.insert(bytes_.end(), b, b + 4);
-  }
-  void Double(double value) {
-    uint8_t b[8];
-    PutDoubleLE(b, value);
-    bytes_.insert(bytes_.end(), b, b + 8);
-  }
+  void Int32(int32_t value) { PutInt32LE(Grow(4), value); }
+  void Double(double value) { PutDoubleLE(Grow(8), value); }
   void Byte(uint8_t value) { bytes_.push_back(value); }
   void Bytes(const void* data, size_t n) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + n);
+    if (n > 0)
+      std::memcpy(Grow(n), data, n);
   }
   const std::vector<uint8_t>& Result() const { return bytes_; }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
 private:
+  // The n bytes added at the end, to be written in place. (Inlined, a range
+  // insert at the end shows GCC 12 a copy past the buffer that never runs.)
+  uint8_t* Grow(size_t n) {
+    bytes_.resize(bytes_.size() + n);
+    return bytes_.data() + bytes_.size() - n;
+  }
+
   std::vector<uint8_t> bytes_;
 };
 

@@ -82,8 +82,10 @@ std::string ScientificText(const TDecimal& d, int padTo, int expDigits, bool plu
   while (static_cast<int>(mantissa.size()) < padTo)
     mantissa += '0';
   std::string text = mantissa.substr(0, 1);
-  if (mantissa.size() > 1)
-    text += "." + mantissa.substr(1);
+  if (mantissa.size() > 1) {
+    text += '.';
+    text.append(mantissa, 1);
+  }
   const int exponent = d.digits.empty() ? 0 : d.exponent - 1;
   return text + "E" + ExponentText(exponent, expDigits, plusSign);
 }
@@ -102,8 +104,10 @@ std::string PositionalText(const TDecimal& d, int decimals, bool trimFraction, c
     if (static_cast<int>(d.digits.size()) > d.exponent)
       fraction = d.digits.substr(static_cast<size_t>(d.exponent));
   }
-  if (d.digits.empty())
-    whole = "0", fraction.clear();
+  if (d.digits.empty()) {
+    whole.assign(1, '0');
+    fraction.clear();
+  }
   if (thousands) {
     for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3)
       whole.insert(static_cast<size_t>(i), thousands);

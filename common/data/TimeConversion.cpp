@@ -410,9 +410,12 @@ std::string DurationToText(double seconds, int form, int style) {
   else if (days > 0)
     text = std::to_string(days) + " сут, ";
   text += PadLeftZeros(std::to_string(hours), 2) + ":" + PadLeftZeros(std::to_string(minutes), 2);
-  if (style == 1)
-    text += ":" + FloatToStrSep(secs, ffFixed, 4, 0);
-  else if (style != 2)
-    text += ":" + (form == 1 ? FloatToStrSep(secs, ffFixed, 4, 2) : FloatToStrSep(secs, ffGeneral, 3, 1));
+  if (style == 1) {
+    text += ':';
+    text += FloatToStrSep(secs, ffFixed, 4, 0);
+  } else if (style != 2) {
+    text += ':';
+    text += form == 1 ? FloatToStrSep(secs, ffFixed, 4, 2) : FloatToStrSep(secs, ffGeneral, 3, 1);
+  }
   return text;
 }

@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <unistd.h>
 
 class TSmallMedium {
 public:
@@ -32,6 +34,20 @@ public:
   // Empty when the medium is there.
   const std::string& Missing() const { return why; }
   bool MakeReadOnly() { return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+  // Fills every free block with one file (named "fill"); false when the
+  // medium still takes more.
+  bool FillUp() {
+    const int fd = open((path + "/fill").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+      return false;
+    static const char block[4096] = {};
+    ssize_t written = 0;
+    while ((written = write(fd, block, sizeof block)) > 0) {
+    }
+    const bool full = written < 0 && errno == ENOSPC;
+    close(fd);
+    return full;
+  }
 
 private:
   std::string path;

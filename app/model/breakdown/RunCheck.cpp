@@ -7,7 +7,9 @@
 namespace {
 
 std::string CellText(int i1, int i2, int i3) {
-  return "(" + std::to_string(i1) + ", " + std::to_string(i2) + ", " + std::to_string(i3) + ")";
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "(%d, %d, %d)", i1, i2, i3);
+  return buffer;
 }
 
 std::string NumberText(double v) {

@@ -116,11 +116,7 @@ std::vector<TInhomogeneityRow> InhomogeneityRows(const std::vector<TInhomogeneit
 }
 
 TInhomogeneityRow BlankInhomogeneityRow() {
-  TInhomogeneityRow row{};
-  row[9] = "1";
-  row[10] = "255";
-  row[11] = "65536";
-  return row;
+  return TInhomogeneityRow{"", "", "", "", "", "", "", "", "", "1", "255", "65536"};
 }
 
 std::vector<TInhomogeneityRow> InhomogeneityTableRows(const std::vector<TInhomogeneityRecord>& records,

@@ -20,7 +20,7 @@ public:
   void SaveToStream(TTagStream* stream) override;
   void LoadFromStream(TTagStream* stream) override;
   void CopyToClipboard() override {}
-  void SaveBitmap(const QString&) override {}
+  bool SaveBitmap(const QString&, QString&) override { return true; }
   void ObjectAdded(void*, int32_t) override {}
   void ObjectDeleted(void*, int32_t) override {}
 

@@ -134,7 +134,7 @@ TEST_P(Array3DTransferTest, ExportThenImportRestoresTheValues) {
   ASSERT_DOUBLE_EQ(array->GetLevelThickness(), 10);
   QTemporaryDir dir;
   const QString path = dir.filePath("v.txt");
-  const auto transfer = [&](TFArray3DData& window, QAction* command) {
+  const auto transfer = [&](QAction* command) {
     answer = [&](QDialog* dialog) {
       auto* extract = dynamic_cast<TFArray3DExtract*>(dialog);
       EXPECT_EQ(extract->Ez2->value(), 4) << "the whole array by default";
@@ -148,10 +148,10 @@ TEST_P(Array3DTransferTest, ExportThenImportRestoresTheValues) {
     command->trigger();
   };
   OpenThroughFrame([&](TFArray3DData& window) {
-    transfer(window, window.PMIExtract);
+    transfer(window.PMIExtract);
     for (int k = 0; k < 24; ++k)
       array->GetVolumeData()[k] = NoValue;
-    transfer(window, window.PMIImport);
+    transfer(window.PMIImport);
     EXPECT_EQ(GridCell(Grid(), 1, 1), "6") << "the grid shows the import";
     return 1;
   });

@@ -244,7 +244,8 @@ TEST_F(ChartWindow, CopyAndBitmapHoldTheDrawnChart) {
 
   QTemporaryDir dir;
   const QString file = dir.filePath("chart.bmp");
-  plot->SaveBitmap(file);
+  QString why;
+  ASSERT_TRUE(plot->SaveBitmap(file, why)) << why.toStdString();
   QImage saved(file, "BMP");
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), copied.size());

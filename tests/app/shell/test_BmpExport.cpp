@@ -4,6 +4,7 @@
 #include "shell/actions/MainActions.h"
 #include "support/ProjectTestSupport.h"
 
+#include "base/BitmapFile.h"
 #include "base/FormSimpleView.h"
 #include "shell/BmpExport.h"
 #include "shell/FormBMPExportProgress.h"
@@ -18,8 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../../support/CaseName.h"
+#include "../../support/SmallMedium.h"
 #include "../../support/UnwritableSettings.h"
 
 namespace {
@@ -52,16 +61,20 @@ TEST(StepFilesPickedByHand, TakeTheOrderOfTheCalculation) {
                                               "d/a.vzt", "d/b_0002.vzt", "d/b.vzt"}));
 }
 
-// A view window that notes the names it is asked to save its picture under.
+// A view window that notes the names it is asked to save its picture under,
+// and writes a small picture there as the views write theirs.
 class TPictureView : public TFSimpleView {
 public:
   TPictureView(TFMain* main, QStringList& log) : TFSimpleView(main, nullptr), log(log) {}
   void CopyToClipboard() override {}
-  void SaveBitmap(const QString& fileName) override {
+  bool SaveBitmap(const QString& fileName, QString& why) override {
     log << QFileInfo(fileName).fileName();
     folders << QFileInfo(fileName).absolutePath();
     if (onSave)
       onSave();
+    QImage picture(8, 8, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    return WriteBitmapFile(picture, fileName, why);
   }
   QStringList& log;
   QStringList folders;
@@ -346,5 +359,88 @@ TEST_F(BmpExportTest, ACancelledFileChoiceExportsNothing) {
   EXPECT_EQ(main->ImageIndex(), 3);
   EXPECT_FALSE(main->BmpExportProgress()->isVisible());
 }
+
+// Where the pictures cannot go.
+enum class TBlockedFolder { ReadOnly, UnderAFile, ReadOnlyMedium, FullMedium };
+
+struct TBlockedCase {
+  const char* name;
+  TBlockedFolder folder;
+  // The system's reason told.
+  int reason;
+  // Through "Выбрать файлы" rather than "Весь рассчет".
+  bool pickFiles;
+};
+
+class BmpExportIntoABlockedFolder : public BmpExportTest, public ::testing::WithParamInterface<TBlockedCase> {};
+
+// A folder that cannot take the pictures is told once, naming it and the
+// system's reason, and the export stops: no picture is left there, and the
+// project keeps its own data and changes, as after every export.
+TEST_P(BmpExportIntoABlockedFolder, SaysSoOnceAndStops) {
+  const TBlockedCase& c = GetParam();
+  AddSteps(3);
+  AddPictureView();
+  AddPictureView();
+  QString target = out;
+  std::unique_ptr<TSmallMedium> medium;
+  switch (c.folder) {
+  case TBlockedFolder::ReadOnly:
+    if (geteuid() == 0)
+      GTEST_SKIP() << "root writes into read-only folders; the media cover root";
+    ASSERT_EQ(chmod(QFile::encodeName(out).constData(), 0555), 0);
+    break;
+  case TBlockedFolder::UnderAFile:
+    WriteBytes(dir.filePath("plain"), {'x'});
+    target = dir.filePath("plain/out");
+    break;
+  case TBlockedFolder::ReadOnlyMedium:
+  case TBlockedFolder::FullMedium:
+    medium = std::make_unique<TSmallMedium>(out, "64k");
+    if (!medium->Missing().empty())
+      GTEST_SKIP() << "no medium can be mounted here: " << medium->Missing();
+    ASSERT_TRUE(c.folder == TBlockedFolder::FullMedium ? medium->FillUp() : medium->MakeReadOnly())
+        << std::strerror(errno);
+    break;
+  }
+  THeap* heap = static_cast<TFBitModel*>(main->Model())->GetEngine();
+  const double changedGenC = heap->GenC * 3;
+  heap->GenC = changedGenC;
+  main->SetModified(true);
+  main->Model()->SetModified(true);
+  const QString lastOpened = main->LastOpenedPath();
+  const int32_t counter = main->StepCounter();
+  calls.messages.clear();
+
+  if (c.pickFiles)
+    calls.fileListAnswers.push_back({main->StepFileName(0), main->StepFileName(1)});
+  calls.fileAnswers.push_back(target);
+  calls.inputAnswers.push_back(QString("0"));
+  ASSERT_TRUE(menupath::TriggerThroughMenus(*main, c.pickFiles ? main->Actions().MIBMPSelectExport
+                                                               : main->Actions().MIBMPProjectExport));
+
+  ASSERT_EQ(calls.messages.size(), 1u);
+  const QString text = calls.messages[0].text;
+  EXPECT_TRUE(text.contains("\"" + QDir::toNativeSeparators(target) + "\"")) << text.toStdString();
+  EXPECT_TRUE(text.contains(qt_error_string(c.reason))) << text.toStdString();
+  EXPECT_LE(log.size(), 1) << "the first picture that fails ends the export";
+  EXPECT_TRUE(QDir(target).entryList({"*.bmp"}, QDir::Files).isEmpty());
+  EXPECT_FALSE(main->BmpExportProgress()->isVisible());
+  EXPECT_TRUE(main->Modified());
+  EXPECT_TRUE(main->Model()->IsModified());
+  EXPECT_EQ(static_cast<TFBitModel*>(main->Model())->GetEngine()->GenC, changedGenC);
+  EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
+  EXPECT_EQ(main->LastOpenedPath(), lastOpened);
+  EXPECT_EQ(main->StepCounter(), counter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BmpExportIntoABlockedFolder,
+    ::testing::Values(TBlockedCase{"a read-only folder", TBlockedFolder::ReadOnly, EACCES, false},
+                      TBlockedCase{"a folder under a plain file", TBlockedFolder::UnderAFile, ENOTDIR, false},
+                      TBlockedCase{"a read-only medium, files picked", TBlockedFolder::ReadOnlyMedium, EROFS, true},
+                      TBlockedCase{"a full medium", TBlockedFolder::FullMedium, ENOSPC, false},
+                      TBlockedCase{"a full medium, files picked", TBlockedFolder::FullMedium, ENOSPC, true}),
+    CaseName());
 
 } // namespace

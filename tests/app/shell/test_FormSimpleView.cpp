@@ -32,7 +32,7 @@ public:
     TFGisView::Refresh();
   }
   void CopyToClipboard() override {}
-  void SaveBitmap(const QString&) override {}
+  bool SaveBitmap(const QString&, QString&) override { return true; }
   void SetGIS(TGIS* gis) override {
     Journal.push_back(name + ".SetGIS");
     TFGisView::SetGIS(gis);

@@ -204,10 +204,12 @@ TEST_F(MenuCommandsTest, MenuTreeInvariantOverEveryStateInBothMenuSets) {
         }
       });
       // Without a project only new, open and exit; while one is being built nothing of the project.
-      if (state == CalcNoProject)
+      if (state == CalcNoProject) {
         EXPECT_EQ(here, (std::set<QString>{"MINew", "MIOpen", "FileExitItem", "HelpAboutItem"})) << where.toStdString();
-      if (state == CalcCreating)
+      }
+      if (state == CalcCreating) {
         EXPECT_EQ(here, std::set<QString>{"HelpAboutItem"}) << where.toStdString();
+      }
       // The report reads the values of one moment, also during a run.
       if (state <= CalcStopped) {
         for (const char* report : {"MIReportWord", "MIReportPrint"})

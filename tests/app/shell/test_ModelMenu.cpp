@@ -713,8 +713,9 @@ TEST_P(TypedLayerOverALatticeChange, KeepsItsValuesWhileStampedLayersFollow) {
   const TFreshStamp fresh = FreshStamp(gis, *Model());
   EXPECT_EQ(LayerValues(gis, 10005), fresh.electrodes) << c.name;
   for (const auto& [code, stamped] : {std::pair{10007, &fresh.materials}, std::pair{10000, &fresh.charges}})
-    if (code != c.code)
+    if (code != c.code) {
       EXPECT_EQ(LayerValues(gis, code), *stamped) << c.name << " layer " << code;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TypedLayerOverALatticeChange,

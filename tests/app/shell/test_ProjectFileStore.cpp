@@ -707,8 +707,9 @@ TEST_P(CraftedBodyTest, IsRefusedOrOpensWithinItsBounds) {
   ASSERT_TRUE(SaveAs(good));
   const QString crafted = Path("crafted.vzt");
   WriteEnvelope(crafted, GetParam().envelope, GetParam().make(UnpackedImage(good)));
-  if (GetParam().envelope != TEnvelope::Plain)
+  if (GetParam().envelope != TEnvelope::Plain) {
     EXPECT_LT(QFileInfo(crafted).size(), 1500000);
+  }
 
   TFModel* model = main->Model();
   calls.messages.clear();

@@ -359,11 +359,12 @@ TEST_P(UnguardedProjectTest, SaysSoWhenItOpens) {
   RunToPause();
   ASSERT_TRUE(SaveAs(project));
   Restart();
-  if (place.lockFilesLeft)
+  if (place.lockFilesLeft) {
     ASSERT_TRUE(ForEachLockFile(project, [](const QString& lockFile) {
       WriteBytes(lockFile, {'9', '\n'});
       return QFileInfo::exists(lockFile);
     }));
+  }
 
   // Root may write any folder: the folder is another user's to "nobody".
   const bool asAnotherUser = !readOnlyMedium && geteuid() == 0;

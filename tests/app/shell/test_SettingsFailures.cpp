@@ -360,14 +360,8 @@ protected:
     }
     if (trouble == TSettingsTrouble::LeftoverLockReadOnly)
       return medium->MakeReadOnly();
-    if (trouble == TSettingsTrouble::LeftoverLockFull) {
-      QFile fill(Config() + "/fill");
-      if (!fill.open(QIODevice::WriteOnly))
-        return false;
-      const QByteArray block(4096, 'x');
-      while (fill.write(block) == block.size()) {
-      }
-    }
+    if (trouble == TSettingsTrouble::LeftoverLockFull)
+      return medium->FillUp();
     return true;
   }
   // What is in the settings folder besides the trouble itself.

@@ -67,8 +67,9 @@ TEST_P(StepFileOfTest, IsANameAStepOfTheProjectWrites) {
   QString step;
   const bool isStep = IsStepFileOf(QString::fromUtf8(GetParam().file), QString::fromUtf8(GetParam().project), &step);
   EXPECT_EQ(isStep, GetParam().step != nullptr);
-  if (GetParam().step)
+  if (GetParam().step) {
     EXPECT_EQ(step, GetParam().step);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,8 +55,6 @@ Bytes SampleBody(size_t n) {
   return b;
 }
 
-} // namespace
-
 TEST_F(PackedFileTest, SignaturesFrameThePackedImage) {
   const Bytes body = SampleBody(30000);
   WriteFile(Path("plain"), body);
@@ -192,3 +190,5 @@ TEST(PackedStream, UnpackBlockInPlace) {
   Bytes bomb{0xFF, 0xFF, 0xFF, 0x7F};
   EXPECT_EQ(LzhUnpackBlock(bomb), LzhBadSize) << "2 GiB is beyond the in-memory limit";
 }
+
+} // namespace

@@ -93,8 +93,6 @@ protected:
   TGIS gis;
 };
 
-} // namespace
-
 TEST_F(EditorFrameTest, MarkFrameIsCreatedFilledAndApplied) {
   gis.SetTransform(0, 0, 100, 100);
   auto owned = std::make_unique<TGMark>(&gis);
@@ -156,3 +154,5 @@ TEST_F(EditorFrameTest, ObjectsWithoutFramesAndProgramsWithoutFactories) {
   EXPECT_EQ(mark.CreateEditorFrame(false, false, nullptr), nullptr);
   EXPECT_TRUE(factory.log.calls.empty());
 }
+
+} // namespace

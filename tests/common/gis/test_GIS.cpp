@@ -55,8 +55,6 @@ protected:
   TGIS gis;
 };
 
-} // namespace
-
 // --- ids and events ----------------------------------------------------------------
 
 TEST_F(GisTest, IdsCountFromOneAndRestartAfterClear) {
@@ -683,3 +681,5 @@ TEST(BitGis, RegistersOnlyTheThreeDimensionalArray) {
   auto solid = std::make_unique<TTestArray>(&gis, ObjectTypeArray3D);
   EXPECT_EQ(solid->GetTypeName(), "Массив 3D");
 }
+
+} // namespace

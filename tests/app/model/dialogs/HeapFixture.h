@@ -20,10 +20,12 @@ protected:
   // The parameter and state block, byte for byte, with the materials it points to.
   std::vector<unsigned char> Snapshot() const {
     const size_t start = offsetof(THeap, Nodes);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(heap);
-    std::vector<unsigned char> out(bytes + start, bytes + sizeof(THeap));
-    const auto* materials = reinterpret_cast<const unsigned char*>(heap->Materials);
-    out.insert(out.end(), materials, materials + heap->MaterialCount * sizeof(TMaterial));
+    const size_t block = sizeof(THeap) - start;
+    const size_t materials = static_cast<size_t>(heap->MaterialCount) * sizeof(TMaterial);
+    std::vector<unsigned char> out(block + materials);
+    std::memcpy(out.data(), reinterpret_cast<const unsigned char*>(heap) + start, block);
+    if (materials > 0)
+      std::memcpy(out.data() + block, heap->Materials, materials);
     return out;
   }
 

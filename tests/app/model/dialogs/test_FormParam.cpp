@@ -179,8 +179,9 @@ TEST_P(FormParamInvalid, NothingIsWrittenAndTheFieldIsNamed) {
   EXPECT_FALSE(dialog.ApplyParams());
   EXPECT_EQ(Snapshot(), before) << GetParam().name;
   // The refused field shows its loaded value again.
-  if (GetParam().refused)
+  if (GetParam().refused) {
     EXPECT_EQ(GetParam().refused(dialog), loaded) << GetParam().name;
+  }
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_EQ(calls.messages[0].caption, "Ошибка");
   EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8(GetParam().message)))

@@ -217,8 +217,9 @@ TEST_P(ReportVoltageTest, OneBlockByTheGeneratorSettings) {
   for (const char* heading : {"Переменное", "Генератор", "Постоянное"})
     EXPECT_EQ(word.log.contains(QString("Insert \"%1\"").arg(heading)), QString(heading) == c.heading) << heading;
   EXPECT_EQ(word.log.contains("Insert \"+(\""), c.decay);
-  if (QString(c.heading) == "Генератор")
+  if (QString(c.heading) == "Генератор") {
     EXPECT_EQ(word.Text().contains("R\t=\t5\tOm\n"), !c.decay);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ReportVoltageTest,
@@ -256,7 +257,7 @@ public:
     if (!size.isEmpty())
       QApplication::clipboard()->setImage(Filled(size.width(), size.height()));
   }
-  void SaveBitmap(const QString&) override {}
+  bool SaveBitmap(const QString&, QString&) override { return true; }
   QSize size;
 };
 
@@ -737,8 +738,9 @@ TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot) {
     const bool ran = c.office >= 0 && !printer.isEmpty();
     EXPECT_EQ(QFileInfo::exists(dir.filePath("args")), ran) << text.toStdString();
     if (ran) {
-      if (c.icon == QMessageBox::Information)
+      if (c.icon == QMessageBox::Information) {
         EXPECT_TRUE(text.contains(printer)) << text.toStdString();
+      }
       QFile args(dir.filePath("args"));
       ASSERT_TRUE(args.open(QIODevice::ReadOnly));
       EXPECT_EQ(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),

@@ -89,8 +89,9 @@ void ExpectLabelsWhole(QWidget* window) {
     if (!label->isVisibleTo(window) || label->text().isEmpty() || !label->isVisible())
       continue;
     const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
-    if (!label->wordWrap())
+    if (!label->wordWrap()) {
       EXPECT_LE(textWidth, label->contentsRect().width()) << label->text().toStdString();
+    }
     EXPECT_TRUE(window->rect().contains(InWindow(label, window))) << label->text().toStdString();
   }
   for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -350,8 +351,9 @@ TEST_F(DialogScreenshotTest, StatusPanelsShowTheirTextsWhole) {
           << label->text().toStdString();
       const QRect at = InWindow(label, main.get());
       EXPECT_LE(at.right(), main->width() - 1) << "panel " << panel << " inside the window";
-      if (!label->text().isEmpty())
+      if (!label->text().isEmpty()) {
         EXPECT_TRUE(HasInk(shot, at.adjusted(2, 2, -2, -2))) << panel;
+      }
     }
   }
 }

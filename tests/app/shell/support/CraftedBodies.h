@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,22 @@ enum class TEnvelope { Plain, Compressed, Packed, PackedCompressed, Coded };
 
 inline int64_t Mebibytes(int32_t count) { return int64_t{count} << 20; }
 
+// Appends the bytes from first to last. (Grown, then copied in place: GCC 12
+// takes a range insert at the end, inlined, for a write past the buffer.)
+inline void AppendBytes(std::vector<uint8_t>& bytes, const uint8_t* first, const uint8_t* last) {
+  const size_t at = bytes.size(), count = static_cast<size_t>(last - first);
+  bytes.resize(at + count);
+  if (count > 0)
+    std::memcpy(bytes.data() + at, first, count);
+}
+
+inline void AppendBytes(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& more) {
+  AppendBytes(bytes, more.data(), more.data() + more.size());
+}
+
 inline void AppendInt(std::vector<uint8_t>& bytes, int32_t value) {
-  uint8_t field[4];
-  PutInt32LE(field, value);
-  bytes.insert(bytes.end(), field, field + 4);
+  bytes.resize(bytes.size() + 4);
+  PutInt32LE(bytes.data() + bytes.size() - 4, value);
 }
 
 // A record's framing, its size (at +8) and its length (at +12) given apart.
@@ -57,7 +71,7 @@ inline void AppendImage(std::vector<uint8_t>& bytes, const std::vector<TTagRecor
   for (const TTagRecord& record : records) {
     const auto size = static_cast<int64_t>(record.data.size());
     AppendFraming(bytes, record.id, record.group, size, size);
-    bytes.insert(bytes.end(), record.data.begin(), record.data.end());
+    AppendBytes(bytes, record.data);
   }
 }
 
@@ -78,30 +92,30 @@ inline bool WriteEnvelope(const std::string& path, TEnvelope envelope, const std
   if (envelope == TEnvelope::Packed) {
     bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
     const std::vector<uint8_t> image = Coded(pieces, 0);
-    bytes.insert(bytes.end(), image.begin(), image.end());
+    AppendBytes(bytes, image);
   } else if (envelope == TEnvelope::Compressed) {
     bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
     const std::vector<uint8_t> image = Coded(pieces, 8);
-    bytes.insert(bytes.end(), image.begin(), image.end());
+    AppendBytes(bytes, image);
   } else if (envelope == TEnvelope::Coded) {
     std::vector<uint8_t> body;
     for (const TPiece& piece : pieces) {
-      body.insert(body.end(), piece.bytes.begin(), piece.bytes.end());
-      body.insert(body.end(), static_cast<size_t>(piece.more), body.empty() ? 0 : body.back());
+      AppendBytes(body, piece.bytes);
+      body.resize(body.size() + static_cast<size_t>(piece.more), body.empty() ? 0 : body.back());
     }
     bytes = {'%', 'G', 'M', 'Z', 10, 0, 0, 0};
     AppendInt(bytes, static_cast<int32_t>(body.size() - 8));
     std::vector<uint8_t> coded;
     if (LzhEncodeBytes(body.data() + 8, body.size() - 8, coded) != LzhOk)
       return false;
-    bytes.insert(bytes.end(), coded.begin(), coded.end());
+    AppendBytes(bytes, coded);
   } else if (envelope == TEnvelope::PackedCompressed) {
     std::vector<uint8_t> content{'%', 'G', 'M', 'Z', 10, 0, 0, 0};
     const std::vector<uint8_t> inner = Coded(pieces, 8);
-    content.insert(content.end(), inner.begin(), inner.end());
+    AppendBytes(content, inner);
     bytes = {'%', 'G', 'M', 'F', 'P', 'K'};
     const std::vector<uint8_t> outer = Coded({{content, 0}}, 0);
-    bytes.insert(bytes.end(), outer.begin(), outer.end());
+    AppendBytes(bytes, outer);
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file)
@@ -158,9 +172,9 @@ inline std::vector<TPiece> WithObjectImages(const std::vector<uint8_t>& plain, i
   std::vector<TPiece> pieces(1);
   std::vector<uint8_t>& first = pieces[0].bytes;
   first.assign(plain.begin(), plain.begin() + layout.gisStart);
-  first.insert(first.end(), header.begin(), header.end());
+  AppendBytes(first, header);
   if (!replaced)
-    first.insert(first.end(), plain.begin() + layout.gisStart + headerLength, plain.begin() + layout.modelStart);
+    AppendBytes(first, plain.data() + layout.gisStart + headerLength, plain.data() + layout.modelStart);
   for (TPiece& image : images)
     pieces.push_back(std::move(image));
   pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.modelStart, plain.end()), 0});
@@ -211,7 +225,7 @@ inline std::vector<TPiece> WithBareArrays(const std::vector<uint8_t>& plain, int
   std::vector<uint8_t> images;
   images.reserve(image.size() * static_cast<size_t>(count));
   for (int32_t k = 0; k < count; ++k)
-    images.insert(images.end(), image.begin(), image.end());
+    AppendBytes(images, image);
   return WithObjectImages(plain, count, {{std::move(images), 0}}, true);
 }
 
@@ -250,7 +264,7 @@ inline std::vector<TPiece> WithModelRecordData(const std::vector<uint8_t>& plain
   PutInt32LE(bytes.data() + layout.modelStart, static_cast<int32_t>(records.size() + 1));
   const int64_t length = static_cast<int64_t>(head.size()) + more;
   AppendFraming(bytes, id, group, length, length);
-  bytes.insert(bytes.end(), head.begin(), head.end());
+  AppendBytes(bytes, head);
   pieces[0].more = more;
   pieces.push_back({std::vector<uint8_t>(plain.begin() + layout.windowsStart, plain.end()), 0});
   return pieces;
@@ -291,13 +305,15 @@ inline std::vector<TPiece> WithRepeatedModelRecord(const std::vector<uint8_t>& p
   const TProjectBodyLayout layout = LayoutOf(plain);
   std::vector<uint8_t>& first = pieces[0].bytes;
   PutInt32LE(first.data() + layout.modelStart, GetInt32LE(first.data() + layout.modelStart) + copies - 1);
-  for (int32_t k = 1; k < copies; ++k) {
-    TPiece copy;
-    AppendFraming(copy.bytes, id, group, length, length);
-    copy.bytes.insert(copy.bytes.end(), head.begin(), head.end());
-    copy.more = more;
-    pieces.insert(pieces.end() - 1, std::move(copy));
-  }
+  // Each copy: the framing and the head, laid out in a block of their size.
+  std::vector<uint8_t> record(TTagRecordHeader::Size + head.size());
+  const int32_t framing[] = {id, group, static_cast<int32_t>(length), static_cast<int32_t>(length)};
+  for (size_t k = 0; k < std::size(framing); ++k)
+    PutInt32LE(record.data() + 4 * k, framing[k]);
+  if (!head.empty())
+    std::memcpy(record.data() + TTagRecordHeader::Size, head.data(), head.size());
+  for (int32_t k = 1; k < copies; ++k)
+    pieces.insert(pieces.end() - 1, TPiece{record, more});
   return pieces;
 }
 
@@ -356,7 +372,7 @@ inline std::vector<TPiece> WithWindowCopies(std::vector<uint8_t> plain, int32_t 
   AppendImage(window, {TTagRecord{0, TagGroup::ViewWindow, kindBytes},
                        TTagRecord{99, TagGroup::ViewWindow, std::vector<uint8_t>(size - framing, 'w')}});
   for (int32_t k = 0; k < count; ++k)
-    plain.insert(plain.end(), window.begin(), window.end());
+    AppendBytes(plain, window);
   return {{std::move(plain), 0}};
 }
 

@@ -99,7 +99,7 @@ public:
     TFGisView::Refresh();
   }
   void CopyToClipboard() override {}
-  void SaveBitmap(const QString&) override {}
+  bool SaveBitmap(const QString&, QString&) override { return true; }
   void ObjectAdded(void*, int32_t) override {
     ++added;
     if (model)

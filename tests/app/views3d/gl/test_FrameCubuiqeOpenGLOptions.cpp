@@ -257,8 +257,9 @@ TEST_F(CubeFrameOpenGLOptions, KindSwitchesTheWayTheFrameDraws) {
     dialog->CBglType->setCurrentIndex(c.kind);
     QTest::mouseClick(dialog->Bok, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    if (c.kind == 1)
+    if (c.kind == 1) {
       ASSERT_TRUE(WaitForWindowPicture(frame)) << c.kind;
+    }
     EXPECT_EQ(frame.UseGL, c.useGL) << c.kind;
     EXPECT_EQ(frame.GLIntoBitmap, c.kind == 2) << c.kind;
     EXPECT_EQ(frame.HasGLContext(), c.context) << c.kind;

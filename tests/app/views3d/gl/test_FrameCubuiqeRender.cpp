@@ -177,7 +177,8 @@ TEST_F(CubeFrameTest, CopiesAndSavesItsPicture) {
 
   QTemporaryDir folder;
   const QString name = folder.filePath(QStringLiteral("f001_0000.bmp"));
-  ASSERT_TRUE(frame.SaveBitmap(name));
+  QString why;
+  ASSERT_TRUE(frame.SaveBitmap(name, why)) << why.toStdString();
   QFile file(name);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray header = file.read(30);
@@ -186,7 +187,8 @@ TEST_F(CubeFrameTest, CopiesAndSavesItsPicture) {
   QImage saved(name);
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), picture);
 
-  EXPECT_FALSE(frame.SaveBitmap(folder.filePath(QStringLiteral("missing/f.bmp"))));
+  EXPECT_FALSE(frame.SaveBitmap(folder.filePath(QStringLiteral("missing/f.bmp")), why));
+  EXPECT_FALSE(why.isEmpty()) << "the system's reason";
 }
 
 } // namespace

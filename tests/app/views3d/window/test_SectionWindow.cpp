@@ -305,7 +305,8 @@ TEST_F(SectionWindowTest, CopyAndBitmapExportGiveThePicture) {
   ASSERT_EQ(calls.clipboardImages.size(), 2u);
 
   const QString path = dir.filePath("section.bmp");
-  section->SaveBitmap(path);
+  QString why;
+  ASSERT_TRUE(section->SaveBitmap(path, why)) << why.toStdString();
   QImage saved(path, "BMP");
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB888), picture);
   // The window's own items follow the picture's in one popup menu.

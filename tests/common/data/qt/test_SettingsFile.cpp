@@ -276,16 +276,6 @@ TEST_P(SettingsWriteFailure, NamesTheFileAndTheReasonAndLeavesNothing) {
   EXPECT_EQ(Everything(dir.path()), before);
 }
 
-bool FillMedium(const QString& folder) {
-  QFile fill(folder + "/fill");
-  if (!fill.open(QIODevice::WriteOnly))
-    return false;
-  const QByteArray block(4096, 'x');
-  while (fill.write(block) == block.size()) {
-  }
-  return true;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsWriteFailure,
     testing::Values(TFailureCase{"a folder at the file's name",
@@ -325,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return false;
                                    medium = std::make_unique<TSmallMedium>(config, "64k");
                                    missing = "no medium can be mounted here: " + medium->Missing();
-                                   return medium->Missing().empty() && FillMedium(config);
+                                   return medium->Missing().empty() && medium->FillUp();
                                  },
                                  ENOSPC}),
     CaseName());

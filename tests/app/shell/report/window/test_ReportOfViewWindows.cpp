@@ -290,7 +290,8 @@ TEST_F(ReportOfViewWindowsTest, ChartPicturesTakenRightAfterARebuildHaveTheirLeg
   ProcessPostedEvents();
   timePlot->Refresh();
   const QString now = dir.filePath("now.bmp");
-  timePlot->SaveBitmap(now);
+  QString why;
+  ASSERT_TRUE(timePlot->SaveBitmap(now, why)) << why.toStdString();
   ProcessPostedEvents();
   EXPECT_FALSE(timePlot->Chart()->legend()->markers().isEmpty());
   EXPECT_EQ(QImage(now).convertToFormat(QImage::Format_RGB888), timePlot->Picture());
@@ -348,8 +349,9 @@ TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize) {
     EXPECT_EQ(picture.size(), view->NormalClientSize()) << view->windowTitle().toStdString();
     EXPECT_GE(picture.width(), 200) << view->windowTitle().toStdString();
     EXPECT_TRUE(view->parentWidget()->isMinimized()) << view->windowTitle().toStdString();
-    if (qobject_cast<TFSectionView*>(view))
+    if (qobject_cast<TFSectionView*>(view)) {
       EXPECT_NEAR(DrawnShare(picture).width(), sectionShare.width(), 0.05);
+    }
   }
 }
 
@@ -387,8 +389,9 @@ TEST_F(ReportOfViewWindowsTest, LibreOfficeReadsTheReportWithItsPictures) {
   const QRegularExpression letter("\\p{L}");
   for (const TPdfBox& t : layout.texts)
     if (t.page == kappa->page && t.text.contains(letter) && t.rect.top() > heading.top() - heading.height() &&
-        t.rect.top() < heading.top() + 3 * heading.height())
+        t.rect.top() < heading.top() + 3 * heading.height()) {
       EXPECT_LT(t.rect.bottom(), heading.bottom() + heading.height() / 2) << t.text.toStdString();
+    }
 
   // pdfimages -list: page num type width height ... one line per picture.
   std::vector<QSize> images;
