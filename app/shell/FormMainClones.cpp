@@ -30,7 +30,9 @@ namespace {
 // Writes the bytes in place of the file only when all of them were written.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString& why) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  // The flush first: commit() would put a file in place whose buffered bytes
+  // the medium refused (a full one), empty.
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
     why = file.errorString();
     return false;
   }

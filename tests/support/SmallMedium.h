@@ -34,17 +34,20 @@ public:
   // Empty when the medium is there.
   const std::string& Missing() const { return why; }
   bool MakeReadOnly() { return mount(nullptr, path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
-  // Fills every free block with one file (named "fill"); false when the
-  // medium still takes more.
-  bool FillUp() {
+  // Fills every free block with one file (named "fill") but blocksLeft blocks
+  // of 4 KiB; false when the medium still takes more.
+  bool FillUp(int blocksLeft = 0) {
     const int fd = open((path + "/fill").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
       return false;
     static const char block[4096] = {};
     ssize_t written = 0;
-    while ((written = write(fd, block, sizeof block)) > 0) {
-    }
-    const bool full = written < 0 && errno == ENOSPC;
+    off_t size = 0;
+    while ((written = write(fd, block, sizeof block)) > 0)
+      size += written;
+    bool full = written < 0 && errno == ENOSPC && size >= off_t{blocksLeft} * off_t{sizeof block};
+    if (full && blocksLeft > 0)
+      full = ftruncate(fd, size - off_t{blocksLeft} * off_t{sizeof block}) == 0;
     close(fd);
     return full;
   }

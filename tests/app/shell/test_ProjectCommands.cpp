@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 #include "../../support/CaseName.h"
+#include "../../support/SmallMedium.h"
 
 namespace {
 
@@ -174,6 +175,26 @@ TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript) {
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
   EXPECT_FALSE(main->Modified());
   EXPECT_TRUE(calls.messages.empty());
+}
+
+// A medium with room for a few small files but not for the whole set: a file
+// whose bytes the medium refused must never take its name empty and count as
+// written. The set is written whole or not at all.
+TEST_F(ProjectCommandsTest, ClonesOnAFullMediumAreNotWrittenAtAll) {
+  OpenOwnProject();
+  const QString folder = Path("medium");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  TSmallMedium medium(folder, "64k");
+  if (!medium.Missing().empty())
+    GTEST_SKIP() << "no medium can be mounted here: " << medium.Missing();
+  ASSERT_TRUE(medium.FillUp(2));
+  AnswerCloneDialog(1, 2, 3, true, true, folder + "/set.vzt");
+  main->Actions().MISaveClones->trigger();
+  ASSERT_EQ(calls.messages.size(), 1u);
+  EXPECT_TRUE(calls.messages[0].text.contains(folder + "/")) << calls.messages[0].text.toStdString();
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("Клоны не записаны")))
+      << calls.messages[0].text.toStdString();
+  EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"fill"}));
 }
 
 TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript) {
