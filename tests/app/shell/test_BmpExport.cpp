@@ -114,6 +114,27 @@ protected:
     ASSERT_TRUE(menupath::TriggerThroughMenus(*main, main->Actions().MIBMPProjectExport));
   }
 
+  // The project changed in its model, as before an export that must leave
+  // it so.
+  struct TChangedProject {
+    double genC;
+    QString lastOpened;
+  };
+  TChangedProject ChangeTheProject() {
+    THeap* heap = static_cast<TFBitModel*>(main->Model())->GetEngine();
+    heap->GenC *= 3;
+    main->SetModified(true);
+    main->Model()->SetModified(true);
+    return {heap->GenC, main->LastOpenedPath()};
+  }
+  void ExpectTheProjectAsItWas(const TChangedProject& before) const {
+    EXPECT_TRUE(main->Modified());
+    EXPECT_TRUE(main->Model()->IsModified());
+    EXPECT_EQ(static_cast<TFBitModel*>(main->Model())->GetEngine()->GenC, before.genC);
+    EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
+    EXPECT_EQ(main->LastOpenedPath(), before.lastOpened);
+  }
+
   QString out;
   QStringList log;
 };
@@ -318,12 +339,7 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder) {
   TPictureView* view = AddPictureView();
   QStringList loaded;
   view->onSave = [&] { loaded << QFileInfo(main->LastOpenedPath()).fileName(); };
-  THeap* heap = static_cast<TFBitModel*>(main->Model())->GetEngine();
-  const double changedGenC = heap->GenC * 3;
-  heap->GenC = changedGenC;
-  main->SetModified(true);
-  main->Model()->SetModified(true);
-  const QString lastOpened = main->LastOpenedPath();
+  const TChangedProject changed = ChangeTheProject();
   calls.messages.clear();
 
   calls.fileListAnswers.push_back({main->StepFileName(3), dir.filePath("run.vzt"), main->StepFileName(1)});
@@ -340,11 +356,7 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder) {
   EXPECT_EQ(main->ImageIndex(), 10);
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
   EXPECT_EQ(calls.inputs.size(), 1u);
-  EXPECT_TRUE(main->Modified());
-  EXPECT_TRUE(main->Model()->IsModified());
-  EXPECT_EQ(static_cast<TFBitModel*>(main->Model())->GetEngine()->GenC, changedGenC);
-  EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
-  EXPECT_EQ(main->LastOpenedPath(), lastOpened);
+  ExpectTheProjectAsItWas(changed);
 }
 
 // Cancelling the file dialog ends the command before any other question.
@@ -403,12 +415,7 @@ TEST_P(BmpExportIntoABlockedFolder, SaysSoOnceAndStops) {
         << std::strerror(errno);
     break;
   }
-  THeap* heap = static_cast<TFBitModel*>(main->Model())->GetEngine();
-  const double changedGenC = heap->GenC * 3;
-  heap->GenC = changedGenC;
-  main->SetModified(true);
-  main->Model()->SetModified(true);
-  const QString lastOpened = main->LastOpenedPath();
+  const TChangedProject changed = ChangeTheProject();
   const int32_t counter = main->StepCounter();
   calls.messages.clear();
 
@@ -426,11 +433,7 @@ TEST_P(BmpExportIntoABlockedFolder, SaysSoOnceAndStops) {
   EXPECT_LE(log.size(), 1) << "the first picture that fails ends the export";
   EXPECT_TRUE(QDir(target).entryList({"*.bmp"}, QDir::Files).isEmpty());
   EXPECT_FALSE(main->BmpExportProgress()->isVisible());
-  EXPECT_TRUE(main->Modified());
-  EXPECT_TRUE(main->Model()->IsModified());
-  EXPECT_EQ(static_cast<TFBitModel*>(main->Model())->GetEngine()->GenC, changedGenC);
-  EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
-  EXPECT_EQ(main->LastOpenedPath(), lastOpened);
+  ExpectTheProjectAsItWas(changed);
   EXPECT_EQ(main->StepCounter(), counter);
 }
 

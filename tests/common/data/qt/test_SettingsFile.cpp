@@ -276,48 +276,49 @@ TEST_P(SettingsWriteFailure, NamesTheFileAndTheReasonAndLeavesNothing) {
   EXPECT_EQ(Everything(dir.path()), before);
 }
 
+// A small medium of its own at the config folder; false, with the reason,
+// where none can be mounted.
+bool MediumAt(const QString& config, std::unique_ptr<TSmallMedium>& medium, std::string& missing) {
+  if (!QDir().mkpath(config))
+    return false;
+  medium = std::make_unique<TSmallMedium>(config, "64k");
+  missing = "no medium can be mounted here: " + medium->Missing();
+  return medium->Missing().empty();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsWriteFailure,
-    testing::Values(TFailureCase{"a folder at the file's name",
-                                 [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&,
-                                    std::string&) { return QDir().mkpath(config + "/Orvalen/Kestovar.conf"); },
-                                 EISDIR},
-                    TFailureCase{"a dangling config folder",
-                                 [](const QString& home, const QString& config, std::unique_ptr<TSmallMedium>&,
-                                    std::string&) { return QFile::link(home + "/gone", config); },
-                                 ENOENT},
-                    TFailureCase{"a folder it may not write",
-                                 [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&,
-                                    std::string& missing) {
-                                   if (geteuid() == 0) {
-                                     missing = "root writes any folder; the read-only medium stands for it";
-                                     return false;
-                                   }
-                                   return QDir().mkpath(config + "/Orvalen") &&
-                                          chmod(QFile::encodeName(config + "/Orvalen").constData(), 0555) == 0;
-                                 },
-                                 EACCES},
-                    TFailureCase{"a read-only medium",
-                                 [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>& medium,
-                                    std::string& missing) {
-                                   if (!QDir().mkpath(config))
-                                     return false;
-                                   medium = std::make_unique<TSmallMedium>(config, "64k");
-                                   missing = "no medium can be mounted here: " + medium->Missing();
-                                   return medium->Missing().empty() && QDir().mkpath(config + "/Orvalen") &&
-                                          medium->MakeReadOnly();
-                                 },
-                                 EROFS},
-                    TFailureCase{"a full medium",
-                                 [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>& medium,
-                                    std::string& missing) {
-                                   if (!QDir().mkpath(config))
-                                     return false;
-                                   medium = std::make_unique<TSmallMedium>(config, "64k");
-                                   missing = "no medium can be mounted here: " + medium->Missing();
-                                   return medium->Missing().empty() && medium->FillUp();
-                                 },
-                                 ENOSPC}),
+    testing::Values(
+        TFailureCase{"a folder at the file's name",
+                     [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
+                       return QDir().mkpath(config + "/Orvalen/Kestovar.conf");
+                     },
+                     EISDIR},
+        TFailureCase{"a dangling config folder",
+                     [](const QString& home, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
+                       return QFile::link(home + "/gone", config);
+                     },
+                     ENOENT},
+        TFailureCase{"a folder it may not write",
+                     [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string& missing) {
+                       if (geteuid() == 0) {
+                         missing = "root writes any folder; the read-only medium stands for it";
+                         return false;
+                       }
+                       return QDir().mkpath(config + "/Orvalen") &&
+                              chmod(QFile::encodeName(config + "/Orvalen").constData(), 0555) == 0;
+                     },
+                     EACCES},
+        TFailureCase{
+            "a read-only medium",
+            [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>& medium, std::string& missing) {
+              return MediumAt(config, medium, missing) && QDir().mkpath(config + "/Orvalen") && medium->MakeReadOnly();
+            },
+            EROFS},
+        TFailureCase{"a full medium",
+                     [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>& medium,
+                        std::string& missing) { return MediumAt(config, medium, missing) && medium->FillUp(); },
+                     ENOSPC}),
     CaseName());
 
 } // namespace
