@@ -43,6 +43,16 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// QSettings keeps the files it read or wrote in a cache of the process and
+// takes a changed file for the cached one when its size and time match; a
+// copy under a name it has not seen is read from the disk.
+QString UnseenCopy(const QString& path) {
+  static int copies = 0;
+  const QString copy = path + QString(".read%1").arg(++copies);
+  QFile::copy(path, copy);
+  return copy;
+}
+
 // --- the form QSettings reads and writes ------------------------------------------
 
 struct TFormCase {
@@ -88,8 +98,9 @@ TEST_P(SettingsForm, AChangedValueReplacesItsEntry) {
     settings.setValue(Key(), "before");
   }
   TSettingsFile(path).Update([&](TIniText& text) { text.SetText(Key(), Text()); });
-  EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(Key()).toString(), Text()) << ReadFile(path).toStdString();
-  EXPECT_EQ(QSettings(path, QSettings::IniFormat).allKeys(), QStringList{Key()}) << ReadFile(path).toStdString();
+  const QSettings read(UnseenCopy(path), QSettings::IniFormat);
+  EXPECT_EQ(read.value(Key()).toString(), Text()) << ReadFile(path).toStdString();
+  EXPECT_EQ(read.allKeys(), QStringList{Key()}) << ReadFile(path).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +158,7 @@ TEST(SettingsFile, KeepsWhatItDoesNotTouch) {
   const QByteArray after = ReadFile(path);
   for (const QByteArray& line : before.split('\n'))
     EXPECT_TRUE(after.contains(line)) << line.toStdString() << "\n" << after.toStdString();
-  QSettings settings(path, QSettings::IniFormat);
+  const QSettings settings(UnseenCopy(path), QSettings::IniFormat);
   const QSettings earlier(dir.filePath("before.conf"), QSettings::IniFormat);
   for (const auto& [key, value] : others) {
     EXPECT_EQ(earlier.value(key).toString(), value.toString()) << key.toStdString();
