@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -65,17 +64,6 @@ constexpr int64_t kNoteLimit =
 static_assert(kEarlierNoteTitle.size() == kNoteTitle.size(), "a note of either format is bounded alike");
 
 bool MarkCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// A mark for the hidden names of one replacement, as unlikely as a temporary
-// name's suffix to meet a name already taken.
-QString RandomMark() {
-  static const char characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 random{std::random_device{}()};
-  QString mark;
-  for (int i = 0; i < TEarlierSteps::MarkLength; ++i)
-    mark += QChar(characters[random() % (sizeof characters - 1)]);
-  return mark;
-}
 
 std::string Hex(uint64_t value) {
   char text[17];
@@ -259,7 +247,7 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   // taken only while still free all the same.
   if (!steps.found.empty())
     for (int attempt = 0; attempt < 16; ++attempt) {
-      steps.mark = RandomMark();
+      steps.mark = QString::fromStdString(UniqueSuffix());
       if (steps.AsideNamesThere().empty())
         break;
     }

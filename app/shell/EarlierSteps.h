@@ -36,6 +36,8 @@
 // move, and of those only the project's steps by the rule above go.
 // Anything else at the note's name is left where it is, removing nothing.
 
+#include "data/Stream.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -123,7 +125,7 @@ public:
   // the mark keeps it aside (".run_0003.vzt.Ab12Cd" of "run_0003.vzt").
   static QString AsideName(const QString& path, const QString& mark);
   // How many letters or digits a mark has.
-  static constexpr int MarkLength = 6;
+  static constexpr int MarkLength = UniqueSuffixLength;
 
 private:
   // The files of one step of the earlier series; an identity of 0: no file.

@@ -404,19 +404,15 @@ bool MoveIntoPlace(const std::string& from, const std::string& to) {
 
 bool MoveToFreeName(const std::string& from, const std::string& to) { return RenameNoReplace(from, to) == 0; }
 
-namespace {
-
-// Six characters for a temporary name, as mkstemp makes them.
 std::string UniqueSuffix() {
   static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::mt19937 random{std::random_device{}()};
-  std::string suffix(6, ' ');
+  // One generator per thread: saves may run beside the window's thread.
+  static thread_local std::mt19937 random{std::random_device{}()};
+  std::string suffix(UniqueSuffixLength, ' ');
   for (char& c : suffix)
     c = letters[random() % (sizeof letters - 1)];
   return suffix;
 }
-
-} // namespace
 
 TReplacedFile::~TReplacedFile() { Release(); }
 

@@ -147,6 +147,12 @@ bool MoveIntoPlace(const std::string& from, const std::string& to);
 // when one does), through the installed calls; the folder is not flushed.
 bool MoveToFreeName(const std::string& from, const std::string& to);
 
+// How many characters UniqueSuffix gives.
+constexpr int UniqueSuffixLength = 6;
+// Letters and digits, as mkstemp puts them at the end of a name: for a name of
+// the program's own beside a file, which it takes only while still free.
+std::string UniqueSuffix();
+
 // The file that a move into place replaces, kept under a second name beside
 // it ("~gfm." + its name + a unique suffix, a hard link, locked like the
 // temporary file of a save under way) until the save it belongs to is whole:
