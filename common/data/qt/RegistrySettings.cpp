@@ -62,6 +62,14 @@ QString Reason(const ESettingsFailure& failure) {
   return why;
 }
 
+QString LockInTheWay(const QString& lock) {
+  return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.").arg(lock);
+}
+
+QString FreeSpaceOrAccess(const QString& folder) {
+  return QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку %1.").arg(folder);
+}
+
 // What the user can do about it.
 QString Advice(const ESettingsFailure& failure) {
   const QString path = Quoted(failure.Path());
@@ -71,26 +79,21 @@ QString Advice(const ESettingsFailure& failure) {
   case TStep::TooLarge:
     return QString::fromUtf8("Удалите или переименуйте %1: программа заведет новый файл настроек.")
         .arg(Quoted(SettingsFileName()));
-  case TStep::LockNotAFile:
-    return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.")
-        .arg(path);
+  case TStep::LockNotAFile: return LockInTheWay(path);
   case TStep::OpenLock:
     if (failure.Error() == EISDIR || failure.Error() == ELOOP)
-      return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.")
-          .arg(path);
+      return LockInTheWay(path);
     break;
   case TStep::LockBusy: return QString::fromUtf8("Закройте другую копию программы, которая держит файл %1.").arg(path);
   case TStep::MakeFolder:
   case TStep::CreateTemporary:
   case TStep::WriteTemporary:
   case TStep::SyncTemporary:
-  case TStep::SyncFolder:
-    return QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку %1.").arg(path);
+  case TStep::SyncFolder: return FreeSpaceOrAccess(path);
   case TStep::Lock:
   case TStep::Rename: break;
   }
-  return QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку %1.")
-      .arg(Quoted(FolderOf(failure.Path())));
+  return FreeSpaceOrAccess(Quoted(FolderOf(failure.Path())));
 }
 
 [[noreturn]] void Throw(const ESettingsFailure& failure, ERegistryError::TKind kind) {

@@ -1,7 +1,5 @@
 #include "data/qt/SettingsGuard.h"
 
-#include <QFileInfo>
-
 #include <cstdio>
 #include <set>
 
@@ -56,15 +54,14 @@ QString TSettingsGuard::Text(const ERegistryError& error) {
     return what + " " +
            QString::fromUtf8("Вместо него взято значение по умолчанию, работа не прервана. "
                              "Исправьте или удалите это значение в файле.");
-  const QString advice =
-      !error.Advice().isEmpty()
-          ? error.Advice()
-          : QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку \"%1\".")
-                .arg(QFileInfo(error.File()).absolutePath());
   const char* goesOn = error.Kind() == ERegistryError::TKind::NotRead
                            ? "Работа не прервана; последние папки, список проектов и положение окон взяты по "
                              "умолчанию и не запоминаются."
                            : "Работа не прервана; не запоминаются только последние папки, список проектов и "
                              "положение окон.";
-  return what + " " + QString::fromUtf8(goesOn) + " " + advice;
+  // Every failure of the store says what to do about it.
+  QString text = what + " " + QString::fromUtf8(goesOn);
+  if (!error.Advice().isEmpty())
+    text += " " + error.Advice();
+  return text;
 }
