@@ -1,13 +1,16 @@
 #include "base/BitmapFile.h"
 
-#include <QSaveFile>
+#include "base/Utf8Text.h"
+#include "base/WholeFile.h"
+
+#include <QBuffer>
 
 bool WriteBitmapFile(const QImage& picture, const QString& fileName, QString& why) {
-  QSaveFile file(fileName);
-  // The flush first: commit() would put a file in place whose buffered bytes
-  // the medium refused (a full one), empty.
-  if (file.open(QIODevice::WriteOnly) && picture.save(&file, "BMP") && file.flush() && file.commit())
-    return true;
-  why = file.errorString();
-  return false;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "BMP")) {
+    why = Text("изображение не преобразовано в BMP");
+    return false;
+  }
+  return WriteWholeFile(fileName, bytes, why);
 }

@@ -3,6 +3,7 @@
 #include "shell/FormMain.h"
 
 #include "base/Utf8Text.h"
+#include "base/WholeFile.h"
 
 #include "data/qt/RegistrySettings.h"
 #include "data/qt/SettingsGuard.h"
@@ -21,23 +22,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QCheckBox>
 
 namespace {
-
-// Writes the bytes in place of the file only when all of them were written.
-bool WriteWhole(const QString& path, const QByteArray& bytes, QString& why) {
-  QSaveFile file(path);
-  // The flush first: commit() would put a file in place whose buffered bytes
-  // the medium refused (a full one), empty.
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-    why = file.errorString();
-    return false;
-  }
-  return true;
-}
 
 bool CopyReplacing(const QString& from, const QString& to, QString& why) {
   // A FIFO or a device would hold the copy in open() or read for good.
@@ -50,7 +38,7 @@ bool CopyReplacing(const QString& from, const QString& to, QString& why) {
     why = source.errorString();
     return false;
   }
-  return WriteWhole(to, source.readAll(), why);
+  return WriteWholeFile(to, source.readAll(), why);
 }
 
 QString SideFileOf(const QString& project) {
@@ -204,7 +192,7 @@ void TFMain::MISaveClonesClick() {
 
 bool TFMain::WriteCloneScript(const QString& path, const QStringList& clones) {
   QString why;
-  if (!WriteWhole(path, CloneScript(QCoreApplication::applicationFilePath(), clones).toUtf8(), why)) {
+  if (!WriteWholeFile(path, CloneScript(QCoreApplication::applicationFilePath(), clones).toUtf8(), why)) {
     ShowErrorMessage(this, Text("Не удалось записать файл") + " \"" + path + "\": " + why + "\n" + ClonesNotWritten());
     return false;
   }
