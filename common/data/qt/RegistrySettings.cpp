@@ -63,7 +63,8 @@ QString Reason(const ESettingsFailure& failure) {
 }
 
 QString LockInTheWay(const QString& lock) {
-  return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.").arg(lock);
+  return QString::fromUtf8("Удалите или переименуйте %1: на этом месте программа держит свой файл блокировки.")
+      .arg(lock);
 }
 
 QString FreeSpaceOrAccess(const QString& folder) {
