@@ -28,7 +28,10 @@ QString CloneScript(const QString& program, const QStringList& clones) {
   // The clones may be named without their folder: the script runs them from
   // its own folder, wherever it is started from.
   QString script = "#!/bin/sh\ncd -- \"$(dirname -- \"$0\")\" || exit 1\n";
+  // Every clone runs, whatever the one before it did; the script's own status
+  // tells the teacher (or the scheduler) whether all of them did their work.
+  script += "failed=0\n";
   for (const QString& clone : clones)
-    script += ShellQuote(program) + " -r " + ShellQuote(clone) + '\n';
-  return script;
+    script += ShellQuote(program) + " -r " + ShellQuote(clone) + " || failed=1\n";
+  return script + "exit $failed\n";
 }

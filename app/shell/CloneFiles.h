@@ -19,7 +19,8 @@ QString CloneFileName(const TCloneNaming& naming, int n, int digits);
 // quote inside written as '\'' so blanks, quotes, "$" and backquotes stay literal.
 QString ShellQuote(const QString& text);
 // The script: "#!/bin/sh", the move to its own folder and one line per clone,
-// the program, "-r" and the clone.
+// the program, "-r" and the clone; it ends with status 1 when any clone's run
+// failed, 0 when all of them did their work.
 QString CloneScript(const QString& program, const QStringList& clones);
 // The script's name in the clones' folder.
 inline constexpr const char* CloneScriptName = "run.sh";

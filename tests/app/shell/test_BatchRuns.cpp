@@ -7,13 +7,18 @@
 #include "support/StepOwnerTest.h"
 
 #include "model/ThreadHold.h"
+#include "shell/CloneFiles.h"
 #include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -610,6 +615,77 @@ INSTANTIATE_TEST_SUITE_P(
                           [](const QString& project, std::unique_ptr<TProjectLock>&) { QFile::remove(project); },
                           "Файл проекта не найден"}),
     CaseName());
+
+// --- the class script --------------------------------------------------------------
+
+struct TClassCase {
+  const char* name;
+  // The clone whose steps cannot be written (0: none).
+  int blocked;
+  int status;
+};
+
+class ClassScript : public StepOwnerTest, public ::testing::WithParamInterface<TClassCase> {};
+
+// The clone command's script runs every clone of a class, and its status says
+// whether all of them did their work: a teacher or a scheduler reads the
+// failure of one clone from it, not only the last clone's.
+TEST_P(ClassScript, EndsFailedWhenAnyCloneFailed) {
+  main->MINewClick();
+  StepAtEveryElement();
+  main->SetCloseWhenStopped(1);
+  SaveAsFromMenu(Path("run.vzt"));
+  FCloneProject->En1->setValue(1);
+  FCloneProject->En2->setValue(3);
+  FCloneProject->Enn->setValue(3);
+  FCloneProject->Erb->setChecked(true);
+  FCloneProject->Eff->setChecked(true);
+  calls.dialogAnswers = {QDialog::Accepted};
+  calls.fileAnswers = {Path("опыт_.vzt")};
+  main->Actions().MISaveClones->trigger();
+  ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  main.reset();
+  const auto clone = [&](int n) { return Path(QString::fromUtf8("опыт_%1.vzt").arg(n, 3, 10, QChar('0'))); };
+  ASSERT_TRUE(QFileInfo::exists(clone(3)));
+
+  // The script names the program that wrote it, this test: the class runs
+  // the program itself.
+  const QString scriptPath = Path("run.sh");
+  QFile scriptFile(scriptPath);
+  ASSERT_TRUE(scriptFile.open(QIODevice::ReadWrite));
+  QString script = QString::fromUtf8(scriptFile.readAll());
+  script.replace(ShellQuote(QCoreApplication::applicationFilePath()), ShellQuote(KESTOVAR_PROGRAM_PATH));
+  ASSERT_TRUE(scriptFile.resize(0) && scriptFile.write(script.toUtf8()) > 0);
+  scriptFile.close();
+  if (GetParam().blocked != 0) {
+    ASSERT_TRUE(QDir().mkdir(StepFileName(clone(GetParam().blocked), 1)));
+  }
+
+  QTemporaryDir settings;
+  QProcess shell;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_CONFIG_HOME", settings.path());
+  shell.setProcessEnvironment(environment);
+  shell.setWorkingDirectory("/");
+  shell.start("/bin/sh", {scriptPath});
+  ASSERT_TRUE(shell.waitForFinished(static_cast<int>(3 * WaitTimeout.count())));
+  const QString told = QString::fromLocal8Bit(shell.readAllStandardError());
+  EXPECT_EQ(shell.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(shell.exitCode(), GetParam().status) << told.toStdString();
+  // Every clone ran, the blocked one included, and said why it failed.
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_EQ(QFileInfo::exists(StepFileName(clone(n), 0)), n != GetParam().blocked) << n;
+  if (GetParam().blocked != 0) {
+    EXPECT_TRUE(told.contains(QFileInfo(StepFileName(clone(GetParam().blocked), 1)).fileName())) << told.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClassScript,
+                         ::testing::Values(TClassCase{"every clone runs", 0, 0},
+                                           TClassCase{"the first clone blocked", 1, 1},
+                                           TClassCase{"the middle clone blocked", 2, 1}),
+                         CaseName());
 
 } // namespace
 } // namespace stepowners

@@ -30,8 +30,10 @@
 
 namespace {
 
-// The script's first lines: it runs from its own folder.
-const QString ScriptHead = "#!/bin/sh\ncd -- \"$(dirname -- \"$0\")\" || exit 1\n";
+// The script's first lines: it runs from its own folder and counts no
+// failure yet; its last line ends it with the status of all its runs.
+const QString ScriptHead = "#!/bin/sh\ncd -- \"$(dirname -- \"$0\")\" || exit 1\nfailed=0\n";
+const QString ScriptTail = "exit $failed\n";
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);
@@ -168,8 +170,9 @@ TEST_F(ProjectCommandsTest, ClonesAreSavedCopiedAndNamedInTheScript) {
     EXPECT_EQ(ReadAll(SideFileOf(Path(clone))), ReadAll(SideFileOf(Path("set001.vzt")))) << clone;
   }
   const QString program = ShellQuote(QCoreApplication::applicationFilePath());
-  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), ScriptHead + program + " -r 'set001.vzt'\n" + program +
-                                                            " -r 'set002.vzt'\n" + program + " -r 'set003.vzt'\n");
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), ScriptHead + program + " -r 'set001.vzt' || failed=1\n" +
+                                                            program + " -r 'set002.vzt' || failed=1\n" + program +
+                                                            " -r 'set003.vzt' || failed=1\n" + ScriptTail);
   EXPECT_TRUE(QFile::permissions(Path("run.sh")) & QFile::ExeOwner);
   // The project keeps its own name and, not having been written, its state.
   EXPECT_EQ(main->ProjectFileName(), Path("own.vzt"));
@@ -210,8 +213,9 @@ TEST_F(ProjectCommandsTest, ClonesWithFullPathsAndWithoutScript) {
   AnswerCloneDialog(9, 9, 1, true, false, Path("run.v1/set"));
   calls.messageAnswers = {QMessageBox::Yes};
   main->Actions().MISaveClones->trigger();
-  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.v1/run.sh"))).section('\n', 2, 2),
-            ShellQuote(QCoreApplication::applicationFilePath()) + " -r " + ShellQuote(Path("run.v1/set9")));
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.v1/run.sh"))).section('\n', 3, 3),
+            ShellQuote(QCoreApplication::applicationFilePath()) + " -r " + ShellQuote(Path("run.v1/set9")) +
+                " || failed=1");
 }
 
 TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript) {
@@ -219,7 +223,7 @@ TEST_F(ProjectCommandsTest, ReversedRangeWritesNoProjectAndAnEmptyScript) {
   AnswerCloneDialog(5, 4, 3, true, true, Path("set.vzt"));
   main->Actions().MISaveClones->trigger();
   EXPECT_TRUE(files.written.isEmpty());
-  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), ScriptHead);
+  EXPECT_EQ(QString::fromUtf8(ReadAll(Path("run.sh"))), ScriptHead + ScriptTail);
 }
 
 TEST_F(ProjectCommandsTest, CancelledCloneDialogsChangeNothing) {
