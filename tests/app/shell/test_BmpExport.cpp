@@ -275,6 +275,9 @@ TEST_F(BmpExportTest, EveryStepWhateverTheSettings) {
   EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
   EXPECT_EQ(main->StepCounter(), counter);
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+  // The notice waits for the progress window, which is modal, to close; it
+  // looks again a moment later.
+  ASSERT_TRUE(WaitForEvents([&] { return !calls.notices.empty(); }));
   ProcessPostedEvents();
   ASSERT_EQ(calls.notices.size(), 1u);
   EXPECT_TRUE(calls.notices[0].text.contains(settings.File())) << calls.notices[0].text.toStdString();
