@@ -31,6 +31,7 @@ class QMenu;
 class QMdiSubWindow;
 class QTimer;
 class QStatusTipEvent;
+class QTemporaryDir;
 class TFOBrowser;
 class TFBMPExportProgress;
 class TFReportOptions;
@@ -423,6 +424,18 @@ private:
   QString FExportFolder;
   // The folder and start index of an export; false when the user cancelled.
   bool AskBmpExportTarget();
+  // What the export's step loads change of the project besides its data.
+  struct TProjectMarks;
+  TProjectMarks ProjectMarks();
+  // Before the first step replaces the project's data: the project written
+  // to kept in keep, or, where no copy can be written, its own file made to
+  // hold it (kept stays empty). False: the export does not begin.
+  bool KeepProjectAside(const QTemporaryDir& keep, QString& kept);
+  // The project back as the marks describe it, from the copy kept, else from
+  // its own file; where neither can be read it is closed. Empty when it came
+  // back whole, else what the user must know.
+  QString GiveProjectBack(const TProjectMarks& marks, const QString& kept, QTemporaryDir& keep);
+  void PutMarksBack(const TProjectMarks& marks, bool withData);
   TFBMPExportProgress* FBmpExportProgress = nullptr;
   TFReportOptions* FReportOptions = nullptr;
   std::function<std::unique_ptr<TWordBasic>()> FWordMaker;

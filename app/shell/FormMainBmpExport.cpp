@@ -43,55 +43,136 @@ bool TFMain::ExportViewsToBmp(const QString& folder, QString& failure) {
   return true;
 }
 
-namespace {
-
 // What a step load changes besides the data, kept to be put back.
-struct TProjectMarks {
+struct TFMain::TProjectMarks {
   QString projectFileName;
   QString lastOpenedPath;
+  QString lastFolder;
   int32_t stepCounter = 0;
+  // Anything a save would keep, the marks below and the settings compared.
+  bool changed = false;
   bool modified = false;
   bool gisModified = false;
   bool modelModified = false;
+  TProjectChangeWatch watch;
   QList<QPair<QPointer<TFSimpleView>, bool>> views;
 };
 
-TProjectMarks MarksOf(TFMain& main) {
-  TProjectMarks marks{main.ProjectFileName(),
-                      main.LastOpenedPath(),
-                      main.StepCounter(),
-                      main.ProjectModified(),
-                      main.Gis() && main.Gis()->IsModified(),
-                      main.Model() && main.Model()->IsModified(),
+TFMain::TProjectMarks TFMain::ProjectMarks() {
+  TProjectMarks marks{FProjectFileName,
+                      FLastOpenedPath,
+                      TSettingsGuard::Read(ReadLastProjectFolder, QString()),
+                      FStepCounter,
+                      ProjectModified(),
+                      FModified,
+                      FGis && FGis->IsModified(),
+                      FModel && FModel->IsModified(),
+                      FChangeWatch,
                       {}};
-  for (TFSimpleView* view : main.Views())
+  for (TFSimpleView* view : Views())
     marks.views.append({QPointer<TFSimpleView>(view), view->ViewModified()});
   return marks;
 }
 
+namespace {
+
+QString Quoted(const QString& path) { return " \"" + QDir::toNativeSeparators(path) + "\""; }
+
+// Why the project the export began with is not what the window holds now:
+// it came from its own file (reloaded) or it was closed; changes that only
+// the kept copy holds stay there (copyKept).
+QString NotGivenBack(const QString& project, const QString& kept, bool reloaded, bool copyKept) {
+  QString text = reloaded ? Text("Проект не удалось вернуть из его копии") + Quoted(kept) + ": " +
+                                Text("он загружен из своего файла") + Quoted(project) + "."
+                          : Text("Проект") + Quoted(project) + " " +
+                                Text("не удалось вернуть после экспорта изображений: он закрыт, чтобы данные шага "
+                                     "расчета не были сохранены вместо его данных. Откройте проект снова.");
+  if (copyKept)
+    text += "\n" + Text("Изменения проекта, не сохраненные до экспорта, остались в его копии") + Quoted(kept) + ": " +
+            Text("откройте ее и сохраните под именем проекта.");
+  return text;
+}
+
 } // namespace
+
+bool TFMain::KeepProjectAside(const QTemporaryDir& keep, QString& kept) {
+  const QString copy = keep.filePath("project." + QString(ProjectExtension));
+  if (keep.isValid() && WriteProject(copy)) {
+    kept = copy;
+    return true;
+  }
+  // Without the copy the project comes back from its own file: its changes
+  // are saved, or dropped knowingly, before the first step rather than lost
+  // after the last.
+  if (!ConfirmSaveChanges())
+    return false;
+  if (FProjectFileName != Text(NewProjectName) && QFileInfo(FProjectFileName).isFile())
+    return true;
+  ShowErrorMessage(this, Text("Экспорт изображений не начат: проект нельзя будет вернуть после него.") + "\n" +
+                             Text("Копию проекта не удалось записать во временную папку") + Quoted(QDir::tempPath()) +
+                             ", " + Text("а своего файла у проекта нет. Сохраните проект и повторите экспорт."));
+  return false;
+}
+
+QString TFMain::GiveProjectBack(const TProjectMarks& marks, const QString& kept, QTemporaryDir& keep) {
+  const QString& project = marks.projectFileName;
+  const bool fromCopy = !kept.isEmpty() && TakeResultFile(kept);
+  const bool fromFile = !fromCopy && QFileInfo(project).isFile() && TakeResultFile(project);
+  if (fromCopy || fromFile) {
+    PutMarksBack(marks, fromCopy);
+  } else {
+    // Under its name the window would save a step's data over the project.
+    SetCalcState(CalcNoProject);
+    CloseProject();
+    UpdateMenuItems();
+  }
+  TSettingsGuard::Write([&] { WriteLastProjectFolder(marks.lastFolder); });
+  // The copy was the project; without it, the own file was the project.
+  if (fromCopy || (fromFile && kept.isEmpty()))
+    return {};
+  const bool copyKept = !kept.isEmpty() && marks.changed;
+  keep.setAutoRemove(!copyKept);
+  return NotGivenBack(project, kept, fromFile, copyKept);
+}
+
+void TFMain::PutMarksBack(const TProjectMarks& marks, bool withData) {
+  FLastOpenedPath = marks.lastOpenedPath;
+  // Read from the project's own file, the project is that file, marks and all.
+  if (withData) {
+    FStepCounter = marks.stepCounter;
+    FModified = marks.modified;
+    FChangeWatch = marks.watch;
+    if (FGis)
+      FGis->SetModified(marks.gisModified);
+    if (FModel)
+      FModel->SetModified(marks.modelModified);
+    for (const auto& [view, modified] : marks.views)
+      if (view)
+        view->SetViewModified(modified);
+  }
+  UpdateCaption(marks.projectFileName);
+  UpdateMenuItems();
+}
 
 void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   // A folder that takes no file is told before anything is loaded.
   if (const QString refusal = FolderWriteRefusal(folder); !refusal.isEmpty()) {
-    ShowErrorMessage(this, Text("Нельзя записать изображения в папку") + " \"" + QDir::toNativeSeparators(folder) +
-                               "\": " + refusal + ".\n" +
+    ShowErrorMessage(this, Text("Нельзя записать изображения в папку") + Quoted(folder) + ": " + refusal + ".\n" +
                                Text("Изображения не записаны, проект остался прежним. Выберите другую папку."));
     return;
   }
   // The export walks through the steps and then leaves the project as it
-  // found it, changes and all: the data go to a file of their own first, and
-  // no step load asks to save (an answer there would write an old step's data
-  // over the project).
-  const TProjectMarks marks = MarksOf(*this);
-  const QString lastFolder = TSettingsGuard::Read(ReadLastProjectFolder, QString());
+  // found it, changes and all: no step load asks to save (an answer there
+  // would write an old step's data over the project).
+  const bool withProject = FGis && !files.isEmpty();
+  TProjectMarks marks = ProjectMarks();
   QTemporaryDir keep;
-  const QString kept = keep.filePath("project." + QString(ProjectExtension));
-  const bool saved = !files.isEmpty() && FGis && keep.isValid() && WriteProject(kept);
-  // Without the copy the changes cannot come back: they are saved, or dropped
-  // knowingly, before the first step rather than in the middle.
-  if (!saved && !files.isEmpty() && !ConfirmSaveChanges())
+  QString kept;
+  if (withProject && !KeepProjectAside(keep, kept))
     return;
+  // Saved first, the project may have taken a name.
+  if (withProject && kept.isEmpty())
+    marks = ProjectMarks();
 
   TFBMPExportProgress* progress = BmpExportProgress();
   progress->PGfiles->setRange(0, static_cast<int>(files.size()));
@@ -105,37 +186,28 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
     TakeResultFile(files[i]);
     // The next pictures would go the same way (a full medium): the first
     // failure ends the export.
-    if (!ExportViewsToBmp(folder, failure))
-      break;
-    // Only the progress window takes input meanwhile, so "Отмена" is seen here.
+    const bool written = ExportViewsToBmp(folder, failure);
+    // Only the progress window takes input meanwhile, so "Отмена" is seen
+    // here. A step written during a run comes in running until its model's
+    // notice that it paused is served here; until then no other file (the
+    // project's copy either) can be loaded.
     QCoreApplication::processEvents();
-    if (progress->CancelRequested())
+    if (!written || progress->CancelRequested())
       break;
   }
   progress->hide();
 
-  if (saved) {
-    TakeResultFile(kept);
-    TSettingsGuard::Write([&] { WriteLastProjectFolder(lastFolder); });
-    FStepCounter = marks.stepCounter;
-    UpdateCaption(marks.projectFileName);
-    FLastOpenedPath = marks.lastOpenedPath;
-    FModified = marks.modified;
-    if (FGis)
-      FGis->SetModified(marks.gisModified);
-    if (FModel)
-      FModel->SetModified(marks.modelModified);
-    for (const auto& [view, modified] : marks.views)
-      if (view)
-        view->SetViewModified(modified);
-    UpdateMenuItems();
-  }
-  // Told once the project is back as it was.
-  if (!failure.isEmpty())
-    ShowErrorMessage(this, failure + "\n" + Text("Экспорт изображений в папку") + " \"" +
-                               QDir::toNativeSeparators(folder) + "\" " +
+  const QString notBack = withProject ? GiveProjectBack(marks, kept, keep) : QString();
+  // Told once the project is back as it was, or why it is not.
+  if (!failure.isEmpty() && notBack.isEmpty())
+    ShowErrorMessage(this, failure + "\n" + Text("Экспорт изображений в папку") + Quoted(folder) + " " +
                                Text("остановлен, проект остался прежним. Выберите другую папку или освободите "
                                     "место на диске и повторите экспорт."));
+  else if (!failure.isEmpty())
+    ShowErrorMessage(this, failure + "\n" + Text("Экспорт изображений в папку") + Quoted(folder) + " " +
+                               Text("остановлен.") + "\n" + notBack);
+  else if (!notBack.isEmpty())
+    ShowErrorMessage(this, notBack);
 }
 
 bool TFMain::AskBmpExportTarget() {

@@ -375,6 +375,35 @@ TEST_F(BmpExportTest, ACancelledFileChoiceExportsNothing) {
   EXPECT_FALSE(main->BmpExportProgress()->isVisible());
 }
 
+// Without a copy of the project (the temporary folder takes no file) the
+// project would come back from its own file: one that has none yet is not
+// exported, and the student is told to save it.
+TEST_F(BmpExportTest, WithoutACopyAProjectWithoutItsFileIsNotExported) {
+  AddSteps(2);
+  AddPictureView();
+  const QString lastOpened = main->LastOpenedPath();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
+  const QByteArray tempBefore = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+  // The copy's failure is told; the steps changed the project: "Нет" to the
+  // save question.
+  calls.messageAnswers = {QMessageBox::Ok, QMessageBox::No};
+  {
+    TCommitCallsScope full(FullMediumUnder(dir.filePath("tmp")));
+    Export(QString("0"));
+  }
+  qputenv("TMPDIR", tempBefore);
+  ASSERT_EQ(calls.messages.size(), 3u);
+  const QString told = calls.messages[2].text;
+  EXPECT_TRUE(told.contains(QString::fromUtf8("не начат"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(dir.filePath("tmp"))) << told.toStdString();
+  EXPECT_TRUE(log.isEmpty());
+  EXPECT_TRUE(main->Modified());
+  EXPECT_EQ(main->ImageIndex(), 0);
+  EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
+  EXPECT_EQ(main->LastOpenedPath(), lastOpened);
+}
+
 // Where the pictures cannot go.
 enum class TBlockedFolder { ReadOnly, UnderAFile, ReadOnlyMedium, FullMedium };
 

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <cstdio>
@@ -340,6 +341,18 @@ private:
 };
 
 inline const TFileCommitCalls SystemCalls = SystemFileCommitCalls();
+
+// Saves under the folder fail as on a full medium; the others go as usual.
+inline TFileCommitCalls FullMediumUnder(const QString& folder) {
+  const std::string under = folder.toStdString() + "/";
+  const auto flush = [under](int fd, const std::string& path) {
+    if (path.rfind(under, 0) != 0)
+      return SystemCalls.syncFile(fd, path);
+    errno = ENOSPC;
+    return -1;
+  };
+  return {flush, {}, {}, {}};
+}
 
 // What a program killed at this instant leaves in the folder: every file as
 // it is now (the same files, linked into another folder), without the locks,
