@@ -660,10 +660,11 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   QString noteFailure;
   auto announced = TEarlierSteps::TAnnounced::Done;
   bool earlierWhole = true;
+  auto obstacle = TEarlierSteps::TObstacle::Movable;
   TSaveFileStream::TBeforeMove announce;
   if (replacing)
     announce = [&](const std::string& written) {
-      announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole);
+      announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole, obstacle);
       return announced == TEarlierSteps::TAnnounced::Done;
     };
   // A first step that does not stay in place gives the earlier files back
@@ -736,7 +737,8 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   // earlier series, and a batch run waits at no box.
   if (!noteFailure.isEmpty()) {
     const QString what =
-        announced == TEarlierSteps::TAnnounced::Refused
+        obstacle == TEarlierSteps::TObstacle::Full ? NoRoomHeading(replacing->Project())
+        : announced == TEarlierSteps::TAnnounced::Refused
             ? Text("Шаги прежнего расчета проекта") + " \"" + replacing->Project() + "\" " + Text("нельзя заменить:")
             : Text("Ошибка записи в файл.");
     const QString kept = earlierWhole ? Text(", файлы шагов прежнего расчета остались прежними.")
@@ -745,7 +747,8 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
     main.DeclineStepFiles(
         QMessageBox::Critical,
         what + "\n" + noteFailure + "\n" +
-            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) + kept);
+            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) + kept +
+            "\n" + EarlierSeriesAdvice(obstacle, replacing->Project(), main.AdviceReader()));
     return false;
   }
   QString where = path;
