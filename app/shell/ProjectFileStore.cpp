@@ -229,6 +229,14 @@ QString HeldElsewhereText(const QString& path, const std::string& why) {
   return text;
 }
 
+// Where the project and the steps of its runs can be saved where no lock can
+// be held beside it, as the reader can.
+QString ElsewhereAdvice(const TFMain& main, const QString& path) {
+  return main.AdviceReader() == TAdviceReader::Shell
+             ? RunACopySentence(path, TCopyPlace::OtherFolder)
+             : Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\").");
+}
+
 // notWritten, when given, says what the refusal keeps from being written
 // besides the project (a step file) on the message's last line.
 TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, const QString& notWritten = {}) {
@@ -251,7 +259,7 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
     return {nullptr, false, why};
   const QString where = path + ": " + QString::fromStdString(why);
   if (notWritten.isEmpty())
-    ReportWriteFailure(main, where);
+    ReportWriteFailure(main, where, ProjectNotSaved() + "\n" + ElsewhereAdvice(main, path));
   else
     ReportWriteFailure(main, where, notWritten);
   return {nullptr, true, {}};
@@ -260,12 +268,9 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
 // A project opened where no lock can be held cannot be saved there: said when
 // it opens, not at the first save after a long run.
 void ReportUnguarded(TFMain& main, const QString& path, const std::string& why) {
-  const QString advice = main.AdviceReader() == TAdviceReader::Shell
-                             ? RunACopySentence(path, TCopyPlace::OtherFolder)
-                             : Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\").");
   main.TellAboutRun(QMessageBox::Warning, Text("Проект") + " \"" + path + "\" " +
                                               Text("нельзя сохранить на этом месте: ") + QString::fromStdString(why) +
-                                              "\n" + advice);
+                                              ".\n" + ElsewhereAdvice(main, path));
 }
 
 // Whether a side file of the project or of one of its step files ("run.hex",
