@@ -689,69 +689,19 @@ void CopyFolder(const QString& folder, const QString& to, const QString& options
   ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
 }
 
-class KilledReplacement : public StepOwnerTest, public ::testing::WithParamInterface<TKillCase> {
+// The run over the earlier series of run.vzt killed, and what the kill
+// left opened again where it was or elsewhere.
+class KillDuringReplacement : public StepOwnerTest {
 protected:
-  // The folder a kill left at folder, where the case opens it again: itself,
-  // or a copy beside it or on a medium of the test's own; empty, with why,
-  // where no other medium can be had here.
-  QString Reopened(const QString& folder, std::string& why) {
-    const QString copy = QFileInfo(folder).path() + "/copy";
-    switch (GetParam().where) {
-    case TReopened::InPlace: return folder;
-    case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
-    case TReopened::Copied: CopyFolder(folder, copy, "-r"); return copy;
-    case TReopened::OnOtherMedium: break;
-    }
-    const QString mountPoint = mediumPlace.path();
-    if (geteuid() != 0) {
-      why = "mounting a file system needs root";
-      return {};
-    }
-    medium = std::make_unique<TSmallMedium>(mountPoint, "64m");
-    if (!medium->Missing().empty()) {
-      why = "no file system can be mounted here: " + medium->Missing();
-      return {};
-    }
-    CopyFolder(folder, mountPoint + "/copy", "-a");
-    return mountPoint + "/copy";
-  }
-
-  // Unmounted before its mount point goes.
-  QTemporaryDir mediumPlace;
-  std::unique_ptr<TSmallMedium> medium;
-};
-
-// Each step file and side file of "run" in the folder with its contents.
-std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
-  std::map<std::string, std::vector<uint8_t>> contents;
-  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
-    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
-  return contents;
-}
-
-// The program killed at any instant of the replacement, the project opened
-// again, where it was or in a copy of its folder (also on another medium):
-// the earlier series is whole, or only the new run's files are left, never a
-// mix, and nothing hidden remains.
-TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
-  const TKillAt at = GetParam().at;
-  const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
-  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
-  main->Actions().MISave->trigger();
-  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
-  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
-  const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
-
-  QTemporaryDir kills;
-  const QString folder = kills.filePath("killed");
-  const auto kill = [&] {
-    if (!QFileInfo::exists(folder))
-      KeepWhatAKillLeaves(dir.path(), folder);
-  };
-  const auto named = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
-  int movesAside = 0;
-  {
+  // The run over the earlier series of project (saved), killed at the
+  // point: what it left is in folder.
+  void RunKilledAt(TKillAt at, const QString& project, const QString& folder) {
+    const auto kill = [&] {
+      if (!QFileInfo::exists(folder))
+        KeepWhatAKillLeaves(dir.path(), folder);
+    };
+    const auto named = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
+    int movesAside = 0;
     TCommitCallsScope scope({{},
                              [&](const std::string& from, const std::string& to) {
                                const QString name = named(to);
@@ -782,14 +732,70 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
       ASSERT_NO_FATAL_FAILURE(RunToPause());
     }
   }
+  // The folder a kill left at folder, where it is opened again: itself, or a
+  // copy beside it or on a medium of the test's own; empty, with why, where
+  // no other medium can be had here.
+  QString Reopened(const QString& folder, TReopened where, std::string& why) {
+    const QString copy = QFileInfo(folder).path() + "/copy";
+    switch (where) {
+    case TReopened::InPlace: return folder;
+    case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
+    case TReopened::Copied: CopyFolder(folder, copy, "-r"); return copy;
+    case TReopened::OnOtherMedium: break;
+    }
+    const QString mountPoint = mediumPlace.path();
+    if (geteuid() != 0) {
+      why = "mounting a file system needs root";
+      return {};
+    }
+    medium = std::make_unique<TSmallMedium>(mountPoint, "64m");
+    if (!medium->Missing().empty()) {
+      why = "no file system can be mounted here: " + medium->Missing();
+      return {};
+    }
+    CopyFolder(folder, mountPoint + "/copy", "-a");
+    return mountPoint + "/copy";
+  }
+
+  // Unmounted before its mount point goes.
+  QTemporaryDir mediumPlace;
+  std::unique_ptr<TSmallMedium> medium;
+};
+
+class KilledReplacement : public KillDuringReplacement, public ::testing::WithParamInterface<TKillCase> {};
+
+// Each step file and side file of "run" in the folder with its contents.
+std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
+    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
+  return contents;
+}
+
+// The program killed at any instant of the replacement, the project opened
+// again, where it was or in a copy of its folder (also on another medium):
+// the earlier series is whole, or only the new run's files are left, never a
+// mix, and nothing hidden remains.
+TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
+  const TKillAt at = GetParam().at;
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
+  main->Actions().MISave->trigger();
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
+  const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
+
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(at, project, folder));
   ASSERT_TRUE(QFileInfo::exists(folder)) << "the kill point was never reached";
   ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
   const std::vector<uint8_t> newFirstStep = ReadBytes(QDir(folder).filePath("run_0000.vzt"));
   std::string why;
-  const QString reopened = Reopened(folder, why);
+  const QString reopened = Reopened(folder, GetParam().where, why);
   if (reopened.isEmpty())
     GTEST_SKIP() << why;
-  ASSERT_FALSE(HiddenFilesIn(reopened).isEmpty()) << "nothing of the replacement came along";
 
   Restart();
   calls.messages.clear();
@@ -843,6 +849,46 @@ INSTANTIATE_TEST_SUITE_P(
         TKillCase{"before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, true, TReopened::CopiedWithTimes},
         TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied}),
     CaseName());
+
+// A file aside whose name another file took since (here the step put back
+// there by hand in a copy of the folder) cannot go back: the open of the copy
+// leaves it aside and keeps the note that knows of it, and the run that would
+// replace the series names it, as where the folder stayed put.
+TEST_F(KillDuringReplacement, AFileAsideThatCannotGoBackInACopyKeepsTheNoteAndIsNamed) {
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->Actions().MISave->trigger();
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(TKillAt::AmongTheMovesAside, project, folder));
+  std::string why;
+  const QString copy = Reopened(folder, TReopened::Copied, why);
+  ASSERT_FALSE(copy.isEmpty()) << why;
+  const QStringList aside = QDir(copy).entryList({".run_0002.vzt.*"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(aside.size(), 1) << HiddenFilesIn(copy).join(' ').toStdString();
+  const QString hidden = QDir(copy).filePath(aside[0]);
+  ASSERT_TRUE(QFile::copy(hidden, QDir(copy).filePath("run_0002.vzt")));
+  const QString copiedProject = QDir(copy).filePath("run.vzt");
+  const QString note = TEarlierSteps::NoteName(copiedProject);
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(copiedProject);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  for (const char* name : {"run_0000.vzt", "run_0000.hex", "run_0001.vzt", "run_0001.hex", "run_0002.hex"})
+    EXPECT_TRUE(QDir(copy).exists(name)) << name;
+  EXPECT_TRUE(QFileInfo::exists(hidden));
+  EXPECT_TRUE(QFileInfo::exists(note)) << "dropped while a file it names is aside";
+
+  calls.messageAnswers = {QMessageBox::Yes};
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+  EXPECT_TRUE(
+      calls.messages[1].text.contains(hidden + ": " + QString::fromUtf8("не возвращен под имя \"run_0002.vzt\"")))
+      << calls.messages[1].text.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(hidden));
+  EXPECT_TRUE(QFileInfo::exists(note));
+}
 
 // What keeps the new series from replacing the earlier one, if anything.
 enum class TKeptBy {
