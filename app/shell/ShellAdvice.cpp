@@ -44,7 +44,7 @@ QString EarlierSeriesAdvice(TEarlierSteps::TObstacle obstacle, const QString& pr
     return Text("Чтобы записывать шаги, приостановите расчет и сохраните проект под другим именем "
                 "(\"Сохранить как\").");
   if (obstacle == TObstacle::Kept)
-    return Text("Переместить их не выйдет и вручную; чтобы записать шаги нового расчета,") + " " +
+    return Text("Переместить шаги прежнего расчета не выйдет и вручную; чтобы записать шаги нового расчета,") + " " +
            RunACopyAdvice(project, TCopyPlace::OtherName) + ".";
   return Text("Переместите шаги прежнего расчета из папки проекта или") + " " +
          RunACopyAdvice(project, TCopyPlace::OtherName) + ".";
