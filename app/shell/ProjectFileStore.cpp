@@ -258,8 +258,12 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
   if (use == TLockUse::Load)
     return {nullptr, false, why};
   const QString where = path + ": " + QString::fromStdString(why);
+  // A folder that is there but may not be written: the project can go to
+  // another one. One that is not there is the name's own fault.
   if (notWritten.isEmpty())
-    ReportWriteFailure(main, where, ProjectNotSaved() + "\n" + ElsewhereAdvice(main, path));
+    ReportWriteFailure(main, where,
+                       QFileInfo(path).absoluteDir().exists() ? ProjectNotSaved() + "\n" + ElsewhereAdvice(main, path)
+                                                              : ProjectNotSaved());
   else
     ReportWriteFailure(main, where, notWritten);
   return {nullptr, true, {}};
