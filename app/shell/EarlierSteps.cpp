@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -378,6 +379,10 @@ QString NotBack(const QString& file, const QString& hidden) {
 
 void AddLine(QString& text, const QString& line) { text += (text.isEmpty() ? QString() : QString("\n")) + line; }
 
+// Why a file at a hidden name of the series in a copy of the folder is not
+// taken for the file moved aside there (a copy cut short).
+QString NotTheFileFound() { return Text("не тот файл, что был отложен"); }
+
 // Whether the file at path stores the step counter of step `step`, as the
 // write of that step leaves it.
 bool StoresStep(const QString& path, int step) {
@@ -397,8 +402,15 @@ bool TEarlierSteps::IsTheFile(const QString& path, const TFile& file) const {
 }
 
 bool TEarlierSteps::PutBack(const QString& file, const QString& hidden, const TFile& found, QString& failure) const {
-  if (!IsTheFile(hidden, found))
-    return true;
+  if (!IsTheFile(hidden, found)) {
+    // In a copy, a file at the hidden name that cannot be told for the one
+    // found stays aside, and the note that names it with it.
+    if (!elsewhere || found.identity == 0 || FileIdentity(hidden) == 0)
+      return true;
+    AddLine(failure, hidden + ": " + Text("не возвращен под имя") + " \"" + QFileInfo(file).fileName() + "\" (" +
+                         NotTheFileFound() + ")");
+    return false;
+  }
   if (SameFile(file, hidden)) {
     unlink(Encoded(hidden).constData());
     return true;
@@ -657,6 +669,16 @@ bool TEarlierSteps::Remove(QString& failure) const {
     for (const QString& name : stepNames)
       RemoveIfStill(name, step.stepFile, failure);
   }
+  // In a copy, a file at a hidden name that could not be told for the one
+  // found is left, and the note that names it with it.
+  if (elsewhere && failure.isEmpty())
+    for (const TFound& step : found)
+      for (const auto& [file, each] :
+           {std::pair(StepFile(step.step), step.stepFile), std::pair(SideFile(step.step), step.sideFile)}) {
+        const QString hidden = AsideName(file, mark);
+        if (each.identity != 0 && aside.count(QFileInfo(hidden).fileName()) != 0 && FileIdentity(hidden) != 0)
+          AddLine(failure, hidden + ": " + Text("не удален") + " (" + NotTheFileFound() + ")");
+      }
   if (!failure.isEmpty())
     return false;
   FlushFolder(QFileInfo(project).path());

@@ -850,11 +850,26 @@ INSTANTIATE_TEST_SUITE_P(
         TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied}),
     CaseName());
 
-// A file aside whose name another file took since (here the step put back
-// there by hand in a copy of the folder) cannot go back: the open of the copy
-// leaves it aside and keeps the note that knows of it, and the run that would
-// replace the series names it, as where the folder stayed put.
-TEST_F(KillDuringReplacement, AFileAsideThatCannotGoBackInACopyKeepsTheNoteAndIsNamed) {
+struct TLeftInACopyCase {
+  const char* name;
+  // The file of step 2 that is aside ("run_0002.vzt" or "run_0002.hex").
+  const char* file;
+  // Its name is taken by a copy of it put back by hand, else the file aside
+  // is cut short (a copy that did not end).
+  bool nameTaken;
+  // What the run that would replace the series says of it.
+  const char* told;
+};
+
+class FileLeftAsideInACopy : public KillDuringReplacement, public ::testing::WithParamInterface<TLeftInACopyCase> {};
+
+// A file aside in a copy of the folder that cannot go back (its name taken
+// since) or cannot be told for the file moved aside (cut short): the open
+// leaves it aside and keeps the note that knows of it, the other files go
+// back, and the run that would replace the series names it, as where the
+// folder stayed put.
+TEST_P(FileLeftAsideInACopy, KeepsTheNoteAndIsNamed) {
+  const TLeftInACopyCase& c = GetParam();
   const QString project = Path("run.vzt");
   ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
   main->Actions().MISave->trigger();
@@ -864,10 +879,15 @@ TEST_F(KillDuringReplacement, AFileAsideThatCannotGoBackInACopyKeepsTheNoteAndIs
   std::string why;
   const QString copy = Reopened(folder, TReopened::Copied, why);
   ASSERT_FALSE(copy.isEmpty()) << why;
-  const QStringList aside = QDir(copy).entryList({".run_0002.vzt.*"}, QDir::Files | QDir::Hidden);
+  const QString file = QString::fromUtf8(c.file);
+  const QStringList aside = QDir(copy).entryList({"." + file + ".*"}, QDir::Files | QDir::Hidden);
   ASSERT_EQ(aside.size(), 1) << HiddenFilesIn(copy).join(' ').toStdString();
   const QString hidden = QDir(copy).filePath(aside[0]);
-  ASSERT_TRUE(QFile::copy(hidden, QDir(copy).filePath("run_0002.vzt")));
+  if (c.nameTaken) {
+    ASSERT_TRUE(QFile::copy(hidden, QDir(copy).filePath(file)));
+  } else {
+    ASSERT_TRUE(QFile::resize(hidden, QFileInfo(hidden).size() / 2));
+  }
   const QString copiedProject = QDir(copy).filePath("run.vzt");
   const QString note = TEarlierSteps::NoteName(copiedProject);
 
@@ -875,7 +895,7 @@ TEST_F(KillDuringReplacement, AFileAsideThatCannotGoBackInACopyKeepsTheNoteAndIs
   calls.messages.clear();
   OpenFromMenu(copiedProject);
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
-  for (const char* name : {"run_0000.vzt", "run_0000.hex", "run_0001.vzt", "run_0001.hex", "run_0002.hex"})
+  for (const char* name : {"run_0000.vzt", "run_0000.hex", "run_0001.vzt", "run_0001.hex", "run_0002.vzt"})
     EXPECT_TRUE(QDir(copy).exists(name)) << name;
   EXPECT_TRUE(QFileInfo::exists(hidden));
   EXPECT_TRUE(QFileInfo::exists(note)) << "dropped while a file it names is aside";
@@ -883,12 +903,19 @@ TEST_F(KillDuringReplacement, AFileAsideThatCannotGoBackInACopyKeepsTheNoteAndIs
   calls.messageAnswers = {QMessageBox::Yes};
   ASSERT_NO_FATAL_FAILURE(RunToPause());
   ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
-  EXPECT_TRUE(
-      calls.messages[1].text.contains(hidden + ": " + QString::fromUtf8("не возвращен под имя \"run_0002.vzt\"")))
+  EXPECT_TRUE(calls.messages[1].text.contains(hidden + ": " + QString::fromUtf8(c.told)))
       << calls.messages[1].text.toStdString();
   EXPECT_TRUE(QFileInfo::exists(hidden));
   EXPECT_TRUE(QFileInfo::exists(note));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileLeftAsideInACopy,
+                         ::testing::Values(TLeftInACopyCase{"its name taken", "run_0002.vzt", true,
+                                                            "не возвращен под имя \"run_0002.vzt\""},
+                                           TLeftInACopyCase{"cut short", "run_0002.hex", false,
+                                                            "не возвращен под имя \"run_0002.hex\" (не тот файл, "
+                                                            "что был отложен)"}),
+                         CaseName());
 
 // What keeps the new series from replacing the earlier one, if anything.
 enum class TKeptBy {
