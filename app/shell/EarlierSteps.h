@@ -47,8 +47,9 @@
 // readable and writable by its owner alone, and only acted on while it is a
 // regular file of the user the program runs as that nobody else may write,
 // no larger than the largest note the program writes; and of the files it
-// names, only those that are, at that moment, the very files found go or
-// move, and of those only the project's steps by the rule above go.
+// names, only those that are, at that moment, the very files found (in a
+// copy: those at its hidden names, of their sizes) go or move, and of those
+// only the project's steps by the rule above go.
 // Anything else at the note's name is left where it is, removing nothing.
 
 #include "data/Stream.h"
@@ -143,7 +144,7 @@ public:
   // The project at projectName was saved over by another: the replacement
   // its note described is no longer its own. The files it moved aside are
   // settled as an open would settle them, so that none is left hidden, and
-  // the note goes.
+  // the note goes; one that cannot go back keeps it, for a later open.
   static void DropNote(const QString& projectName);
   // The note's name beside the project.
   static QString NoteName(const QString& projectName);
