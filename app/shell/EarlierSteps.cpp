@@ -9,6 +9,7 @@
 #include "model/breakdown/ProjectBase.h"
 #include "model/store/LatticeSideFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -41,27 +43,32 @@ void FlushFolder(const QString& folder) {
 }
 
 // The note: a title line, the first step of the new series with the file
-// that was written for it (0: none yet), the mark of the hidden names the
-// earlier files are moved aside to, then per earlier step its number and the
-// identities of its step file and of its side file (0: none), the last step
-// first.
-constexpr std::string_view kNoteTitle = "Kestovar step series 2";
-// The title of the notes of earlier builds, which name no mark: their files
-// were removed at their own names.
-constexpr std::string_view kEarlierNoteTitle = "Kestovar step series 1";
+// that was written for it (its identity, size and content; 0 and zeros: none
+// yet), the mark of the hidden names the earlier files are moved aside to,
+// then per earlier step its number and the identity and size of its step
+// file and of its side file (identity 0: none), the last step first. Sizes
+// are written as 16 hexadecimal digits, the content as its SHA-256.
+constexpr std::string_view kNoteTitle = "Kestovar step series 3";
+// The titles of the notes of earlier builds: the second names no sizes and no
+// content, the first no mark either (its files were removed at their own
+// names).
+constexpr std::string_view kNoteTitleWithoutSizes = "Kestovar step series 2";
+constexpr std::string_view kNoteTitleWithoutMark = "Kestovar step series 1";
 constexpr std::string_view kFirstWord = "first";
 constexpr std::string_view kAsideWord = "aside";
 // A step number as the writer writes it: at most 10 digits.
 constexpr int64_t kStepDigits = 10;
 constexpr int64_t kIdentityDigits = 16;
+constexpr int64_t kContentDigits = 64;
 // The largest note the writer writes: the title, the first step's line, the
 // mark's line and MaxSteps lines of the earlier series, every number at its
-// longest. The reader takes nothing larger, of either format.
-constexpr int64_t kNoteLimit =
-    static_cast<int64_t>(kNoteTitle.size()) + 1 + static_cast<int64_t>(kFirstWord.size()) + 1 + kStepDigits + 1 +
-    kIdentityDigits + 1 + static_cast<int64_t>(kAsideWord.size()) + 1 + TEarlierSteps::MarkLength + 1 +
-    int64_t{TEarlierSteps::MaxSteps} * (kStepDigits + 1 + kIdentityDigits + 1 + kIdentityDigits + 1);
-static_assert(kEarlierNoteTitle.size() == kNoteTitle.size(), "a note of either format is bounded alike");
+// longest. The reader takes nothing larger, of any format.
+constexpr int64_t kNoteLimit = static_cast<int64_t>(kNoteTitle.size()) + 1 + static_cast<int64_t>(kFirstWord.size()) +
+                               1 + kStepDigits + 1 + 2 * (kIdentityDigits + 1) + kContentDigits + 1 +
+                               static_cast<int64_t>(kAsideWord.size()) + 1 + TEarlierSteps::MarkLength + 1 +
+                               int64_t{TEarlierSteps::MaxSteps} * (kStepDigits + 1 + 4 * (kIdentityDigits + 1));
+static_assert(kNoteTitleWithoutSizes.size() == kNoteTitle.size() && kNoteTitleWithoutMark.size() == kNoteTitle.size(),
+              "a note of any format is bounded alike");
 
 bool MarkCharacter(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -69,6 +76,14 @@ std::string Hex(uint64_t value) {
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, value);
   return text;
+}
+
+// A size as the note keeps it; none is written as 0.
+std::string HexSize(int64_t size) { return Hex(static_cast<uint64_t>(std::max<int64_t>(size, 0))); }
+
+// A content as the note keeps it: its SHA-256, or zeros for none.
+std::string HexContent(const QByteArray& content) {
+  return content.isEmpty() ? std::string(kContentDigits, '0') : content.toHex().toStdString();
 }
 
 // The note's text read in one pass, word by word, each word followed by its
@@ -101,6 +116,24 @@ public:
       return false;
     mark = QString::fromLatin1(at, TEarlierSteps::MarkLength);
     at += TEarlierSteps::MarkLength;
+    return Take(separator);
+  }
+  // A size of 16 hexadecimal digits, one an int64_t holds.
+  bool Size(int64_t& size, char separator) {
+    uint64_t value = 0;
+    if (!Identity(value, separator) || value > static_cast<uint64_t>(INT64_MAX))
+      return false;
+    size = static_cast<int64_t>(value);
+    return true;
+  }
+  // A SHA-256 of 64 hexadecimal digits; all zeros: none (empty).
+  bool Content(QByteArray& content, char separator) {
+    if (end - at < kContentDigits || !std::all_of(at, at + kContentDigits, [](char c) { return HexDigit(c) >= 0; }))
+      return false;
+    content = QByteArray::fromHex(QByteArray(at, kContentDigits));
+    if (std::all_of(content.begin(), content.end(), [](char byte) { return byte == 0; }))
+      content.clear();
+    at += kContentDigits;
     return Take(separator);
   }
   // Exactly 16 hexadecimal digits.
@@ -179,12 +212,53 @@ bool ReadOwnNote(const QString& path, std::string& text) {
   return true;
 }
 
+// The SHA-256 of the regular file of that size at path, read on one
+// descriptor opened without following a link and without waiting (a FIFO
+// would hold the open for ever); empty where no such file can be read whole.
+QByteArray ContentOf(const QString& path, int64_t size) {
+  const TDescriptor file(open(Encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (file.Get() < 0 || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size)
+    return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  char buffer[1 << 16];
+  int64_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(file.Get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return {};
+    hash.addData(QByteArrayView(buffer, got));
+    done += got;
+  }
+  return hash.result();
+}
+
+// Whether two names stand for one regular file (a link is not followed).
+bool SameFile(const QString& a, const QString& b) {
+  struct stat first {};
+  struct stat second {};
+  return lstat(Encoded(a).constData(), &first) == 0 && lstat(Encoded(b).constData(), &second) == 0 &&
+         S_ISREG(first.st_mode) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// What kind of obstacle a failure with the system's error stands for: a full
+// medium is one whatever failed on it.
+TEarlierSteps::TObstacle ObstacleOf(int error, TEarlierSteps::TObstacle otherwise) {
+  return error == ENOSPC || error == EDQUOT ? TEarlierSteps::TObstacle::Full : otherwise;
+}
+
 } // namespace
 
-uint64_t TEarlierSteps::FileIdentity(const QString& path) {
+uint64_t TEarlierSteps::FileIdentity(const QString& path, int64_t* size) {
   struct stat info {};
+  if (size)
+    *size = -1;
   if (lstat(Encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
     return 0;
+  if (size)
+    *size = static_cast<int64_t>(info.st_size);
   const uint64_t fields[] = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                              static_cast<uint64_t>(info.st_size), static_cast<uint64_t>(info.st_mtim.tv_sec),
                              static_cast<uint64_t>(info.st_mtim.tv_nsec)};
@@ -198,8 +272,13 @@ uint64_t TEarlierSteps::FileIdentity(const QString& path) {
 }
 
 struct TEarlierSteps::TNote {
+  // Whether it names sizes and the new first step's content (a note of the
+  // earlier formats names neither).
+  bool withSizes = false;
   int firstStep = 0;
-  uint64_t firstStepFile = 0;
+  TFile firstStepFile;
+  // The new first step's SHA-256; empty where none can tell it in a copy.
+  QByteArray firstStepContent;
   QString mark;
   std::vector<TFound> found;
 };
@@ -239,9 +318,12 @@ TEarlierSteps TEarlierSteps::Find(const QString& projectName, int firstStep) {
   for (auto number = numbers.rbegin(); number != numbers.rend(); ++number) {
     const int step = *number;
     // The identity first: a file that changes after it is never the one found.
-    const uint64_t stepFile = FileIdentity(steps.StepFile(step));
-    if (stepFile != 0 && HoldsStepOf(projectName, step))
-      steps.found.push_back({step, stepFile, FileIdentity(steps.SideFile(step))});
+    TFound each{step, {}, {}};
+    each.stepFile.identity = FileIdentity(steps.StepFile(step), &each.stepFile.size);
+    if (each.stepFile.identity != 0 && HoldsStepOf(projectName, step)) {
+      each.sideFile.identity = FileIdentity(steps.SideFile(step), &each.sideFile.size);
+      steps.found.push_back(each);
+    }
   }
   // A mark none of whose hidden names stands in the folder now; each name is
   // taken only while still free all the same.
@@ -297,22 +379,9 @@ QString NotBack(const QString& file, const QString& hidden) {
 
 void AddLine(QString& text, const QString& line) { text += (text.isEmpty() ? QString() : QString("\n")) + line; }
 
-// Puts the file of that identity aside at hidden back at its name, while the
-// name is free: a name that still holds the very file (a move made by a link,
-// cut short before the old name went) only loses the hidden one. False, the
-// file named in failure, when it could not go back.
-bool PutBack(const QString& file, const QString& hidden, uint64_t identity, QString& failure) {
-  if (identity == 0 || TEarlierSteps::FileIdentity(hidden) != identity)
-    return true;
-  if (TEarlierSteps::FileIdentity(file) == identity) {
-    unlink(Encoded(hidden).constData());
-    return true;
-  }
-  if (Move(hidden, file))
-    return true;
-  AddLine(failure, NotBack(file, hidden));
-  return false;
-}
+// Why a file at a hidden name of the series in a copy of the folder is not
+// taken for the file moved aside there (a copy cut short).
+QString NotTheFileFound() { return Text("не тот файл, что был отложен"); }
 
 // Whether the file at path stores the step counter of step `step`, as the
 // write of that step leaves it.
@@ -323,30 +392,63 @@ bool StoresStep(const QString& path, int step) {
 
 } // namespace
 
-bool TEarlierSteps::Replaceable(QString& failure) const {
+bool TEarlierSteps::IsTheFile(const QString& path, const TFile& file) const {
+  if (file.identity == 0)
+    return false;
+  if (!elsewhere)
+    return FileIdentity(path) == file.identity;
+  int64_t size = -1;
+  return FileIdentity(path, &size) != 0 && size == file.size;
+}
+
+bool TEarlierSteps::PutBack(const QString& file, const QString& hidden, const TFile& found, QString& failure) const {
+  if (!IsTheFile(hidden, found)) {
+    // In a copy, a file at the hidden name that cannot be told for the one
+    // found stays aside, and the note that names it with it.
+    if (!elsewhere || found.identity == 0 || FileIdentity(hidden) == 0)
+      return true;
+    AddLine(failure, hidden + ": " + Text("не возвращен под имя") + " \"" + QFileInfo(file).fileName() + "\" (" +
+                         NotTheFileFound() + ")");
+    return false;
+  }
+  if (SameFile(file, hidden)) {
+    unlink(Encoded(hidden).constData());
+    return true;
+  }
+  if (Move(hidden, file))
+    return true;
+  AddLine(failure, NotBack(file, hidden));
+  return false;
+}
+
+bool TEarlierSteps::Replaceable(QString& failure, TObstacle& obstacle) const {
   failure.clear();
+  obstacle = TObstacle::Movable;
   if (!NotePlaceFree(NoteName(project), found.size(), failure))
     return false;
-  // The permissions first: their refusal is told with nothing touched.
-  const auto removable = [&failure](const QString& file) {
+  // The permissions first: their refusal is told with nothing touched. No
+  // move by hand gets past them either.
+  const auto removable = [&](const QString& file) {
     const int refusal = RemovalRefusal(Encoded(file).constData());
-    if (refusal != 0)
+    if (refusal != 0) {
       failure = file + ": " + SystemReason(refusal);
+      obstacle = ObstacleOf(refusal, TObstacle::Kept);
+    }
     return refusal == 0;
   };
   for (const TFound& step : found)
-    if ((step.sideFile != 0 && !removable(SideFile(step.step))) ||
-        (step.stepFile != 0 && !removable(StepFile(step.step))))
+    if ((step.sideFile.identity != 0 && !removable(SideFile(step.step))) ||
+        (step.stepFile.identity != 0 && !removable(StepFile(step.step))))
       return false;
   if (found.empty())
     return true;
   // No file is written for the first step yet: a kill from here on leaves a
   // note whose first step is not in place, and the next open puts back what
   // is aside.
-  if (!WriteNote(0, failure))
+  if (!WriteNote({}, failure, obstacle))
     return false;
   bool whole = true;
-  const bool movable = MoveAside(true, failure, whole);
+  const bool movable = MoveAside(true, failure, whole, obstacle);
   if (whole) {
     FlushFolder(QFileInfo(project).path());
     DropOwnNote();
@@ -354,8 +456,9 @@ bool TEarlierSteps::Replaceable(QString& failure) const {
   return movable;
 }
 
-bool TEarlierSteps::WriteNote(uint64_t firstStepFile, QString& failure) const {
+bool TEarlierSteps::WriteNote(const QString& firstStepWritten, QString& failure, TObstacle& obstacle) const {
   const QString path = NoteName(project);
+  obstacle = TObstacle::Movable;
   // A replacement begun earlier and left unsettled (a file that could not go
   // then) is known only to its note: the note of this one must not take its
   // place.
@@ -366,10 +469,24 @@ bool TEarlierSteps::WriteNote(uint64_t firstStepFile, QString& failure) const {
   }
   if (!NotePlaceFree(path, found.size(), failure))
     return false;
+  TFile first;
+  QByteArray content;
+  if (!firstStepWritten.isEmpty()) {
+    first.identity = FileIdentity(firstStepWritten, &first.size);
+    content = ContentOf(firstStepWritten, first.size);
+    // A first step with the very content of the earlier step at its name
+    // cannot be told from that step in a copy of the folder: no content is
+    // kept, and such a copy never counts as begun.
+    if (!content.isEmpty() && !found.empty() && found.back().step == firstStep &&
+        found.back().stepFile.size == first.size && ContentOf(StepFile(firstStep), first.size) == content)
+      content.clear();
+  }
   std::string note = std::string(kNoteTitle) + '\n' + std::string(kFirstWord) + ' ' + std::to_string(firstStep) + ' ' +
-                     Hex(firstStepFile) + '\n' + std::string(kAsideWord) + ' ' + mark.toStdString() + '\n';
+                     Hex(first.identity) + ' ' + HexSize(first.size) + ' ' + HexContent(content) + '\n' +
+                     std::string(kAsideWord) + ' ' + mark.toStdString() + '\n';
   for (const TFound& step : found)
-    note += std::to_string(step.step) + ' ' + Hex(step.stepFile) + ' ' + Hex(step.sideFile) + '\n';
+    note += std::to_string(step.step) + ' ' + Hex(step.stepFile.identity) + ' ' + HexSize(step.stepFile.size) + ' ' +
+            Hex(step.sideFile.identity) + ' ' + HexSize(step.sideFile.size) + '\n';
   try {
     // Its owner's alone, whatever the umask: a note that others may write
     // is never acted on.
@@ -377,48 +494,55 @@ bool TEarlierSteps::WriteNote(uint64_t firstStepFile, QString& failure) const {
     stream.Write(note.data(), note.size());
     if (stream.Commit())
       return true;
-    failure = path + ": " + SystemReason(errno);
+    const int error = errno;
+    failure = path + ": " + SystemReason(error);
+    obstacle = ObstacleOf(error, TObstacle::Movable);
   } catch (const EStreamError& e) {
+    const int error = errno;
     failure = path + ": " + QString::fromStdString(e.what());
+    obstacle = ObstacleOf(error, TObstacle::Movable);
   }
   return false;
 }
 
-bool TEarlierSteps::MoveAside(bool andBack, QString& failure, bool& earlierWhole) const {
+bool TEarlierSteps::MoveAside(bool andBack, QString& failure, bool& earlierWhole, TObstacle& obstacle) const {
   earlierWhole = true;
   struct TMoved {
     QString file;
     QString hidden;
-    uint64_t identity;
+    TFile found;
   };
   std::vector<TMoved> moved;
-  const auto aside = [&](const QString& file, uint64_t identity) {
+  const auto aside = [&](const QString& file, const TFile& found) {
     // A file that is no longer the one found is not the series': it stays.
-    if (identity == 0 || FileIdentity(file) != identity)
+    if (found.identity == 0 || FileIdentity(file) != found.identity)
       return true;
     const QString hidden = AsideName(file, mark);
     if (!Move(file, hidden)) {
-      const QString reason = SystemReason(errno);
-      failure = file + ": " + reason;
+      const int error = errno;
+      failure = file + ": " + SystemReason(error);
+      obstacle = ObstacleOf(error, TObstacle::Kept);
       return false;
     }
     // Another file put at the name between the look and the move is not the
     // one found either: it goes straight back.
-    if (FileIdentity(hidden) != identity) {
+    if (FileIdentity(hidden) != found.identity) {
       if (Move(hidden, file))
         return true;
       failure = NotBack(file, hidden);
+      obstacle = TObstacle::Movable;
       earlierWhole = false;
       return false;
     }
     if (!andBack) {
-      moved.push_back({file, hidden, identity});
+      moved.push_back({file, hidden, found});
       return true;
     }
     QString notBack;
-    if (PutBack(file, hidden, identity, notBack))
+    if (PutBack(file, hidden, found, notBack))
       return true;
     failure = notBack;
+    obstacle = TObstacle::Kept;
     earlierWhole = false;
     return false;
   };
@@ -432,23 +556,25 @@ bool TEarlierSteps::MoveAside(bool andBack, QString& failure, bool& earlierWhole
     return true;
   // Those moved go back, the last first, whatever else fails.
   for (auto each = moved.rbegin(); each != moved.rend(); ++each)
-    if (!PutBack(each->file, each->hidden, each->identity, failure))
+    if (!PutBack(each->file, each->hidden, each->found, failure))
       earlierWhole = false;
   return false;
 }
 
-TEarlierSteps::TAnnounced TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure,
-                                                  bool& earlierWhole) const {
+TEarlierSteps::TAnnounced TEarlierSteps::Announce(const QString& firstStepWritten, QString& failure, bool& earlierWhole,
+                                                  TObstacle& obstacle) const {
   failure.clear();
   earlierWhole = true;
-  const uint64_t written = FileIdentity(firstStepWritten);
-  if (written == 0) {
-    failure = firstStepWritten + ": " + SystemReason(errno);
+  obstacle = TObstacle::Movable;
+  if (FileIdentity(firstStepWritten) == 0) {
+    const int error = errno;
+    failure = firstStepWritten + ": " + SystemReason(error);
+    obstacle = ObstacleOf(error, TObstacle::Movable);
     return TAnnounced::NoteNotWritten;
   }
-  if (!WriteNote(written, failure))
+  if (!WriteNote(firstStepWritten, failure, obstacle))
     return TAnnounced::NoteNotWritten;
-  if (MoveAside(false, failure, earlierWhole))
+  if (MoveAside(false, failure, earlierWhole, obstacle))
     return TAnnounced::Done;
   // Nothing of the replacement is left to settle once all went back.
   if (earlierWhole) {
@@ -460,9 +586,9 @@ TEarlierSteps::TAnnounced TEarlierSteps::Announce(const QString& firstStepWritte
 
 bool TEarlierSteps::MoveBack(QString& failure) const {
   const std::set<QString> aside = AsideNamesThere();
-  const auto back = [&](const QString& file, uint64_t identity) {
+  const auto back = [&](const QString& file, const TFile& found) {
     const QString hidden = AsideName(file, mark);
-    return aside.count(QFileInfo(hidden).fileName()) == 0 || PutBack(file, hidden, identity, failure);
+    return aside.count(QFileInfo(hidden).fileName()) == 0 || PutBack(file, hidden, found, failure);
   };
   bool whole = true;
   for (const TFound& step : found) {
@@ -477,8 +603,8 @@ void TEarlierSteps::Withdraw() const {
   // could not go back) began the replacement: it is finished, not undone,
   // by the next open or the next first step.
   TNote note;
-  if (ReadNote(project, note) && note.mark == mark && note.firstStepFile != 0 &&
-      FileIdentity(StepFile(firstStep)) == note.firstStepFile)
+  if (ReadNote(project, note) && note.mark == mark && note.firstStepFile.identity != 0 &&
+      FileIdentity(StepFile(firstStep)) == note.firstStepFile.identity)
     return;
   // No more than what this replacement moved: a note of another stays.
   QString failure;
@@ -494,25 +620,22 @@ void TEarlierSteps::DropOwnNote() const {
     unlink(Encoded(NoteName(project)).constData());
 }
 
-namespace {
-
-// Removes the file at path while it is still the file of that identity; the
-// first failure is kept in failure.
-void RemoveIfStill(const QString& path, uint64_t identity, QString& failure) {
-  if (TEarlierSteps::FileIdentity(path) != identity)
+void TEarlierSteps::RemoveIfStill(const QString& path, const TFile& found, QString& failure) const {
+  if (!IsTheFile(path, found))
     return;
   if (unlink(Encoded(path).constData()) != 0 && errno != ENOENT && failure.isEmpty())
     failure = path + ": " + SystemReason(errno);
 }
 
-} // namespace
-
 bool TEarlierSteps::Remove(QString& failure) const {
   failure.clear();
   // One look at the folder for the names of the steps and one for the hidden
   // names: a step none of whose files is there costs no more, however many
-  // steps a note names.
-  const std::vector<int> there = StepNumbersBeside(project, firstStep, true);
+  // steps a note names. In a copy of the folder a file is known by its size
+  // alone: only the hidden names, which this replacement alone took, are
+  // looked at there, never a step's own name, which the new run's steps may
+  // hold.
+  const std::vector<int> there = elsewhere ? std::vector<int>() : StepNumbersBeside(project, firstStep, true);
   const std::set<QString> aside = AsideNamesThere();
   for (const TFound& step : found) {
     // Where the step's files may stand: aside, and at their names (in a note
@@ -534,18 +657,28 @@ bool TEarlierSteps::Remove(QString& failure) const {
     // storing its own counter) and its lattice stay. Gone already, or files
     // of the new run in its place: nothing of the step goes.
     const auto isTheStep = [&](const QString& name) {
-      return FileIdentity(name) == step.stepFile && StoresStep(name, step.step);
+      return IsTheFile(name, step.stepFile) && StoresStep(name, step.step);
     };
-    if (step.stepFile == 0 || std::none_of(stepNames.begin(), stepNames.end(), isTheStep))
+    if (step.stepFile.identity == 0 || std::none_of(stepNames.begin(), stepNames.end(), isTheStep))
       continue;
     // The lattice first: a failure or a kill between the two leaves the step
     // file, which is still the project's step and goes at the next try.
-    if (step.sideFile != 0)
+    if (step.sideFile.identity != 0)
       for (const QString& name : sideNames)
         RemoveIfStill(name, step.sideFile, failure);
     for (const QString& name : stepNames)
       RemoveIfStill(name, step.stepFile, failure);
   }
+  // In a copy, a file at a hidden name that could not be told for the one
+  // found is left, and the note that names it with it.
+  if (elsewhere && failure.isEmpty())
+    for (const TFound& step : found)
+      for (const auto& [file, each] :
+           {std::pair(StepFile(step.step), step.stepFile), std::pair(SideFile(step.step), step.sideFile)}) {
+        const QString hidden = AsideName(file, mark);
+        if (each.identity != 0 && aside.count(QFileInfo(hidden).fileName()) != 0 && FileIdentity(hidden) != 0)
+          AddLine(failure, hidden + ": " + Text("не удален") + " (" + NotTheFileFound() + ")");
+      }
   if (!failure.isEmpty())
     return false;
   FlushFolder(QFileInfo(project).path());
@@ -553,25 +686,54 @@ bool TEarlierSteps::Remove(QString& failure) const {
   return true;
 }
 
+bool TEarlierSteps::AnyFileAsFound() const {
+  const std::vector<int> there = StepNumbersBeside(project, firstStep, true);
+  const std::set<QString> aside = AsideNamesThere();
+  const auto asFound = [&](const QString& file, const TFile& found, bool atItsName) {
+    if (found.identity == 0)
+      return false;
+    if (atItsName && FileIdentity(file) == found.identity)
+      return true;
+    const QString hidden = AsideName(file, mark);
+    return aside.count(QFileInfo(hidden).fileName()) != 0 && FileIdentity(hidden) == found.identity;
+  };
+  for (const TFound& step : found) {
+    const bool atTheirNames = std::binary_search(there.begin(), there.end(), step.step);
+    if (asFound(StepFile(step.step), step.stepFile, atTheirNames) ||
+        asFound(SideFile(step.step), step.sideFile, atTheirNames))
+      return true;
+  }
+  return false;
+}
+
 bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
   std::string text;
   if (!ReadOwnNote(NoteName(projectName), text))
     return false;
   TNoteCursor cursor(text);
-  const bool withMark = cursor.Word(kNoteTitle, '\n');
-  if ((!withMark && !cursor.Word(kEarlierNoteTitle, '\n')) || !cursor.Word(kFirstWord, ' ') ||
-      !cursor.Step(note.firstStep, ' ') || !cursor.Identity(note.firstStepFile, '\n'))
+  note.withSizes = cursor.Word(kNoteTitle, '\n');
+  const bool withMark = note.withSizes || cursor.Word(kNoteTitleWithoutSizes, '\n');
+  if ((!withMark && !cursor.Word(kNoteTitleWithoutMark, '\n')) || !cursor.Word(kFirstWord, ' ') ||
+      !cursor.Step(note.firstStep, ' ') || !cursor.Identity(note.firstStepFile.identity, note.withSizes ? ' ' : '\n'))
+    return false;
+  if (note.withSizes && (!cursor.Size(note.firstStepFile.size, ' ') || !cursor.Content(note.firstStepContent, '\n')))
     return false;
   if (withMark && (!cursor.Word(kAsideWord, ' ') || !cursor.Mark(note.mark, '\n')))
     return false;
   // Room for as many steps as the text can hold at the shortest line, so
   // that the list is not copied as it grows.
-  constexpr size_t kShortestLine = 1 + 1 + kIdentityDigits + 1 + kIdentityDigits + 1;
-  note.found.reserve(std::min(static_cast<size_t>(MaxSteps), text.size() / kShortestLine));
+  const size_t shortestLine = 1 + (note.withSizes ? 4 : 2) * (kIdentityDigits + 1);
+  note.found.reserve(std::min(static_cast<size_t>(MaxSteps), text.size() / shortestLine));
+  // A file's identity, and with sizes its size, each followed by separator.
+  const auto file = [&](TFile& each, char separator) {
+    if (!note.withSizes)
+      return cursor.Identity(each.identity, separator);
+    return cursor.Identity(each.identity, ' ') && cursor.Size(each.size, separator);
+  };
   while (!cursor.AtEnd()) {
     TFound step{};
     if (note.found.size() >= static_cast<size_t>(MaxSteps) || !cursor.Step(step.step, ' ') ||
-        !cursor.Identity(step.stepFile, ' ') || !cursor.Identity(step.sideFile, '\n'))
+        !file(step.stepFile, ' ') || !file(step.sideFile, '\n'))
       return false;
     // The steps of the earlier series, the last first, none before the new first step.
     if (step.step < note.firstStep || (!note.found.empty() && step.step >= note.found.back().step))
@@ -592,9 +754,19 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   steps.found = std::move(note.found);
   // The replacement began only when the very file the note names stands at
   // the first step's name; no file there (identity 0) is no beginning.
-  const uint64_t firstStepFile = FileIdentity(steps.StepFile(steps.firstStep));
-  if (firstStepFile != 0 && firstStepFile == note.firstStepFile)
+  const QString firstStepName = steps.StepFile(steps.firstStep);
+  const uint64_t firstStepFile = FileIdentity(firstStepName);
+  if (firstStepFile != 0 && firstStepFile == note.firstStepFile.identity)
     return steps.Remove(failure);
+  // A copy of the folder, or its medium mounted again, holds none of the
+  // files as they were found: there they are known by what a copy keeps, and
+  // the replacement began where the new first step's content stands at its
+  // name.
+  if (note.withSizes && !steps.AnyFileAsFound()) {
+    steps.elsewhere = true;
+    if (!note.firstStepContent.isEmpty() && ContentOf(firstStepName, note.firstStepFile.size) == note.firstStepContent)
+      return steps.Remove(failure);
+  }
   if (!steps.MoveBack(failure))
     return false;
   FlushFolder(QFileInfo(projectName).path());
@@ -611,11 +783,13 @@ void TEarlierSteps::DropNote(const QString& projectName) {
   TNote note;
   if (!ReadNote(projectName, note))
     return;
-  // The files it moved aside are known to it alone: none is left hidden.
-  if (!note.mark.isEmpty()) {
-    QString failure;
-    if (Settle(projectName, failure))
-      return;
+  // A note of the first format moved nothing aside.
+  if (note.mark.isEmpty()) {
+    unlink(Encoded(NoteName(projectName)).constData());
+    return;
   }
-  unlink(Encoded(NoteName(projectName)).constData());
+  // The files it moved aside are known to it alone: it goes once none is left
+  // hidden, and stays, for a later open, while one cannot go back.
+  QString failure;
+  Settle(projectName, failure);
 }

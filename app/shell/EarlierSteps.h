@@ -24,16 +24,32 @@
 // The folder then holds the earlier series whole or only the new run's
 // files, never both. A note whose first step is not the file it names (a
 // later run's, one put back from a copy) describes no replacement that
-// began: its files go back, nothing is removed. A note of the earlier
-// format, which names no hidden names, is acted on as it always was.
+// began: its files go back, nothing is removed. Notes of the earlier
+// formats (which name no sizes, or no hidden names) are acted on as they
+// always were.
+//
+// A folder copied elsewhere ("cp -a", "cp -r"), moved to another medium, or
+// whose medium is mounted again (a USB stick plugged in once more; FAT
+// numbers its files anew at each mount) holds none of the files the note
+// names as the files found: every identity differs there. So the note also
+// keeps what survives a copy: the size of each earlier file, and the size and
+// content of the new first step. Where no file the note names is the very
+// file found, a file aside is known by its hidden name (with the mark only
+// this replacement took) and its size, and the replacement began only where
+// the file at the first step's name has the new first step's size and
+// content; only then do the files aside go, and only those at their hidden
+// names. A new first step with the content of the earlier step it replaced
+// cannot be told from it: such a copy counts as not begun, which removes
+// nothing. The note goes only once no file it names is left aside.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
 // can write it can put a file at the note's name. So the note is written
 // readable and writable by its owner alone, and only acted on while it is a
 // regular file of the user the program runs as that nobody else may write,
 // no larger than the largest note the program writes; and of the files it
-// names, only those that are, at that moment, the very files found go or
-// move, and of those only the project's steps by the rule above go.
+// names, only those that are, at that moment, the very files found (in a
+// copy: those at its hidden names, of their sizes) go or move, and of those
+// only the project's steps by the rule above go.
 // Anything else at the note's name is left where it is, removing nothing.
 
 #include "data/Stream.h"
@@ -54,8 +70,8 @@ public:
   // Which file stands at path: its device, inode, size and time of change in
   // one number, 0 when no regular file stands there (a link is not followed).
   // A file moved to another name keeps it; a file written anew, or put back
-  // from a copy, gets another.
-  static uint64_t FileIdentity(const QString& path);
+  // from a copy, gets another. With size, its size too (-1 for no file).
+  static uint64_t FileIdentity(const QString& path, int64_t* size = nullptr);
 
   // The earlier run's files in the folder of the project at projectName, from
   // step firstStep on (a run continued from a step keeps the steps before it).
@@ -67,6 +83,16 @@ public:
   // Whether the search found the step's file to be the project's step.
   bool Holds(int step) const;
 
+  // What keeps the series from being replaced, as far as the advice goes.
+  enum class TObstacle {
+    Movable, // what stands in the way can be moved away by hand: the earlier
+             // steps themselves, or what stands at the note's name
+    Kept,    // the permissions or the system keep an earlier file where it
+             // is (another user's file, an immutable file, a mount point):
+             // no move by hand takes it away
+    Full,    // the medium of the project's folder has no room left
+  };
+
   // Whether this user could replace the series now: a note of its own could
   // take the note's name, no replacement begun earlier is left unsettled, and
   // every file found could go: by the permissions first (another user's file
@@ -74,10 +100,10 @@ public:
   // by moving each file aside and straight back, which finds what the system
   // refuses whatever the permissions say. Every file is as it was after it
   // (a kill in between leaves a note that the next open settles). False names
-  // the first file that could not go, with the system's reason. Checked
-  // before a run that must not leave the earlier series mixed with the new
-  // one.
-  bool Replaceable(QString& failure) const;
+  // the first file that could not go, with the system's reason, and
+  // obstacle what kind of thing kept it. Checked before a run that must not
+  // leave the earlier series mixed with the new one.
+  bool Replaceable(QString& failure, TObstacle& obstacle) const;
 
   // What came of Announce.
   enum class TAnnounced {
@@ -92,8 +118,9 @@ public:
   // (also where anything but a note of this user's stands at its name, or a
   // replacement begun earlier cannot be settled), or the file the system
   // would not move (with earlierWhole false, and the files that could not go
-  // back named too, where some of them stayed aside for the next open).
-  TAnnounced Announce(const QString& firstStepWritten, QString& failure, bool& earlierWhole) const;
+  // back named too, where some of them stayed aside for the next open);
+  // obstacle tells what kind of thing kept it.
+  TAnnounced Announce(const QString& firstStepWritten, QString& failure, bool& earlierWhole, TObstacle& obstacle) const;
   // The first step did not go in place: the earlier files go back to their
   // names, and the note goes (it stays, for the next open, while one of them
   // cannot go back). Where the step stayed in place all the same, nothing
@@ -117,7 +144,7 @@ public:
   // The project at projectName was saved over by another: the replacement
   // its note described is no longer its own. The files it moved aside are
   // settled as an open would settle them, so that none is left hidden, and
-  // the note goes.
+  // the note goes; one that cannot go back keeps it, for a later open.
   static void DropNote(const QString& projectName);
   // The note's name beside the project.
   static QString NoteName(const QString& projectName);
@@ -128,11 +155,17 @@ public:
   static constexpr int MarkLength = UniqueSuffixLength;
 
 private:
-  // The files of one step of the earlier series; an identity of 0: no file.
+  // A file as it was found: its identity (0: no file) and its size (-1: not
+  // known, in a note of an earlier format).
+  struct TFile {
+    uint64_t identity = 0;
+    int64_t size = -1;
+  };
+  // The files of one step of the earlier series.
   struct TFound {
     int step;
-    uint64_t stepFile;
-    uint64_t sideFile;
+    TFile stepFile;
+    TFile sideFile;
   };
   struct TNote;
   // The note beside the project at projectName, when a regular file of this
@@ -144,16 +177,33 @@ private:
   // a file could not be removed or go back: the note then stays. True also
   // where no note of this program's stands there.
   static bool Settle(const QString& projectName, QString& failure);
-  // Writes the note, the new first step being the file of identity
-  // firstStepFile (0: none written yet).
-  bool WriteNote(uint64_t firstStepFile, QString& failure) const;
+  // Writes the note, the new first step being the file written at
+  // firstStepWritten (empty: none written yet). False, failure naming the
+  // note and obstacle what kept it, when it could not be written.
+  bool WriteNote(const QString& firstStepWritten, QString& failure, TObstacle& obstacle) const;
   // Moves the files of every step aside, or each straight back with
   // andBack; on a refusal those aside go back. False (failure naming the
-  // file) when refused; earlierWhole false where one could not go back.
-  bool MoveAside(bool andBack, QString& failure, bool& earlierWhole) const;
+  // file, obstacle what kept it) when refused; earlierWhole false where one
+  // could not go back.
+  bool MoveAside(bool andBack, QString& failure, bool& earlierWhole, TObstacle& obstacle) const;
   // Puts the files aside back at their names where they are free; false,
   // failure naming each file that stayed aside, when one could not go back.
   bool MoveBack(QString& failure) const;
+  // Whether the file at path is the one found: the very file, or in a folder
+  // that is not the one the note was written in, a regular file of its size.
+  bool IsTheFile(const QString& path, const TFile& found) const;
+  // Puts the file found, aside at hidden, back at its name (file) while the
+  // name is free: a name that still holds the very file (a move made by a
+  // link, cut short before the old name went) only loses the hidden one.
+  // False, the file named in failure, when it could not go back.
+  bool PutBack(const QString& file, const QString& hidden, const TFile& found, QString& failure) const;
+  // Removes the file at path while it is the file found; the first failure
+  // is kept in failure.
+  void RemoveIfStill(const QString& path, const TFile& found, QString& failure) const;
+  // Whether any file the note names stands in the folder as the very file
+  // found, at its name or aside: false in a copy of the folder, or on a
+  // medium mounted again, where none does.
+  bool AnyFileAsFound() const;
   // The note goes, when it is still the one this replacement wrote.
   void DropOwnNote() const;
   QString StepFile(int step) const;
@@ -168,4 +218,7 @@ private:
   // whose files were never moved aside.
   QString mark;
   std::vector<TFound> found; // the last step first
+  // The folder is not the one the note was written in: its files are known
+  // by what a copy keeps of them (IsTheFile).
+  bool elsewhere = false;
 };

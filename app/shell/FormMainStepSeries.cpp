@@ -14,6 +14,7 @@
 #include "shell/EarlierSteps.h"
 #include "shell/MainMessages.h"
 #include "shell/ProjectFiles.h"
+#include "shell/ShellAdvice.h"
 #include "shell/StepSeriesInTheWay.h"
 
 #include <QTimer>
@@ -83,13 +84,21 @@ bool TFMain::EarlierStepsReplaceable(const TEarlierSteps& earlier) {
   // Found only once the new first step is written, a file that cannot go
   // would leave the run without its steps after it computed.
   QString failure;
-  if (earlier.Replaceable(failure))
+  auto obstacle = TEarlierSteps::TObstacle::Movable;
+  if (earlier.Replaceable(failure, obstacle))
     return true;
-  TellAboutRun(QMessageBox::Critical, Text("Шаги прежнего расчета проекта") + " \"" + FProjectFileName + "\" " +
-                                          Text("нельзя заменить:") + "\n" + failure + "\n" +
-                                          Text("Чтобы не смешать их с шагами нового расчета, расчет не запускается.") +
-                                          "\n" + Text("Переместите шаги прежнего расчета из папки проекта или") + " " +
-                                          RunACopyAdvice(FProjectFileName, TCopyPlace::OtherName) + ".");
+  const QString advice = EarlierSeriesAdvice(obstacle, FProjectFileName, AdviceReader());
+  // A full medium keeps every file from being written, the earlier steps are
+  // none of it.
+  if (obstacle == TEarlierSteps::TObstacle::Full)
+    TellAboutRun(QMessageBox::Critical, NoRoomHeading(FProjectFileName) + "\n" + failure + "\n" +
+                                            Text("Шаги расчета проекта") + " \"" + FProjectFileName + "\" " +
+                                            Text("записать некуда, расчет не запускается.") + "\n" + advice);
+  else
+    TellAboutRun(QMessageBox::Critical,
+                 Text("Шаги прежнего расчета проекта") + " \"" + FProjectFileName + "\" " + Text("нельзя заменить:") +
+                     "\n" + failure + "\n" +
+                     Text("Чтобы не смешать их с шагами нового расчета, расчет не запускается.") + "\n" + advice);
   return false;
 }
 

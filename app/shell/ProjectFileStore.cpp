@@ -229,6 +229,14 @@ QString HeldElsewhereText(const QString& path, const std::string& why) {
   return text;
 }
 
+// Where the project and the steps of its runs can be saved where no lock can
+// be held beside it, as the reader can.
+QString ElsewhereAdvice(const TFMain& main, const QString& path) {
+  return main.AdviceReader() == TAdviceReader::Shell
+             ? RunACopySentence(path, TCopyPlace::OtherFolder)
+             : Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\").");
+}
+
 // notWritten, when given, says what the refusal keeps from being written
 // besides the project (a step file) on the message's last line.
 TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, const QString& notWritten = {}) {
@@ -250,8 +258,12 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
   if (use == TLockUse::Load)
     return {nullptr, false, why};
   const QString where = path + ": " + QString::fromStdString(why);
+  // A folder that is there but may not be written: the project can go to
+  // another one. One that is not there is the name's own fault.
   if (notWritten.isEmpty())
-    ReportWriteFailure(main, where);
+    ReportWriteFailure(main, where,
+                       QFileInfo(path).absoluteDir().exists() ? ProjectNotSaved() + "\n" + ElsewhereAdvice(main, path)
+                                                              : ProjectNotSaved());
   else
     ReportWriteFailure(main, where, notWritten);
   return {nullptr, true, {}};
@@ -260,12 +272,9 @@ TProjectLockTaken LockProject(TFMain& main, const QString& path, TLockUse use, c
 // A project opened where no lock can be held cannot be saved there: said when
 // it opens, not at the first save after a long run.
 void ReportUnguarded(TFMain& main, const QString& path, const std::string& why) {
-  const QString advice = main.AdviceReader() == TAdviceReader::Shell
-                             ? RunACopySentence(path, TCopyPlace::OtherFolder)
-                             : Text("Сохранить проект и шаги его расчета можно в другой папке (\"Сохранить как\").");
   main.TellAboutRun(QMessageBox::Warning, Text("Проект") + " \"" + path + "\" " +
                                               Text("нельзя сохранить на этом месте: ") + QString::fromStdString(why) +
-                                              "\n" + advice);
+                                              ".\n" + ElsewhereAdvice(main, path));
 }
 
 // Whether a side file of the project or of one of its step files ("run.hex",
@@ -660,10 +669,11 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   QString noteFailure;
   auto announced = TEarlierSteps::TAnnounced::Done;
   bool earlierWhole = true;
+  auto obstacle = TEarlierSteps::TObstacle::Movable;
   TSaveFileStream::TBeforeMove announce;
   if (replacing)
     announce = [&](const std::string& written) {
-      announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole);
+      announced = replacing->Announce(QString::fromStdString(written), noteFailure, earlierWhole, obstacle);
       return announced == TEarlierSteps::TAnnounced::Done;
     };
   // A first step that does not stay in place gives the earlier files back
@@ -736,7 +746,8 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
   // earlier series, and a batch run waits at no box.
   if (!noteFailure.isEmpty()) {
     const QString what =
-        announced == TEarlierSteps::TAnnounced::Refused
+        obstacle == TEarlierSteps::TObstacle::Full ? NoRoomHeading(replacing->Project())
+        : announced == TEarlierSteps::TAnnounced::Refused
             ? Text("Шаги прежнего расчета проекта") + " \"" + replacing->Project() + "\" " + Text("нельзя заменить:")
             : Text("Ошибка записи в файл.");
     const QString kept = earlierWhole ? Text(", файлы шагов прежнего расчета остались прежними.")
@@ -745,7 +756,8 @@ bool TProjectFileStore::Write(TFMain& main, const QString& path, const TEarlierS
     main.DeclineStepFiles(
         QMessageBox::Critical,
         what + "\n" + noteFailure + "\n" +
-            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) + kept);
+            (main.BatchRunSetToClose() ? Text("Расчет прекращается") : Text("Расчет идет без записи шагов")) + kept +
+            "\n" + EarlierSeriesAdvice(obstacle, replacing->Project(), main.AdviceReader()));
     return false;
   }
   QString where = path;

@@ -37,6 +37,20 @@ std::string Reason(const std::string& lockPath, int error) {
   return "файл блокировки " + lockPath + ": " + std::strerror(error);
 }
 
+std::string FolderOf(const std::string& lockPath) {
+  const size_t slash = lockPath.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? std::string("/") : lockPath.substr(0, slash);
+}
+
+// A lock file that cannot be made where the folder may not be written (its
+// permissions, a read-only medium) says so of the folder: the student knows
+// the folder, not the program's hidden file in it.
+std::string FolderReason(const std::string& lockPath, int error) {
+  return "папка \"" + FolderOf(lockPath) + "\" закрыта для записи (" + std::strerror(error) + ")";
+}
+
 // Opens the lock file for the flock: for writing where possible, else for
 // reading (another user's lock file): a flock holds on either. Symlinks are not
 // followed. A lock file that is not there and cannot be made gives the reason
@@ -62,11 +76,9 @@ bool Exists(const std::string& path) {
 // Whether this user may make and remove files in the lock file's folder (the
 // project's): a lock there guards nothing this program could write.
 bool FolderWritable(const std::string& lockPath, std::string& why) {
-  const size_t slash = lockPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string(".") : lockPath.substr(0, slash + 1);
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+  if (faccessat(AT_FDCWD, FolderOf(lockPath).c_str(), W_OK | X_OK, AT_EACCESS) == 0)
     return true;
-  why = "папка " + folder + ": " + std::strerror(errno);
+  why = FolderReason(lockPath, errno);
   return false;
 }
 
@@ -82,10 +94,16 @@ TResult TakeOne(const std::string& lockPath, int& held, std::string& why) {
     const int fd = OpenLockFile(lockPath);
     if (fd < 0) {
       const int error = errno;
+      const bool there = Exists(lockPath);
       // A folder that is not there holds no project either: that is the reason.
-      why = error == ENOENT || error == ENOTDIR ? std::strerror(error) : Reason(lockPath, error);
+      if (error == ENOENT || error == ENOTDIR)
+        why = std::strerror(error);
+      else if (error == EROFS || (!there && (error == EACCES || error == EPERM)))
+        why = FolderReason(lockPath, error);
+      else
+        why = Reason(lockPath, error);
       const bool unopenable = error == ELOOP || error == EISDIR || error == EACCES || error == EPERM;
-      return unopenable && Exists(lockPath) ? TResult::HeldElsewhere : TResult::Unavailable;
+      return unopenable && there ? TResult::HeldElsewhere : TResult::Unavailable;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

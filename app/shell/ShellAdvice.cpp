@@ -26,3 +26,30 @@ QString RunACopySentence(const QString& project, TCopyPlace place) {
   sentence[0] = sentence[0].toUpper();
   return sentence;
 }
+
+namespace {
+
+QString FolderOf(const QString& project) { return "\"" + QFileInfo(project).absolutePath() + "\""; }
+
+} // namespace
+
+QString EarlierSeriesAdvice(TEarlierSteps::TObstacle obstacle, const QString& project, TAdviceReader reader) {
+  using TObstacle = TEarlierSteps::TObstacle;
+  if (obstacle == TObstacle::Full)
+    return Text("Освободите место на диске с папкой") + " " + FolderOf(project) + " " + Text("или") + " " +
+           (reader == TAdviceReader::Shell
+                ? RunACopyAdvice(project, TCopyPlace::OtherFolder) + "."
+                : Text("приостановите расчет и сохраните проект на другом диске (\"Сохранить как\")."));
+  if (reader == TAdviceReader::Window)
+    return Text("Чтобы записывать шаги, приостановите расчет и сохраните проект под другим именем "
+                "(\"Сохранить как\").");
+  if (obstacle == TObstacle::Kept)
+    return Text("Переместить шаги прежнего расчета не выйдет и вручную; чтобы записать шаги нового расчета,") + " " +
+           RunACopyAdvice(project, TCopyPlace::OtherName) + ".";
+  return Text("Переместите шаги прежнего расчета из папки проекта или") + " " +
+         RunACopyAdvice(project, TCopyPlace::OtherName) + ".";
+}
+
+QString NoRoomHeading(const QString& project) {
+  return Text("На диске с папкой") + " " + FolderOf(project) + " " + Text("нет места:");
+}

@@ -4,6 +4,8 @@
 // the teacher can move files away or run a copy of the project, and the line
 // says that instead.
 
+#include "shell/EarlierSteps.h"
+
 #include <QString>
 
 // Who reads a message: the student at the window, in a box, or whoever
@@ -21,3 +23,15 @@ enum class TCopyPlace { OtherName, OtherFolder };
 QString RunACopyAdvice(const QString& project, TCopyPlace place);
 // The same as a sentence of its own.
 QString RunACopySentence(const QString& project, TCopyPlace place);
+
+// What the reader can do about the project's earlier step series that could
+// not be replaced, as what kept it allows: where a move by hand takes it
+// away, move the earlier steps; where the permissions or the system keep a
+// file (which no move by hand gets past), run the project under another
+// name; where the medium is full, make room on it (naming its folder) or run
+// the project elsewhere. A window's run goes on without steps, so there it
+// says how to have them written.
+QString EarlierSeriesAdvice(TEarlierSteps::TObstacle obstacle, const QString& project, TAdviceReader reader);
+// The heading of a message about a medium without room, naming the project's
+// folder on it.
+QString NoRoomHeading(const QString& project);

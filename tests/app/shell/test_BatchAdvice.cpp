@@ -2,8 +2,13 @@
 // program has closed: where the window offers "Сохранить как", a batch run's
 // line says what can be done there (move the files away, run a copy of the
 // project), and every line names the project by the same full path, however
-// the command line named it. The window's boxes keep their advice.
+// the command line named it. The window's boxes keep their advice. Either
+// advice fits its reason: a file no move by hand takes away is not to be
+// moved, a folder is named as the folder, a full medium as a full medium.
 #include "support/StepOwnerTest.h"
+
+#include "shell/EarlierSteps.h"
+#include "shell/StepFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,9 +21,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "../../support/CaseName.h"
 #include "../../support/ImmutableFile.h"
+#include "../../support/SmallMedium.h"
 
 namespace stepowners {
 namespace {
@@ -158,6 +166,146 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowAdvice,
                          ::testing::Values(TAdviceCase{"a folder it may not write", TTrouble::UnwritableFolder, false,
                                                        true}),
                          CaseName());
+
+// --- advice that fits the reason ---------------------------------------------
+
+enum class TReason {
+  ImmutableEarlierStep, // step 1 of the earlier series is immutable ("chattr +i")
+  FolderAtTheNote,      // a folder stands at the note's name: moving the steps away frees the run
+  ReadOnlyFolder,       // the project's folder may not be written
+  FullMedium,           // the medium of the project's folder is full when a batch run checks its series
+};
+
+struct TFitCase {
+  const char* name;
+  TReason reason;
+  bool window; // the window's open or question, else a batch run set to close
+  // What the message says ("%1": the project's folder, "%2": the earlier file
+  // kept), and what it must not advise.
+  std::vector<const char*> says;
+  std::vector<const char*> never;
+};
+
+class AdviceFitsTheReason : public StepOwnerTest, public ::testing::WithParamInterface<TFitCase> {
+protected:
+  void TearDown() override {
+    StepOwnerTest::TearDown();
+    chmod(QFile::encodeName(folder).constData(), 0700);
+  }
+  // The project in a folder of its own, as a student names both, with the
+  // trouble of the case; false, with why, where this machine cannot make it.
+  bool Prepare(QString& why) {
+    if (GetParam().reason == TReason::FullMedium) {
+      if (geteuid() != 0) {
+        why = "mounting a small medium needs root";
+        return false;
+      }
+      medium = std::make_unique<TSmallMedium>(folder);
+      if (!medium->Missing().empty()) {
+        why = QString::fromStdString("no medium can be mounted here: " + medium->Missing());
+        return false;
+      }
+    }
+    StoppedRunWithSteps(project, 3);
+    main->SetCloseWhenStopped(GetParam().window ? 0 : 1);
+    main->Actions().MISave->trigger();
+    main.reset();
+    switch (GetParam().reason) {
+    case TReason::ImmutableEarlierStep:
+      if (immutable.Set(kept))
+        return true;
+      why = QString("no immutable file here: ") + std::strerror(errno);
+      return false;
+    case TReason::FolderAtTheNote: return QDir().mkdir(TEarlierSteps::NoteName(project));
+    case TReason::ReadOnlyFolder:
+      // Root writes any folder, but not an immutable one.
+      if (geteuid() != 0)
+        return chmod(QFile::encodeName(folder).constData(), 0555) == 0;
+      if (immutable.Set(folder))
+        return true;
+      why = QString("no immutable folder here: ") + std::strerror(errno);
+      return false;
+    case TReason::FullMedium: return medium->FillUp();
+    }
+    return false;
+  }
+
+  const QString folder = Path(QString::fromUtf8("опыты"));
+  const QString project = folder + QString::fromUtf8("/опыт_1.vzt");
+  const QString kept = StepFileName(project, 1);
+  TImmutableFile immutable;
+  std::unique_ptr<TSmallMedium> medium;
+};
+
+// Each reason that keeps a run from writing its steps is told with advice
+// that fits it: what is wrong, named (the folder, not a hidden file of the
+// program's), and what works for it, where the student or the teacher reads
+// it. A file that no move by hand takes away is not to be moved; a full
+// medium is told as one.
+TEST_P(AdviceFitsTheReason, SaysWhatIsWrongAndWhatWorks) {
+  const TFitCase& c = GetParam();
+  ASSERT_TRUE(QDir().mkdir(folder));
+  QString why;
+  const bool made = Prepare(why);
+  if (!made && !why.isEmpty())
+    GTEST_SKIP() << why.toStdString();
+  ASSERT_TRUE(made);
+
+  QString told;
+  if (!c.window) {
+    ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
+    EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
+  } else if (c.reason == TReason::ReadOnlyFolder) {
+    Restart();
+    OpenFromMenu(project);
+    told = Messages();
+  } else {
+    ASSERT_NO_FATAL_FAILURE(OpenAndRunToPause(project));
+    told = Messages();
+  }
+  for (const char* said : c.says)
+    EXPECT_TRUE(told.contains(QString::fromUtf8(said).replace("%1", folder).replace("%2", kept))) << told.toStdString();
+  for (const char* wrong : c.never)
+    EXPECT_FALSE(told.contains(QString::fromUtf8(wrong))) << told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdviceFitsTheReason,
+    ::testing::Values(TFitCase{"an immutable earlier step, batch run",
+                               TReason::ImmutableEarlierStep,
+                               false,
+                               {"нельзя заменить:\n%2: ", "Переместить шаги прежнего расчета не выйдет и вручную",
+                                "скопируйте проект под другим именем", "запустите расчет копии"},
+                               {"Переместите"}},
+                      TFitCase{"an immutable earlier step, the window's question",
+                               TReason::ImmutableEarlierStep,
+                               true,
+                               {"нельзя заменить:\n%2: ", "сохраните проект под другим именем (\"Сохранить как\")"},
+                               {"Переместите", "Уберите"}},
+                      TFitCase{"a folder at the note's name, batch run",
+                               TReason::FolderAtTheNote,
+                               false,
+                               {"нельзя заменить:\n%1/.опыт_1.vzt.steps: ",
+                                "Переместите шаги прежнего расчета из папки проекта или скопируйте проект"},
+                               {"не выйдет"}},
+                      TFitCase{
+                          "a read-only folder, batch run",
+                          TReason::ReadOnlyFolder,
+                          false,
+                          {"папка \"%1\" закрыта для записи (", "Скопируйте проект в папку, куда его можно записать,"},
+                          {".опыт_1.vzt.lock", "Сохранить как"}},
+                      TFitCase{"a read-only folder, the window's open",
+                               TReason::ReadOnlyFolder,
+                               true,
+                               {"папка \"%1\" закрыта для записи (", "можно в другой папке (\"Сохранить как\")"},
+                               {".опыт_1.vzt.lock"}},
+                      TFitCase{"a full medium at the check of a batch run",
+                               TReason::FullMedium,
+                               false,
+                               {"На диске с папкой \"%1\" нет места:\n%1/.опыт_1.vzt.steps: ", "записать некуда",
+                                "Освободите место на диске с папкой \"%1\""},
+                               {"нельзя заменить", "Переместите"}}),
+    CaseName());
 
 } // namespace
 } // namespace stepowners

@@ -172,7 +172,7 @@ TEST_P(BatchRunWithoutItsSteps, EndsFailedLeavingEveryFile) {
   EXPECT_FALSE(told.contains(QString::fromUtf8("без записи шагов"))) << "it does not go on: " << told.toStdString();
   // Said once, at the open: no step was written, nor tried.
   if (GetParam().what == TInTheWay::UnwritableFolder) {
-    EXPECT_EQ(told.count(".proj.vzt.lock"), 1) << told.toStdString();
+    EXPECT_EQ(told.count(QString::fromUtf8("закрыта для записи")), 1) << told.toStdString();
     EXPECT_FALSE(told.contains(QString::fromUtf8("Шаг расчета не записан"))) << told.toStdString();
   }
   EXPECT_TRUE(EverythingIn(dir.path()) == before);

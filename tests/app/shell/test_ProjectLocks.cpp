@@ -404,6 +404,9 @@ TEST_P(UnguardedProjectTest, SaysSoWhenItOpens) {
     EXPECT_TRUE(said.text.startsWith(WriteError + "\n" + project + ": ")) << said.text.toStdString();
     EXPECT_TRUE(said.text.contains(reason)) << said.text.toStdString();
   }
+  // Each says where it can be saved instead.
+  EXPECT_TRUE(calls.messages[0].text.contains(QString::fromUtf8("можно в другой папке (\"Сохранить как\")")))
+      << calls.messages[0].text.toStdString();
   EXPECT_TRUE(calls.messages[1].text.contains(StepNotWritten)) << calls.messages[1].text.toStdString();
   EXPECT_TRUE(main->Modified());
   EXPECT_EQ(Contents(folder), before);

@@ -6,6 +6,7 @@
 // acted on only while the replacement it names truly began.
 #include "support/ProjectTestSupport.h"
 #include "../../support/ImmutableFile.h"
+#include "../../support/SmallMedium.h"
 #include "support/NoteFiles.h"
 #include "support/StepOwnerTest.h"
 #include "shell/actions/MainActions.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -32,6 +34,7 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -661,37 +664,44 @@ enum class TKillAt {
   InTheCheckBeforeTheRun, // a batch run's check: one file aside, before it goes back
 };
 
+// Where the folder that a kill left is opened again.
+enum class TReopened {
+  InPlace,
+  CopiedWithTimes, // a copy made by "cp -a": other inodes, the same times
+  Copied,          // a copy made by "cp -r": other inodes and times
+  OnOtherMedium,   // a copy made by "cp -a" on another file system
+};
+
 struct TKillCase {
   const char* name;
   TKillAt at;
   // The new first step was in place at the kill: only the new run's files
   // are left; else the earlier series, whole.
   bool newSeries;
+  TReopened where = TReopened::InPlace;
 };
 
-class KilledReplacement : public StepOwnerTest, public ::testing::WithParamInterface<TKillCase> {};
+// The folder copied by the system's cp with the options, to the path.
+void CopyFolder(const QString& folder, const QString& to, const QString& options) {
+  QProcess cp;
+  cp.start("cp", {options, folder, to});
+  ASSERT_TRUE(cp.waitForFinished(10000)) << cp.errorString().toStdString();
+  ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+}
 
-// The program killed at any instant of the replacement, the project opened
-// again: the earlier series is whole, or only the new run's files are left,
-// never a mix, and nothing hidden remains.
-TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
-  const TKillAt at = GetParam().at;
-  const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
-  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
-  main->Actions().MISave->trigger();
-  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
-  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
-
-  QTemporaryDir kills;
-  const QString folder = kills.filePath("killed");
-  const auto kill = [&] {
-    if (!QFileInfo::exists(folder))
-      KeepWhatAKillLeaves(dir.path(), folder);
-  };
-  const auto named = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
-  int movesAside = 0;
-  {
+// The run over the earlier series of run.vzt killed, and what the kill
+// left opened again where it was or elsewhere.
+class KillDuringReplacement : public StepOwnerTest {
+protected:
+  // The run over the earlier series of project (saved), killed at the
+  // point: what it left is in folder.
+  void RunKilledAt(TKillAt at, const QString& project, const QString& folder) {
+    const auto kill = [&] {
+      if (!QFileInfo::exists(folder))
+        KeepWhatAKillLeaves(dir.path(), folder);
+    };
+    const auto named = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName(); };
+    int movesAside = 0;
     TCommitCallsScope scope({{},
                              [&](const std::string& from, const std::string& to) {
                                const QString name = named(to);
@@ -722,35 +732,189 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
       ASSERT_NO_FATAL_FAILURE(RunToPause());
     }
   }
+  // The folder a kill left at folder, where it is opened again: itself, or a
+  // copy beside it or on a medium of the test's own; empty, with why, where
+  // no other medium can be had here.
+  QString Reopened(const QString& folder, TReopened where, std::string& why) {
+    const QString copy = QFileInfo(folder).path() + "/copy";
+    switch (where) {
+    case TReopened::InPlace: return folder;
+    case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
+    case TReopened::Copied: CopyFolder(folder, copy, "-r"); return copy;
+    case TReopened::OnOtherMedium: break;
+    }
+    const QString mountPoint = mediumPlace.path();
+    if (geteuid() != 0) {
+      why = "mounting a file system needs root";
+      return {};
+    }
+    medium = std::make_unique<TSmallMedium>(mountPoint, "64m");
+    if (!medium->Missing().empty()) {
+      why = "no file system can be mounted here: " + medium->Missing();
+      return {};
+    }
+    CopyFolder(folder, mountPoint + "/copy", "-a");
+    return mountPoint + "/copy";
+  }
+
+  // Unmounted before its mount point goes.
+  QTemporaryDir mediumPlace;
+  std::unique_ptr<TSmallMedium> medium;
+};
+
+class KilledReplacement : public KillDuringReplacement, public ::testing::WithParamInterface<TKillCase> {};
+
+// Each step file and side file of "run" in the folder with its contents.
+std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
+    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
+  return contents;
+}
+
+// The program killed at any instant of the replacement, the project opened
+// again, where it was or in a copy of its folder (also on another medium):
+// the earlier series is whole, or only the new run's files are left, never a
+// mix, and nothing hidden remains.
+TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
+  const TKillAt at = GetParam().at;
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
+  main->Actions().MISave->trigger();
+  const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
+  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
+  const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
+
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(at, project, folder));
   ASSERT_TRUE(QFileInfo::exists(folder)) << "the kill point was never reached";
-  const QString killedProject = QDir(folder).filePath("run.vzt");
-  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(killedProject)));
+  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+  const std::vector<uint8_t> newFirstStep = ReadBytes(QDir(folder).filePath("run_0000.vzt"));
+  std::string why;
+  const QString reopened = Reopened(folder, GetParam().where, why);
+  if (reopened.isEmpty())
+    GTEST_SKIP() << why;
 
   Restart();
   calls.messages.clear();
-  OpenFromMenu(killedProject);
+  OpenFromMenu(QDir(reopened).filePath("run.vzt"));
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
-  const std::map<std::string, ino_t> now = StepFileInodes(folder, "run");
-  if (GetParam().newSeries) {
-    EXPECT_TRUE(now.count("run_0000.vzt"));
-    for (const auto& [name, inode] : now) {
-      EXPECT_EQ(name.rfind("run_0000.", 0), 0u) << name << " of the earlier series";
-      EXPECT_NE(inode, earlier.at(name)) << name << " of the earlier series";
+  if (GetParam().where == TReopened::InPlace) {
+    const std::map<std::string, ino_t> now = StepFileInodes(folder, "run");
+    if (GetParam().newSeries) {
+      EXPECT_TRUE(now.count("run_0000.vzt"));
+      for (const auto& [name, inode] : now) {
+        EXPECT_EQ(name.rfind("run_0000.", 0), 0u) << name << " of the earlier series";
+        EXPECT_NE(inode, earlier.at(name)) << name << " of the earlier series";
+      }
+    } else {
+      EXPECT_EQ(now, earlier);
     }
   } else {
-    EXPECT_EQ(now, earlier);
+    // Other files there: the series is told by what the files hold.
+    const std::map<std::string, std::vector<uint8_t>> now = StepFileContents(reopened);
+    if (GetParam().newSeries) {
+      ASSERT_NE(newFirstStep, earlierContents.at("run_0000.vzt")) << "the new first step is told by its content";
+      ASSERT_TRUE(now.count("run_0000.vzt"));
+      EXPECT_EQ(now.at("run_0000.vzt"), newFirstStep);
+      for (const auto& [name, bytes] : now)
+        EXPECT_EQ(name.rfind("run_0000.", 0), 0u) << name << " of the earlier series";
+    } else {
+      EXPECT_TRUE(now == earlierContents) << "the earlier series is not back whole";
+    }
   }
-  EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
+  EXPECT_TRUE(HiddenFilesIn(reopened).isEmpty()) << HiddenFilesIn(reopened).join(' ').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KilledReplacement,
-                         ::testing::Values(TKillCase{"after the note", TKillAt::AfterTheNote, false},
-                                           TKillCase{"among the moves aside", TKillAt::AmongTheMovesAside, false},
-                                           TKillCase{"before the first step", TKillAt::BeforeTheFirstStep, false},
-                                           TKillCase{"before its lattice", TKillAt::BeforeItsLattice, true},
-                                           TKillCase{"before the removal", TKillAt::BeforeTheRemoval, true},
-                                           TKillCase{"in the check before a batch run", TKillAt::InTheCheckBeforeTheRun,
-                                                     false}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KilledReplacement,
+    ::testing::Values(
+        TKillCase{"after the note", TKillAt::AfterTheNote, false},
+        TKillCase{"among the moves aside", TKillAt::AmongTheMovesAside, false},
+        TKillCase{"before the first step", TKillAt::BeforeTheFirstStep, false},
+        TKillCase{"before its lattice", TKillAt::BeforeItsLattice, true},
+        TKillCase{"before the removal", TKillAt::BeforeTheRemoval, true},
+        TKillCase{"in the check before a batch run", TKillAt::InTheCheckBeforeTheRun, false},
+        TKillCase{"among the moves aside, copied by cp -a", TKillAt::AmongTheMovesAside, false,
+                  TReopened::CopiedWithTimes},
+        TKillCase{"among the moves aside, copied by cp -r", TKillAt::AmongTheMovesAside, false, TReopened::Copied},
+        TKillCase{"before the first step, copied by cp -r", TKillAt::BeforeTheFirstStep, false, TReopened::Copied},
+        TKillCase{"before the first step, on another medium", TKillAt::BeforeTheFirstStep, false,
+                  TReopened::OnOtherMedium},
+        TKillCase{"in the check before a batch run, copied by cp -r", TKillAt::InTheCheckBeforeTheRun, false,
+                  TReopened::Copied},
+        TKillCase{"before its lattice, on another medium", TKillAt::BeforeItsLattice, true, TReopened::OnOtherMedium},
+        TKillCase{"before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, true, TReopened::CopiedWithTimes},
+        TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied}),
+    CaseName());
+
+struct TLeftInACopyCase {
+  const char* name;
+  // The file of step 2 that is aside ("run_0002.vzt" or "run_0002.hex").
+  const char* file;
+  // Its name is taken by a copy of it put back by hand, else the file aside
+  // is cut short (a copy that did not end).
+  bool nameTaken;
+  // What the run that would replace the series says of it.
+  const char* told;
+};
+
+class FileLeftAsideInACopy : public KillDuringReplacement, public ::testing::WithParamInterface<TLeftInACopyCase> {};
+
+// A file aside in a copy of the folder that cannot go back (its name taken
+// since) or cannot be told for the file moved aside (cut short): the open
+// leaves it aside and keeps the note that knows of it, the other files go
+// back, and the run that would replace the series names it, as where the
+// folder stayed put.
+TEST_P(FileLeftAsideInACopy, KeepsTheNoteAndIsNamed) {
+  const TLeftInACopyCase& c = GetParam();
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->Actions().MISave->trigger();
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(TKillAt::AmongTheMovesAside, project, folder));
+  std::string why;
+  const QString copy = Reopened(folder, TReopened::Copied, why);
+  ASSERT_FALSE(copy.isEmpty()) << why;
+  const QString file = QString::fromUtf8(c.file);
+  const QStringList aside = QDir(copy).entryList({"." + file + ".*"}, QDir::Files | QDir::Hidden);
+  ASSERT_EQ(aside.size(), 1) << HiddenFilesIn(copy).join(' ').toStdString();
+  const QString hidden = QDir(copy).filePath(aside[0]);
+  if (c.nameTaken) {
+    ASSERT_TRUE(QFile::copy(hidden, QDir(copy).filePath(file)));
+  } else {
+    ASSERT_TRUE(QFile::resize(hidden, QFileInfo(hidden).size() / 2));
+  }
+  const QString copiedProject = QDir(copy).filePath("run.vzt");
+  const QString note = TEarlierSteps::NoteName(copiedProject);
+
+  Restart();
+  calls.messages.clear();
+  OpenFromMenu(copiedProject);
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  for (const char* name : {"run_0000.vzt", "run_0000.hex", "run_0001.vzt", "run_0001.hex", "run_0002.vzt"})
+    EXPECT_TRUE(QDir(copy).exists(name)) << name;
+  EXPECT_TRUE(QFileInfo::exists(hidden));
+  EXPECT_TRUE(QFileInfo::exists(note)) << "dropped while a file it names is aside";
+
+  calls.messageAnswers = {QMessageBox::Yes};
+  ASSERT_NO_FATAL_FAILURE(RunToPause());
+  ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+  EXPECT_TRUE(calls.messages[1].text.contains(hidden + ": " + QString::fromUtf8(c.told)))
+      << calls.messages[1].text.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(hidden));
+  EXPECT_TRUE(QFileInfo::exists(note));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileLeftAsideInACopy,
+                         ::testing::Values(TLeftInACopyCase{"its name taken", "run_0002.vzt", true,
+                                                            "не возвращен под имя \"run_0002.vzt\""},
+                                           TLeftInACopyCase{"cut short", "run_0002.hex", false,
+                                                            "не возвращен под имя \"run_0002.hex\" (не тот файл, "
+                                                            "что был отложен)"}),
                          CaseName());
 
 // What keeps the new series from replacing the earlier one, if anything.
