@@ -4,6 +4,7 @@
 // it was, with a status that tells the script it failed. A step write that
 // fails names the step file, in a box or on the error output.
 #include "../../support/ImmutableFile.h"
+#include "support/CloneDialog.h"
 #include "support/StepOwnerTest.h"
 
 #include "model/ThreadHold.h"
@@ -11,14 +12,12 @@
 #include "shell/EarlierSteps.h"
 #include "shell/StepFiles.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -635,13 +634,7 @@ TEST_P(ClassScript, EndsFailedWhenAnyCloneFailed) {
   StepAtEveryElement();
   main->SetCloseWhenStopped(1);
   SaveAsFromMenu(Path("run.vzt"));
-  FCloneProject->En1->setValue(1);
-  FCloneProject->En2->setValue(3);
-  FCloneProject->Enn->setValue(3);
-  FCloneProject->Erb->setChecked(true);
-  FCloneProject->Eff->setChecked(true);
-  calls.dialogAnswers = {QDialog::Accepted};
-  calls.fileAnswers = {Path("опыт_.vzt")};
+  AnswerCloneDialog(calls, {}, Path("опыт_.vzt"));
   main->Actions().MISaveClones->trigger();
   ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
   main.reset();

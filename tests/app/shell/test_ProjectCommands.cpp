@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 #include "../../support/CaseName.h"
+#include "support/CloneDialog.h"
 #include "../../support/SmallMedium.h"
 
 namespace {
@@ -91,13 +92,7 @@ protected:
     main->SetModified(false);
   }
   void AnswerCloneDialog(int first, int last, int digits, bool script, bool shortNames, const QString& chosen) {
-    FCloneProject->En1->setValue(first);
-    FCloneProject->En2->setValue(last);
-    FCloneProject->Enn->setValue(digits);
-    FCloneProject->Erb->setChecked(script);
-    FCloneProject->Eff->setChecked(shortNames);
-    calls.dialogAnswers = {QDialog::Accepted};
-    calls.fileAnswers = {chosen};
+    projecttest::AnswerCloneDialog(calls, {first, last, digits, script, shortNames}, chosen);
   }
 
   QTemporaryDir dir;

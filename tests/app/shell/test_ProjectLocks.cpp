@@ -3,6 +3,7 @@
 // lattice side file, step files), whoever holds it and however its lock file
 // looks; and a project whose lock cannot be held anywhere says so when it
 // opens, while "Сохранить как" elsewhere still works.
+#include "support/CloneDialog.h"
 #include "support/ProjectTestSupport.h"
 #include "shell/actions/MainActions.h"
 
@@ -448,13 +449,7 @@ protected:
   // Clones 1 to 3 of the open project with the script, named without their
   // folder, as the name chosen in the dialog (set.vzt, unless given) says.
   void CloneFromMenu(std::deque<QMessageBox::StandardButton> answers = {}, const QString& chosen = QString()) {
-    FCloneProject->En1->setValue(1);
-    FCloneProject->En2->setValue(3);
-    FCloneProject->Enn->setValue(3);
-    FCloneProject->Erb->setChecked(true);
-    FCloneProject->Eff->setChecked(true);
-    calls.dialogAnswers = {QDialog::Accepted};
-    calls.fileAnswers = {chosen.isEmpty() ? Path("set.vzt") : chosen};
+    AnswerCloneDialog(calls, {}, chosen.isEmpty() ? Path("set.vzt") : chosen);
     calls.messageAnswers = std::move(answers);
     main->Actions().MISaveClones->trigger();
   }
