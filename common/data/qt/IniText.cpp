@@ -33,12 +33,33 @@ struct TLine {
   qsizetype start = 0;
   qsizetype length = 0;
   qsizetype equals = -1;
+  // Where the line runs to the end of the text still open (in quotes, or
+  // carried over a line break), what ends it without changing what it reads
+  // as; anything joining the text else would become part of it.
+  QByteArray closer;
 };
+
+// The line reached the end of the text: what ends it, if it is open.
+QByteArray Closer(bool inQuotes, bool danglingBackslash, bool carried) {
+  if (!inQuotes && !danglingBackslash && !carried)
+    return QByteArray();
+  QByteArray closer;
+  // A line break after it carries the line over and adds nothing to it.
+  if (danglingBackslash)
+    closer += '\n';
+  if (inQuotes)
+    closer += '"';
+  return closer + '\n';
+}
 
 bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
   const qsizetype size = data.size();
   bool inQuotes = false;
+  bool danglingBackslash = false;
+  // Where a line break the line was carried over ends.
+  qsizetype carriedTo = -1;
   line.equals = -1;
+  line.closer.clear();
   line.start = dataPos;
   while (line.start < size && IsSpace(data[line.start]))
     ++line.start;
@@ -61,6 +82,7 @@ bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
         break;
       }
     } else if (ch == '\\') {
+      danglingBackslash = i == size;
       if (i < size) {
         const char escaped = data[i++];
         if (i < size) {
@@ -68,6 +90,8 @@ bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
           if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
             ++i;
         }
+        if (escaped == '\n' || escaped == '\r')
+          carriedTo = i;
       }
     } else if (ch == '"') {
       inQuotes = !inQuotes;
@@ -82,6 +106,8 @@ bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
       break;
     }
   }
+  if (i >= size)
+    line.closer = Closer(inQuotes, danglingBackslash, carriedTo == size);
   dataPos = i;
   line.length = i - line.start;
   return line.length > 0;
@@ -431,7 +457,9 @@ void TIniText::Parse() {
   QString section;
   qsizetype pos = start;
   TLine line;
+  openEnd.clear();
   while (ReadLine(bytes, pos, line)) {
+    openEnd = line.closer;
     const QByteArrayView text = QByteArrayView(bytes).sliced(line.start, line.length);
     if (text.startsWith('[')) {
       qsizetype close = text.indexOf(']');
@@ -495,6 +523,10 @@ void TIniText::SetText(const QString& key, const QString& text) {
     Splice(entry->valueStart, entry->lineEnd, value);
     return;
   }
+  // A hand-edited file may end inside quotes: what joined it would read as
+  // part of the user's last value, and this one never.
+  if (!openEnd.isEmpty())
+    Splice(bytes.size(), bytes.size(), openEnd);
   const QString section = SectionOfKey(key);
   QByteArray line = EscapeKey(key.sliced(section.size())) + '=' + value + '\n';
   // The last block of the section takes it; the lines before any header

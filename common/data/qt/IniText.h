@@ -61,6 +61,8 @@ private:
   QByteArray bytes;
   // Where the text starts after a byte-order mark.
   qsizetype start = 0;
+  // Where the last line runs to the end of the text still open, what ends it.
+  QByteArray openEnd;
   std::vector<TEntry> entries;
   std::vector<TSection> sections;
 };

@@ -44,6 +44,7 @@ QString Reason(const ESettingsFailure& failure) {
     return QString::fromUtf8("настройки больше %1 байт, чем программа не читает и не пишет")
         .arg(TSettingsFile::MaxBytes);
   case TStep::MakeFolder: return QString::fromUtf8("папка %1 не создана: %2").arg(path, why);
+  case TStep::NotAFolder: return QString::fromUtf8("%1 — файл, а не папка (%2)").arg(path, why);
   case TStep::OpenLock: return QString::fromUtf8("файл блокировки %1 не открыт: %2").arg(path, why);
   case TStep::LockNotAFile:
     return QString::fromUtf8("на месте файла блокировки %1 стоит не обычный файл, а канал, устройство или сокет")
@@ -53,6 +54,8 @@ QString Reason(const ESettingsFailure& failure) {
         .arg(path)
         .arg(TSettingsLock::Wait.count() / 1000);
   case TStep::Lock: return QString::fromUtf8("файл блокировки %1 не заблокирован: %2").arg(path, why);
+  case TStep::ReadOnly: return QString::fromUtf8("файл %1 защищен от записи").arg(path);
+  case TStep::NotOwn: return QString::fromUtf8("файл %1 принадлежит другому пользователю").arg(path);
   case TStep::CreateTemporary: return QString::fromUtf8("новый файл в папке %1 не создан: %2").arg(path, why);
   case TStep::WriteTemporary: return QString::fromUtf8("новый файл в папке %1 не записан: %2").arg(path, why);
   case TStep::SyncTemporary: return QString::fromUtf8("новый файл в папке %1 не сохранен на диске: %2").arg(path, why);
@@ -67,34 +70,105 @@ QString LockInTheWay(const QString& lock) {
       .arg(lock);
 }
 
-QString FreeSpaceOrAccess(const QString& folder) {
-  return QString::fromUtf8("Освободите место на диске или проверьте, можно ли писать в папку %1.").arg(folder);
+// The folder the settings are in, where XDG_CONFIG_HOME names it.
+QString ConfigHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation); }
+
+QString NotAFolderAdvice(const QString& file) {
+  const QString home = QDir::cleanPath(ConfigHome());
+  if (home == file || home.startsWith(file + "/"))
+    return QString::fromUtf8("Удалите или переименуйте файл %1 либо укажите в переменной XDG_CONFIG_HOME папку.")
+        .arg(Quoted(file));
+  return QString::fromUtf8("Удалите или переименуйте файл %1: программа заведет на его месте папку своих настроек.")
+      .arg(Quoted(file));
+}
+
+// What works when the system gave this reason: path is the file or folder the
+// step worked on, folder the folder it wrote in.
+QString AdviceForReason(int error, const QString& path, const QString& folder) {
+  switch (error) {
+  case ENOSPC: return QString::fromUtf8("Освободите место на диске, где лежит папка %1.").arg(Quoted(folder));
+  case EDQUOT:
+    return QString::fromUtf8("Освободите место в пределах своей дисковой квоты: удалите ненужные файлы на диске, где "
+                             "лежит папка %1.")
+        .arg(Quoted(folder));
+  case EROFS:
+    return QString::fromUtf8("Папка %1 лежит на носителе, подключенном только для чтения: подключите его для записи "
+                             "или укажите в переменной XDG_CONFIG_HOME папку на другом носителе.")
+        .arg(Quoted(folder));
+  case EACCES:
+    return QString::fromUtf8("Дайте себе право писать в папку %1 или укажите в переменной XDG_CONFIG_HOME другую "
+                             "папку.")
+        .arg(Quoted(folder));
+  case EPERM:
+    return QString::fromUtf8("Снимите с %1 запрет на изменения (например, метку «неизменяемый»: chattr -i) или укажите "
+                             "в переменной XDG_CONFIG_HOME другую папку.")
+        .arg(Quoted(path));
+  case ELOOP: return QString::fromUtf8("Ссылки на пути %1 ведут по кругу: исправьте или удалите их.").arg(Quoted(path));
+  case ENAMETOOLONG:
+    return QString::fromUtf8("Путь %1 слишком длинный: укажите в переменной XDG_CONFIG_HOME папку с более коротким "
+                             "путем.")
+        .arg(Quoted(path));
+  case EIO:
+    return QString::fromUtf8("Носитель, на котором лежит папка %1, не читается или не пишется: проверьте его.")
+        .arg(Quoted(folder));
+  }
+  return QString::fromUtf8("Проверьте, можно ли писать в папку %1.").arg(Quoted(folder));
+}
+
+QString MakeFolderAdvice(const ESettingsFailure& failure) {
+  const QFileInfo folder(failure.Path());
+  // A link that leads nowhere stands at the folder's name.
+  if (failure.Error() == ENOENT && folder.isSymLink())
+    return QString::fromUtf8("%1 — ссылка на папку %2, которой нет: создайте эту папку или удалите ссылку.")
+        .arg(Quoted(failure.Path()), Quoted(folder.symLinkTarget()));
+  // The new folder goes in the one above.
+  return AdviceForReason(failure.Error(), failure.Path(), FolderOf(failure.Path()));
+}
+
+QString ReadAdvice(const ESettingsFailure& failure) {
+  const QString path = Quoted(failure.Path());
+  switch (failure.Error()) {
+  case EACCES:
+  case EPERM: return QString::fromUtf8("Дайте себе право читать файл %1.").arg(path);
+  case ELOOP:
+  case EIO: return AdviceForReason(failure.Error(), failure.Path(), FolderOf(failure.Path()));
+  }
+  return QString::fromUtf8("Проверьте, может ли программа читать файл %1.").arg(path);
 }
 
 // What the user can do about it.
 QString Advice(const ESettingsFailure& failure) {
   const QString path = Quoted(failure.Path());
   switch (failure.Step()) {
-  case TStep::Read: return QString::fromUtf8("Проверьте, может ли программа читать файл %1.").arg(path);
+  case TStep::Read: return ReadAdvice(failure);
   case TStep::NotAFile:
   case TStep::TooLarge:
     return QString::fromUtf8("Удалите или переименуйте %1: программа заведет новый файл настроек.")
         .arg(Quoted(SettingsFileName()));
+  case TStep::NotAFolder: return NotAFolderAdvice(failure.Path());
+  case TStep::MakeFolder: return MakeFolderAdvice(failure);
   case TStep::LockNotAFile: return LockInTheWay(path);
   case TStep::OpenLock:
     if (failure.Error() == EISDIR || failure.Error() == ELOOP)
       return LockInTheWay(path);
     break;
   case TStep::LockBusy: return QString::fromUtf8("Закройте другую копию программы, которая держит файл %1.").arg(path);
-  case TStep::MakeFolder:
+  case TStep::ReadOnly:
+    return QString::fromUtf8("Программа не меняет файл, защищенный от записи; чтобы она запоминала настройки, "
+                             "разрешите запись в файл %1 (chmod u+w).")
+        .arg(path);
+  case TStep::NotOwn:
+    return QString::fromUtf8("Программа не меняет чужой файл настроек; чтобы она запоминала настройки, верните файл %1 "
+                             "себе или удалите его: программа заведет свой.")
+        .arg(path);
   case TStep::CreateTemporary:
   case TStep::WriteTemporary:
   case TStep::SyncTemporary:
-  case TStep::SyncFolder: return FreeSpaceOrAccess(path);
+  case TStep::SyncFolder: return AdviceForReason(failure.Error(), failure.Path(), failure.Path());
   case TStep::Lock:
   case TStep::Rename: break;
   }
-  return FreeSpaceOrAccess(Quoted(FolderOf(failure.Path())));
+  return AdviceForReason(failure.Error(), failure.Path(), FolderOf(failure.Path()));
 }
 
 [[noreturn]] void Throw(const ESettingsFailure& failure, ERegistryError::TKind kind) {
@@ -154,9 +228,7 @@ QString UpToLastSlash(const QString& path) {
 
 QString SettingsFileName() {
   // Where QSettings(Organisation, Program) keeps its file on this system.
-  return QFileInfo(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" + Organisation + "/" +
-                   Program + ".conf")
-      .absoluteFilePath();
+  return QFileInfo(ConfigHome() + "/" + Organisation + "/" + Program + ".conf").absoluteFilePath();
 }
 
 void RegWriteSetting(const QString& name, const QString& text, const QString& subkey, TRegistryRoot root) {

@@ -16,12 +16,18 @@ public:
     // The settings file, or what would be written, is larger than the bound.
     TooLarge,
     MakeFolder,
+    // What stands on the way to the settings folder is a file: its path.
+    NotAFolder,
     OpenLock,
     // The lock file is a FIFO, a device or a socket.
     LockNotAFile,
     // Another program held the lock for the whole wait.
     LockBusy,
     Lock,
+    // The user took the settings file's write permission away.
+    ReadOnly,
+    // The settings file belongs to another user.
+    NotOwn,
     CreateTemporary,
     WriteTemporary,
     SyncTemporary,

@@ -1,6 +1,7 @@
 #include "data/qt/SettingsFile.h"
 
 #include "data/qt/SettingsFailure.h"
+#include "data/qt/SettingsLeftover.h"
 #include "data/qt/SettingsLock.h"
 
 #include <QFile>
@@ -8,7 +9,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,16 +31,28 @@ QByteArray FolderOf(const QByteArray& path) {
   return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+// What on the way to the folder is no folder: the file a user can remove.
+QByteArray NotAFolderAbove(const QByteArray& folder) {
+  for (QByteArray above = FolderOf(folder); above != FolderOf(above); above = FolderOf(above)) {
+    struct stat info {};
+    if (stat(above.constData(), &info) == 0)
+      return S_ISDIR(info.st_mode) ? folder : above;
+  }
+  return folder;
+}
+
 // Makes the folder and those missing above it, as QSettings did: the folders
 // made, the uppermost first.
 std::vector<QByteArray> MakeFolders(const QByteArray& folder) {
   struct stat info {};
   if (stat(folder.constData(), &info) == 0) {
     if (!S_ISDIR(info.st_mode))
-      Fail(TStep::MakeFolder, folder, ENOTDIR);
+      Fail(TStep::NotAFolder, folder, ENOTDIR);
     return {};
   }
   const int missing = errno;
+  if (missing == ENOTDIR)
+    Fail(TStep::NotAFolder, NotAFolderAbove(folder), ENOTDIR);
   if (missing != ENOENT || FolderOf(folder) == folder)
     Fail(TStep::MakeFolder, folder, missing);
   std::vector<QByteArray> made = MakeFolders(FolderOf(folder));
@@ -61,22 +76,72 @@ void RemoveFolders(const std::vector<QByteArray>& made) {
     rmdir(it->constData());
 }
 
+const QByteArray Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+const QByteArray Digits = "0123456789";
+// Letters and digits by turns: a name no user gives a file.
+constexpr int RandomPairs = 4;
+
+QByteArray FileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// The start of a temporary's path, or name, after the target's.
+QByteArray TemporaryPrefix(const QByteArray& target) { return target + ".new-"; }
+
+char RandomOf(const QByteArray& set) { return set[QRandomGenerator::global()->bounded(static_cast<int>(set.size()))]; }
+
 // A file of this write's own beside the target, named after it; its name
-// taken only while free.
+// taken only while free. Locked while it is in use, so that a later writer
+// tells it from one a kill left.
 int CreateTemporary(const QByteArray& target, QByteArray& name) {
-  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + '.';
-    for (int k = 0; k < 6; ++k)
-      name += letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof letters - 1))];
+    name = TemporaryPrefix(target);
+    for (int k = 0; k < RandomPairs; ++k)
+      name += QByteArray(1, RandomOf(Letters)) + RandomOf(Digits);
     const int fd = open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0)
         Fail(TStep::CreateTemporary, FolderOf(target), errno);
+      // Where the file system has no locks nobody clears leftovers either.
+      (void)flock(fd, LOCK_EX | LOCK_NB);
       return fd;
     }
   }
   Fail(TStep::CreateTemporary, FolderOf(target), EEXIST);
+}
+
+// Named as CreateTemporary names the files beside the target.
+bool TemporaryName(const QByteArray& name, const QByteArray& targetName) {
+  const QByteArray prefix = TemporaryPrefix(targetName);
+  if (name.size() != prefix.size() + 2 * RandomPairs || !name.startsWith(prefix))
+    return false;
+  for (qsizetype k = prefix.size(); k < name.size(); k += 2)
+    if (!Letters.contains(name[k]) || !Digits.contains(name[k + 1]))
+      return false;
+  return true;
+}
+
+// The new texts that writes killed before their end left beside the target.
+void ClearLeftTemporaries(const QByteArray& target) {
+  const QByteArray folder = FolderOf(target);
+  const QByteArray targetName = FileNameOf(target);
+  std::vector<QByteArray> found;
+  DIR* dir = opendir(folder.constData());
+  if (!dir)
+    return;
+  while (const dirent* entry = readdir(dir))
+    if (TemporaryName(entry->d_name, targetName))
+      found.push_back(folder + '/' + entry->d_name);
+  closedir(dir);
+  for (const QByteArray& temporary : found)
+    ClearLeftover(temporary, TSettingsFile::MaxBytes);
+}
+
+// The user's word on the file: one made read-only, or another user's, is
+// not replaced, though the folder would let it be.
+void CheckMayReplace(uid_t owner, mode_t mode, const QByteArray& target) {
+  if (owner != geteuid())
+    Fail(TStep::NotOwn, target, 0);
+  if ((mode & S_IWUSR) == 0)
+    Fail(TStep::ReadOnly, target, 0);
 }
 
 void WriteAll(int fd, const QByteArray& bytes, const QByteArray& folder) {
@@ -90,6 +155,16 @@ void WriteAll(int fd, const QByteArray& bytes, const QByteArray& folder) {
       Fail(TStep::WriteTemporary, folder, written < 0 && errno != 0 ? errno : ENOSPC);
     done += written;
   }
+}
+
+// A new file: whatever the mask of this program's files, the program may write
+// what it made again.
+void KeepOwnWrite(int fd, const QByteArray& folder) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0)
+    Fail(TStep::WriteTemporary, folder, errno);
+  if ((info.st_mode & S_IWUSR) == 0 && fchmod(fd, (info.st_mode & 07777) | S_IWUSR) != 0)
+    Fail(TStep::WriteTemporary, folder, errno);
 }
 
 // The new name in the folder survives a power loss.
@@ -151,6 +226,7 @@ TSettingsFile::TContent TSettingsFile::ReadContent() const {
     Fail(step, path, failure < 0 ? 0 : failure);
   content.exists = true;
   content.mode = info.st_mode;
+  content.owner = info.st_uid;
   return content;
 }
 
@@ -160,13 +236,20 @@ void TSettingsFile::Update(const std::function<void(TIniText&)>& change) const {
   try {
     const TSettingsLock lock(path + ".lock");
     const TContent before = ReadContent();
+    // Only under the lock: no writer of the file is between making a new
+    // text and putting it in place.
+    if (lock.Held())
+      ClearLeftovers();
     TIniText text(before.bytes);
     change(text);
     if (text.Bytes() != before.bytes) {
       // What a reader would refuse is not written either.
       if (text.Bytes().size() > MaxBytes)
         Fail(TStep::TooLarge, path, 0);
-      Replace(text.Bytes(), before);
+      const QByteArray target = LinkTarget();
+      if (before.exists)
+        CheckMayReplace(before.owner, before.mode, target);
+      Replace(text.Bytes(), before, target);
       written = true;
     }
   } catch (...) {
@@ -177,14 +260,23 @@ void TSettingsFile::Update(const std::function<void(TIniText&)>& change) const {
     RemoveFolders(made);
 }
 
-void TSettingsFile::Replace(const QByteArray& bytes, const TContent& before) const {
-  const QByteArray target = LinkTarget();
+void TSettingsFile::ClearLeftovers() const {
+  try {
+    ClearLeftTemporaries(LinkTarget());
+  } catch (const ESettingsFailure&) {
+    // A link that leads nowhere sure: nothing is cleared.
+  }
+}
+
+void TSettingsFile::Replace(const QByteArray& bytes, const TContent& before, const QByteArray& target) const {
   const QByteArray folder = FolderOf(target);
   QByteArray temporary;
   const int fd = CreateTemporary(target, temporary);
   try {
     if (before.exists && fchmod(fd, before.mode & 07777) != 0)
       Fail(TStep::WriteTemporary, folder, errno);
+    if (!before.exists)
+      KeepOwnWrite(fd, folder);
     WriteAll(fd, bytes, folder);
     if (fsync(fd) != 0)
       Fail(TStep::SyncTemporary, folder, errno);

@@ -24,7 +24,9 @@ public:
   QByteArray Read() const;
   // Under the lock: reads the file again, applies the change and, when it
   // changed anything, puts the new text in place of the file (of the file a
-  // link names, keeping its mode). The folder is made when missing.
+  // link names, keeping its mode). The folder is made when missing. A file
+  // the user made read-only, or another user's, is not replaced: that write
+  // fails.
   void Update(const std::function<void(TIniText&)>& change) const;
 
 private:
@@ -32,10 +34,13 @@ private:
     QByteArray bytes;
     bool exists = false;
     mode_t mode = 0;
+    uid_t owner = 0;
   };
 
   TContent ReadContent() const;
-  void Replace(const QByteArray& bytes, const TContent& before) const;
+  // Removes what writes killed before their end left beside the file.
+  void ClearLeftovers() const;
+  void Replace(const QByteArray& bytes, const TContent& before, const QByteArray& target) const;
   // The file at the end of the links at path (path itself when it is none).
   QByteArray LinkTarget() const;
 

@@ -1,11 +1,14 @@
 #include "data/qt/SettingsLock.h"
 
 #include "data/qt/SettingsFailure.h"
+#include "data/qt/SettingsLeftover.h"
+#include "data/qt/SettingsQueue.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -15,47 +18,85 @@ namespace {
 
 using TStep = ESettingsFailure::TStep;
 
-constexpr std::chrono::milliseconds Pause{10};
+// The first two in the line look often, so that the lock does not stand
+// free for long between two writers; the others look at the line less often.
+constexpr std::chrono::milliseconds NextPause{1};
+constexpr std::chrono::milliseconds LinePause{5};
+
+// One holding of the lock: the lock file, and the time it changed, which
+// every writer of this program sets as it takes the lock.
+struct THolding {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+
+  bool operator==(const THolding& other) const {
+    return device == other.device && inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+THolding HoldingOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_ctim}; }
 
 // Set when a wait ran out: whoever held the lock then likely holds it still,
 // and every write of the run would wait for it again.
-bool& WaitRanOut() {
-  static bool ranOut = false;
-  return ranOut;
+std::optional<THolding>& OutwaitingHolding() {
+  static std::optional<THolding> holding;
+  return holding;
+}
+
+// The holding that holds the lock at the path now, if any: between two
+// holdings the file named so may be the next holder's already.
+std::optional<THolding> HoldingNow(const QByteArray& path) {
+  struct stat info {};
+  const int probe = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (probe < 0) {
+    // What this user cannot open is taken for held.
+    if (lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
+      return HoldingOf(info);
+    return std::nullopt;
+  }
+  // Shared, and given back at once: a writer taking the lock meanwhile
+  // tries again a moment later.
+  const bool held =
+      fstat(probe, &info) == 0 && S_ISREG(info.st_mode) && flock(probe, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(probe);
+  return held ? std::optional<THolding>(HoldingOf(info)) : std::nullopt;
 }
 
 // A network file system without a lock service, or one that knows no flock.
 bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
-// Whether the open file is the one the path names now.
-bool StillNamed(int fd, const QByteArray& path) {
-  struct stat open {};
-  struct stat named {};
-  return fstat(fd, &open) == 0 && lstat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-         open.st_ino == named.st_ino;
-}
-
 } // namespace
 
 TSettingsLock::TSettingsLock(const QByteArray& lockPath) : path(lockPath) {
-  const auto end = std::chrono::steady_clock::now() + (WaitRanOut() ? std::chrono::milliseconds(0) : Wait);
+  Open();
+  if (TookWithoutWaiting())
+    return;
+  TSettingsQueue line(path);
+  const auto end = std::chrono::steady_clock::now() + Wait;
   for (;;) {
-    if (fd < 0)
-      Open();
-    bool locked = false;
-    if (!TryOnce(locked))
-      return;
-    if (locked) {
-      WaitRanOut() = false;
-      return;
+    const int ahead = line.Ahead();
+    if (ahead == 0) {
+      // A holder removed the file this writer opened: the lock is on the
+      // file named so now.
+      if (fd >= 0 && !StillNamed(fd, path)) {
+        close(fd);
+        fd = -1;
+      }
+      if (fd < 0)
+        Open();
+      bool locked = false;
+      if (!TryOnce(locked))
+        return;
+      if (locked) {
+        TakeHolding();
+        return;
+      }
     }
-    if (std::chrono::steady_clock::now() >= end) {
-      close(fd);
-      fd = -1;
-      WaitRanOut() = true;
-      throw ESettingsFailure(TStep::LockBusy, QFile::decodeName(path), 0);
-    }
-    std::this_thread::sleep_for(Pause);
+    if (std::chrono::steady_clock::now() >= end)
+      Busy();
+    std::this_thread::sleep_for(ahead <= 1 ? NextPause : LinePause);
   }
 }
 
@@ -67,6 +108,47 @@ TSettingsLock::~TSettingsLock() {
   if (StillNamed(fd, path))
     unlink(path.constData());
   close(fd);
+}
+
+bool TSettingsLock::TookWithoutWaiting() {
+  std::optional<THolding>& outwaiting = OutwaitingHolding();
+  struct stat info {};
+  if (!outwaiting || fstat(fd, &info) != 0 || !(HoldingOf(info) == *outwaiting)) {
+    outwaiting.reset();
+    return false;
+  }
+  bool locked = false;
+  if (!TryOnce(locked))
+    return true;
+  if (locked) {
+    outwaiting.reset();
+    TakeHolding();
+    return true;
+  }
+  // The file named so was another by now: a new holding.
+  if (fd < 0) {
+    outwaiting.reset();
+    Open();
+    return false;
+  }
+  Busy();
+}
+
+void TSettingsLock::TakeHolding() {
+  held = true;
+  // A holder before that did not remove the file (one killed, another
+  // program) leaves it to the next: the new time tells this holding from
+  // that one to a writer whose wait ran out on it. Where this user may not
+  // change the file's times the holdings look the same.
+  (void)futimens(fd, nullptr);
+}
+
+void TSettingsLock::Busy() {
+  if (fd >= 0)
+    close(fd);
+  fd = -1;
+  OutwaitingHolding() = HoldingNow(path);
+  throw ESettingsFailure(TStep::LockBusy, QFile::decodeName(path), 0);
 }
 
 void TSettingsLock::Open() {

@@ -7,10 +7,12 @@
 // The lock that makes the read, change and replacement of the settings file
 // one step among the programs of this user: flock on a file beside the
 // settings. The lock dies with its program, so a file left by a kill locks
-// nothing. The wait is bounded: a program that holds the lock longer makes
-// this write fail, and the later writes of this program try once without
-// waiting, until the lock is taken again. Where the file system has no locks
-// the write goes on without one.
+// nothing. Writers waiting for it take it in the order they came
+// (TSettingsQueue). The wait is bounded: a program that holds the lock longer
+// makes this write fail, and the later writes of this program try once
+// without waiting while that same holding lasts; once anyone took the lock
+// again, they wait again. Where the file system has no locks the write goes
+// on without one.
 class TSettingsLock {
 public:
   static constexpr std::chrono::milliseconds Wait{3000};
@@ -22,11 +24,20 @@ public:
   TSettingsLock(const TSettingsLock&) = delete;
   TSettingsLock& operator=(const TSettingsLock&) = delete;
 
+  // False where the file system has no locks and the write goes on without one.
+  bool Held() const { return held; }
+
 private:
   // True when the file was locked, false where the file system has no locks.
   bool TryOnce(bool& locked);
   void Open();
+  // Whether the last wait of this program ran out on the holding that holds
+  // the lock still: then it takes the lock, or throws, without waiting.
+  bool TookWithoutWaiting();
+  void TakeHolding();
+  [[noreturn]] void Busy();
 
   QByteArray path;
   int fd = -1;
+  bool held = false;
 };

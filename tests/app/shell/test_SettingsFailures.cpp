@@ -12,10 +12,12 @@
 
 #include "data/qt/SettingsLock.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,11 @@ using namespace stepowners;
 
 QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The settings file as a user would have edited it.
 void WriteSettingsText(const QByteArray& text) {
   QDir().mkpath(QFileInfo(SettingsFileName()).absolutePath());
@@ -63,7 +70,8 @@ protected:
   void MakeSettingsUnwritable() { settings = std::make_unique<TUnwritableSettings>(); }
   void SaveProjectSetToClose(const QString& project);
   QStringList MediumRunner(TSettingsMedium medium, bool leftoverLock, QString& missing);
-  void CheckBatchRun(const TProgramRun& run, const QString& settingsFile, bool told, const QString& reason = {});
+  void CheckBatchRun(const TProgramRun& run, const QString& settingsFile, bool told, const QString& reason = {},
+                     const QString& advice = {});
   QString NoticeTexts() const {
     QStringList texts;
     for (const auto& notice : calls.notices)
@@ -267,6 +275,122 @@ TEST_F(SettingsFailureTest, TheNoticeWaitsForTheModalWindows) {
   EXPECT_TRUE(calls.notices[0].text.contains("\"" + settings->File() + "\"")) << NoticeTexts().toStdString();
 }
 
+// --- a settings file the user keeps as it is -------------------------------------
+
+struct TKeptCase {
+  const char* name;
+  // Makes the settings file so; false, with the reason, where this machine cannot.
+  std::function<bool(const QString& file, std::string& missing)> keep;
+  // What the notice says of it.
+  const char* told;
+};
+
+class SettingsFileKept : public SettingsFailureTest, public ::testing::WithParamInterface<TKeptCase> {};
+
+// A settings file the user made read-only, or another user's, is not replaced
+// (though its folder would let it be): the commands do their work, the file
+// stays byte for byte, with its mode and owner, and the notice says so once.
+TEST_P(SettingsFileKept, TheFileStaysAsItIsAndTheNoticeSaysSoOnce) {
+  const TSettingsFolder settingsHere(Path("config"));
+  const QString file = SettingsFileName();
+  main->MINewClick();
+  SaveAsFromMenu(Path("опыт_1.vzt"));
+  std::string missing;
+  if (!GetParam().keep(file, missing))
+    GTEST_SKIP() << missing;
+  const QByteArray bytes = ReadFile(file);
+  struct stat before {};
+  ASSERT_EQ(stat(QFile::encodeName(file).constData(), &before), 0);
+  Restart();
+
+  for (const char* name : {"опыт_2.vzt", "опыт_3.vzt"}) {
+    main->MINewClick();
+    SaveAsFromMenu(Path(name));
+    ProcessPostedEvents();
+    EXPECT_TRUE(QFileInfo::exists(Path(name)));
+    EXPECT_EQ(main->ProjectFileName(), Path(name));
+  }
+  OpenFromMenu(Path("опыт_1.vzt"));
+  ProcessPostedEvents();
+  EXPECT_EQ(main->ProjectFileName(), Path("опыт_1.vzt"));
+  EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
+  const QString& told = calls.notices[0].text;
+  EXPECT_TRUE(told.contains("\"" + file + "\"")) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().told))) << told.toStdString();
+  // The window placements written as the program ends meet the same file.
+  main.reset();
+  struct stat after {};
+  ASSERT_EQ(stat(QFile::encodeName(file).constData(), &after), 0);
+  EXPECT_EQ(ReadFile(file), bytes);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Kestovar.conf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsFileKept,
+                         ::testing::Values(TKeptCase{"made read-only",
+                                                     [](const QString& file, std::string&) {
+                                                       return chmod(QFile::encodeName(file).constData(), 0444) == 0;
+                                                     },
+                                                     "защищен от записи"},
+                                           TKeptCase{"another user's",
+                                                     [](const QString& file, std::string& missing) {
+                                                       missing = "only root can give a file to another user";
+                                                       return geteuid() == 0 &&
+                                                              chown(QFile::encodeName(file).constData(), 65534,
+                                                                    65534) == 0;
+                                                     },
+                                                     "принадлежит другому пользователю"}),
+                         CaseName());
+
+struct TNotAFolderCase {
+  const char* name;
+  // The settings folder (XDG_CONFIG_HOME) and the file on the way to it,
+  // in the test's folder.
+  const char* config;
+  const char* file;
+  // What the advice says works.
+  const char* advice;
+};
+
+class SettingsNotAFolder : public SettingsFailureTest, public ::testing::WithParamInterface<TNotAFolderCase> {};
+
+// A file where the way to the settings folder needs a folder: the notice names
+// that file and says what works, not to free disk space or to check a folder
+// that cannot exist.
+TEST_P(SettingsNotAFolder, TheNoticeNamesTheFileAndWhatWorks) {
+  const TNotAFolderCase& c = GetParam();
+  const QString file = Path(c.file);
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+  ASSERT_TRUE(QFile(file).open(QIODevice::WriteOnly));
+  const TSettingsFolder settingsHere(Path(c.config));
+  Restart();
+
+  main->MINewClick();
+  SaveAsFromMenu(Path("опыт_1.vzt"));
+  ProcessPostedEvents();
+  EXPECT_EQ(main->ProjectFileName(), Path("опыт_1.vzt"));
+  ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
+  const QString& told = calls.notices[0].text;
+  EXPECT_TRUE(told.contains("\"" + Path(c.config) + "/Orvalen/Kestovar.conf\"")) << told.toStdString();
+  EXPECT_TRUE(told.contains("\"" + file + QString::fromUtf8("\" — файл, а не папка"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8(c.advice))) << told.toStdString();
+  EXPECT_FALSE(told.contains(QString::fromUtf8("Освободите место"))) << told.toStdString();
+  main.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsNotAFolder,
+                         ::testing::Values(TNotAFolderCase{"XDG_CONFIG_HOME a file", "plain", "plain",
+                                                           "укажите в переменной XDG_CONFIG_HOME папку"},
+                                           TNotAFolderCase{"a file above XDG_CONFIG_HOME", "plain/config", "plain",
+                                                           "укажите в переменной XDG_CONFIG_HOME папку"},
+                                           TNotAFolderCase{"a file at the program's folder", "config", "config/Orvalen",
+                                                           "программа заведет на его месте папку своих настроек"}),
+                         CaseName());
+
 // --- a lock left or held, and what is no file ---------------------------------
 
 // Holds the lock file as another program writing its settings would, for as
@@ -453,7 +577,7 @@ QStringList SettingsFailureTest::MediumRunner(TSettingsMedium medium, bool lefto
 // well, within the bound of the wait; about the settings file it told one
 // line where they failed, with the reason where one is given, else nothing.
 void SettingsFailureTest::CheckBatchRun(const TProgramRun& run, const QString& settingsFile, bool told,
-                                        const QString& reason) {
+                                        const QString& reason, const QString& advice) {
   ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
@@ -473,6 +597,7 @@ void SettingsFailureTest::CheckBatchRun(const TProgramRun& run, const QString& s
                                           settingsFile + "\": "))
       << aboutSettings[0].toStdString();
   EXPECT_TRUE(aboutSettings[0].contains(reason)) << aboutSettings[0].toStdString();
+  EXPECT_TRUE(aboutSettings[0].contains(advice)) << aboutSettings[0].toStdString();
 }
 
 struct TBatchCase {
@@ -480,6 +605,8 @@ struct TBatchCase {
   TSettingsMedium medium;
   // The system's reason told (0: nothing told).
   int reason;
+  // What the advice says works.
+  const char* advice;
 };
 
 class SettingsFailureInABatchRun : public SettingsFailureTest, public ::testing::WithParamInterface<TBatchCase> {};
@@ -500,16 +627,18 @@ TEST_P(SettingsFailureInABatchRun, WritesItsStepsEndsWellAndTellsOnce) {
       GTEST_SKIP() << "no mount namespace of the test's own: " << missing.toStdString();
   }
   const TProgramRun run = RunProgram({"-r", Path("proj.vzt")}, config, WaitTimeout, runner);
-  CheckBatchRun(run, config + "/Orvalen/Kestovar.conf", c.reason != 0, c.reason != 0 ? SystemReason(c.reason) : "");
+  CheckBatchRun(run, config + "/Orvalen/Kestovar.conf", c.reason != 0, c.reason != 0 ? SystemReason(c.reason) : "",
+                QString::fromUtf8(c.advice));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsFailureInABatchRun,
-                         ::testing::Values(TBatchCase{"settings that can be written", TSettingsMedium::Writable, 0},
-                                           TBatchCase{"a settings folder that cannot be made",
-                                                      TSettingsMedium::UnderAFile, ENOTDIR},
-                                           TBatchCase{"a full home", TSettingsMedium::Full, ENOSPC},
-                                           TBatchCase{"a read-only home", TSettingsMedium::ReadOnly, EROFS}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFailureInABatchRun,
+    ::testing::Values(TBatchCase{"settings that can be written", TSettingsMedium::Writable, 0, ""},
+                      TBatchCase{"a settings folder that cannot be made", TSettingsMedium::UnderAFile, ENOTDIR,
+                                 "укажите в переменной XDG_CONFIG_HOME папку"},
+                      TBatchCase{"a full home", TSettingsMedium::Full, ENOSPC, "Освободите место на диске"},
+                      TBatchCase{"a read-only home", TSettingsMedium::ReadOnly, EROFS, "подключите его для записи"}),
+    CaseName());
 
 class SettingsTroubleInABatchRun : public SettingsTroubleTest {};
 

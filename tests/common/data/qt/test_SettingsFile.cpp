@@ -1,9 +1,11 @@
 // The settings file itself: the same file as QSettings kept, read and written
-// in its form both ways; replaced whole, keeping what this program does not
-// know; and a write that fails says why, naming the file, and leaves nothing
-// behind.
+// in its form both ways, also where the user left its last line open;
+// replaced whole, keeping what this program does not know, by writers that
+// take the lock in turn and clear what killed writes left; and a write that
+// fails says why, naming the file and what works, and leaves nothing behind.
 #include "data/qt/IniText.h"
 #include "data/qt/RegistrySettings.h"
+#include "data/qt/SettingsFailure.h"
 #include "data/qt/SettingsFile.h"
 
 #include <QDir>
@@ -19,13 +21,23 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 #include "../../../support/CaseName.h"
 #include "../../../support/SettingsFolder.h"
 #include "../../../support/SmallMedium.h"
@@ -169,6 +181,76 @@ TEST(SettingsFile, KeepsWhatItDoesNotTouch) {
   EXPECT_EQ(settings.value("LastOne"), QVariant("x"));
 }
 
+// --- a hand-edited file that ends open ---------------------------------------------
+
+// The program's own values, in the order it writes them.
+const std::vector<std::pair<QString, QString>> ProgramValues = {
+    {"WorkFolders/LastProject", QString::fromUtf8("/home/студент/опыты/")},
+    {"RecentProjects/project0", QString::fromUtf8("/home/студент/опыты/опыт_1.vzt")},
+    {"DataExpExt", "2"},
+};
+
+struct TOpenEndCase {
+  const char* name;
+  QByteArray text;
+};
+
+class SettingsOpenEnd : public testing::TestWithParam<TOpenEndCase> {
+protected:
+  // Every value QSettings reads in the file, as text.
+  static std::map<QString, QString> AsQSettingsReads(const QString& path) {
+    const QSettings settings(UnseenCopy(path), QSettings::IniFormat);
+    std::map<QString, QString> values;
+    for (const QString& key : settings.allKeys())
+      values[key] = settings.value(key).toString();
+    return values;
+  }
+  // Each on its own, as the program writes them.
+  void WriteProgramValues() const {
+    for (const auto& [key, value] : ProgramValues)
+      TSettingsFile(path).Update([&](TIniText& text) { text.SetText(key, value); });
+  }
+
+  QTemporaryDir dir;
+  QString path = dir.filePath("Kestovar.conf");
+};
+
+// What the program appends after a line the user left open (in quotes, or
+// carried over a line break) would become part of the user's value, and the
+// file would grow at every run: the program's values read back, in this
+// store and in QSettings, the user's value reads as it did, and the next
+// write finds its own entries.
+TEST_P(SettingsOpenEnd, TheProgramsValuesReadBackAndTheFileStopsGrowing) {
+  WriteFile(path, GetParam().text);
+  std::map<QString, QString> expected = AsQSettingsReads(path);
+  for (const auto& [key, value] : ProgramValues)
+    expected[key] = value;
+
+  WriteProgramValues();
+  const QByteArray written = ReadFile(path);
+  EXPECT_EQ(AsQSettingsReads(path), expected) << written.toStdString();
+  const TIniText stored(written);
+  for (const auto& [key, value] : expected)
+    EXPECT_EQ(stored.Value(key).text, value) << key.toStdString() << "\n" << written.toStdString();
+
+  WriteProgramValues();
+  EXPECT_EQ(ReadFile(path), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SettingsOpenEnd,
+    testing::Values(TOpenEndCase{"an open quote", "[WorkFolders]\nLastImport=/x/\nnote=\"abc"},
+                    TOpenEndCase{"an open quote and a line break", "[WorkFolders]\nnote=\"abc\n"},
+                    // As the program before wrote over an open quote, run after run.
+                    TOpenEndCase{"entries swallowed before", "[Other]\nnote=\"abc\n[WorkFolders]\nLastProject=/old/\n\n"
+                                                             "[RecentProjects]\nproject0=/old/a.vzt\n"},
+                    TOpenEndCase{"a backslash at the end", "[WorkFolders]\nnote=abc\\"},
+                    TOpenEndCase{"a backslash carrying the line over", "[WorkFolders]\nLastImport=/x/\\\n"},
+                    TOpenEndCase{"a backslash in an open quote", "[Other]\nnote=\"abc\\"},
+                    TOpenEndCase{"an open quote in a key", "[Other]\nno\"te=abc\n"},
+                    TOpenEndCase{"an open quote in a header", "[Other\"]\nnote=abc\n"}),
+    CaseName());
+
 // --- the file in its place -----------------------------------------------------
 
 class SettingsFilePlace : public testing::Test {
@@ -200,6 +282,22 @@ TEST_F(SettingsFilePlace, ALinkedFileIsWrittenWhereTheLinkLeads) {
             QStringList{"Kestovar.conf"});
 }
 
+// A write that found the lock held for the whole wait (a slow disk under
+// load can hold a writer that long) tried again, within a bound.
+bool WriteUntilDone(const QString& path, const std::function<void(TIniText&)>& change) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    try {
+      TSettingsFile(path).Update(change);
+      return true;
+    } catch (const ESettingsFailure& failure) {
+      if (failure.Step() != ESettingsFailure::TStep::LockBusy || std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+}
+
 // Two programs changing their own settings at the same moment, many times:
 // each keeps all of its own.
 TEST_F(SettingsFilePlace, TwoWritersAtOnceBothKeepTheirs) {
@@ -207,7 +305,8 @@ TEST_F(SettingsFilePlace, TwoWritersAtOnceBothKeepTheirs) {
   constexpr int Writes = 60;
   auto writeAll = [&](const QString& group) {
     for (int k = 0; k < Writes; ++k)
-      TSettingsFile(path).Update([&](TIniText& text) { text.SetText(group + "/v" + QString::number(k), "x"); });
+      if (!WriteUntilDone(path, [&](TIniText& text) { text.SetText(group + "/v" + QString::number(k), "x"); }))
+        throw std::runtime_error("not written");
   };
   const pid_t other = fork();
   if (other == 0) {
@@ -232,6 +331,312 @@ TEST_F(SettingsFilePlace, TwoWritersAtOnceBothKeepTheirs) {
             QStringList{"Kestovar.conf"});
 }
 
+// Another program that takes the lock of the settings file and holds it
+// until it is killed, without letting it go, as a program stopped or hung
+// would; it leaves the lock file behind.
+pid_t HoldForGood(const QString& lockFile) {
+  int ready[2];
+  if (pipe(ready) != 0)
+    return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0 && flock(fd, LOCK_EX) == 0 && write(ready[1], "x", 1) == 1)
+      pause();
+    _exit(1);
+  }
+  close(ready[1]);
+  char answer = 0;
+  const bool held = child > 0 && read(ready[0], &answer, 1) == 1;
+  close(ready[0]);
+  return held ? child : -1;
+}
+
+// A holder that keeps the lock longer than the wait makes that write fail,
+// and the next ones while it holds it; once another writer has taken the
+// lock after it, a write waits for its turn again instead of giving up.
+TEST_F(SettingsFilePlace, AfterALongHoldingWritesWaitAgain) {
+  const QString path = Path("config/Orvalen/Kestovar.conf");
+  ASSERT_TRUE(QDir().mkpath(Path("config/Orvalen")));
+  auto written = [&](const QString& key) {
+    try {
+      TSettingsFile(path).Update([&](TIniText& text) { text.SetText(key, "x"); });
+      return true;
+    } catch (const ESettingsFailure& failure) {
+      EXPECT_EQ(failure.Step(), ESettingsFailure::TStep::LockBusy);
+      return false;
+    }
+  };
+  const pid_t holder = HoldForGood(path + ".lock");
+  ASSERT_GT(holder, 0);
+  EXPECT_FALSE(written("Mine/first"));
+  EXPECT_FALSE(written("Mine/second"));
+  kill(holder, SIGKILL);
+  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+
+  // Another program takes the lock, in the file the holder left, and holds
+  // it for a moment of its write.
+  int inside[2];
+  ASSERT_EQ(pipe(inside), 0);
+  const pid_t other = fork();
+  if (other == 0) {
+    TSettingsFile(path).Update([&](TIniText& text) {
+      text.SetText("Other/v", "x");
+      if (write(inside[1], "x", 1) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    _exit(0);
+  }
+  ASSERT_GT(other, 0);
+  close(inside[1]);
+  char answer = 0;
+  ASSERT_EQ(read(inside[0], &answer, 1), 1);
+  close(inside[0]);
+  EXPECT_TRUE(written("Mine/third"));
+  int status = -1;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  const TIniText stored(TSettingsFile(path).Read());
+  EXPECT_EQ(stored.Value("Other/v").text, "x");
+  EXPECT_EQ(stored.Value("Mine/third").text, "x");
+  EXPECT_EQ(stored.Value("Mine/first").kind, TIniText::TValue::TKind::Missing);
+}
+
+// One of the programs writing back to back: it writes until every program
+// has written rounds times, numbering every write of all in "Writes", and
+// leaves in its report the numbers its own writes took, then, for each write
+// it lost, how often the others wrote meanwhile. Ends with 0, or 1 where a
+// write failed for another reason or the time ran out.
+int WriteBackToBack(const QString& path, int writer, int writers, int rounds, const QString& report,
+                    const QString& stop) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const QString own = QString("Writer%1/writes").arg(writer);
+  QByteArray taken;
+  QByteArray lost;
+  int writes = 0;
+  int status = 0;
+  for (;;) {
+    const TIniText seen(TSettingsFile(path).Read());
+    int done = 0;
+    for (int other = 0; other < writers; ++other)
+      done += seen.Value(QString("Writer%1/writes").arg(other)).text.toInt() >= rounds ? 1 : 0;
+    if (done == writers || QFileInfo::exists(stop))
+      break;
+    if (std::chrono::steady_clock::now() > end) {
+      status = 1;
+      break;
+    }
+    const int before = seen.Value("Writes").text.toInt();
+    try {
+      int number = 0;
+      TSettingsFile(path).Update([&](TIniText& text) {
+        number = text.Value("Writes").text.toInt() + 1;
+        text.SetText("Writes", QString::number(number));
+        text.SetText(own, QString::number(writes + 1));
+      });
+      ++writes;
+      taken += QByteArray::number(before) + ':' + QByteArray::number(number) + ' ';
+    } catch (const ESettingsFailure& failure) {
+      if (failure.Step() != ESettingsFailure::TStep::LockBusy) {
+        status = 1;
+        break;
+      }
+      lost += QByteArray::number(TIniText(TSettingsFile(path).Read()).Value("Writes").text.toInt() - before) + ' ';
+    }
+  }
+  if (status != 0)
+    QFile(stop).open(QIODevice::WriteOnly);
+  QFile file(report);
+  if (!file.open(QIODevice::WriteOnly) || file.write(taken + '\n' + lost + '\n') < 0)
+    return 1;
+  return status;
+}
+
+std::vector<int> Numbers(const QByteArray& line) {
+  std::vector<int> numbers;
+  for (const QByteArray& number : line.split(' '))
+    if (!number.isEmpty())
+      numbers.push_back(number.toInt());
+  return numbers;
+}
+
+// "seen:taken" pairs.
+std::vector<std::pair<int, int>> Writes(const QByteArray& line) {
+  std::vector<std::pair<int, int>> writes;
+  for (const QByteArray& write : line.split(' '))
+    if (const qsizetype colon = write.indexOf(':'); colon > 0)
+      writes.emplace_back(write.left(colon).toInt(), write.mid(colon + 1).toInt());
+  return writes;
+}
+
+// Eight programs writing their settings back to back take the lock in turn:
+// while one waits, the others take it about once each, never turn after turn
+// as the one that just let it go could; it loses a write only where those
+// few turns held the lock for its whole wait. No write is lost under another.
+TEST_F(SettingsFilePlace, WritersBackToBackTakeTurns) {
+  constexpr int Writers = 8;
+  constexpr int Rounds = 30;
+  const QString path = Path("config/Orvalen/Kestovar.conf");
+  auto report = [&](int writer) { return Path(QString("report%1").arg(writer)); };
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < Writers; ++writer) {
+    const pid_t child = fork();
+    if (child == 0)
+      _exit(WriteBackToBack(path, writer, Writers, Rounds, report(writer), Path("stop")));
+    ASSERT_GT(child, 0);
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  // Who took each number, and so the lock, in turn.
+  std::map<int, int> writerOf;
+  std::vector<std::vector<std::pair<int, int>>> taken(Writers);
+  for (int writer = 0; writer < Writers; ++writer) {
+    const QList<QByteArray> lines = ReadFile(report(writer)).split('\n');
+    ASSERT_GE(lines.size(), 2) << writer;
+    taken[writer] = Writes(lines[0]);
+    EXPECT_GE(taken[writer].size(), size_t{Rounds}) << writer;
+    for (const auto& [seen, number] : taken[writer])
+      EXPECT_TRUE(writerOf.emplace(number, writer).second) << "number " << number << " taken twice";
+    for (const int others : Numbers(lines[1]))
+      EXPECT_LE(others, 2 * (Writers - 1))
+          << "writer " << writer << " lost a write while the others wrote " << others << " times";
+  }
+  const int writes = TIniText(TSettingsFile(path).Read()).Value("Writes").text.toInt();
+  EXPECT_EQ(writerOf.size(), size_t(writes));
+  EXPECT_EQ(writerOf.empty() ? 0 : writerOf.rbegin()->first, writes);
+  // While one waited, from what it last saw to its turn, how often each
+  // other wrote: once in the line, once more for a turn under way when it
+  // looked or taken while it was held up on its way to the line; never
+  // turn after turn.
+  int most = 0;
+  for (int writer = 0; writer < Writers; ++writer)
+    for (const auto& [seen, number] : taken[writer]) {
+      std::vector<int> turns(Writers, 0);
+      for (auto it = writerOf.upper_bound(seen); it != writerOf.end() && it->first < number; ++it)
+        most = std::max(most, ++turns[it->second]);
+    }
+  EXPECT_LE(most, 3);
+  EXPECT_EQ(QDir(Path("config/Orvalen")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Kestovar.conf"});
+}
+
+// --- what writes killed before their end left ------------------------------------
+
+struct TLeftCase {
+  const char* name;
+  // Its name in the settings folder.
+  const char* file;
+  // Makes it there; false, with the reason, where this machine cannot.
+  std::function<bool(const QString& path, std::string& missing)> make;
+  // Whether a live writer holds it locked.
+  bool held;
+  // Whether a write of the settings removes it.
+  bool cleared;
+};
+
+// Written to an hour ago.
+bool Aged(const QString& path) {
+  const timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  return utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A file with these bytes, written to an hour ago.
+bool Left(const QString& path, const QByteArray& bytes) {
+  WriteFile(path, bytes);
+  return Aged(path);
+}
+
+// What a write killed before its end left: the new settings text.
+bool LeftText(const QString& path, std::string&) { return Left(path, "[WorkFolders]\nLastProject=/p/\n"); }
+
+// Where a file another name reaches stands: beside the settings folder.
+QString Elsewhere(const QString& path) { return QFileInfo(path).absolutePath() + "/../elsewhere"; }
+
+class SettingsLeftovers : public testing::TestWithParam<TLeftCase> {
+protected:
+  ~SettingsLeftovers() override {
+    if (holder >= 0)
+      close(holder);
+  }
+
+  QTemporaryDir dir;
+  int holder = -1;
+};
+
+TEST_P(SettingsLeftovers, OnlyTheStoresOwnGo) {
+  const QString folder = dir.filePath("Orvalen");
+  const QString file = folder + "/" + GetParam().file;
+  ASSERT_TRUE(QDir().mkpath(folder));
+  WriteFile(folder + "/Kestovar.conf", "[WorkFolders]\nLastProject=/p/\n");
+  std::string missing;
+  if (!GetParam().make(file, missing))
+    GTEST_SKIP() << missing;
+  if (GetParam().held) {
+    holder = open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  }
+  const bool elsewhere = QFileInfo::exists(Elsewhere(file));
+
+  TSettingsFile(folder + "/Kestovar.conf").Update([](TIniText& text) {
+    text.SetText("WorkFolders/LastProject", "/q/");
+  });
+
+  EXPECT_EQ(TIniText(ReadFile(folder + "/Kestovar.conf")).Value("WorkFolders/LastProject").text, "/q/");
+  const QFileInfo after(file);
+  EXPECT_EQ(after.exists() || after.isSymLink(), !GetParam().cleared);
+  EXPECT_EQ(QFileInfo::exists(Elsewhere(file)), elsewhere);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsLeftovers,
+    testing::Values(
+        TLeftCase{"a new text left by a kill", "Kestovar.conf.new-a1B2c3D4", LeftText, false, true},
+        TLeftCase{"an empty one", "Kestovar.conf.new-z9Z9z9Z9",
+                  [](const QString& path, std::string&) { return Left(path, ""); }, false, true},
+        TLeftCase{"a place in the line left by a kill", "Kestovar.conf.lock.7",
+                  [](const QString& path, std::string&) { return Left(path, ""); }, false, true},
+        TLeftCase{"one being written", "Kestovar.conf.new-a1B2c3D4", LeftText, true, false},
+        TLeftCase{"a place a stopped writer holds", "Kestovar.conf.lock.7",
+                  [](const QString& path, std::string&) { return Left(path, ""); }, true, false},
+        TLeftCase{"a fresh one", "Kestovar.conf.new-a1B2c3D4",
+                  [](const QString& path, std::string&) {
+                    WriteFile(path, "[WorkFolders]\n");
+                    return true;
+                  },
+                  false, false},
+        TLeftCase{"another user's", "Kestovar.conf.new-a1B2c3D4",
+                  [](const QString& path, std::string& missing) {
+                    missing = "only root can give a file to another user";
+                    return geteuid() == 0 && LeftText(path, missing) &&
+                           chown(QFile::encodeName(path).constData(), 65534, 65534) == 0 && Aged(path);
+                  },
+                  false, false},
+        TLeftCase{"a link", "Kestovar.conf.new-a1B2c3D4",
+                  [](const QString& path, std::string& missing) {
+                    return LeftText(Elsewhere(path), missing) && QFile::link(Elsewhere(path), path) && Aged(path);
+                  },
+                  false, false},
+        TLeftCase{"one with a second name", "Kestovar.conf.new-a1B2c3D4",
+                  [](const QString& path, std::string& missing) {
+                    return LeftText(Elsewhere(path), missing) && link(QFile::encodeName(Elsewhere(path)).constData(),
+                                                                      QFile::encodeName(path).constData()) == 0;
+                  },
+                  false, false},
+        TLeftCase{"a name of the user's", "Kestovar.conf.backup", LeftText, false, false},
+        TLeftCase{"a name of the user's like the store's", "Kestovar.conf.new-backup12", LeftText, false, false},
+        TLeftCase{
+            "a larger one", "Kestovar.conf.new-a1B2c3D4",
+            [](const QString& path, std::string&) { return Left(path, QByteArray(TSettingsFile::MaxBytes + 1, 'x')); },
+            false, false},
+        TLeftCase{"a place that holds something", "Kestovar.conf.lock.7", LeftText, false, false}),
+    CaseName());
+
 // --- a write that fails --------------------------------------------------------------
 
 struct TFailureCase {
@@ -243,6 +648,8 @@ struct TFailureCase {
       prepare;
   // The system's reason told.
   int reason;
+  // What the advice says works.
+  const char* advice;
 };
 
 class SettingsWriteFailure : public testing::TestWithParam<TFailureCase> {
@@ -264,7 +671,7 @@ protected:
   std::unique_ptr<TSmallMedium> medium;
 };
 
-TEST_P(SettingsWriteFailure, NamesTheFileAndTheReasonAndLeavesNothing) {
+TEST_P(SettingsWriteFailure, NamesTheFileTheReasonAndWhatWorksAndLeavesNothing) {
   const QString home = dir.filePath("home");
   const QString config = home + "/.config";
   ASSERT_TRUE(QDir().mkpath(home));
@@ -283,6 +690,7 @@ TEST_P(SettingsWriteFailure, NamesTheFileAndTheReasonAndLeavesNothing) {
     EXPECT_EQ(error.File(), config + "/Orvalen/Kestovar.conf");
     EXPECT_TRUE(text.contains("\"" + config + "/Orvalen/Kestovar.conf\"")) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(GetParam().reason)))) << text.toStdString();
+    EXPECT_TRUE(error.Advice().contains(QString::fromUtf8(GetParam().advice))) << error.Advice().toStdString();
   }
   EXPECT_EQ(Everything(dir.path()), before);
 }
@@ -304,12 +712,27 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
                        return QDir().mkpath(config + "/Orvalen/Kestovar.conf");
                      },
-                     EISDIR},
+                     EISDIR, "программа заведет новый файл настроек"},
         TFailureCase{"a dangling config folder",
                      [](const QString& home, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
                        return QFile::link(home + "/gone", config);
                      },
-                     ENOENT},
+                     ENOENT, "ссылка на папку"},
+        TFailureCase{"a file as the config folder",
+                     [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
+                       return QFile(config).open(QIODevice::WriteOnly);
+                     },
+                     ENOTDIR, "укажите в переменной XDG_CONFIG_HOME папку"},
+        TFailureCase{"links in a circle",
+                     [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
+                       return QFile::link(config, config);
+                     },
+                     ELOOP, "ведут по кругу"},
+        TFailureCase{"a config folder of too long a name",
+                     [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string&) {
+                       return QFile::link(config + QString(300, 'x'), config);
+                     },
+                     ENAMETOOLONG, "папку с более коротким путем"},
         TFailureCase{"a folder it may not write",
                      [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>&, std::string& missing) {
                        if (geteuid() == 0) {
@@ -319,17 +742,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return QDir().mkpath(config + "/Orvalen") &&
                               chmod(QFile::encodeName(config + "/Orvalen").constData(), 0555) == 0;
                      },
-                     EACCES},
+                     EACCES, "Дайте себе право писать в папку"},
         TFailureCase{
             "a read-only medium",
             [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>& medium, std::string& missing) {
               return MediumAt(config, medium, missing) && QDir().mkpath(config + "/Orvalen") && medium->MakeReadOnly();
             },
-            EROFS},
+            EROFS, "подключите его для записи"},
         TFailureCase{"a full medium",
                      [](const QString&, const QString& config, std::unique_ptr<TSmallMedium>& medium,
                         std::string& missing) { return MediumAt(config, medium, missing) && medium->FillUp(); },
-                     ENOSPC}),
+                     ENOSPC, "Освободите место на диске"}),
     CaseName());
 
 } // namespace
