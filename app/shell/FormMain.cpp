@@ -78,6 +78,7 @@ TFMain::TFMain(const QStringList& arguments, QWidget* owner) : QMainWindow(owner
   TStartOptions start = ParseStartOptions(arguments);
   FStartRun = start.run;
   FStartProject = start.project;
+  FBatchRunLead = BatchRunLead(start.project);
   if (start.projectFound)
     FStartProjectFound = true;
   else
@@ -419,11 +420,7 @@ void TFMain::FormActivate() {
   }
 }
 
-QString TFMain::StartProjectPath() const {
-  const QFileInfo file(FStartProject);
-  const QString resolved = file.canonicalFilePath();
-  return resolved.isEmpty() ? file.absoluteFilePath() : resolved;
-}
+QString TFMain::StartProjectPath() const { return StartProjectFullPath(FStartProject); }
 
 void TFMain::closeEvent(QCloseEvent* event) {
   if (FormClose())

@@ -396,6 +396,8 @@ private:
 
   uint32_t FLastRefreshTick = 0;
   QString FStartProject;
+  // What every line of a batch run begins with, named as the run started.
+  QString FBatchRunLead;
   int32_t FRefreshCountdown = 0;
   std::unique_ptr<TGIS> FGis;
   std::unique_ptr<TFModel> FModel;

@@ -10,6 +10,7 @@
 #include "base/ModalCalls.h"
 #include "base/Utf8Text.h"
 #include "base/WhenNoModalWindow.h"
+#include "data/qt/ErrorOutput.h"
 #include "model/FormModel.h"
 #include "shell/EarlierSteps.h"
 #include "shell/MainMessages.h"
@@ -18,8 +19,6 @@
 #include "shell/StepSeriesInTheWay.h"
 
 #include <QTimer>
-
-#include <cstdio>
 
 bool TFMain::StepFilesAllowed() {
   // A run continued from a step of its series (the project opened or a step
@@ -196,8 +195,7 @@ void TFMain::TellAboutSettings(const QString& text) {
   // unattended, and still while it closes after a failed open: nobody is
   // there to close a box.
   if (FUnattendedRun || FStartRun || FCloseAtStart || FExitStatus != 0) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName, text.toLocal8Bit().constData());
-    std::fflush(stderr);
+    TErrorOutput::Write(FBatchRunLead, text);
     return;
   }
   RunWhenNoModalWindow(this,
@@ -210,6 +208,7 @@ void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& caption, const 
     ModalCalls().Message(this, icon, caption, text, buttons);
     return;
   }
-  std::fprintf(stderr, "%s: %s\n", ProgramName, text.toLocal8Bit().constData());
-  std::fflush(stderr);
+  // Runs of a class often share one error output: each of the message's
+  // lines says whose it is.
+  TErrorOutput::Write(FBatchRunLead, text);
 }

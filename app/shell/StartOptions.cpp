@@ -1,5 +1,7 @@
 #include "shell/StartOptions.h"
 
+#include "shell/FormMain.h"
+
 #include <QFileInfo>
 
 TStartOptions ParseStartOptions(const QStringList& arguments) {
@@ -16,4 +18,15 @@ TStartOptions ParseStartOptions(const QStringList& arguments) {
   else
     options.closeAtStart = options.run;
   return options;
+}
+
+QString StartProjectFullPath(const QString& project) {
+  const QFileInfo file(project);
+  const QString resolved = file.canonicalFilePath();
+  return resolved.isEmpty() ? file.absoluteFilePath() : resolved;
+}
+
+QString BatchRunLead(const QString& project) {
+  const QString program = QString(TFMain::ProgramName) + ": ";
+  return project.isEmpty() ? program : program + StartProjectFullPath(project) + ": ";
 }

@@ -2,58 +2,196 @@
 
 #include "base/Utf8Text.h"
 #include "shell/FormMain.h"
+#include "shell/platform/PlatformPlugins.h"
+#include "shell/platform/SessionServers.h"
+
+#include <algorithm>
+#include <future>
+#include <optional>
 
 namespace {
 
-const char* const PlatformVariable = "QT_QPA_PLATFORM";
+using TAnswer = TStartPlatform::TAnswer;
 
-// Qt takes its platform from "-platform name" (or "--platform name") on the
-// command line before the environment.
-bool PlatformOnCommandLine(const QStringList& arguments) {
+const char* const PlatformVariable = "QT_QPA_PLATFORM";
+// Qt's offscreen platform makes its OpenGL contexts on the X display of
+// DISPLAY where there is one, unless this says no.
+const char* const OffscreenWithoutX = "QT_QPA_OFFSCREEN_NO_GLX";
+const char* const BusVariable = "DBUS_SESSION_BUS_ADDRESS";
+// An address of no kind the bus library knows: it gives up at once.
+const char* const NoBus = "disabled:";
+
+// The value of one of Qt's options on the command line ("-name value" or
+// "--name value"), which Qt takes before the environment.
+std::optional<QString> OptionValue(const QStringList& arguments, const char* name) {
   for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
-    if (arguments[i] == "-platform" || arguments[i] == "--platform")
-      return true;
-  return false;
+    if (arguments[i] == QString("-") + name || arguments[i] == QString("--") + name)
+      return arguments[i + 1];
+  return std::nullopt;
+}
+
+// The platforms the user chose, as Qt reads them; empty where none.
+QByteArray UserPlatforms(const TStartPlatform::TSurroundings& around) {
+  const std::optional<QString> onCommandLine = OptionValue(around.arguments, "platform");
+  return onCommandLine ? onCommandLine->toLocal8Bit() : around.chosenPlatform;
+}
+
+bool IsWayland(const QByteArray& platform) { return platform.startsWith("wayland"); }
+
+// Qt takes Wayland's display from WAYLAND_DISPLAY, "wayland-0" without it.
+QString WaylandName(const TStartPlatform::TSurroundings& around) {
+  return around.waylandDisplay.isEmpty() ? QString("wayland-0") : QString::fromLocal8Bit(around.waylandDisplay);
+}
+
+// The displays named, in quotation marks, with what is said of them: "экран
+// ":0" недоступен", "экраны "wayland-0", ":0" не ответили за 5 с".
+QString Said(const QStringList& displays, const char* one, const char* many) {
+  const bool single = displays.size() == 1;
+  return (single ? Text("экран") : Text("экраны")) + " \"" + displays.join("\", \"") + "\" " +
+         Text(single ? one : many);
+}
+
+QString NoAnswer(const QStringList& displays) {
+  return Said(displays, "не ответил", "не ответили") + " " + Text("за") + " " +
+         QString::number(TStartPlatform::AnswerBound.count()) + " " + Text("с");
 }
 
 } // namespace
 
 TStartPlatform::TStartPlatform(const TSurroundings& around) {
-  if (!around.chosenPlatform.isEmpty() || PlatformOnCommandLine(around.arguments))
+  busSilent = around.busAnswer == TAnswer::Silent;
+  // The offscreen platform's OpenGL would wait on it too.
+  const bool xSilent = around.xAnswer == TAnswer::Silent;
+  offscreenOffX = xSilent && qEnvironmentVariableIsEmpty(OffscreenWithoutX);
+  const QByteArrayList candidates = Candidates(around);
+  if (!UserPlatforms(around).isEmpty()) {
+    if (xSilent)
+      silentDisplays << QString::fromLocal8Bit(around.display);
+    // The user's platforms stand. Only one that would wait for ever on a
+    // display ends the start; one whose display is not there Qt passes over.
+    for (const QByteArray& platform : candidates) {
+      const bool wayland = IsWayland(platform);
+      if (!wayland && platform != "xcb")
+        break;
+      const TAnswer answer = wayland ? around.waylandAnswer : around.xAnswer;
+      if (answer == TAnswer::Silent) {
+        silentChoice = QString::fromLocal8Bit(platform);
+        silentChoiceDisplay = wayland ? WaylandName(around) : QString::fromLocal8Bit(around.display);
+      }
+      if (answer != TAnswer::Absent)
+        break;
+    }
     return;
-  // The order Qt itself prefers: Wayland, then X11, where the session names them.
-  QList<QByteArray> order;
-  if (!around.waylandDisplay.isEmpty() || around.sessionType == "wayland")
-    order << "wayland";
+  }
   if (!around.waylandDisplay.isEmpty())
     displays << QString::fromLocal8Bit(around.waylandDisplay);
-  if (!around.display.isEmpty()) {
-    order << "xcb";
+  if (!around.display.isEmpty())
     displays << QString::fromLocal8Bit(around.display);
+  if (around.waylandAnswer == TAnswer::Silent)
+    silentDisplays << WaylandName(around);
+  if (xSilent)
+    silentDisplays << QString::fromLocal8Bit(around.display);
+  for (const QString& silent : silentDisplays)
+    if (!displays.contains(silent))
+      displays << silent;
+  QByteArrayList order;
+  for (const QByteArray& platform : candidates) {
+    const TAnswer answer = platform == "wayland" ? around.waylandAnswer : around.xAnswer;
+    // Nobody there, or nobody answering: Qt would only fail and say so, or wait.
+    if (platform != Offscreen && (answer == TAnswer::Answers || answer == TAnswer::Unknown))
+      order << platform;
   }
   order << Offscreen;
   platforms = order.join(';');
 }
 
+QByteArrayList TStartPlatform::Candidates(const TSurroundings& around) {
+  const QByteArray chosen = UserPlatforms(around);
+  QByteArrayList candidates;
+  if (!chosen.isEmpty()) {
+    // Qt tries them in order while their displays cannot be reached.
+    for (const QByteArray& entry : chosen.split(';')) {
+      const QByteArray platform = entry.split(':').first().trimmed().toLower();
+      candidates << platform;
+      if (!IsWayland(platform) && platform != "xcb")
+        break;
+    }
+    return candidates;
+  }
+  // The order Qt itself prefers: Wayland, then X11, where the session names
+  // them and their plugins are there (where the plugins could not be read at
+  // all, as they are named).
+  const auto installed = [&](const char* platform) {
+    return around.installed.isEmpty() || around.installed.contains(platform);
+  };
+  if ((!around.waylandDisplay.isEmpty() || around.sessionType == "wayland") && installed("wayland"))
+    candidates << "wayland";
+  if (!around.display.isEmpty() && installed("xcb"))
+    candidates << "xcb";
+  candidates << Offscreen;
+  return candidates;
+}
+
 TStartPlatform::TSurroundings TStartPlatform::OfProcess(int argc, char** argv) {
   TSurroundings around;
   around.chosenPlatform = qgetenv(PlatformVariable);
-  around.display = qgetenv("DISPLAY");
-  around.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
-  around.sessionType = qgetenv("XDG_SESSION_TYPE");
   for (int i = 1; i < argc; ++i)
     around.arguments << QString::fromLocal8Bit(argv[i]);
+  const std::optional<QString> display = OptionValue(around.arguments, "display");
+  around.display = display ? display->toLocal8Bit() : qgetenv("DISPLAY");
+  around.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+  around.sessionType = qgetenv("XDG_SESSION_TYPE");
+  around.installed = InstalledPlatforms(PlatformPluginFolders(around.arguments));
+
+  // The servers Qt would meet, all asked at once within the one bound.
+  const QByteArrayList candidates = Candidates(around);
+  const auto deadline = TServerProbe::TClock::now() + AnswerBound;
+  const auto ask = [deadline](TServerProbe server) {
+    return std::async(std::launch::async, [deadline, server = std::move(server)] { return server.Ask(deadline); });
+  };
+  const std::string runtimeFolder = qgetenv("XDG_RUNTIME_DIR").toStdString();
+  std::future<TAnswer> x, wayland, bus;
+  // The offscreen platform meets the X display as well, for OpenGL.
+  if (!around.display.isEmpty() && (candidates.contains("xcb") || candidates.contains(Offscreen)))
+    x = ask(XDisplayServer(around.display.toStdString()));
+  // A socket the session handed over is Qt's to use, nobody's to ask.
+  const bool waylandCandidate = std::any_of(candidates.begin(), candidates.end(), IsWayland);
+  if (waylandCandidate && qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
+    wayland = ask(WaylandServer(around.waylandDisplay.toStdString(), runtimeFolder));
+  // Qt meets the bus only where it shows windows.
+  if (candidates.contains("xcb") || waylandCandidate)
+    bus = ask(SessionBusServer(qgetenv(BusVariable).toStdString(), runtimeFolder));
+  around.xAnswer = x.valid() ? x.get() : TAnswer::Unknown;
+  around.waylandAnswer = wayland.valid() ? wayland.get() : TAnswer::Unknown;
+  around.busAnswer = bus.valid() ? bus.get() : TAnswer::Unknown;
   return around;
 }
 
 void TStartPlatform::Ask() const {
   if (!platforms.isEmpty())
     qputenv(PlatformVariable, platforms);
+  if (offscreenOffX)
+    qputenv(OffscreenWithoutX, "1");
 }
 
 void TStartPlatform::Forget() const {
   if (!platforms.isEmpty())
     qunsetenv(PlatformVariable);
+  // Read as the platform starts.
+  if (offscreenOffX)
+    qunsetenv(OffscreenWithoutX);
+}
+
+void TStartPlatform::KeepOffSilentBus() const {
+  if (busSilent)
+    qputenv(BusVariable, NoBus);
+}
+
+QString TStartPlatform::SilentChoiceLine() const {
+  return NoAnswer({silentChoiceDisplay}) + ", " + Text("а платформа") + " \"" + silentChoice + "\" " +
+         Text("задана явно (QT_QPA_PLATFORM или -platform): программа не запущена.") + " " +
+         Text("Запустите ее там, где экран отвечает, или рассчитайте проект без окон:") +
+         " QT_QPA_PLATFORM=" + Offscreen + " " + TFMain::ProgramName + " -r " + Text("проект.vzt");
 }
 
 bool TStartPlatform::RefusesWindowStart(const QString& platformTaken, bool batchRun) const {
@@ -65,11 +203,23 @@ bool TStartPlatform::NoScreen(const QString& platformTaken) const {
 }
 
 QString TStartPlatform::RefusalLine() const {
-  const bool one = displays.size() == 1;
-  const QString where = displays.isEmpty() ? Text("экран не задан (переменные DISPLAY и WAYLAND_DISPLAY пусты)")
-                                           : (one ? Text("экран") : Text("экраны")) + " \"" + displays.join("\", \"") +
-                                                 "\" " + (one ? Text("недоступен") : Text("недоступны"));
-  return QString(TFMain::ProgramName) + ": " + where + ": " + Text("окна программы показать негде.") + " " +
+  QStringList said;
+  QStringList absent = displays;
+  for (const QString& silent : silentDisplays)
+    absent.removeAll(silent);
+  if (!absent.isEmpty())
+    said << Said(absent, "недоступен", "недоступны");
+  if (!silentDisplays.isEmpty())
+    said << NoAnswer(silentDisplays);
+  const QString where =
+      displays.isEmpty() ? Text("экран не задан (переменные DISPLAY и WAYLAND_DISPLAY пусты)") : said.join(", ");
+  return where + ": " + Text("окна программы показать негде.") + " " +
          Text("Запустите программу там, где есть экран, или рассчитайте проект без окон:") + " " + TFMain::ProgramName +
          " -r " + Text("проект.vzt");
+}
+
+QString TStartPlatform::SilentDisplaysLine() const {
+  if (silentDisplays.isEmpty())
+    return {};
+  return NoAnswer(silentDisplays) + ": " + Text("программа работает без окон.");
 }

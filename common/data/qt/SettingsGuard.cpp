@@ -1,6 +1,7 @@
 #include "data/qt/SettingsGuard.h"
 
-#include <cstdio>
+#include "data/qt/ErrorOutput.h"
+
 #include <set>
 
 namespace {
@@ -44,8 +45,8 @@ void TSettingsGuard::Tell(const ERegistryError& error) {
     reporting.reporter(text);
     return;
   }
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-  std::fflush(stderr);
+  // A batch run's lines begin with its lead, this one too.
+  TErrorOutput::Write(text);
 }
 
 QString TSettingsGuard::Text(const ERegistryError& error) {

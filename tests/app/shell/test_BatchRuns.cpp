@@ -51,15 +51,6 @@ std::map<QString, std::vector<uint8_t>> EverythingIn(const QString& folder) {
   return found;
 }
 
-// The message of a batch run's error output that holds the text (each one
-// begins with the program's name); empty when none does.
-QString MessageHolding(const QString& told, const QString& text) {
-  for (const QString& message : told.split("\n" + QString(TFMain::ProgramName) + ": "))
-    if (message.contains(text))
-      return message;
-  return {};
-}
-
 // --- the program itself --------------------------------------------------------
 
 enum class TInTheWay {
@@ -333,7 +324,8 @@ TEST_P(EarlierSeriesTheSystemKeeps, EndsABatchRunBeforeItComputesLeavingTheFolde
   ASSERT_TRUE(run.finished) << "the run waits: " << told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
   EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << told.toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("нельзя заменить:\n") + kept + ": " +
+  // The file on a line of its own, which says whose run it is.
+  EXPECT_TRUE(told.contains(QString::fromUtf8("нельзя заменить:\n") + BatchLineLead(project) + kept + ": " +
                             QString::fromLocal8Bit(std::strerror(c.reason))))
       << told.toStdString();
   EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
@@ -589,9 +581,9 @@ TEST_P(BatchOpenRefused, ShowsNoBoxAndEndsFailed) {
   const std::vector<uint8_t> before = ReadBytes(project);
   QString told;
   ASSERT_NO_FATAL_FAILURE(BatchRunToClose(project, &told));
-  // Of a script's many runs, the line that says what is wrong names the file.
-  const QString message = MessageHolding(told, QString::fromUtf8(GetParam().told));
-  EXPECT_TRUE(message.contains(project)) << told.toStdString();
+  // Of a script's many runs, every line of it names the project (its lead,
+  // which BatchRunToClose checks), the one that says what is wrong too.
+  EXPECT_TRUE(told.contains(QString::fromUtf8(GetParam().told))) << told.toStdString();
   EXPECT_EQ(main->Model(), nullptr);
   EXPECT_EQ(main->ExitStatus(), TFMain::BatchRunFailed);
   EXPECT_EQ(ReadBytes(project), before);

@@ -1,10 +1,15 @@
 // The program itself on a machine where no display can be reached (a server,
-// a compute node, ssh with a stale DISPLAY): a batch run ("-r") runs there
-// without its windows, writes its steps and ends with its own status, saying
-// nothing but its own lines; a start to show the windows ends at once with
-// one line that says what to do. Many batch runs at once, sharing one home,
-// each end with their own status.
+// a compute node, ssh with a stale DISPLAY), or whose display takes the
+// connection and never answers (an X server that hangs, a forwarding whose
+// other end is gone): a batch run ("-r") runs there without its windows,
+// writes its steps and ends with its own status, saying nothing but its own
+// lines; a start to show the windows ends at once with one line that says
+// what to do. Many batch runs at once, sharing one home, each end with their
+// own status. On a display of its own (Xvfb) the same run is not held by a
+// message bus that never answers, and a display killed under it leaves a
+// status and a line that says why.
 #include "support/ProjectTestSupport.h"
+#include "support/SessionServerFakes.h"
 
 #include "base/WindowKind.h"
 #include "shell/PlotWindowMakers.h"
@@ -31,19 +36,21 @@ namespace {
 
 using namespace projecttest;
 
+using sessionfakes::TSilentServer;
+using sessionfakes::TXvfb;
+
 // What Qt's platform layer and its folders say, which is none of the
 // program's business on its error output.
 const char* const ToolkitTexts[] = {"raise()",           "propagateSizeHints", "QStandardPaths", "XDG_RUNTIME_DIR",
                                     "could not connect", "platform plugin",    "Reinstalling",   "QOpenGL"};
 
-// The messages of a batch run: nothing of Qt's, and every message the
-// program's own ("Kestovar: " in front).
-void ExpectOnlyOwnLines(const QString& told) {
+// The messages of a run: nothing of Qt's harmless chatter, and every line,
+// continuation lines too, the program's own (the lead in front).
+void ExpectOnlyOwnLines(const QString& told, const QString& lead = "Kestovar: ") {
   for (const char* text : ToolkitTexts)
     EXPECT_FALSE(told.contains(text)) << told.toStdString();
-  if (!told.isEmpty()) {
-    EXPECT_TRUE(told.startsWith("Kestovar: ")) << told.toStdString();
-  }
+  for (const QString& line : told.split('\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(line.startsWith(lead)) << line.toStdString() << "\nin\n" << told.toStdString();
 }
 
 enum class TStart {
@@ -53,16 +60,24 @@ enum class TStart {
   Window,         // the project named alone: open it in the window
 };
 
+// A display whose server takes the connection and never says a word.
+enum class TSilentDisplay {
+  None,
+  Local, // at the abstract socket of an X display
+  Tcp,   // at an X display's TCP port
+};
+
 struct TScreenCase {
   const char* name;
   TScreen screen;
   TStart start;
+  TSilentDisplay silent = TSilentDisplay::None;
 };
 
 // The windows of a real project: a copy of one saved by an earlier build with
 // its 230 time plots, and a 3D view that draws with OpenGL, which no context
 // can serve without a display.
-class RunWithoutDisplay : public ProjectWindowTest, public ::testing::WithParamInterface<TScreenCase> {
+class ProgramRunTest : public ProjectWindowTest {
 protected:
   void SetUp() override {
     ProjectWindowTest::SetUp();
@@ -94,8 +109,18 @@ protected:
   }
 };
 
+class RunWithoutDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TScreenCase> {};
+
 TEST_P(RunWithoutDisplay, EndsWithItsOwnStatusAndLines) {
   const TScreenCase& c = GetParam();
+  std::unique_ptr<TSilentServer> silent;
+  QStringList environment;
+  if (c.silent != TSilentDisplay::None) {
+    silent = std::make_unique<TSilentServer>(c.silent == TSilentDisplay::Tcp ? TSilentServer::TKind::XTcp
+                                                                             : TSilentServer::TKind::XLocal);
+    ASSERT_TRUE(silent->Listening());
+    environment << "DISPLAY=" + silent->Name();
+  }
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
   QStringList arguments;
   switch (c.start) {
@@ -108,20 +133,30 @@ TEST_P(RunWithoutDisplay, EndsWithItsOwnStatusAndLines) {
   case TStart::Window: arguments = QStringList{project}; break;
   }
 
-  const TProgramRun run = RunProgram(arguments, Path("config"), WaitTimeout, {}, false, c.screen);
+  const TProgramRun run = RunProgram(arguments, Path("config"), WaitTimeout, {}, false, c.screen, environment);
   ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
   EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  // A display that did not answer is named, and said to be silent.
+  const QString notAnswered = QString::fromUtf8("не ответил");
+  if (silent) {
+    EXPECT_TRUE(run.told.contains("\"" + silent->Name() + "\" " + notAnswered)) << run.told.toStdString();
+  } else {
+    EXPECT_FALSE(run.told.contains(notAnswered)) << run.told.toStdString();
+  }
   switch (c.start) {
   case TStart::BatchToClose:
   case TStart::BatchToStay:
     EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
-    EXPECT_TRUE(run.told.isEmpty()) << "a run that did its work has nothing to say: " << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+    // A run that did its work has nothing to say, but where its display did not answer.
+    EXPECT_EQ(run.told.count('\n'), silent ? 1 : 0) << run.told.toStdString();
     EXPECT_TRUE(QFileInfo(StepFileName(project, 0)).isFile());
     break;
   case TStart::BatchOfMissing:
     EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
-    ExpectOnlyOwnLines(run.told);
-    EXPECT_TRUE(run.told.contains(project)) << run.told.toStdString();
+    // Its message is of several lines (the file's name on one of its own).
+    EXPECT_GT(run.told.count('\n'), 1) << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told, BatchLineLead(project));
     break;
   case TStart::Window:
     EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
@@ -144,8 +179,90 @@ INSTANTIATE_TEST_SUITE_P(
         TScreenCase{"batch run of a missing project with a display nobody answers", TScreen::Unreachable,
                     TStart::BatchOfMissing},
         TScreenCase{"window start with a display nobody answers", TScreen::Unreachable, TStart::Window},
-        TScreenCase{"batch run on the offscreen platform the user chose", TScreen::Offscreen, TStart::BatchToClose}),
+        TScreenCase{"batch run on the offscreen platform the user chose", TScreen::Offscreen, TStart::BatchToClose},
+        TScreenCase{"batch run with a display that never answers", TScreen::None, TStart::BatchToClose,
+                    TSilentDisplay::Local},
+        TScreenCase{"window start with a display that never answers", TScreen::None, TStart::Window,
+                    TSilentDisplay::Local},
+        TScreenCase{"batch run with a TCP display that never answers", TScreen::None, TStart::BatchToClose,
+                    TSilentDisplay::Tcp},
+        TScreenCase{"window start with a TCP display that never answers", TScreen::None, TStart::Window,
+                    TSilentDisplay::Tcp}),
     CaseName());
+
+// --- on a display of its own -------------------------------------------------------
+
+// What the session around the display holds besides it.
+enum class TAroundTheDisplay {
+  Nothing,
+  SilentBus,    // a message bus that takes the connection and never answers
+  WaylandNamed, // a Wayland display named where no compositor, or no plugin of Qt's for it, is
+};
+
+struct TDisplayCase {
+  const char* name;
+  TAroundTheDisplay around;
+};
+
+class RunOnADisplay : public ProgramRunTest, public ::testing::WithParamInterface<TDisplayCase> {};
+
+// A batch run set to close, with its windows on the display: it ends with
+// its steps and status 0, and has nothing to say.
+TEST_P(RunOnADisplay, EndsWithItsStepsAndNothingToSay) {
+  const TXvfb xvfb;
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  QStringList environment = {"DISPLAY=" + xvfb.Display()};
+  std::unique_ptr<TSilentServer> bus;
+  switch (GetParam().around) {
+  case TAroundTheDisplay::Nothing: break;
+  case TAroundTheDisplay::SilentBus:
+    bus = std::make_unique<TSilentServer>(TSilentServer::TKind::BusPath, dir.path());
+    ASSERT_TRUE(bus->Listening());
+    environment << "DBUS_SESSION_BUS_ADDRESS=" + bus->Name();
+    break;
+  case TAroundTheDisplay::WaylandNamed: environment << "WAYLAND_DISPLAY=kestovar-no-compositor"; break;
+  }
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true));
+
+  const TProgramRun run =
+      RunProgram({"-r", project}, Path("config"), WaitTimeout, {}, false, TScreen::None, environment);
+  ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
+  EXPECT_TRUE(run.told.isEmpty()) << run.told.toStdString();
+  EXPECT_TRUE(QFileInfo(StepFileName(project, 0)).isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunOnADisplay,
+    ::testing::Values(TDisplayCase{"a display alone", TAroundTheDisplay::Nothing},
+                      TDisplayCase{"a message bus that never answers", TAroundTheDisplay::SilentBus},
+                      TDisplayCase{"a Wayland display nobody serves", TAroundTheDisplay::WaylandNamed}),
+    CaseName());
+
+// The X server dies under a batch run whose windows are on it: the run ends
+// with a failure status and says why, in a line of its own.
+TEST_F(ProgramRunTest, DisplayKilledUnderABatchRunLeavesAStatusAndALine) {
+  TXvfb xvfb;
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  // It stays open on the display when its run stops, until the display goes.
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
+  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None, {"DISPLAY=" + xvfb.Display()});
+  // Its first step is written once it runs there.
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(StepFileName(project, 0)).isFile(); }, Nap));
+  xvfb.Kill();
+
+  const TProgramRun run = program.Finish();
+  ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  EXPECT_NE(run.exitCode, 0) << run.told.toStdString();
+  EXPECT_FALSE(run.told.isEmpty()) << "a failed run says why";
+  ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+}
 
 // --- many at once ------------------------------------------------------------------
 
@@ -182,7 +299,8 @@ TEST_F(ProjectWindowTest, BatchRunsAtOnceWithoutADisplayEndEachWithItsOwnStatus)
     const TProgramRun run = runs[i]->Finish();
     ASSERT_TRUE(run.finished) << "clone " << i + 1 << " waits: " << run.told.toStdString();
     EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
-    ExpectOnlyOwnLines(run.told);
+    // Each clone's lines name it, so a shared error output tells them apart.
+    ExpectOnlyOwnLines(run.told, BatchLineLead(projects[i]));
     if (i == kFailing) {
       EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
       EXPECT_TRUE(run.told.contains(projects[i])) << run.told.toStdString();

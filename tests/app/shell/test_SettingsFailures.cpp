@@ -590,10 +590,12 @@ void SettingsFailureTest::CheckBatchRun(const TProgramRun& run, const QString& s
     return;
   }
   ASSERT_EQ(aboutSettings.size(), 1) << run.told.toStdString();
-  EXPECT_EQ(lines.filter(QString::fromUtf8("Kestovar: ")).size(), 1) << run.told.toStdString();
-  EXPECT_TRUE(aboutSettings[0].startsWith(QString::fromUtf8("Kestovar: Настройки программы не записаны в файл \"") +
+  // The run's lines begin with the program's name and the project's.
+  const QString lead = BatchLineLead(Path("proj.vzt"));
+  EXPECT_EQ(lines.filter(lead).size(), 1) << run.told.toStdString();
+  EXPECT_TRUE(aboutSettings[0].startsWith(lead + QString::fromUtf8("Настройки программы не записаны в файл \"") +
                                           settingsFile + "\": ") ||
-              aboutSettings[0].startsWith(QString::fromUtf8("Kestovar: Настройки программы не прочитаны из файла \"") +
+              aboutSettings[0].startsWith(lead + QString::fromUtf8("Настройки программы не прочитаны из файла \"") +
                                           settingsFile + "\": "))
       << aboutSettings[0].toStdString();
   EXPECT_TRUE(aboutSettings[0].contains(reason)) << aboutSettings[0].toStdString();

@@ -1,7 +1,10 @@
-// Where the program's windows go: the window systems the session names and,
-// after them, Qt's offscreen platform, unless the user chose a platform; a
-// start to show windows that found no display is refused, a batch run is not.
-// Qt's own messages are held back until the start is settled.
+// Where the program's windows go: the window systems the session names, whose
+// plugins are there and whose displays did not fail to answer, and after them
+// Qt's offscreen platform, unless the user chose a platform; a start to show
+// windows that found no display is refused, a batch run is not; the user's
+// platform that would wait on a silent display ends the start. Qt's own
+// messages are held back until the start is settled.
+#include "data/qt/ErrorOutput.h"
 #include "shell/platform/StartPlatform.h"
 #include "shell/platform/ToolkitMessages.h"
 
@@ -16,26 +19,73 @@
 namespace startplatform {
 namespace {
 
+using TAnswer = TStartPlatform::TAnswer;
+using TSurroundings = TStartPlatform::TSurroundings;
+
+const QByteArrayList AllPlugins = {"xcb", "wayland", "offscreen"};
+const QByteArrayList NoWaylandPlugin = {"xcb", "offscreen", "vnc"};
+
+// What the session names.
+struct TNamed {
+  QByteArray chosenPlatform;
+  QByteArray display;
+  QByteArray waylandDisplay;
+  QByteArray sessionType;
+  QStringList arguments;
+};
+
+// The surroundings with the platforms' plugins and what the servers said.
+TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, TAnswer x = TAnswer::Unknown,
+                   TAnswer wayland = TAnswer::Unknown, TAnswer bus = TAnswer::Unknown) {
+  TSurroundings around;
+  around.chosenPlatform = named.chosenPlatform;
+  around.display = named.display;
+  around.waylandDisplay = named.waylandDisplay;
+  around.sessionType = named.sessionType;
+  around.arguments = named.arguments;
+  around.installed = std::move(installed);
+  around.xAnswer = x;
+  around.waylandAnswer = wayland;
+  around.busAnswer = bus;
+  return around;
+}
+
 struct TPlatformCase {
   const char* name;
-  TStartPlatform::TSurroundings around;
+  TSurroundings around;
   // What Qt is asked for; empty where the user's choice stands.
   const char* asked;
   // A window start that ended on the offscreen platform is refused.
   bool refused;
+  // The displays said to be silent (refusal and batch line), and the user's
+  // platform that would wait on one.
+  QStringList silent = {};
+  const char* waitingChoice = "";
 };
 
 class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {
 protected:
-  void SetUp() override { userSet = qgetenv("QT_QPA_PLATFORM"); }
+  void SetUp() override {
+    userSet = qgetenv("QT_QPA_PLATFORM");
+    busSet = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    noGlxSet = qgetenv("QT_QPA_OFFSCREEN_NO_GLX");
+    qunsetenv("QT_QPA_OFFSCREEN_NO_GLX");
+  }
   void TearDown() override {
-    if (userSet.isNull())
-      qunsetenv("QT_QPA_PLATFORM");
+    Restore("QT_QPA_PLATFORM", userSet);
+    Restore("DBUS_SESSION_BUS_ADDRESS", busSet);
+    Restore("QT_QPA_OFFSCREEN_NO_GLX", noGlxSet);
+  }
+  static void Restore(const char* name, const QByteArray& value) {
+    if (value.isNull())
+      qunsetenv(name);
     else
-      qputenv("QT_QPA_PLATFORM", userSet);
+      qputenv(name, value);
   }
 
   QByteArray userSet;
+  QByteArray busSet;
+  QByteArray noGlxSet;
 };
 
 TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
@@ -48,44 +98,157 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   EXPECT_EQ(platform.Platforms(), QByteArray(c.asked));
 
   // Asked for Qt's start only: the programs this one starts later get the
-  // environment the user set.
+  // environment the user set. The offscreen platform is kept off an X
+  // display that did not answer, for its OpenGL.
   platform.Ask();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), *c.asked ? QByteArray(c.asked) : c.around.chosenPlatform);
+  EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), c.around.xAnswer == TAnswer::Silent ? QByteArray("1") : QByteArray());
   platform.Forget();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.around.chosenPlatform);
+  EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"));
 
   EXPECT_EQ(platform.RefusesWindowStart(TStartPlatform::Offscreen, false), c.refused);
   EXPECT_FALSE(platform.RefusesWindowStart(TStartPlatform::Offscreen, true)) << "a batch run goes without a display";
   EXPECT_FALSE(platform.RefusesWindowStart("xcb", false));
+
+  // Only a bus that took the connection and said nothing is kept from Qt.
+  const QByteArray busBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+  platform.KeepOffSilentBus();
+  EXPECT_EQ(qgetenv("DBUS_SESSION_BUS_ADDRESS"),
+            c.around.busAnswer == TAnswer::Silent ? QByteArray("disabled:") : busBefore);
+
+  const QString notAnswered = QString::fromUtf8("не ответил");
+  const QString silentLine = platform.SilentDisplaysLine();
+  EXPECT_EQ(silentLine.isEmpty(), c.silent.isEmpty()) << silentLine.toStdString();
+  for (const QString& display : c.silent) {
+    EXPECT_TRUE(silentLine.contains("\"" + display + "\"")) << silentLine.toStdString();
+  }
+  EXPECT_EQ(platform.WaitsOnSilentDisplay(), *c.waitingChoice != 0);
+  if (platform.WaitsOnSilentDisplay()) {
+    const QString line = platform.SilentChoiceLine();
+    EXPECT_FALSE(line.contains('\n')) << line.toStdString();
+    EXPECT_TRUE(line.contains(notAnswered)) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString("\"") + c.waitingChoice + "\"")) << line.toStdString();
+    EXPECT_TRUE(line.contains("QT_QPA_PLATFORM=offscreen"))
+        << "a run without windows is offered: " << line.toStdString();
+  }
   if (!c.refused)
     return;
   const QString line = platform.RefusalLine();
   EXPECT_FALSE(line.contains('\n')) << line.toStdString();
-  EXPECT_TRUE(line.startsWith("Kestovar: ")) << line.toStdString();
   EXPECT_TRUE(line.contains("-r")) << "a run without windows is offered: " << line.toStdString();
   for (const QByteArray& display : {c.around.display, c.around.waylandDisplay}) {
     if (!display.isEmpty()) {
       EXPECT_TRUE(line.contains(QString::fromLocal8Bit(display))) << line.toStdString();
     }
   }
+  EXPECT_EQ(line.contains(notAnswered), !c.silent.isEmpty()) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlatformChoice,
     ::testing::Values(
-        TPlatformCase{"no display named", {}, "offscreen", true},
-        TPlatformCase{"an X display", {{}, ":10", {}, {}, {}}, "xcb;offscreen", true},
-        TPlatformCase{"a Wayland display", {{}, {}, "wayland-0", {}, {}}, "wayland;offscreen", true},
-        TPlatformCase{"a Wayland session's own display", {{}, {}, {}, "wayland", {}}, "wayland;offscreen", true},
-        TPlatformCase{"both", {{}, ":0", "wayland-1", "wayland", {"-r", "run.vzt"}}, "wayland;xcb;offscreen", true},
-        TPlatformCase{"the user's platform", {"offscreen", ":0", {}, {}, {}}, "", false},
-        TPlatformCase{
-            "the user's platform on the command line", {{}, {}, {}, {}, {"-platform", "offscreen"}}, "", false},
+        TPlatformCase{"no display named", With({}), "offscreen", true},
+        TPlatformCase{"an X display", With({{}, ":10", {}, {}, {}}), "xcb;offscreen", true},
+        TPlatformCase{"a Wayland display", With({{}, {}, "wayland-0", {}, {}}), "wayland;offscreen", true},
+        TPlatformCase{"a Wayland session's own display", With({{}, {}, {}, "wayland", {}}), "wayland;offscreen", true},
+        TPlatformCase{"both", With({{}, ":0", "wayland-1", "wayland", {"-r", "run.vzt"}}), "wayland;xcb;offscreen",
+                      true},
+        TPlatformCase{"the user's platform", With({"offscreen", ":0", {}, {}, {}}), "", false},
+        TPlatformCase{"the user's platform on the command line", With({{}, {}, {}, {}, {"-platform", "offscreen"}}), "",
+                      false},
         TPlatformCase{"the user's platform after the run",
-                      {{}, ":0", {}, {}, {"-r", "run.vzt", "--platform", "xcb"}},
+                      With({{}, ":0", {}, {}, {"-r", "run.vzt", "--platform", "xcb"}}), "", false},
+        // Plugins and servers.
+        TPlatformCase{"a Wayland display without Qt's plugin for it",
+                      With({{}, ":0", "wayland-0", {}, {}}, NoWaylandPlugin), "xcb;offscreen", true},
+        TPlatformCase{"plugins that could not be read", With({{}, ":0", "wayland-0", {}, {}}, {}),
+                      "wayland;xcb;offscreen", true},
+        TPlatformCase{"an X display that answers", With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers),
+                      "xcb;offscreen", true},
+        TPlatformCase{"an X display nobody is at", With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Absent),
+                      "offscreen", true},
+        TPlatformCase{"an X display that never answers",
+                      With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Silent),
+                      "offscreen",
+                      true,
+                      {":7"}},
+        TPlatformCase{"a silent Wayland display beside an X display that answers",
+                      With({{}, ":0", "wayland-1", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Silent),
+                      "xcb;offscreen",
+                      true,
+                      {"wayland-1"}},
+        TPlatformCase{"a Wayland session's display and an X display, both silent",
+                      With({{}, "host:3", {}, "wayland", {}}, AllPlugins, TAnswer::Silent, TAnswer::Silent),
+                      "offscreen",
+                      true,
+                      {"wayland-0", "host:3"}},
+        TPlatformCase{"a message bus that never answers",
+                      With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Unknown, TAnswer::Silent),
+                      "xcb;offscreen", true},
+        TPlatformCase{"a message bus nobody is at",
+                      With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Unknown, TAnswer::Absent),
+                      "xcb;offscreen", true},
+        // The user's platforms stand, but are not let wait for ever.
+        TPlatformCase{"the user's xcb on a display that never answers",
+                      With({"xcb", ":7", {}, {}, {}}, AllPlugins, TAnswer::Silent),
                       "",
-                      false}),
+                      false,
+                      {":7"},
+                      "xcb"},
+        TPlatformCase{
+            "the user's xcb on the command line, its display given there, never answering",
+            With({"offscreen", ":7", {}, {}, {"-platform", "xcb", "-display", ":7"}}, AllPlugins, TAnswer::Silent),
+            "",
+            false,
+            {":7"},
+            "xcb"},
+        TPlatformCase{"the user's list past a display nobody is at to a silent one",
+                      With({"xcb;wayland", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Absent, TAnswer::Silent),
+                      "",
+                      false,
+                      {},
+                      "wayland"},
+        TPlatformCase{"the user's offscreen with a display that never answers",
+                      With({"offscreen;xcb", ":7", {}, {}, {}}, AllPlugins, TAnswer::Silent),
+                      "",
+                      false,
+                      {":7"}},
+        TPlatformCase{"the user's xcb on a display that answers",
+                      With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false}),
     CaseName());
+
+// Which servers are worth asking: those of the platforms Qt may try, in its
+// order, and no other (a display nobody uses never costs the start its bound).
+struct TCandidatesCase {
+  const char* name;
+  TSurroundings around;
+  QByteArrayList candidates;
+};
+
+class PlatformCandidates : public ::testing::TestWithParam<TCandidatesCase> {};
+
+TEST_P(PlatformCandidates, AreThoseQtMayTry) {
+  EXPECT_EQ(TStartPlatform::Candidates(GetParam().around), GetParam().candidates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlatformCandidates,
+                         ::testing::Values(TCandidatesCase{"the session's displays",
+                                                           With({{}, ":0", "wayland-0", {}, {}}),
+                                                           {"wayland", "xcb", "offscreen"}},
+                                           TCandidatesCase{"a display whose plugin is missing",
+                                                           With({{}, ":0", "wayland-0", {}, {}}, NoWaylandPlugin),
+                                                           {"xcb", "offscreen"}},
+                                           TCandidatesCase{"the user's platform, options and all",
+                                                           With({"xcb:nograb;offscreen;vnc", ":0", {}, {}, {}}),
+                                                           {"xcb", "offscreen"}},
+                                           TCandidatesCase{"the user's offscreen",
+                                                           With({"offscreen", ":0", "wayland-0", {}, {}}),
+                                                           {"offscreen"}},
+                                           TCandidatesCase{"the command line before the environment",
+                                                           With({"xcb", ":0", {}, {}, {"--platform", "wayland-egl"}}),
+                                                           {"wayland-egl"}}),
+                         CaseName());
 
 // --- Qt's own messages ------------------------------------------------------
 
@@ -107,22 +270,37 @@ struct TMessagesCase {
   TToolkitMessages::TWay way;
   // What reaches the handler there was before.
   std::vector<const char*> passed;
+  // What the program writes as lines of its own.
+  const char* written;
 };
 
-class ToolkitMessages : public ::testing::TestWithParam<TMessagesCase> {};
+class ToolkitMessages : public ::testing::TestWithParam<TMessagesCase> {
+protected:
+  void SetUp() override { lead = TErrorOutput::Lead(); }
+  void TearDown() override { TErrorOutput::SetLead(lead); }
+  QString lead;
+};
 
 // A window start passes what Qt said at the start on, with its category, and
-// all it says later; a batch run says none of it.
+// all it says later. A batch run writes it as its own lines, each with the
+// run's lead, but for the platform layer's known harmless lines; a display
+// that broke under it is not among them. A refused start says none of it.
 TEST_P(ToolkitMessages, GoWhereTheStartSettlesThem) {
+  TErrorOutput::SetLead(QString::fromUtf8("Kestovar: /дом/опыт_1.vzt: "));
   recorded.clear();
   const QtMessageHandler before = qInstallMessageHandler(Record);
+  ::testing::internal::CaptureStderr();
   {
     TToolkitMessages toolkit;
     qCWarning(lcPlatformTest, "at the start");
+    qWarning("This plugin does not support raise()");
     EXPECT_TRUE(recorded.empty()) << "held until the start is settled";
     toolkit.Settle(GetParam().way);
-    qWarning("later");
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-kestovar'");
+    qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+    qWarning("later\nits second line");
   }
+  const QString written = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
   qWarning("after");
   qInstallMessageHandler(before);
 
@@ -134,12 +312,27 @@ TEST_P(ToolkitMessages, GoWhereTheStartSettlesThem) {
   if (recorded.size() > 1) {
     EXPECT_EQ(recorded[0].category, QByteArray("qt.qpa.test"));
   }
+  EXPECT_EQ(written.toStdString(), GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToolkitMessages,
-    ::testing::Values(TMessagesCase{"window start", TToolkitMessages::TWay::PassOn, {"at the start", "later"}},
-                      TMessagesCase{"batch run", TToolkitMessages::TWay::Drop, {}}),
+    ::testing::Values(TMessagesCase{"window start",
+                                    TToolkitMessages::TWay::PassOn,
+                                    {"at the start", "This plugin does not support raise()",
+                                     "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-kestovar'",
+                                     "The X11 connection broke (error 1). Did the X11 server die?",
+                                     "later\nits second line"},
+                                    ""},
+                      TMessagesCase{"batch run",
+                                    TToolkitMessages::TWay::Sift,
+                                    {},
+                                    "Kestovar: /дом/опыт_1.vzt: qt.qpa.test: at the start\n"
+                                    "Kestovar: /дом/опыт_1.vzt: The X11 connection broke (error 1). Did the X11 "
+                                    "server die?\n"
+                                    "Kestovar: /дом/опыт_1.vzt: later\n"
+                                    "Kestovar: /дом/опыт_1.vzt: its second line\n"},
+                      TMessagesCase{"refused start", TToolkitMessages::TWay::Drop, {}, ""}),
     CaseName());
 
 } // namespace

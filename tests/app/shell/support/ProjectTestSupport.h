@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -207,6 +208,32 @@ private:
 // A shown main window with the real project files, the needle model, the fake
 // views and scripted modal calls (which may act while a dialog is shown); a
 // folder for the files of the test.
+// What every line a batch run of the project writes begins with: the
+// program's name and the project's full path, however the command line
+// named it.
+inline QString BatchLineLead(const QString& project) {
+  const QString full = QFileInfo(project).canonicalFilePath();
+  return "Kestovar: " + (full.isEmpty() ? QFileInfo(project).absoluteFilePath() : full) + ": ";
+}
+
+// The messages of a batch run's error output without the lead of each line,
+// every line checked to have it.
+inline QString WithoutBatchLeads(const QString& output, const QString& project) {
+  const QString lead = BatchLineLead(project);
+  QStringList lines = output.split('\n');
+  for (QString& line : lines) {
+    if (line.isEmpty())
+      continue;
+    if (line == lead.trimmed())
+      line.clear();
+    else if (line.startsWith(lead))
+      line.remove(0, lead.size());
+    else
+      ADD_FAILURE() << "a line without its run's lead \"" << lead.toStdString() << "\": " << line.toStdString();
+  }
+  return lines.join('\n');
+}
+
 class ProjectWindowTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -271,7 +298,8 @@ protected:
     BatchRunUntil(
         project, [this] { return !main->isVisible(); }, told);
   }
-  // The same until done says so.
+  // The same until done says so. Every line the run writes says whose it
+  // is; told has the messages without that, as a box would show them.
   void BatchRunUntil(const QString& project, const std::function<bool()>& done, QString* told) {
     ::testing::internal::CaptureStderr();
     Restart({"-r", project});
@@ -279,7 +307,7 @@ protected:
     ProcessPostedEvents();
     const QString output = QString::fromLocal8Bit(::testing::internal::GetCapturedStderr().c_str());
     if (told)
-      *told = output;
+      *told = WithoutBatchLeads(output, project);
     ASSERT_TRUE(reached) << output.toStdString();
     for (const auto& message : calls.messages)
       ADD_FAILURE() << "a box in a batch run: " << message.text.toStdString();
@@ -400,11 +428,13 @@ inline QString UnansweredDisplay() {
 // The program started as a command line starts it ("Kestovar -r project"),
 // on the screen given, with settings of its own under settings (its home
 // too, where settingsAsHome). A runner, where one is given, is the whole
-// command that starts the program (AsAnotherUser).
+// command that starts the program (AsAnotherUser). The environment's
+// "NAME=value" entries come last.
 class TProgramProcess {
 public:
   TProgramProcess(const QStringList& arguments, const QString& settings, const QStringList& runner = {},
-                  bool settingsAsHome = false, TScreen screen = TScreen::Offscreen) {
+                  bool settingsAsHome = false, TScreen screen = TScreen::Offscreen,
+                  const QStringList& environmentSet = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (screen == TScreen::Offscreen) {
       environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -417,6 +447,8 @@ public:
     environment.insert("XDG_CONFIG_HOME", settings);
     if (settingsAsHome)
       environment.insert("HOME", settings);
+    for (const QString& entry : environmentSet)
+      environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
     program.setProcessEnvironment(environment);
     if (runner.isEmpty())
       program.start(KESTOVAR_PROGRAM_PATH, arguments);
@@ -453,8 +485,9 @@ private:
 // The same, waiting for its end.
 inline TProgramRun RunProgram(const QStringList& arguments, const QString& settings,
                               std::chrono::milliseconds wait = WaitTimeout, const QStringList& runner = {},
-                              bool settingsAsHome = false, TScreen screen = TScreen::Offscreen) {
-  TProgramProcess program(arguments, settings, runner, settingsAsHome, screen);
+                              bool settingsAsHome = false, TScreen screen = TScreen::Offscreen,
+                              const QStringList& environmentSet = {}) {
+  TProgramProcess program(arguments, settings, runner, settingsAsHome, screen, environmentSet);
   return program.Finish(wait);
 }
 
