@@ -251,7 +251,14 @@ TEST_F(ProgramRunTest, DisplayKilledUnderABatchRunLeavesAStatusAndALine) {
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
   // It stays open on the display when its run stops, until the display goes.
   ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
-  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None, {"DISPLAY=" + xvfb.Display()});
+  // The toolkit ends the program from its connection's thread, in the middle
+  // of whatever the others were doing: what a leak check would find at that
+  // instant is no leak. Under AddressSanitizer the run is checked for its
+  // status and lines alone.
+  const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+  TProgramProcess program(
+      {"-r", project}, Path("config"), {}, false, TScreen::None,
+      {"DISPLAY=" + xvfb.Display(), "ASAN_OPTIONS=" + sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0"});
   // Its first step is written once it runs there.
   ASSERT_TRUE(WaitFor([&] { return QFileInfo(StepFileName(project, 0)).isFile(); }, Nap));
   xvfb.Kill();
