@@ -246,6 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                              "[RecentProjects]\nproject0=/old/a.vzt\n"},
                     TOpenEndCase{"a backslash at the end", "[WorkFolders]\nnote=abc\\"},
                     TOpenEndCase{"a backslash carrying the line over", "[WorkFolders]\nLastImport=/x/\\\n"},
+                    // CR alone, CR LF and LF CR are each one line break to QSettings.
+                    TOpenEndCase{"a backslash carrying the line over a lone CR", "[WorkFolders]\nLastImport=/x/\\\r"},
+                    TOpenEndCase{"a backslash carrying the line over CR LF", "[WorkFolders]\nLastImport=/x/\\\r\n"},
+                    TOpenEndCase{"a backslash carrying the line over LF CR", "[WorkFolders]\nLastImport=/x/\\\n\r"},
+                    TOpenEndCase{"a header carried over a lone CR", "[Other]\rnote=1\r[WorkFolders]\\\r"},
                     TOpenEndCase{"a backslash in an open quote", "[Other]\nnote=\"abc\\"},
                     TOpenEndCase{"an open quote in a key", "[Other]\nno\"te=abc\n"},
                     TOpenEndCase{"an open quote in a header", "[Other\"]\nnote=abc\n"}),
