@@ -40,8 +40,9 @@ struct TLine {
 };
 
 // The line reached the end of the text: what ends it, if it is open.
-QByteArray Closer(bool inQuotes, bool danglingBackslash, bool carried) {
-  if (!inQuotes && !danglingBackslash && !carried)
+// carriedBy is the line break a backslash carried it over at the very end.
+QByteArray Closer(bool inQuotes, bool danglingBackslash, QByteArrayView carriedBy) {
+  if (!inQuotes && !danglingBackslash && carriedBy.isEmpty())
     return QByteArray();
   QByteArray closer;
   // A line break after it carries the line over and adds nothing to it.
@@ -49,6 +50,10 @@ QByteArray Closer(bool inQuotes, bool danglingBackslash, bool carried) {
     closer += '\n';
   if (inQuotes)
     closer += '"';
+  // A LF right after the CR that carried the line would make one line
+  // break of the two, and carry the line on: a CR of its own ends it.
+  if (closer.isEmpty() && carriedBy == "\r")
+    closer += '\r';
   return closer + '\n';
 }
 
@@ -56,7 +61,8 @@ bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
   const qsizetype size = data.size();
   bool inQuotes = false;
   bool danglingBackslash = false;
-  // Where a line break the line was carried over ends.
+  // Where the last line break the line was carried over starts and ends.
+  qsizetype carriedFrom = -1;
   qsizetype carriedTo = -1;
   line.equals = -1;
   line.closer.clear();
@@ -84,14 +90,17 @@ bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
     } else if (ch == '\\') {
       danglingBackslash = i == size;
       if (i < size) {
+        const qsizetype escapedAt = i;
         const char escaped = data[i++];
         if (i < size) {
           const char next = data[i];
           if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
             ++i;
         }
-        if (escaped == '\n' || escaped == '\r')
+        if (escaped == '\n' || escaped == '\r') {
+          carriedFrom = escapedAt;
           carriedTo = i;
+        }
       }
     } else if (ch == '"') {
       inQuotes = !inQuotes;
@@ -107,7 +116,8 @@ bool ReadLine(const QByteArray& data, qsizetype& dataPos, TLine& line) {
     }
   }
   if (i >= size)
-    line.closer = Closer(inQuotes, danglingBackslash, carriedTo == size);
+    line.closer = Closer(inQuotes, danglingBackslash,
+                         carriedTo == size ? QByteArrayView(data).sliced(carriedFrom) : QByteArrayView());
   dataPos = i;
   line.length = i - line.start;
   return line.length > 0;

@@ -77,27 +77,36 @@ TSettingsLock::TSettingsLock(const QByteArray& lockPath) : path(lockPath) {
   const auto end = std::chrono::steady_clock::now() + Wait;
   for (;;) {
     const int ahead = line.Ahead();
-    if (ahead == 0) {
-      // A holder removed the file this writer opened: the lock is on the
-      // file named so now.
-      if (fd >= 0 && !StillNamed(fd, path)) {
-        close(fd);
-        fd = -1;
-      }
-      if (fd < 0)
-        Open();
+    // At the end of the wait the line gives way: a writer ahead that still
+    // waits (stopped, say, and not yet passed over) holds no lock, and a
+    // free lock is taken. Only a lock held then fails the write.
+    const bool waited = std::chrono::steady_clock::now() >= end;
+    if (ahead == 0 || waited) {
       bool locked = false;
-      if (!TryOnce(locked))
+      if (!TryNamed(locked))
         return;
       if (locked) {
         TakeHolding();
         return;
       }
+      // Closed where the file named so changed meanwhile: that one is tried next.
+      if (waited && fd >= 0)
+        Busy();
     }
-    if (std::chrono::steady_clock::now() >= end)
-      Busy();
     std::this_thread::sleep_for(ahead <= 1 ? NextPause : LinePause);
   }
+}
+
+bool TSettingsLock::TryNamed(bool& locked) {
+  // A holder removed the file this writer opened: the lock is on the file
+  // named so now.
+  if (fd >= 0 && !StillNamed(fd, path)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0)
+    Open();
+  return TryOnce(locked);
 }
 
 TSettingsLock::~TSettingsLock() {

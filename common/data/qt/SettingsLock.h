@@ -8,11 +8,12 @@
 // one step among the programs of this user: flock on a file beside the
 // settings. The lock dies with its program, so a file left by a kill locks
 // nothing. Writers waiting for it take it in the order they came
-// (TSettingsQueue). The wait is bounded: a program that holds the lock longer
-// makes this write fail, and the later writes of this program try once
-// without waiting while that same holding lasts; once anyone took the lock
-// again, they wait again. Where the file system has no locks the write goes
-// on without one.
+// (TSettingsQueue). The wait is bounded: at its end a free lock is taken
+// whoever still stands ahead in the line, and only a program that holds the
+// lock itself then makes this write fail; the later writes of this program
+// try once without waiting while that same holding lasts; once anyone took
+// the lock again, they wait again. Where the file system has no locks the
+// write goes on without one.
 class TSettingsLock {
 public:
   static constexpr std::chrono::milliseconds Wait{3000};
@@ -30,6 +31,8 @@ public:
 private:
   // True when the file was locked, false where the file system has no locks.
   bool TryOnce(bool& locked);
+  // TryOnce on the file the path names now.
+  bool TryNamed(bool& locked);
   void Open();
   // Whether the last wait of this program ran out on the holding that holds
   // the lock still: then it takes the lock, or throws, without waiting.

@@ -1,7 +1,6 @@
 #include "data/qt/SettingsQueue.h"
 
 #include "data/qt/SettingsLeftover.h"
-#include "data/qt/SettingsLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,14 +24,23 @@ constexpr std::chrono::milliseconds LockPause{1};
 // A place holds nothing.
 constexpr off_t PlaceSize = 0;
 
-// A writer leaves the line when its wait runs out; one that held its place
-// much longer stands still (stopped, or hung) and holds up nobody.
-constexpr auto StuckAfter = std::chrono::duration_cast<std::chrono::seconds>(2 * TSettingsLock::Wait);
+// A writer in the line marks its place (the file's time) as it waits. One
+// whose place went unmarked for a while stands still (stopped by Ctrl-Z or a
+// debugger, or hung) and holds up nobody; a writer that merely runs slowly
+// marks it many times over meanwhile.
+constexpr std::chrono::milliseconds MarkEvery{100};
+constexpr std::chrono::milliseconds StillAfter{1000};
 
-bool Stuck(const QByteArray& place) {
+// Gone, or unmarked for longer than StillAfter when the own place was marked
+// last: both times come from the clock of the file system, whichever machine
+// keeps it.
+bool StandsStill(const QByteArray& place, const timespec& ownMark) {
   struct stat info {};
-  return stat(place.constData(), &info) == 0 &&
-         info.st_mtim.tv_sec < std::time(nullptr) - static_cast<time_t>(StuckAfter.count());
+  if (stat(place.constData(), &info) != 0)
+    return true;
+  const auto unmarked = std::chrono::seconds(ownMark.tv_sec - info.st_mtim.tv_sec) +
+                        std::chrono::nanoseconds(ownMark.tv_nsec - info.st_mtim.tv_nsec);
+  return unmarked > StillAfter;
 }
 
 bool Number(const char* digits, std::uint64_t& number) {
@@ -95,8 +103,10 @@ bool TSettingsQueue::Join() {
     return errno != EEXIST; // taken meanwhile: the next number; else outside the line
   const bool locked = LockOwnPlace();
   const bool named = StillNamed(fd, own.path);
-  if (locked && named)
+  if (locked && named) {
+    Mark();
     return true;
+  }
   if (named)
     unlink(own.path.constData());
   close(fd);
@@ -118,13 +128,28 @@ bool TSettingsQueue::LockOwnPlace() {
   return false;
 }
 
+void TSettingsQueue::Mark() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - marked < MarkEvery)
+    return;
+  marked = now;
+  // A place whose time cannot be set looks still to the others, who then go
+  // first, and sees nobody still: the order of the line suffers, not the
+  // writes, which the bound of the wait keeps.
+  (void)futimens(fd, nullptr);
+}
+
 int TSettingsQueue::Ahead() {
   if (fd < 0)
     return 0;
+  Mark();
+  // Where the own time is unknown, nobody ahead looks still.
+  struct stat ownInfo {};
+  const timespec ownMark = fstat(fd, &ownInfo) == 0 ? ownInfo.st_mtim : timespec{};
   int ahead = 0;
   for (const TPlace& place : Places())
     if (place.number < own.number && ClearLeftover(place.path, PlaceSize) == TLeftoverState::InUse &&
-        !Stuck(place.path))
+        !StandsStill(place.path, ownMark))
       ++ahead;
   return ahead;
 }

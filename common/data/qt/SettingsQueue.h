@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -13,7 +14,8 @@
 // there, and holds it locked while it waits; it is first when no place of a
 // lower number is held. A writer killed in the line holds nobody up: its lock
 // dies with it, and the place it left is removed by those behind; nor does
-// one stopped in the line for much longer than a wait lasts. Where no
+// one that stands still in the line (stopped, or hung): a writer marks its
+// place as it waits, and one not marked for a second is passed over. Where no
 // place can be made (a folder this user may not write, a file system without
 // locks), the writer waits outside the line.
 class TSettingsQueue {
@@ -24,7 +26,8 @@ public:
   TSettingsQueue(const TSettingsQueue&) = delete;
   TSettingsQueue& operator=(const TSettingsQueue&) = delete;
 
-  // How many writers that joined earlier are still waiting.
+  // How many writers that joined earlier are still waiting; marks this
+  // writer's own place, as it still waits too.
   int Ahead();
 
 private:
@@ -36,9 +39,12 @@ private:
   std::vector<TPlace> Places() const;
   bool Join();
   bool LockOwnPlace();
+  // Sets the time of the own place, at most every MarkEvery.
+  void Mark();
 
   QByteArray folder;
   QByteArray prefix;
   TPlace own;
   int fd = -1;
+  std::chrono::steady_clock::time_point marked;
 };

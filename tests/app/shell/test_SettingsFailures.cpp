@@ -3,9 +3,9 @@
 // the settings file does, and a failure of the settings is told once a run,
 // naming the file: in the window in a box after the command, which waits
 // for nobody and never stands behind a modal window, in a batch run on a
-// line of the error output. Nothing of the settings (a lock left or held,
-// something at the file's name that is no file) holds the work for more
-// than a few seconds.
+// line of the error output. Nothing of the settings (a lock left or held, a
+// copy stopped in the line, something at the file's name that is no file)
+// holds the work for more than a few seconds.
 #include "support/StepOwnerTest.h"
 
 #include "data/qt/RegistrySettings.h"
@@ -33,6 +33,7 @@
 #include <unistd.h>
 #include "../../support/CaseName.h"
 #include "../../support/SettingsFolder.h"
+#include "../../support/SettingsLine.h"
 #include "../../support/SmallMedium.h"
 #include "../../support/UnwritableSettings.h"
 
@@ -429,22 +430,67 @@ private:
   pid_t pid = -1;
 };
 
-enum class TSettingsTrouble { LeftoverLock, HeldLock, FolderAtTheLock, LeftoverLockReadOnly, LeftoverLockFull, Fifo };
+// A copy of the program stopped (Ctrl-Z, a debugger) while it waits in the
+// line to write its settings: it keeps its place in the line, and holds no
+// lock. Killed at the end.
+class TStoppedCopy {
+public:
+  TStoppedCopy(const QString& project, const QString& config, const QString& settingsFile) {
+    // Another program holds the lock while the copy comes to write, so that
+    // the copy waits; it lets the lock go once the copy is stopped.
+    const TLockHolder holder(settingsFile + ".lock");
+    if (!holder.held)
+      return;
+    copy = std::make_unique<TProgramProcess>(QStringList{"-r", project}, config);
+    stopped = copy->ProcessId() > 0 && StopInTheLine(copy->ProcessId(), settingsFile);
+  }
+  ~TStoppedCopy() {
+    if (!copy)
+      return;
+    if (copy->ProcessId() > 0)
+      kill(copy->ProcessId(), SIGKILL);
+    copy->Finish();
+  }
+  TStoppedCopy(const TStoppedCopy&) = delete;
+  TStoppedCopy& operator=(const TStoppedCopy&) = delete;
+
+  bool stopped = false;
+
+private:
+  std::unique_ptr<TProgramProcess> copy;
+};
+
+enum class TSettingsTrouble {
+  LeftoverLock,
+  HeldLock,
+  StoppedInTheLine,
+  FolderAtTheLock,
+  LeftoverLockReadOnly,
+  LeftoverLockFull,
+  Fifo
+};
 
 struct TTroubleCase {
   const char* name;
   TSettingsTrouble trouble;
   // Whether the settings fail (and that is told once).
   bool fails;
+  // What the advice told says works.
+  const char* advice;
 };
 
 const auto TroubleCases = ::testing::Values(
-    TTroubleCase{"an empty leftover lock", TSettingsTrouble::LeftoverLock, false},
-    TTroubleCase{"a lock another program holds", TSettingsTrouble::HeldLock, true},
-    TTroubleCase{"a folder at the lock's name", TSettingsTrouble::FolderAtTheLock, true},
-    TTroubleCase{"a leftover lock on a read-only medium", TSettingsTrouble::LeftoverLockReadOnly, true},
-    TTroubleCase{"a leftover lock on a full medium", TSettingsTrouble::LeftoverLockFull, true},
-    TTroubleCase{"a FIFO at the settings file", TSettingsTrouble::Fifo, true});
+    TTroubleCase{"an empty leftover lock", TSettingsTrouble::LeftoverLock, false, ""},
+    TTroubleCase{"a lock another program holds", TSettingsTrouble::HeldLock, true,
+                 "Закройте другую копию программы, которая держит файл"},
+    TTroubleCase{"a copy stopped in the line", TSettingsTrouble::StoppedInTheLine, false, ""},
+    TTroubleCase{"a folder at the lock's name", TSettingsTrouble::FolderAtTheLock, true,
+                 "на этом месте программа держит свой файл блокировки"},
+    TTroubleCase{"a leftover lock on a read-only medium", TSettingsTrouble::LeftoverLockReadOnly, true,
+                 "подключите его для записи"},
+    TTroubleCase{"a leftover lock on a full medium", TSettingsTrouble::LeftoverLockFull, true,
+                 "Освободите место на диске"},
+    TTroubleCase{"a FIFO at the settings file", TSettingsTrouble::Fifo, true, "программа заведет новый файл настроек"});
 
 class SettingsTroubleTest : public SettingsFailureTest, public ::testing::WithParamInterface<TTroubleCase> {
 protected:
@@ -479,6 +525,7 @@ protected:
       break;
     }
     case TSettingsTrouble::HeldLock: holder = std::make_unique<TLockHolder>(LockFile()); return holder->held;
+    case TSettingsTrouble::StoppedInTheLine: return StopACopyInTheLine();
     case TSettingsTrouble::FolderAtTheLock: return QDir().mkpath(LockFile());
     case TSettingsTrouble::Fifo: return mkfifo(QFile::encodeName(SettingsFile()).constData(), 0600) == 0;
     }
@@ -487,6 +534,18 @@ protected:
     if (trouble == TSettingsTrouble::LeftoverLockFull)
       return medium->FillUp();
     return true;
+  }
+  // A copy of the program, of a copy of the saved project, stopped in the line.
+  bool StopACopyInTheLine() {
+    bool copied = QDir().mkpath(Path("stopped"));
+    for (const QString& name : QDir(dir.path()).entryList({"proj*"}, QDir::Files))
+      copied = copied && QFile::copy(Path(name), Path("stopped/" + name));
+    if (copied)
+      stopped = std::make_unique<TStoppedCopy>(Path("stopped/proj.vzt"), Config(), SettingsFile());
+    // Nothing this machine lacks: a failure, never a skip.
+    if (!copied || !stopped->stopped)
+      ADD_FAILURE() << "the copy was not made, did not come to wait in the line, or did not stop there";
+    return copied && stopped->stopped;
   }
   // What is in the settings folder besides the trouble itself.
   QStringList LeftInTheFolder() const {
@@ -498,6 +557,7 @@ protected:
 
   std::unique_ptr<TSmallMedium> medium;
   std::unique_ptr<TLockHolder> holder;
+  std::unique_ptr<TStoppedCopy> stopped;
 };
 
 class SettingsTroubleInTheWindow : public SettingsTroubleTest {};
@@ -526,6 +586,7 @@ TEST_P(SettingsTroubleInTheWindow, OpenDoesItsWorkAndTellsOnce) {
   }
   ASSERT_EQ(calls.notices.size(), 1u) << NoticeTexts().toStdString();
   EXPECT_TRUE(calls.notices[0].text.contains("\"" + SettingsFile() + "\"")) << NoticeTexts().toStdString();
+  EXPECT_TRUE(calls.notices[0].text.contains(QString::fromUtf8(GetParam().advice))) << NoticeTexts().toStdString();
   if (GetParam().trouble != TSettingsTrouble::Fifo) {
     EXPECT_TRUE(LeftInTheFolder().isEmpty()) << LeftInTheFolder().join(", ").toStdString();
   }
@@ -663,7 +724,7 @@ TEST_P(SettingsTroubleInABatchRun, WritesItsStepsEndsWellAndTellsOnce) {
     ASSERT_TRUE(MakeTrouble(missing)) << missing;
   }
   const TProgramRun run = RunProgram({"-r", Path("proj.vzt")}, Config(), WaitTimeout, runner);
-  CheckBatchRun(run, SettingsFile(), GetParam().fails);
+  CheckBatchRun(run, SettingsFile(), GetParam().fails, {}, QString::fromUtf8(GetParam().advice));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsTroubleInABatchRun, TroubleCases, CaseName());

@@ -459,6 +459,9 @@ public:
   TProgramProcess(const TProgramProcess&) = delete;
   TProgramProcess& operator=(const TProgramProcess&) = delete;
 
+  // 0 where it did not start.
+  pid_t ProcessId() const { return static_cast<pid_t>(program.processId()); }
+
   // How it ended; a program still running after wait is killed: finished says so.
   TProgramRun Finish(std::chrono::milliseconds wait = WaitTimeout) {
     TProgramRun run;

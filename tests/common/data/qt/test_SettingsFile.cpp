@@ -1,8 +1,9 @@
 // The settings file itself: the same file as QSettings kept, read and written
 // in its form both ways, also where the user left its last line open;
 // replaced whole, keeping what this program does not know, by writers that
-// take the lock in turn and clear what killed writes left; and a write that
-// fails says why, naming the file and what works, and leaves nothing behind.
+// take the lock in turn, past one stopped in the line, and clear what killed
+// writes left; and a write that fails says why, naming the file and what
+// works, and leaves nothing behind.
 #include "data/qt/IniText.h"
 #include "data/qt/RegistrySettings.h"
 #include "data/qt/SettingsFailure.h"
@@ -40,6 +41,7 @@
 #include <vector>
 #include "../../../support/CaseName.h"
 #include "../../../support/SettingsFolder.h"
+#include "../../../support/SettingsLine.h"
 #include "../../../support/SmallMedium.h"
 
 namespace {
@@ -246,6 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                              "[RecentProjects]\nproject0=/old/a.vzt\n"},
                     TOpenEndCase{"a backslash at the end", "[WorkFolders]\nnote=abc\\"},
                     TOpenEndCase{"a backslash carrying the line over", "[WorkFolders]\nLastImport=/x/\\\n"},
+                    // CR alone, CR LF and LF CR are each one line break to QSettings.
+                    TOpenEndCase{"a backslash carrying the line over a lone CR", "[WorkFolders]\nLastImport=/x/\\\r"},
+                    TOpenEndCase{"a backslash carrying the line over CR LF", "[WorkFolders]\nLastImport=/x/\\\r\n"},
+                    TOpenEndCase{"a backslash carrying the line over LF CR", "[WorkFolders]\nLastImport=/x/\\\n\r"},
+                    TOpenEndCase{"a header carried over a lone CR", "[Other]\rnote=1\r[WorkFolders]\\\r"},
                     TOpenEndCase{"a backslash in an open quote", "[Other]\nnote=\"abc\\"},
                     TOpenEndCase{"an open quote in a key", "[Other]\nno\"te=abc\n"},
                     TOpenEndCase{"an open quote in a header", "[Other\"]\nnote=abc\n"}),
@@ -402,6 +409,117 @@ TEST_F(SettingsFilePlace, AfterALongHoldingWritesWaitAgain) {
   EXPECT_EQ(stored.Value("Mine/third").text, "x");
   EXPECT_EQ(stored.Value("Mine/first").kind, TIniText::TValue::TKind::Missing);
 }
+
+// A child of the test, killed and reaped at the end whatever happened.
+class TChild {
+public:
+  explicit TChild(pid_t pid) : pid(pid) {}
+  ~TChild() {
+    if (pid <= 0)
+      return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  TChild(const TChild&) = delete;
+  TChild& operator=(const TChild&) = delete;
+
+  pid_t Pid() const { return pid; }
+  // Whether it ended within the bound, and how.
+  bool Ended(int& status) {
+    const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, Nap);
+    if (ended)
+      pid = -1;
+    return ended;
+  }
+
+private:
+  pid_t pid;
+};
+
+// What a writer ahead in the line does while those behind it write.
+enum class TAhead { StoppedWaiting, KilledWaiting, StoppedHolding };
+
+struct TAheadCase {
+  const char* name;
+  TAhead ahead;
+  // Whether the writes behind it go through while it stands so.
+  bool behindWrite;
+};
+
+class SettingsWriterAhead : public SettingsFilePlace, public testing::WithParamInterface<TAheadCase> {};
+
+// Whatever a writer ahead does, those behind it wait no longer than their
+// bound, and write where the lock itself is free: a writer stopped (Ctrl-Z,
+// a debugger) or killed while it waits in the line holds no lock. Only one
+// stopped while it holds the lock fails their writes. A stopped writer
+// that goes on writes its own too.
+TEST_P(SettingsWriterAhead, OnlyAHeldLockFailsTheWritesBehind) {
+  const TAhead ahead = GetParam().ahead;
+  const QString path = Path("config/Orvalen/Kestovar.conf");
+  ASSERT_TRUE(QDir().mkpath(Path("config/Orvalen")));
+  // Another program holds the lock while the writer comes, so that it waits in the line.
+  TChild holder(ahead == TAhead::StoppedHolding ? -1 : HoldForGood(path + ".lock"));
+  ASSERT_TRUE(ahead == TAhead::StoppedHolding || holder.Pid() > 0);
+  TChild writer(fork());
+  if (writer.Pid() == 0) {
+    try {
+      TSettingsFile(path).Update([&](TIniText& text) {
+        text.SetText("Ahead/v", "x");
+        if (ahead == TAhead::StoppedHolding)
+          raise(SIGSTOP);
+      });
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  ASSERT_GT(writer.Pid(), 0);
+  int status = -1;
+  if (ahead == TAhead::StoppedHolding) {
+    ASSERT_TRUE(WaitFor([&] { return ProcessState(writer.Pid()) == 'T'; }, Nap));
+  } else {
+    ASSERT_TRUE(ahead == TAhead::KilledWaiting ? WaitFor([&] { return SomeoneWaitsInTheLine(path); }, Nap)
+                                               : StopInTheLine(writer.Pid(), path));
+    if (ahead == TAhead::KilledWaiting) {
+      kill(writer.Pid(), SIGKILL);
+      ASSERT_TRUE(writer.Ended(status));
+    }
+    kill(holder.Pid(), SIGKILL);
+    ASSERT_TRUE(holder.Ended(status));
+  }
+
+  for (const char* key : {"Mine/first", "Mine/second"}) {
+    try {
+      TSettingsFile(path).Update([&](TIniText& text) { text.SetText(key, "x"); });
+      EXPECT_TRUE(GetParam().behindWrite) << key;
+    } catch (const ESettingsFailure& failure) {
+      EXPECT_FALSE(GetParam().behindWrite) << key;
+      EXPECT_EQ(failure.Step(), ESettingsFailure::TStep::LockBusy) << key;
+    }
+  }
+  if (ahead != TAhead::KilledWaiting) {
+    kill(writer.Pid(), SIGCONT);
+    ASSERT_TRUE(writer.Ended(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  TSettingsFile(path).Update([&](TIniText& text) { text.SetText("Mine/after", "x"); });
+
+  const TIniText stored(TSettingsFile(path).Read());
+  EXPECT_EQ(stored.Value("Ahead/v").text, ahead == TAhead::KilledWaiting ? "" : "x");
+  EXPECT_EQ(stored.Value("Mine/second").text, GetParam().behindWrite ? "x" : "");
+  EXPECT_EQ(stored.Value("Mine/after").text, "x");
+  // A place in the line left by a kill goes once it is old.
+  QStringList left = QDir(Path("config/Orvalen")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  if (ahead == TAhead::KilledWaiting)
+    left.removeIf([](const QString& name) { return name.startsWith("Kestovar.conf.lock."); });
+  EXPECT_EQ(left, QStringList{"Kestovar.conf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsWriterAhead,
+                         testing::Values(TAheadCase{"stopped while it waits", TAhead::StoppedWaiting, true},
+                                         TAheadCase{"killed while it waits", TAhead::KilledWaiting, true},
+                                         TAheadCase{"stopped while it holds the lock", TAhead::StoppedHolding, false}),
+                         CaseName());
 
 // One of the programs writing back to back: it writes until every program
 // has written rounds times, numbering every write of all in "Writes", and
