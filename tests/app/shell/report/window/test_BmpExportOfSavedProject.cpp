@@ -306,6 +306,8 @@ TEST_P(BmpExportOfSavedProject, LeavesTheProjectItsOwnData) {
     const auto projectBytes = ReadBytes(own);
     calls.messages.clear();
     calls.messageAnswers.assign(4, QMessageBox::Yes);
+    // "Новый проект" and "Открыть" ask through the save question first.
+    EXPECT_TRUE(main->ConfirmSaveChanges());
     EXPECT_FALSE(main->MISaveClick(TSaveSender::Button));
     Trigger(main->Actions().FileExitItem);
     EXPECT_FALSE(main->isVisible());
