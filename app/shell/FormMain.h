@@ -456,6 +456,9 @@ private:
   // to unpack it: every later step would fail alike. Whatever else the load
   // tells is told as it comes.
   bool TakeStepOfExport(const QString& file, QString& failure);
+  // Whether a load that did not load (and told so) was refused for want of
+  // room in the temporary folder.
+  bool FoundNoTemporaryRoom(bool loaded, const QList<THeldMessage>& told) const;
   // The project back as the marks describe it, from the copy kept, else from
   // its own file, read as "Открыть" reads them; where neither can be read it
   // is closed for good. Where no step took its place (replaced false) it is

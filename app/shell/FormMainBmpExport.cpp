@@ -125,10 +125,14 @@ bool TFMain::KeepProjectAside(const QTemporaryDir& keep, QString& kept) {
   return false;
 }
 
+bool TFMain::FoundNoTemporaryRoom(bool loaded, const QList<THeldMessage>& told) const {
+  return !loaded && !told.isEmpty() && FProjectFiles && FProjectFiles->TemporaryFolderFull();
+}
+
 bool TFMain::TakeStepOfExport(const QString& file, QString& failure) {
   bool taken = false;
   const QList<THeldMessage> told = Holding([&] { taken = TakeResultFile(file); });
-  if (!taken && !told.isEmpty() && FProjectFiles && FProjectFiles->TemporaryFolderFull()) {
+  if (FoundNoTemporaryRoom(taken, told)) {
     failure = told.first().text;
     return false;
   }
@@ -166,7 +170,7 @@ bool TFMain::ReadProjectBack(const QString& file, const TProjectMarks& marks, QS
   HoldProjectLock(marks.lock);
   bool loaded = false;
   const QList<THeldMessage> told = Holding([&] { loaded = LoadProjectShown(file); });
-  if (!loaded && !told.isEmpty() && FProjectFiles && FProjectFiles->TemporaryFolderFull()) {
+  if (FoundNoTemporaryRoom(loaded, told)) {
     if (noRoom.isEmpty())
       noRoom = told.first().text;
   } else {
