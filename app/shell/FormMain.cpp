@@ -637,24 +637,32 @@ void TFMain::OpenProject(const QString& requested) {
   // The recent list and the project's name must still find the file from
   // another working folder: a relative name from the command line is not kept.
   path = QFileInfo(path).canonicalFilePath();
-  GiveElectrodesToTable();
-  const bool loaded = LoadProject(path);
+  const bool loaded = LoadProjectShown(path);
   if (loaded) {
     FLastOpenedPath = path;
     QString name = path;
     ParseStepNumber(name);
     UpdateCaption(name);
-    UpdateMenuItems();
-    FRefreshCountdown = 1;
   }
-  if (FInfo)
-    FInfo->hide();
-  show();
   // The program's bookkeeping comes after the work: whatever the settings
   // do, the project is open.
   TSettingsGuard::Write([&] { WriteLastProjectFolder(path); });
   if (loaded)
     AddRecentProject(path);
+}
+
+bool TFMain::LoadProjectShown(const QString& path) {
+  GiveElectrodesToTable();
+  const bool loaded = LoadProject(path);
+  if (loaded) {
+    UpdateMenuItems();
+    // The views are drawn by the next tick.
+    FRefreshCountdown = 1;
+  }
+  if (FInfo)
+    FInfo->hide();
+  show();
+  return loaded;
 }
 
 void TFMain::AddRecentProject(const QString& path) {
@@ -685,6 +693,10 @@ void TFMain::PMopenClick(QAction* item) {
 }
 
 bool TFMain::MISaveClick(TSaveSender sender) {
+  // A project closed without another in its place has nothing to write: an
+  // empty project would go over the file it came from.
+  if (!FGis)
+    return false;
   if (FProjectFileName == Text(NewProjectName))
     return MISaveAsClick();
   // Saved over a project this program did not hold, the project is another:
@@ -721,6 +733,9 @@ void TFMain::SetModified(bool modified) {
 }
 
 bool TFMain::ProjectModified() {
+  // Without a project nothing can be lost.
+  if (!FGis && !FModel)
+    return false;
   // The marks are cheap and set while a run goes on: the settings are only
   // compared when none is set.
   if (FModified || (FGis && FGis->IsModified()) || (FModel && FModel->IsModified()))
@@ -833,6 +848,9 @@ bool TFMain::SaveStep() {
 bool TFMain::WriteNextStep() {
   if (!FProjectFiles)
     return ReportNoProjectFiles();
+  // Without a project a step file would be an empty project.
+  if (!FGis)
+    return false;
   if (!StepFilesAllowed())
     return false;
   QString name = StepFileName(FStepCounter);

@@ -132,6 +132,10 @@ public:
   void CreateModelWindow(std::unique_ptr<TGIS> gis);
   // Removes the open project: its view windows, then the model window, then the GIS.
   void CloseProject();
+  // Closes the project with none in its place (no project, state 5): it
+  // leaves no file name, step counter or changed mark behind, so that no
+  // question offers to save it and no command writes to its file.
+  void CloseProjectForGood();
   void UpdateCaption(const QString& name);
   // The save question; false means cancel (also when the save did not complete).
   bool ConfirmSaveChanges();
@@ -380,6 +384,20 @@ private:
   // The project written under the name, with the hourglass and the progress
   // window; the window keeps its name.
   bool WriteProjectShowingProgress(const QString& path);
+  // Loads the project file as "Открыть" does and shows the window again.
+  bool LoadProjectShown(const QString& path);
+  // What the project's files and runs tell (TellAboutRun) while a command
+  // holds it, for the command to tell once what it means.
+  struct THeldMessage {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+    QMessageBox::StandardButtons buttons;
+  };
+  // Runs act, holding what is told meanwhile; returns it untold.
+  QList<THeldMessage> Holding(const std::function<void()>& act);
+  void TellHeld(const QList<THeldMessage>& held);
+  QList<THeldMessage>* FHeldMessages = nullptr;
   // Both false after the error box.
   bool CopyClone(const QString& from, const QString& to, const QString& toSideFile);
   bool WriteCloneScript(const QString& path, const QStringList& clones);
@@ -433,10 +451,24 @@ private:
   // to kept in keep, or, where no copy can be written, its own file made to
   // hold it (kept stays empty). False: the export does not begin.
   bool KeepProjectAside(const QTemporaryDir& keep, QString& kept);
+  // Loads a step of the export. False, the project untouched and the reason
+  // in failure (told by nobody yet), where the temporary folder has no room
+  // to unpack it: every later step would fail alike. Whatever else the load
+  // tells is told as it comes.
+  bool TakeStepOfExport(const QString& file, QString& failure);
+  // Whether a load that did not load (and told so) was refused for want of
+  // room in the temporary folder.
+  bool FoundNoTemporaryRoom(bool loaded, const QList<THeldMessage>& told) const;
   // The project back as the marks describe it, from the copy kept, else from
-  // its own file; where neither can be read it is closed. Empty when it came
-  // back whole, else what the user must know.
-  QString GiveProjectBack(const TProjectMarks& marks, const QString& kept, QTemporaryDir& keep);
+  // its own file, read as "Открыть" reads them; where neither can be read it
+  // is closed for good. Where no step took its place (replaced false) it is
+  // as it was. Empty when it came back whole, else what the user must know;
+  // a temporary folder without room is named there unless noRoomTold.
+  QString GiveProjectBack(const TProjectMarks& marks, const QString& kept, QTemporaryDir& keep, bool replaced,
+                          bool noRoomTold);
+  // The project read from the file for GiveProjectBack; a temporary folder
+  // without room goes to noRoom (the first time), whatever else is told.
+  bool ReadProjectBack(const QString& file, const TProjectMarks& marks, QString& noRoom);
   void PutMarksBack(const TProjectMarks& marks, bool withData);
   TFBMPExportProgress* FBmpExportProgress = nullptr;
   TFReportOptions* FReportOptions = nullptr;

@@ -11,6 +11,7 @@
 #include "model/FormModel.h"
 #include "shell/BmpExport.h"
 #include "shell/FormBMPExportProgress.h"
+#include "shell/ProjectFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,7 +56,10 @@ struct TFMain::TProjectMarks {
   bool gisModified = false;
   bool modelModified = false;
   TProjectChangeWatch watch;
-  QList<QPair<QPointer<TFSimpleView>, bool>> views;
+  // The views' own marks by window id, which views read back keep.
+  QList<QPair<int32_t, bool>> views;
+  // The project's own lock, held while a read of its copy takes the window's.
+  std::shared_ptr<TProjectLock> lock;
 };
 
 TFMain::TProjectMarks TFMain::ProjectMarks() {
@@ -68,9 +72,10 @@ TFMain::TProjectMarks TFMain::ProjectMarks() {
                       FGis && FGis->IsModified(),
                       FModel && FModel->IsModified(),
                       FChangeWatch,
-                      {}};
+                      {},
+                      FProjectLock};
   for (TFSimpleView* view : Views())
-    marks.views.append({QPointer<TFSimpleView>(view), view->ViewModified()});
+    marks.views.append({view->WindowId(), view->ViewModified()});
   return marks;
 }
 
@@ -97,7 +102,13 @@ QString NotGivenBack(const QString& project, const QString& kept, bool reloaded,
 
 bool TFMain::KeepProjectAside(const QTemporaryDir& keep, QString& kept) {
   const QString copy = keep.filePath("project." + QString(ProjectExtension));
-  if (keep.isValid() && WriteProject(copy)) {
+  // The copy is the export's own business: its failure says nothing of the
+  // project's file, and what it means is told below, or where the project
+  // cannot come back.
+  bool written = false;
+  if (keep.isValid())
+    Holding([&] { written = WriteProject(copy); });
+  if (written) {
     kept = copy;
     return true;
   }
@@ -114,25 +125,58 @@ bool TFMain::KeepProjectAside(const QTemporaryDir& keep, QString& kept) {
   return false;
 }
 
-QString TFMain::GiveProjectBack(const TProjectMarks& marks, const QString& kept, QTemporaryDir& keep) {
-  const QString& project = marks.projectFileName;
-  const bool fromCopy = !kept.isEmpty() && TakeResultFile(kept);
-  const bool fromFile = !fromCopy && QFileInfo(project).isFile() && TakeResultFile(project);
-  if (fromCopy || fromFile) {
-    PutMarksBack(marks, fromCopy);
-  } else {
-    // Under its name the window would save a step's data over the project.
-    SetCalcState(CalcNoProject);
-    CloseProject();
-    UpdateMenuItems();
+bool TFMain::FoundNoTemporaryRoom(bool loaded, const QList<THeldMessage>& told) const {
+  return !loaded && !told.isEmpty() && FProjectFiles && FProjectFiles->TemporaryFolderFull();
+}
+
+bool TFMain::TakeStepOfExport(const QString& file, QString& failure) {
+  bool taken = false;
+  const QList<THeldMessage> told = Holding([&] { taken = TakeResultFile(file); });
+  if (FoundNoTemporaryRoom(taken, told)) {
+    failure = told.first().text;
+    return false;
   }
+  TellHeld(told);
+  return true;
+}
+
+QString TFMain::GiveProjectBack(const TProjectMarks& marks, const QString& kept, QTemporaryDir& keep, bool replaced,
+                                bool noRoomTold) {
+  const QString& project = marks.projectFileName;
+  QString noRoom;
+  const bool fromCopy = replaced && !kept.isEmpty() && ReadProjectBack(kept, marks, noRoom);
+  const bool fromFile = replaced && !fromCopy && QFileInfo(project).isFile() && ReadProjectBack(project, marks, noRoom);
+  // A step that could not be unpacked changed nothing: the project is as it was.
+  if (!replaced || fromCopy || fromFile)
+    PutMarksBack(marks, !replaced || fromCopy);
+  else
+    // Under its name the window would save a step's data over the project.
+    CloseProjectForGood();
   TSettingsGuard::Write([&] { WriteLastProjectFolder(marks.lastFolder); });
   // The copy was the project; without it, the own file was the project.
-  if (fromCopy || (fromFile && kept.isEmpty()))
+  if (!replaced || fromCopy || (fromFile && kept.isEmpty()))
     return {};
   const bool copyKept = !kept.isEmpty() && marks.changed;
   keep.setAutoRemove(!copyKept);
-  return NotGivenBack(project, kept, fromFile, copyKept);
+  const QString text = NotGivenBack(project, kept, fromFile, copyKept);
+  return noRoom.isEmpty() || noRoomTold ? text : noRoom + "\n" + text;
+}
+
+bool TFMain::ReadProjectBack(const QString& file, const TProjectMarks& marks, QString& noRoom) {
+  // A step written during a run that has not paused yet cannot be replaced.
+  if (ProjectBusy())
+    return false;
+  // The project's own file is read under the project's lock.
+  HoldProjectLock(marks.lock);
+  bool loaded = false;
+  const QList<THeldMessage> told = Holding([&] { loaded = LoadProjectShown(file); });
+  if (FoundNoTemporaryRoom(loaded, told)) {
+    if (noRoom.isEmpty())
+      noRoom = told.first().text;
+  } else {
+    TellHeld(told);
+  }
+  return loaded;
 }
 
 void TFMain::PutMarksBack(const TProjectMarks& marks, bool withData) {
@@ -140,15 +184,20 @@ void TFMain::PutMarksBack(const TProjectMarks& marks, bool withData) {
   // Read from the project's own file, the project is that file, marks and all.
   if (withData) {
     FStepCounter = marks.stepCounter;
+    HoldProjectLock(marks.lock);
+  }
+  // Unchanged, the project read back is what its file holds: so it is noted.
+  if (withData && marks.changed) {
     FModified = marks.modified;
     FChangeWatch = marks.watch;
     if (FGis)
       FGis->SetModified(marks.gisModified);
     if (FModel)
       FModel->SetModified(marks.modelModified);
-    for (const auto& [view, modified] : marks.views)
-      if (view)
-        view->SetViewModified(modified);
+    for (TFSimpleView* view : Views())
+      for (const auto& [id, modified] : marks.views)
+        if (view->WindowId() == id)
+          view->SetViewModified(modified);
   }
   UpdateCaption(marks.projectFileName);
   UpdateMenuItems();
@@ -180,10 +229,17 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   progress->ResetCancel();
   progress->show();
   QString failure;
+  // Whether a step may have taken the project's place.
+  bool replaced = false;
+  bool noRoom = false;
   for (qsizetype i = 0; i < files.size(); ++i) {
     progress->Lfile->setText(files[i]);
     progress->PGfiles->setValue(static_cast<int>(i));
-    TakeResultFile(files[i]);
+    if (!TakeStepOfExport(files[i], failure)) {
+      noRoom = true;
+      break;
+    }
+    replaced = true;
     // The next pictures would go the same way (a full medium): the first
     // failure ends the export.
     const bool written = ExportViewsToBmp(folder, failure);
@@ -197,15 +253,18 @@ void TFMain::ExportFilesToBmp(const QStringList& files, const QString& folder) {
   }
   progress->hide();
 
-  const QString notBack = withProject ? GiveProjectBack(marks, kept, keep) : QString();
+  const QString notBack = withProject ? GiveProjectBack(marks, kept, keep, replaced, noRoom) : QString();
+  if (!failure.isEmpty() && !failure.endsWith('.'))
+    failure += '.';
+  const QString stopped = Text("Экспорт изображений в папку") + Quoted(folder) + " " + Text("остановлен");
   // Told once the project is back as it was, or why it is not.
   if (!failure.isEmpty() && notBack.isEmpty())
-    ShowErrorMessage(this, failure + "\n" + Text("Экспорт изображений в папку") + Quoted(folder) + " " +
-                               Text("остановлен, проект остался прежним. Выберите другую папку или освободите "
-                                    "место на диске и повторите экспорт."));
+    ShowErrorMessage(this, failure + "\n" + stopped + ", " + Text("проект остался прежним.") + " " +
+                               (noRoom ? Text("Освободите место во временной папке и повторите экспорт.")
+                                       : Text("Выберите другую папку или освободите место на диске и повторите "
+                                              "экспорт.")));
   else if (!failure.isEmpty())
-    ShowErrorMessage(this, failure + "\n" + Text("Экспорт изображений в папку") + Quoted(folder) + " " +
-                               Text("остановлен.") + "\n" + notBack);
+    ShowErrorMessage(this, failure + "\n" + stopped + ".\n" + notBack);
   else if (!notBack.isEmpty())
     ShowErrorMessage(this, notBack);
 }

@@ -127,6 +127,16 @@ void TFMain::CloseProject() {
   FProjectLock.reset();
 }
 
+void TFMain::CloseProjectForGood() {
+  SetCalcState(CalcNoProject);
+  CloseProject();
+  FStepCounter = 0;
+  FProjectFileName.clear();
+  SetModified(false);
+  setWindowTitle(ProgramName);
+  UpdateMenuItems();
+}
+
 void TFMain::MINewClick() {
   if (!ConfirmSaveChanges())
     return;

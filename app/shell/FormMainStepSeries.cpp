@@ -20,6 +20,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 bool TFMain::StepFilesAllowed() {
   // A run continued from a step of its series (the project opened or a step
   // loaded again) writes on from there: the steps it had after it are asked for.
@@ -190,6 +192,24 @@ void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& text) {
   TellAboutRun(icon, Text(caption), text);
 }
 
+QList<TFMain::THeldMessage> TFMain::Holding(const std::function<void()>& act) {
+  QList<THeldMessage> held;
+  QList<THeldMessage>* outer = std::exchange(FHeldMessages, &held);
+  try {
+    act();
+  } catch (...) {
+    FHeldMessages = outer;
+    throw;
+  }
+  FHeldMessages = outer;
+  return held;
+}
+
+void TFMain::TellHeld(const QList<THeldMessage>& held) {
+  for (const THeldMessage& message : held)
+    TellAboutRun(message.icon, message.caption, message.text, message.buttons);
+}
+
 void TFMain::TellAboutSettings(const QString& text) {
   // A batch run is one from its start, before its open says it is
   // unattended, and still while it closes after a failed open: nobody is
@@ -204,6 +224,10 @@ void TFMain::TellAboutSettings(const QString& text) {
 
 void TFMain::TellAboutRun(QMessageBox::Icon icon, const QString& caption, const QString& text,
                           QMessageBox::StandardButtons buttons) {
+  if (FHeldMessages) {
+    FHeldMessages->append({icon, caption, text, buttons});
+    return;
+  }
   if (!FUnattendedRun) {
     ModalCalls().Message(this, icon, caption, text, buttons);
     return;

@@ -438,6 +438,7 @@ bool TProjectFileStore::OpenChecked(TFMain& main, const QString& path, TOpenedPr
                                     TProjectBodyLayout& layout, bool withPeriod) {
   TProjectOpenResult result = OpenProjectFile(path.toStdString(), opened);
   lastOpenCost = {opened.BytesDecoded(), opened.TemporaryBytes()};
+  temporaryFolderFull = opened.TemporaryError() == ENOSPC || opened.TemporaryError() == EDQUOT;
   std::string reason = opened.Failure();
   if (result == TProjectOpenResult::Ok && !ScanProjectBody(opened.Body(), layout, &reason))
     result = TProjectOpenResult::BadFormat;
@@ -826,6 +827,7 @@ bool TProjectFileStore::RemoveEarlierSteps(TFMain& main, const TEarlierSteps& st
 }
 
 bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
+  temporaryFolderFull = false;
   TBusyCursor busy;
   ShowProgress("инициализация", main);
   TOpenedProject opened;
@@ -907,7 +909,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   } catch (const std::exception& e) {
     main.SetCalcState(CalcNoProject);
     ReportReadFailure(main, e, path, false);
-    main.CloseProject();
+    main.CloseProjectForGood();
     main.SetStatusText(0, QString());
     return false;
   }
@@ -925,6 +927,7 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
 }
 
 bool TProjectFileStore::LoadResultData(TFMain& main, const QString& path) {
+  temporaryFolderFull = false;
   // The running model and a project being built must not be replaced.
   if (main.ProjectBusy() || !main.Gis())
     return false;

@@ -63,6 +63,7 @@ public:
                      const TFreeStepNames& place) override;
   bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) override;
   bool LoadResultData(TFMain& main, const QString& path) override;
+  bool TemporaryFolderFull() const override { return temporaryFolderFull; }
 
   // The project body as WriteProject stores it (the model takes the name for
   // its side file); false when any part could not be written.
@@ -88,4 +89,5 @@ private:
   TViewFactory views;
   TCommitSeam sideFileCommitSeam;
   TOpenCost lastOpenCost;
+  bool temporaryFolderFull = false;
 };

@@ -32,4 +32,9 @@ public:
   virtual bool RemoveEarlierSteps(TFMain& main, const TEarlierSteps& steps) = 0;
   // Loads the results of a step file into the open project.
   virtual bool LoadResultData(TFMain& main, const QString& path) = 0;
+  // Whether the last load, of a project or of results, was refused for want
+  // of room in the temporary folder, where a packed file is unpacked (it
+  // told so, naming the folder): the project it was to replace is untouched,
+  // and every other packed file is refused the same way until room is made.
+  virtual bool TemporaryFolderFull() const { return false; }
 };

@@ -66,6 +66,18 @@ bool TakePackedEnvelope(TStream& file, LzhReadFn& read, TLzhDecoder& decoder, in
   return true;
 }
 
+// Why a file could not be unpacked into the temporary file at tempName: the
+// folder it lies in and the system's reason.
+std::string TemporaryFolderFailure(const std::string& tempName, int error) {
+  const size_t slash = tempName.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : tempName.substr(0, std::max<size_t>(slash, 1));
+  const std::string quoted = "\"" + folder + "\"";
+  if (error == ENOSPC || error == EDQUOT)
+    return "во временной папке " + quoted + " нет места (" + std::strerror(error) + ")";
+  return "не удалось записать во временную папку " + quoted + ": " + std::strerror(error);
+}
+
 // Writes a body into an unnamed temporary file through the watch, which stops
 // the writer at the first byte that cannot belong to a project: a body of any
 // size costs the same small memory, and a hostile one only what it shows
@@ -73,7 +85,7 @@ bool TakePackedEnvelope(TStream& file, LzhReadFn& read, TLzhDecoder& decoder, in
 // it gave the whole body.
 TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const LzhWriteFn&)>& produce,
                             TProjectBodyWatch& watch, std::unique_ptr<TStream>& decoded, std::string& reason,
-                            int64_t& written) {
+                            int64_t& written, int& error) {
   const std::string tempName = MakeTempFileName();
   if (tempName.empty()) {
     reason = "не удалось создать временный файл";
@@ -101,9 +113,11 @@ TProjectOpenResult FillTemp(const std::function<bool(TProjectBodyWatch&, const L
     reason = e.what();
     return TProjectOpenResult::CannotOpen;
   }
-  // A write that failed (a full temporary folder) is the machine's fault, not the file's.
+  // A write that failed (a full temporary folder) is the machine's fault, not
+  // the file's: the folder is named, where the user can make room.
   if (plain->Failed()) {
-    reason = std::strerror(plain->Error());
+    error = plain->Error();
+    reason = TemporaryFolderFailure(tempName, error);
     return TProjectOpenResult::CannotOpen;
   }
   if (!whole) {
@@ -254,6 +268,7 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
   opened.Reset();
   opened.decoded = 0;
   opened.temporary = 0;
+  opened.temporaryError = 0;
   // Whatever failed, no half-opened body is left behind.
   auto fail = [&opened](TProjectOpenResult result, const std::string& reason = {}) {
     opened.Reset();
@@ -301,7 +316,7 @@ TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& open
           return DecodeBody(read, w, write, opened.decoded);
         return CopyBody(outer, contentSize - kPlainHeaderSize, w, write, opened.decoded);
       },
-      watch, file, reason, opened.temporary);
+      watch, file, reason, opened.temporary, opened.temporaryError);
   if (result != TProjectOpenResult::Ok)
     return fail(result, reason);
   opened.body = std::move(file);

@@ -61,6 +61,10 @@ public:
   int64_t BytesDecoded() const { return decoded; }
   // Bytes written to the temporary file of the body (also for a refused file).
   int64_t TemporaryBytes() const { return temporary; }
+  // The system's error number where the body could not be written to its
+  // temporary file (the temporary folder full, say); 0 otherwise. Failure()
+  // then names that folder.
+  int TemporaryError() const { return temporaryError; }
 
 private:
   friend TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);
@@ -74,6 +78,7 @@ private:
   std::string failure;
   int64_t decoded = 0;
   int64_t temporary = 0;
+  int temporaryError = 0;
 };
 
 TProjectOpenResult OpenProjectFile(const std::string& path, TOpenedProject& opened);

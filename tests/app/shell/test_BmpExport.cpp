@@ -6,6 +6,7 @@
 
 #include "base/BitmapFile.h"
 #include "base/FormSimpleView.h"
+#include "base/WindowKind.h"
 #include "shell/BmpExport.h"
 #include "shell/FormBMPExportProgress.h"
 #include "shell/StepFiles.h"
@@ -61,11 +62,16 @@ TEST(StepFilesPickedByHand, TakeTheOrderOfTheCalculation) {
                                               "d/a.vzt", "d/b_0002.vzt", "d/b.vzt"}));
 }
 
-// A view window that notes the names it is asked to save its picture under,
-// and writes a small picture there as the views write theirs.
+// A view window that notes the names (and folders) it is asked to save its
+// picture under, and writes a small picture there as the views write theirs.
+// It takes a kind that projects keep, so that the project read back after an
+// export has it again, under its window id.
 class TPictureView : public TFSimpleView {
 public:
-  TPictureView(TFMain* main, QStringList& log) : TFSimpleView(main, nullptr), log(log) {}
+  TPictureView(TFMain* main, QStringList& log, QStringList& folders)
+      : TFSimpleView(main, nullptr), log(log), folders(folders) {
+    SetTag(WindowKindArrayPlot);
+  }
   void CopyToClipboard() override {}
   bool SaveBitmap(const QString& fileName, QString& why) override {
     log << QFileInfo(fileName).fileName();
@@ -77,7 +83,7 @@ public:
     return WriteBitmapFile(picture, fileName, why);
   }
   QStringList& log;
-  QStringList folders;
+  QStringList& folders;
   std::function<void()> onSave;
 };
 
@@ -85,6 +91,8 @@ class BmpExportTest : public ProjectWindowTest {
 protected:
   void SetUp() override {
     ProjectWindowTest::SetUp();
+    store.Views().Register(WindowKindArrayPlot,
+                           [this](TFMain& main, TFModel*) { return new TPictureView(&main, log, folders); });
     main->MINewClick();
     main->UpdateCaption(dir.filePath("run.vzt"));
     // The export is a command of the extended menu set.
@@ -99,13 +107,15 @@ protected:
   }
 
   TPictureView* AddPictureView() {
-    auto* view = new TPictureView(main.get(), log);
+    auto* view = new TPictureView(main.get(), log, folders);
     main->AddView(view);
     return view;
   }
 
-  QString Name(const TPictureView* view, int index) const {
-    return QFileInfo(BmpExportFileName(out, view->WindowId(), index)).fileName();
+  // The picture of the window with the id (which outlasts the window read
+  // back after an export) under the index.
+  QString Name(int32_t windowId, int index) const {
+    return QFileInfo(BmpExportFileName(out, windowId, index)).fileName();
   }
 
   void Export(const std::optional<QString>& startIndex) {
@@ -137,18 +147,22 @@ protected:
 
   QString out;
   QStringList log;
+  QStringList folders;
 };
 
 TEST_F(BmpExportTest, EveryStepFileGivesOneSetOfPicturesFromTheLastWindowDown) {
   AddSteps(3);
-  TPictureView* low = AddPictureView();
-  TPictureView* high = AddPictureView();
+  const int32_t low = AddPictureView()->WindowId();
+  TPictureView* highView = AddPictureView();
+  const int32_t high = highView->WindowId();
   TFBMPExportProgress* progress = main->BmpExportProgress();
   bool blocking = true;
-  high->onSave = [&] { blocking = blocking && progress->isVisible() && QApplication::activeModalWidget() == progress; };
+  highView->onSave = [&] {
+    blocking = blocking && progress->isVisible() && QApplication::activeModalWidget() == progress;
+  };
   Export(QString("0"));
   EXPECT_EQ(log, (QStringList{Name(high, 0), Name(low, 0), Name(high, 1), Name(low, 1), Name(high, 2), Name(low, 2)}));
-  EXPECT_EQ(high->folders.front(), QFileInfo(out).absoluteFilePath());
+  EXPECT_EQ(folders.front(), QFileInfo(out).absoluteFilePath());
   EXPECT_EQ(main->ImageIndex(), 3);
   EXPECT_TRUE(blocking);
   EXPECT_FALSE(progress->isVisible());
@@ -199,12 +213,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoStepOfTheProject,
 TEST_F(BmpExportTest, CancelEndsTheExportAfterTheCurrentFile) {
   AddSteps(4);
   TPictureView* view = AddPictureView();
+  const int32_t id = view->WindowId();
   view->onSave = [&] {
     if (log.size() == 2)
       main->BmpExportProgress()->Bcancel->click();
   };
   Export(QString("10"));
-  EXPECT_EQ(log, (QStringList{Name(view, 10), Name(view, 11)}));
+  EXPECT_EQ(log, (QStringList{Name(id, 10), Name(id, 11)}));
   EXPECT_EQ(main->ImageIndex(), 12);
 }
 
@@ -267,11 +282,11 @@ TEST_F(BmpExportTest, NoQuestionBetweenTheStepsAndTheProjectAsItWas) {
 // after the export.
 TEST_F(BmpExportTest, EveryStepWhateverTheSettings) {
   AddSteps(3);
-  TPictureView* view = AddPictureView();
+  const int32_t id = AddPictureView()->WindowId();
   const int32_t counter = main->StepCounter();
   TUnwritableSettings settings;
   Export(QString("0"));
-  EXPECT_EQ(log, (QStringList{Name(view, 0), Name(view, 1), Name(view, 2)}));
+  EXPECT_EQ(log, (QStringList{Name(id, 0), Name(id, 1), Name(id, 2)}));
   EXPECT_EQ(main->ProjectFileName(), dir.filePath("run.vzt"));
   EXPECT_EQ(main->StepCounter(), counter);
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
@@ -306,7 +321,7 @@ TEST_F(BmpExportTest, LoadingAStepMarksNothing) {
 // goes on.
 TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn) {
   AddSteps(2);
-  TPictureView* view = AddPictureView();
+  const int32_t id = AddPictureView()->WindowId();
   {
     QFile damaged(main->StepFileName(0));
     ASSERT_TRUE(damaged.resize(damaged.size() / 2));
@@ -314,7 +329,7 @@ TEST_F(BmpExportTest, AFailedStepSaysSoInFrontAndTheExportGoesOn) {
   ASSERT_TRUE(HoldsStepOf(main->ProjectFileName(), 0));
   TFBMPExportProgress* progress = main->BmpExportProgress();
   Export(QString("0"));
-  EXPECT_EQ(log, (QStringList{Name(view, 0), Name(view, 1)}));
+  EXPECT_EQ(log, (QStringList{Name(id, 0), Name(id, 1)}));
   ASSERT_EQ(calls.messages.size(), 1u);
   EXPECT_FALSE(progress->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(progress->parentWidget(), main.get());
@@ -340,6 +355,7 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder) {
   AddSteps(4);
   ASSERT_TRUE(main->WriteProject(dir.filePath("run.vzt")));
   TPictureView* view = AddPictureView();
+  const int32_t id = view->WindowId();
   QStringList loaded;
   view->onSave = [&] { loaded << QFileInfo(main->LastOpenedPath()).fileName(); };
   const TChangedProject changed = ChangeTheProject();
@@ -354,8 +370,8 @@ TEST_F(BmpExportTest, ChosenFilesAreExportedInStepOrder) {
   EXPECT_EQ(calls.fileListFilters.front(), main->DialogFilter());
   EXPECT_TRUE(main->DialogFilter().startsWith(QString::fromUtf8("Проекты (*.") + TFMain::ProjectExtension + ")"));
   EXPECT_EQ(loaded, (QStringList{"run_0001.vzt", "run_0003.vzt", "run.vzt"}));
-  EXPECT_EQ(log, (QStringList{Name(view, 7), Name(view, 8), Name(view, 9)}));
-  EXPECT_EQ(view->folders.front(), QFileInfo(out).absoluteFilePath());
+  EXPECT_EQ(log, (QStringList{Name(id, 7), Name(id, 8), Name(id, 9)}));
+  EXPECT_EQ(folders.front(), QFileInfo(out).absoluteFilePath());
   EXPECT_EQ(main->ImageIndex(), 10);
   EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
   EXPECT_EQ(calls.inputs.size(), 1u);
@@ -385,16 +401,17 @@ TEST_F(BmpExportTest, WithoutACopyAProjectWithoutItsFileIsNotExported) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
   const QByteArray tempBefore = qgetenv("TMPDIR");
   qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
-  // The copy's failure is told; the steps changed the project: "Нет" to the
-  // save question.
-  calls.messageAnswers = {QMessageBox::Ok, QMessageBox::No};
+  // The steps changed the project: "Нет" to the save question, which comes
+  // alone (no save was asked before it).
+  calls.messageAnswers = {QMessageBox::No};
   {
     TCommitCallsScope full(FullMediumUnder(dir.filePath("tmp")));
     Export(QString("0"));
   }
   qputenv("TMPDIR", tempBefore);
-  ASSERT_EQ(calls.messages.size(), 3u);
-  const QString told = calls.messages[2].text;
+  ASSERT_EQ(calls.messages.size(), 2u);
+  EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  const QString told = calls.messages[1].text;
   EXPECT_TRUE(told.contains(QString::fromUtf8("не начат"))) << told.toStdString();
   EXPECT_TRUE(told.contains(dir.filePath("tmp"))) << told.toStdString();
   EXPECT_TRUE(log.isEmpty());

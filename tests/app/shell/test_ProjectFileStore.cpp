@@ -1902,6 +1902,46 @@ TEST_F(ProjectFileTest, AfterStepFilesExitStillAsksToSaveTheProject) {
   }
 }
 
+// An open that fails once the project it replaces is closed (a window the
+// file holds cannot be read) leaves no project behind, nor its name: nothing
+// asks to save it, and "Да" to every question writes nothing over the file
+// of the project that was open.
+TEST_F(ProjectFileTest, AnOpenThatFailsLateLeavesNothingToSaveOverTheLastProject) {
+  main->MINewClick();
+  AddFakeView(*main, WindowKindTimePlot, "plot", 1);
+  const QString last = Path("last.vzt");
+  const QString other = Path("other.vzt");
+  ASSERT_TRUE(main->WriteProject(other));
+  ASSERT_TRUE(SaveAs(last));
+  const std::vector<uint8_t> lastBytes = ReadBytes(last);
+  class TUnreadableView : public TFakeView {
+  public:
+    using TFakeView::TFakeView;
+    void LoadFromStream(TTagStream*) override { throw EStreamError("the window's record cannot be read"); }
+  };
+  store.Views().Register(WindowKindTimePlot, [](TFMain& main, TFModel* model) {
+    return new TUnreadableView(&main, WindowKindTimePlot, model);
+  });
+  // A change the student chose not to save before the open.
+  main->SetModified(true);
+  calls.messageAnswers = {QMessageBox::No};
+  OpenFromMenu(other);
+  ASSERT_EQ(calls.messages.size(), 2u);
+  EXPECT_EQ(calls.messages[1].caption, QString::fromUtf8("Критическая ошибка"));
+  EXPECT_EQ(main->Gis(), nullptr);
+  EXPECT_EQ(main->CalcState(), CalcNoProject);
+  EXPECT_TRUE(main->ProjectFileName().isEmpty());
+
+  calls.messages.clear();
+  calls.messageAnswers.assign(3, QMessageBox::Yes);
+  EXPECT_FALSE(main->MISaveClick(TSaveSender::Button));
+  main->Actions().FileExitItem->trigger();
+  ProcessPostedEvents();
+  EXPECT_TRUE(calls.messages.empty()) << calls.messages.front().text.toStdString();
+  EXPECT_FALSE(main->isVisible());
+  EXPECT_TRUE(ReadBytes(last) == lastBytes);
+}
+
 // A FIFO where a file is expected would hold open() for good: it is refused at once.
 TEST_F(ProjectFileTest, AFifoInPlaceOfASideFileOrAProjectIsRefusedAtOnce) {
   NewRunProject();

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -338,21 +339,34 @@ TEST_F(ReportOfViewWindowsTest, MinimisedWindowsAreExportedAtTheirNormalSize) {
   const QList<TFSimpleView*> views = main->ViewsLastFirst();
   ASSERT_EQ(views.size(), static_cast<qsizetype>(sizes.size()));
   ASSERT_TRUE(main->SaveStep());
+  // The export gives the project back as "Открыть" reads it, windows and
+  // all: they are named by their ids, which the windows read back keep.
+  struct TShown {
+    int32_t id;
+    QSize normal;
+    std::string title;
+    bool section;
+  };
+  std::vector<TShown> shown;
+  for (TFSimpleView* view : views)
+    shown.push_back({view->WindowId(), view->NormalClientSize(), view->windowTitle().toStdString(),
+                     qobject_cast<TFSectionView*>(view) != nullptr});
 
   ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
   calls.fileAnswers.push_back(dir.filePath("out"));
   calls.inputAnswers.push_back(QString("0"));
   ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIBMPProjectExport));
-  for (qsizetype k = 0; k < views.size(); ++k) {
-    TFSimpleView* view = views[k];
-    const QImage picture(BmpExportFileName(dir.filePath("out"), view->WindowId(), 0));
-    EXPECT_EQ(picture.size(), view->NormalClientSize()) << view->windowTitle().toStdString();
-    EXPECT_GE(picture.width(), 200) << view->windowTitle().toStdString();
-    EXPECT_TRUE(view->parentWidget()->isMinimized()) << view->windowTitle().toStdString();
-    if (qobject_cast<TFSectionView*>(view)) {
+  for (const TShown& view : shown) {
+    const QImage picture(BmpExportFileName(dir.filePath("out"), view.id, 0));
+    EXPECT_EQ(picture.size(), view.normal) << view.title;
+    EXPECT_GE(picture.width(), 200) << view.title;
+    if (view.section) {
       EXPECT_NEAR(DrawnShare(picture).width(), sectionShare.width(), 0.05);
     }
   }
+  ASSERT_EQ(main->Views().size(), static_cast<qsizetype>(shown.size()));
+  for (TFSimpleView* view : main->Views())
+    EXPECT_TRUE(view->parentWidget()->isMinimized()) << view->windowTitle().toStdString();
 }
 
 // The document as LibreOffice reads it: converted to PDF, its page, its
