@@ -473,13 +473,10 @@ bool TEarlierSteps::WriteNote(const QString& firstStepWritten, QString& failure,
   QByteArray content;
   if (!firstStepWritten.isEmpty()) {
     first.identity = FileIdentity(firstStepWritten, &first.size);
+    // Kept also where the earlier step at its name has the very same bytes
+    // (a project run again unchanged): that step is the first to go aside,
+    // so its name holds those bytes again only once the new one is there.
     content = ContentOf(firstStepWritten, first.size);
-    // A first step with the very content of the earlier step at its name
-    // cannot be told from that step in a copy of the folder: no content is
-    // kept, and such a copy never counts as begun.
-    if (!content.isEmpty() && !found.empty() && found.back().step == firstStep &&
-        found.back().stepFile.size == first.size && ContentOf(StepFile(firstStep), first.size) == content)
-      content.clear();
   }
   std::string note = std::string(kNoteTitle) + '\n' + std::string(kFirstWord) + ' ' + std::to_string(firstStep) + ' ' +
                      Hex(first.identity) + ' ' + HexSize(first.size) + ' ' + HexContent(content) + '\n' +
@@ -546,12 +543,17 @@ bool TEarlierSteps::MoveAside(bool andBack, QString& failure, bool& earlierWhole
     earlierWhole = false;
     return false;
   };
-  bool refused = false;
-  for (const TFound& step : found)
-    if (!aside(SideFile(step.step), step.sideFile) || !aside(StepFile(step.step), step.stepFile)) {
-      refused = true;
-      break;
-    }
+  // The earlier step at the new first step's name goes first, its lattice
+  // with it: until the new step is in place, that name is then free, so the
+  // new step's content there tells a copy of the folder that the replacement
+  // began even where the earlier step had the same bytes. The others go the
+  // last step first.
+  const TFound* first = !found.empty() && found.back().step == firstStep ? &found.back() : nullptr;
+  bool refused =
+      first && (!aside(StepFile(firstStep), first->stepFile) || !aside(SideFile(firstStep), first->sideFile));
+  for (auto step = found.begin(); step != found.end() && !refused; ++step)
+    refused = &*step != first &&
+              (!aside(SideFile(step->step), step->sideFile) || !aside(StepFile(step->step), step->stepFile));
   if (!refused)
     return true;
   // Those moved go back, the last first, whatever else fails.
@@ -659,7 +661,13 @@ bool TEarlierSteps::Remove(QString& failure) const {
     const auto isTheStep = [&](const QString& name) {
       return IsTheFile(name, step.stepFile) && StoresStep(name, step.step);
     };
-    if (step.stepFile.identity == 0 || std::none_of(stepNames.begin(), stepNames.end(), isTheStep))
+    // In a copy taken while the removal went on, a lattice aside may outlast
+    // its step file, gone from its hidden name before the copy came to it:
+    // there the hidden name, which this replacement alone took, and the size
+    // tell it.
+    const bool stepGoneInACopy = elsewhere && stepNames.isEmpty();
+    if (step.stepFile.identity == 0 ||
+        (!stepGoneInACopy && std::none_of(stepNames.begin(), stepNames.end(), isTheStep)))
       continue;
     // The lattice first: a failure or a kill between the two leaves the step
     // file, which is still the project's step and goes at the next try.
@@ -764,7 +772,7 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   // name.
   if (note.withSizes && !steps.AnyFileAsFound()) {
     steps.elsewhere = true;
-    if (!note.firstStepContent.isEmpty() && ContentOf(firstStepName, note.firstStepFile.size) == note.firstStepContent)
+    if (steps.NewFirstStepInACopy(note))
       return steps.Remove(failure);
   }
   if (!steps.MoveBack(failure))
@@ -772,6 +780,25 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   FlushFolder(QFileInfo(projectName).path());
   steps.DropOwnNote();
   return true;
+}
+
+bool TEarlierSteps::NewFirstStepInACopy(const TNote& note) const {
+  if (note.firstStepFile.identity == 0)
+    return false;
+  const QString name = StepFile(firstStep);
+  const QByteArray there = ContentOf(name, note.firstStepFile.size);
+  if (there.isEmpty())
+    return false;
+  if (!note.firstStepContent.isEmpty())
+    return there == note.firstStepContent;
+  // The build before kept no content for a new first step with the bytes of
+  // the earlier step at its name, and moved that step aside last: the file
+  // at the name is the new one where the earlier one is aside, the moves
+  // done.
+  if (found.empty() || found.back().step != firstStep)
+    return false;
+  const QString hidden = AsideName(name, mark);
+  return IsTheFile(hidden, found.back().stepFile) && ContentOf(hidden, found.back().stepFile.size) == there;
 }
 
 void TEarlierSteps::FinishReplacement(const QString& projectName) {

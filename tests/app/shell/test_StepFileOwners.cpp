@@ -657,7 +657,7 @@ QStringList HiddenFilesIn(const QString& folder) {
 // lattices; the new run writes step 0) is killed.
 enum class TKillAt {
   AfterTheNote,           // before the first file goes aside
-  AmongTheMovesAside,     // two files aside, the others at their names
+  AmongTheMovesAside,     // four files aside (steps 0 and 2), the others at their names
   BeforeTheFirstStep,     // every earlier file aside
   BeforeItsLattice,       // the new step file in place
   BeforeTheRemoval,       // the new step and its lattice in place
@@ -670,6 +670,11 @@ enum class TReopened {
   CopiedWithTimes, // a copy made by "cp -a": other inodes, the same times
   Copied,          // a copy made by "cp -r": other inodes and times
   OnOtherMedium,   // a copy made by "cp -a" on another file system
+  // A copy made by "cp -a" while the removal went on: it missed the earlier
+  // first step's file, gone from its hidden name when the copy came to it,
+  // and has that step's lattice and the later steps' files, which it came to
+  // first.
+  CopiedDuringTheRemoval,
 };
 
 struct TKillCase {
@@ -679,6 +684,9 @@ struct TKillCase {
   // are left; else the earlier series, whole.
   bool newSeries;
   TReopened where = TReopened::InPlace;
+  // The project ran unchanged: the new first step has the very bytes of the
+  // earlier one.
+  bool unchangedFirstStep = false;
 };
 
 // The folder copied by the system's cp with the options, to the path.
@@ -718,7 +726,7 @@ protected:
                                const bool aside = named(to).startsWith(".run_");
                                movesAside += aside ? 1 : 0;
                                if (aside && ((at == TKillAt::AfterTheNote && movesAside == 1) ||
-                                             (at == TKillAt::AmongTheMovesAside && movesAside == 3)))
+                                             (at == TKillAt::AmongTheMovesAside && movesAside == 5)))
                                  kill();
                                const int result = SystemCalls.renameNoReplace(from, to);
                                if (aside && at == TKillAt::InTheCheckBeforeTheRun && movesAside == 1)
@@ -741,6 +749,11 @@ protected:
     case TReopened::InPlace: return folder;
     case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
     case TReopened::Copied: CopyFolder(folder, copy, "-r"); return copy;
+    case TReopened::CopiedDuringTheRemoval:
+      CopyFolder(folder, copy, "-a");
+      for (const QString& name : QDir(copy).entryList({".run_0000.vzt.*"}, QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(QFile::remove(QDir(copy).filePath(name))) << name.toStdString();
+      return copy;
     case TReopened::OnOtherMedium: break;
     }
     const QString mountPoint = mediumPlace.path();
@@ -755,6 +768,28 @@ protected:
     }
     CopyFolder(folder, mountPoint + "/copy", "-a");
     return mountPoint + "/copy";
+  }
+
+  // The saved project, stopped, whose run writes a step at its start and
+  // pauses at its first event, and the series of such a run of it in a
+  // program started afresh: step 0 from its start, steps 1 and 2 from its
+  // pause. The project is then opened as saved in a program started afresh,
+  // so that its next run writes step 0 again, byte for byte.
+  void SeriesOfAnUnchangedProject(const QString& project) {
+    main->MINewClick();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    main->Model()->SetSaveStageCount(100000);
+    SaveAsFromMenu(project);
+    Restart();
+    OpenFromMenu(project);
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    for (int k = 0; k < 2; ++k)
+      ASSERT_TRUE(main->SaveStep());
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    Restart();
+    OpenFromMenu(project);
+    ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
   }
 
   // Unmounted before its mount point goes.
@@ -779,9 +814,13 @@ std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& fold
 TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const TKillAt at = GetParam().at;
   const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
-  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
-  main->Actions().MISave->trigger();
+  if (GetParam().unchangedFirstStep) {
+    ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+    main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
+    main->Actions().MISave->trigger();
+  }
   const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
   ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
   const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
@@ -816,7 +855,7 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
     // Other files there: the series is told by what the files hold.
     const std::map<std::string, std::vector<uint8_t>> now = StepFileContents(reopened);
     if (GetParam().newSeries) {
-      ASSERT_NE(newFirstStep, earlierContents.at("run_0000.vzt")) << "the new first step is told by its content";
+      ASSERT_EQ(newFirstStep == earlierContents.at("run_0000.vzt"), GetParam().unchangedFirstStep);
       ASSERT_TRUE(now.count("run_0000.vzt"));
       EXPECT_EQ(now.at("run_0000.vzt"), newFirstStep);
       for (const auto& [name, bytes] : now)
@@ -847,7 +886,130 @@ INSTANTIATE_TEST_SUITE_P(
                   TReopened::Copied},
         TKillCase{"before its lattice, on another medium", TKillAt::BeforeItsLattice, true, TReopened::OnOtherMedium},
         TKillCase{"before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, true, TReopened::CopiedWithTimes},
-        TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied}),
+        TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied},
+        TKillCase{"unchanged, after the note, copied by cp -a", TKillAt::AfterTheNote, false,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, among the moves aside, copied by cp -a", TKillAt::AmongTheMovesAside, false,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before the first step, copied by cp -a", TKillAt::BeforeTheFirstStep, false,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before its lattice, copied by cp -a", TKillAt::BeforeItsLattice, true,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, true,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied,
+                  true},
+        TKillCase{"unchanged, before its lattice, on another medium", TKillAt::BeforeItsLattice, true,
+                  TReopened::OnOtherMedium, true},
+        TKillCase{"unchanged, before the removal", TKillAt::BeforeTheRemoval, true, TReopened::InPlace, true},
+        TKillCase{"copied during the removal", TKillAt::BeforeTheRemoval, true, TReopened::CopiedDuringTheRemoval},
+        TKillCase{"unchanged, copied during the removal", TKillAt::BeforeTheRemoval, true,
+                  TReopened::CopiedDuringTheRemoval, true}),
+    CaseName());
+
+struct TUnchangedCase {
+  const char* name;
+  TKillAt at;
+  TReopened where;
+  // The note as the build before wrote it: with no content for a new first
+  // step of the earlier one's bytes.
+  bool noContentKept = false;
+};
+
+// The note beside the project rewritten as the build before wrote it for a
+// new first step of the earlier one's bytes: its content all zeros.
+void WithoutTheFirstStepsContent(const QString& project) {
+  const QString note = TEarlierSteps::NoteName(project);
+  const std::vector<uint8_t> bytes = ReadBytes(note);
+  std::string text(bytes.begin(), bytes.end());
+  // "first <step> <identity> <size> <content>\n"
+  const size_t content = text.find('\n', text.find("\nfirst ") + 1) - 64;
+  ASSERT_EQ(text.compare(0, 23, "Kestovar step series 3\n"), 0) << text;
+  text.replace(content, 64, std::string(64, '0'));
+  ASSERT_TRUE(QFile::remove(note));
+  WriteText(note, text);
+  ASSERT_TRUE(QFile::setPermissions(note, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+class KilledReplacementOfAnUnchangedProject : public KillDuringReplacement,
+                                              public ::testing::WithParamInterface<TUnchangedCase> {
+protected:
+  // A batch run of the program itself over the project, on a machine without
+  // a display (where it closes at its stop).
+  static TProgramRun BatchRun(const QString& project, const QString& settings) {
+    return RunProgram({"-r", project}, settings, WaitTimeout, {}, false, TScreen::None);
+  }
+};
+
+// A project run again unchanged writes its first step with the very bytes of
+// the earlier one. However the run was killed over the earlier series, the
+// folder, where it was or copied by "cp -a", takes the next batch run: it
+// ends well, leaving its own series whole and no file hidden.
+TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+  // The series a batch run of the project writes where it is alone.
+  QTemporaryDir alone;
+  ASSERT_TRUE(QFile::copy(project, alone.filePath("run.vzt")));
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(GetParam().at, project, folder));
+  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+  if (GetParam().noContentKept) {
+    ASSERT_NO_FATAL_FAILURE(WithoutTheFirstStepsContent(QDir(folder).filePath("run.vzt")));
+  }
+  std::string why;
+  const QString reopened = Reopened(folder, GetParam().where, why);
+  if (reopened.isEmpty())
+    GTEST_SKIP() << why;
+  main.reset();
+
+  const TProgramRun own = BatchRun(alone.filePath("run.vzt"), Path("config"));
+  ASSERT_TRUE(own.finished && own.exitCode == 0) << own.told.toStdString();
+  std::map<std::string, ino_t> series = StepFileInodes(alone.path(), "run");
+  ASSERT_TRUE(series.count("run_0000.hex")) << "its first step has its lattice";
+  const TProgramRun run = BatchRun(QDir(reopened).filePath("run.vzt"), Path("config"));
+  ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
+  EXPECT_TRUE(run.told.isEmpty()) << run.told.toStdString();
+  EXPECT_TRUE(HiddenFilesIn(reopened).isEmpty()) << HiddenFilesIn(reopened).join(' ').toStdString();
+  // Each of its steps, and no other file of a series.
+  std::map<std::string, ino_t> now = StepFileInodes(reopened, "run");
+  for (auto* each : {&series, &now})
+    for (auto& [name, inode] : *each)
+      inode = 0;
+  EXPECT_EQ(now, series);
+  for (const auto& [name, inode] : now) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vzt") == 0) {
+      EXPECT_EQ(ReadStoredStepCounter(QDir(reopened).filePath(QString::fromStdString(name)).toStdString()),
+                std::stoi(name.substr(4, 4)) + 1)
+          << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KilledReplacementOfAnUnchangedProject,
+    ::testing::Values(
+        TUnchangedCase{"after the note", TKillAt::AfterTheNote, TReopened::InPlace},
+        TUnchangedCase{"among the moves aside", TKillAt::AmongTheMovesAside, TReopened::InPlace},
+        TUnchangedCase{"before the first step", TKillAt::BeforeTheFirstStep, TReopened::InPlace},
+        TUnchangedCase{"before its lattice", TKillAt::BeforeItsLattice, TReopened::InPlace},
+        TUnchangedCase{"before the removal", TKillAt::BeforeTheRemoval, TReopened::InPlace},
+        TUnchangedCase{"after the note, copied by cp -a", TKillAt::AfterTheNote, TReopened::CopiedWithTimes},
+        TUnchangedCase{"among the moves aside, copied by cp -a", TKillAt::AmongTheMovesAside,
+                       TReopened::CopiedWithTimes},
+        TUnchangedCase{"before the first step, copied by cp -a", TKillAt::BeforeTheFirstStep,
+                       TReopened::CopiedWithTimes},
+        TUnchangedCase{"before its lattice, copied by cp -a", TKillAt::BeforeItsLattice, TReopened::CopiedWithTimes},
+        TUnchangedCase{"before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, TReopened::CopiedWithTimes},
+        TUnchangedCase{"copied by cp -a during the removal", TKillAt::BeforeTheRemoval,
+                       TReopened::CopiedDuringTheRemoval},
+        TUnchangedCase{"before its lattice, copied by cp -a, the note of the build before", TKillAt::BeforeItsLattice,
+                       TReopened::CopiedWithTimes, true},
+        TUnchangedCase{"before the removal, copied by cp -r, the note of the build before", TKillAt::BeforeTheRemoval,
+                       TReopened::Copied, true}),
     CaseName());
 
 struct TLeftInACopyCase {
