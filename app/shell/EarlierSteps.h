@@ -52,7 +52,9 @@
 // names, only those that are, at that moment, the very files found (in a
 // copy: those at its hidden names, of their sizes) go or move, and of those
 // only the project's steps by the rule above go.
-// Anything else at the note's name is left where it is, removing nothing.
+// Anything else at the note's name is left where it is, removing nothing,
+// and no run writes its own note over it: that may be the only record of
+// files aside, which the run names instead.
 
 #include "data/Stream.h"
 
@@ -205,6 +207,11 @@ private:
   // In a copy of the folder (elsewhere): whether the file at the first
   // step's name is the new first step that the note names, by its content.
   bool NewFirstStepInACopy(const TNote& note) const;
+  // Whether a note could take its name beside the project at projectName,
+  // naming that many steps: nothing stands there, or a note this program
+  // acts on. False, failure naming the note, why it is none, and the files
+  // aside beside the project, where it could not.
+  static bool NotePlaceFree(const QString& projectName, size_t steps, QString& failure);
   // Whether any file the note names stands in the folder as the very file
   // found, at its name or aside: false in a copy of the folder, or on a
   // medium mounted again, where none does.

@@ -1012,6 +1012,100 @@ INSTANTIATE_TEST_SUITE_P(
                        TReopened::Copied, true}),
     CaseName());
 
+// Who else the note of a replacement is open to, after a kill among the moves
+// aside.
+enum class TNoteOpenTo {
+  All,         // "chmod -R a+rwX" on the project's folder
+  AnotherUser, // the note given to another user
+};
+
+struct TNotActedOnCase {
+  const char* name;
+  TNoteOpenTo openTo;
+  bool commandLine; // "-r", else "Старт" and "Да" to the question
+};
+
+class NoteNotActedOn : public KillDuringReplacement, public ::testing::WithParamInterface<TNotActedOnCase> {};
+
+// A note that others could have written is not acted on: the open leaves it
+// and the files it set aside. A run over the earlier series then writes no
+// note of its own over it, which would hide those files for good: it names
+// the note and the files aside and goes without step files, a batch run
+// ending failed before it computes, every file left as it is. The user's
+// own note, kept from the others again, is acted on at the next open.
+TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
+  const TNotActedOnCase& c = GetParam();
+  if (c.openTo == TNoteOpenTo::AnotherUser && geteuid() != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->Actions().MISave->trigger();
+  const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(TKillAt::AmongTheMovesAside, project, folder));
+  const QString killed = QDir(folder).filePath("run.vzt");
+  const QString note = TEarlierSteps::NoteName(killed);
+  if (c.openTo == TNoteOpenTo::All) {
+    ASSERT_EQ(QProcess::execute("chmod", {"-R", "a+rwX", folder}), 0);
+  } else {
+    ASSERT_EQ(chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
+  }
+  QStringList aside = HiddenFilesIn(folder);
+  ASSERT_TRUE(aside.removeOne(QFileInfo(note).fileName()));
+  ASSERT_EQ(aside.size(), 4) << aside.join(' ').toStdString();
+  const std::map<std::string, std::vector<uint8_t>> before = StepFileContents(folder);
+  const std::vector<uint8_t> noteBytes = ReadBytes(note);
+
+  QString told;
+  if (c.commandLine) {
+    main.reset();
+    const TProgramRun run = RunProgram({"-r", killed}, Path("config"), WaitTimeout, {}, false, TScreen::None);
+    ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+    EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
+    told = WithoutBatchLeads(run.told, killed);
+    EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << "it never computed: " << told.toStdString();
+  } else {
+    Restart();
+    calls.messages.clear();
+    OpenFromMenu(killed);
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+    told = calls.messages[1].text;
+    EXPECT_TRUE(told.contains(QString::fromUtf8("Расчет идет без записи шагов"))) << told.toStdString();
+    EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
+  }
+  EXPECT_TRUE(told.contains(note + ": ")) << told.toStdString();
+  // The first few by name, and how many.
+  for (const QString& name : aside.mid(0, 3))
+    EXPECT_TRUE(told.contains(QDir(folder).filePath(name))) << name.toStdString() << ": " << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("(всего 4)"))) << told.toStdString();
+  EXPECT_EQ(ReadBytes(note), noteBytes);
+  EXPECT_EQ(StepFileContents(folder), before);
+  QStringList hidden = HiddenFilesIn(folder);
+  ASSERT_TRUE(hidden.removeOne(QFileInfo(note).fileName())) << "the note stays";
+  EXPECT_EQ(hidden, aside);
+  if (c.openTo != TNoteOpenTo::All)
+    return;
+
+  ASSERT_EQ(QProcess::execute("chmod", {"go-w", note}), 0);
+  Restart();
+  OpenFromMenu(killed);
+  EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
+  EXPECT_TRUE(StepFileContents(folder) == earlierContents) << "the earlier series is not back whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteNotActedOn,
+    ::testing::Values(TNotActedOnCase{"open to all, start and yes", TNoteOpenTo::All, false},
+                      TNotActedOnCase{"open to all, command line", TNoteOpenTo::All, true},
+                      TNotActedOnCase{"another user's, start and yes", TNoteOpenTo::AnotherUser, false},
+                      TNotActedOnCase{"another user's, command line", TNoteOpenTo::AnotherUser, true}),
+    CaseName());
+
 struct TLeftInACopyCase {
   const char* name;
   // The file of step 2 that is aside ("run_0002.vzt" or "run_0002.hex").
