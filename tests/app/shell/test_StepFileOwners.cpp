@@ -689,12 +689,17 @@ struct TKillCase {
   bool unchangedFirstStep = false;
 };
 
+// The system's tool run with the arguments, as a user types them.
+void RunTool(const QString& tool, const QStringList& arguments) {
+  QProcess process;
+  process.start(tool, arguments);
+  ASSERT_TRUE(process.waitForFinished(10000)) << process.errorString().toStdString();
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 // The folder copied by the system's cp with the options, to the path.
 void CopyFolder(const QString& folder, const QString& to, const QString& options) {
-  QProcess cp;
-  cp.start("cp", {options, folder, to});
-  ASSERT_TRUE(cp.waitForFinished(10000)) << cp.errorString().toStdString();
-  ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+  RunTool("cp", {options, folder, to});
 }
 
 // The run over the earlier series of run.vzt killed, and what the kill
@@ -1047,7 +1052,7 @@ TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
   const QString killed = QDir(folder).filePath("run.vzt");
   const QString note = TEarlierSteps::NoteName(killed);
   if (c.openTo == TNoteOpenTo::All) {
-    ASSERT_EQ(QProcess::execute("chmod", {"-R", "a+rwX", folder}), 0);
+    ASSERT_NO_FATAL_FAILURE(RunTool("chmod", {"-R", "a+rwX", folder}));
   } else {
     ASSERT_EQ(chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
   }
@@ -1091,7 +1096,7 @@ TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
   if (c.openTo != TNoteOpenTo::All)
     return;
 
-  ASSERT_EQ(QProcess::execute("chmod", {"go-w", note}), 0);
+  ASSERT_NO_FATAL_FAILURE(RunTool("chmod", {"go-w", note}));
   Restart();
   OpenFromMenu(killed);
   EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
