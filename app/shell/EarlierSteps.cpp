@@ -345,25 +345,39 @@ bool TEarlierSteps::Holds(int step) const {
 
 namespace {
 
-// Whether a note could take its name at path, and how many steps it may
-// name: false, failure naming the note, where it could not.
-bool NotePlaceFree(const QString& path, size_t steps, QString& failure) {
-  if (steps > static_cast<size_t>(TEarlierSteps::MaxSteps)) {
-    failure = path + ": " +
-              Text("шагов прежнего расчета больше %1, столько программа не заменяет").arg(TEarlierSteps::MaxSteps);
-    return false;
+// Enough names of the files aside for the reader to find them; the rest are
+// counted.
+constexpr int kFilesAsideShown = 3;
+
+// Why what stands at the note's name (found by lstat as there) is no note
+// the program acts on.
+QString NotANote(const struct stat& there) {
+  if (S_ISDIR(there.st_mode))
+    return SystemReason(EISDIR);
+  if (!S_ISREG(there.st_mode))
+    return Text("это не обычный файл");
+  if (!OwnFile(there, TOwnFileUse::Replace))
+    return Text("файл другого пользователя");
+  if (!OwnFile(there, TOwnFileUse::Trust))
+    return Text("запись о замене шагов, в которую могут писать и другие пользователи: программа ей не следует");
+  return Text("программа не может прочесть его как запись о замене шагов");
+}
+
+// The files that a replacement of the project's steps may have set aside in
+// its folder: the hidden names of its step files with a mark
+// (".run_0003.vzt.Ab12Cd"), whatever note names them.
+QStringList FilesAsideOf(const QString& projectName) {
+  const QDir folder = QFileInfo(projectName).dir();
+  constexpr int mark = TEarlierSteps::MarkLength;
+  QStringList files;
+  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    const int dot = name.size() - mark - 1;
+    const QByteArray ending = name.mid(dot + 1).toLatin1();
+    if (dot > 1 && name.startsWith('.') && name[dot] == '.' && ending.size() == mark &&
+        std::all_of(ending.begin(), ending.end(), MarkCharacter) && IsStepFileOf(name.mid(1, dot - 1), projectName))
+      files << folder.filePath(name);
   }
-  // The note goes in place by a rename, which would take down whatever stands
-  // at its name: only a note of this program's own may stand there.
-  struct stat there {};
-  if (lstat(Encoded(path).constData(), &there) == 0 && !OwnFile(there, TOwnFileUse::Replace)) {
-    failure = path + ": " +
-              (S_ISDIR(there.st_mode)   ? SystemReason(EISDIR)
-               : S_ISREG(there.st_mode) ? Text("файл другого пользователя")
-                                        : Text("это не обычный файл"));
-    return false;
-  }
-  return true;
+  return files;
 }
 
 bool Move(const QString& from, const QString& to) {
@@ -391,6 +405,35 @@ bool StoresStep(const QString& path, int step) {
 }
 
 } // namespace
+
+bool TEarlierSteps::NotePlaceFree(const QString& projectName, size_t steps, QString& failure) {
+  const QString path = NoteName(projectName);
+  if (steps > static_cast<size_t>(MaxSteps)) {
+    failure = path + ": " + Text("шагов прежнего расчета больше %1, столько программа не заменяет").arg(MaxSteps);
+    return false;
+  }
+  // The note goes in place by a rename, which would take down whatever
+  // stands at its name: only a note this program acts on may stand there,
+  // and it is settled first. A note it does not act on (another user's, one
+  // that others may write, one it cannot read) may be the only record of
+  // files aside: it stays, and the files it may name are named.
+  struct stat there {};
+  TNote note;
+  if (lstat(Encoded(path).constData(), &there) != 0 ||
+      (OwnFile(there, TOwnFileUse::Replace) && ReadNote(projectName, note)))
+    return true;
+  failure = path + ": " + NotANote(there);
+  const QStringList aside = FilesAsideOf(projectName);
+  if (aside.isEmpty())
+    return false;
+  failure += "\n" + Text("Рядом с проектом отложены файлы шагов прежнего расчета") +
+             (aside.size() > kFilesAsideShown ? " " + Text("(всего %1)").arg(aside.size()) : QString()) + ":\n" +
+             aside.mid(0, kFilesAsideShown).join('\n') + (aside.size() > kFilesAsideShown ? "\n..." : "");
+  if (OwnFile(there, TOwnFileUse::Replace) && !OwnFile(there, TOwnFileUse::Trust))
+    failure += "\n" + Text("Если эту запись оставила программа, запретите другим писать в нее") + " (chmod go-w \"" +
+               path + "\") " + Text("и откройте проект снова: программа вернет эти файлы или завершит их замену.");
+  return false;
+}
 
 bool TEarlierSteps::IsTheFile(const QString& path, const TFile& file) const {
   if (file.identity == 0)
@@ -424,7 +467,7 @@ bool TEarlierSteps::PutBack(const QString& file, const QString& hidden, const TF
 bool TEarlierSteps::Replaceable(QString& failure, TObstacle& obstacle) const {
   failure.clear();
   obstacle = TObstacle::Movable;
-  if (!NotePlaceFree(NoteName(project), found.size(), failure))
+  if (!NotePlaceFree(project, found.size(), failure))
     return false;
   // The permissions first: their refusal is told with nothing touched. No
   // move by hand gets past them either.
@@ -467,19 +510,16 @@ bool TEarlierSteps::WriteNote(const QString& firstStepWritten, QString& failure,
     failure = path + ": " + Text("замена шагов прежнего расчета, начатая раньше, не завершена:") + "\n" + pending;
     return false;
   }
-  if (!NotePlaceFree(path, found.size(), failure))
+  if (!NotePlaceFree(project, found.size(), failure))
     return false;
   TFile first;
   QByteArray content;
   if (!firstStepWritten.isEmpty()) {
     first.identity = FileIdentity(firstStepWritten, &first.size);
+    // Kept also where the earlier step at its name has the very same bytes
+    // (a project run again unchanged): that step is the first to go aside,
+    // so its name holds those bytes again only once the new one is there.
     content = ContentOf(firstStepWritten, first.size);
-    // A first step with the very content of the earlier step at its name
-    // cannot be told from that step in a copy of the folder: no content is
-    // kept, and such a copy never counts as begun.
-    if (!content.isEmpty() && !found.empty() && found.back().step == firstStep &&
-        found.back().stepFile.size == first.size && ContentOf(StepFile(firstStep), first.size) == content)
-      content.clear();
   }
   std::string note = std::string(kNoteTitle) + '\n' + std::string(kFirstWord) + ' ' + std::to_string(firstStep) + ' ' +
                      Hex(first.identity) + ' ' + HexSize(first.size) + ' ' + HexContent(content) + '\n' +
@@ -546,12 +586,17 @@ bool TEarlierSteps::MoveAside(bool andBack, QString& failure, bool& earlierWhole
     earlierWhole = false;
     return false;
   };
-  bool refused = false;
-  for (const TFound& step : found)
-    if (!aside(SideFile(step.step), step.sideFile) || !aside(StepFile(step.step), step.stepFile)) {
-      refused = true;
-      break;
-    }
+  // The earlier step at the new first step's name goes first, its lattice
+  // with it: until the new step is in place, that name is then free, so the
+  // new step's content there tells a copy of the folder that the replacement
+  // began even where the earlier step had the same bytes. The others go the
+  // last step first.
+  const TFound* first = !found.empty() && found.back().step == firstStep ? &found.back() : nullptr;
+  bool refused =
+      first && (!aside(StepFile(firstStep), first->stepFile) || !aside(SideFile(firstStep), first->sideFile));
+  for (auto step = found.begin(); step != found.end() && !refused; ++step)
+    refused = &*step != first &&
+              (!aside(SideFile(step->step), step->sideFile) || !aside(StepFile(step->step), step->stepFile));
   if (!refused)
     return true;
   // Those moved go back, the last first, whatever else fails.
@@ -659,7 +704,13 @@ bool TEarlierSteps::Remove(QString& failure) const {
     const auto isTheStep = [&](const QString& name) {
       return IsTheFile(name, step.stepFile) && StoresStep(name, step.step);
     };
-    if (step.stepFile.identity == 0 || std::none_of(stepNames.begin(), stepNames.end(), isTheStep))
+    // In a copy taken while the removal went on, a lattice aside may outlast
+    // its step file, gone from its hidden name before the copy came to it:
+    // there the hidden name, which this replacement alone took, and the size
+    // tell it.
+    const bool stepGoneInACopy = elsewhere && stepNames.isEmpty();
+    if (step.stepFile.identity == 0 ||
+        (!stepGoneInACopy && std::none_of(stepNames.begin(), stepNames.end(), isTheStep)))
       continue;
     // The lattice first: a failure or a kill between the two leaves the step
     // file, which is still the project's step and goes at the next try.
@@ -764,7 +815,7 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   // name.
   if (note.withSizes && !steps.AnyFileAsFound()) {
     steps.elsewhere = true;
-    if (!note.firstStepContent.isEmpty() && ContentOf(firstStepName, note.firstStepFile.size) == note.firstStepContent)
+    if (steps.NewFirstStepInACopy(note))
       return steps.Remove(failure);
   }
   if (!steps.MoveBack(failure))
@@ -772,6 +823,25 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   FlushFolder(QFileInfo(projectName).path());
   steps.DropOwnNote();
   return true;
+}
+
+bool TEarlierSteps::NewFirstStepInACopy(const TNote& note) const {
+  if (note.firstStepFile.identity == 0)
+    return false;
+  const QString name = StepFile(firstStep);
+  const QByteArray there = ContentOf(name, note.firstStepFile.size);
+  if (there.isEmpty())
+    return false;
+  if (!note.firstStepContent.isEmpty())
+    return there == note.firstStepContent;
+  // The build before kept no content for a new first step with the bytes of
+  // the earlier step at its name, and moved that step aside last: the file
+  // at the name is the new one where the earlier one is aside, the moves
+  // done.
+  if (found.empty() || found.back().step != firstStep)
+    return false;
+  const QString hidden = AsideName(name, mark);
+  return IsTheFile(hidden, found.back().stepFile) && ContentOf(hidden, found.back().stepFile.size) == there;
 }
 
 void TEarlierSteps::FinishReplacement(const QString& projectName) {

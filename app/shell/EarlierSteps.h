@@ -38,9 +38,11 @@
 // this replacement took) and its size, and the replacement began only where
 // the file at the first step's name has the new first step's size and
 // content; only then do the files aside go, and only those at their hidden
-// names. A new first step with the content of the earlier step it replaced
-// cannot be told from it: such a copy counts as not begun, which removes
-// nothing. The note goes only once no file it names is left aside.
+// names. The earlier step at that name is the first file moved aside, so
+// the name holds that content before the new step is in place only while
+// nothing is aside yet, also where the new step has the very bytes of the
+// earlier one (a project run again unchanged). The note goes only once no
+// file it names is left aside.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
 // can write it can put a file at the note's name. So the note is written
@@ -50,7 +52,9 @@
 // names, only those that are, at that moment, the very files found (in a
 // copy: those at its hidden names, of their sizes) go or move, and of those
 // only the project's steps by the rule above go.
-// Anything else at the note's name is left where it is, removing nothing.
+// Anything else at the note's name is left where it is, removing nothing,
+// and no run writes its own note over it: that may be the only record of
+// files aside, which the run names instead.
 
 #include "data/Stream.h"
 
@@ -200,6 +204,14 @@ private:
   // Removes the file at path while it is the file found; the first failure
   // is kept in failure.
   void RemoveIfStill(const QString& path, const TFile& found, QString& failure) const;
+  // In a copy of the folder (elsewhere): whether the file at the first
+  // step's name is the new first step that the note names, by its content.
+  bool NewFirstStepInACopy(const TNote& note) const;
+  // Whether a note could take its name beside the project at projectName,
+  // naming that many steps: nothing stands there, or a note this program
+  // acts on. False, failure naming the note, why it is none, and the files
+  // aside beside the project, where it could not.
+  static bool NotePlaceFree(const QString& projectName, size_t steps, QString& failure);
   // Whether any file the note names stands in the folder as the very file
   // found, at its name or aside: false in a copy of the folder, or on a
   // medium mounted again, where none does.

@@ -657,7 +657,7 @@ QStringList HiddenFilesIn(const QString& folder) {
 // lattices; the new run writes step 0) is killed.
 enum class TKillAt {
   AfterTheNote,           // before the first file goes aside
-  AmongTheMovesAside,     // two files aside, the others at their names
+  AmongTheMovesAside,     // four files aside (steps 0 and 2), the others at their names
   BeforeTheFirstStep,     // every earlier file aside
   BeforeItsLattice,       // the new step file in place
   BeforeTheRemoval,       // the new step and its lattice in place
@@ -670,6 +670,11 @@ enum class TReopened {
   CopiedWithTimes, // a copy made by "cp -a": other inodes, the same times
   Copied,          // a copy made by "cp -r": other inodes and times
   OnOtherMedium,   // a copy made by "cp -a" on another file system
+  // A copy made by "cp -a" while the removal went on: it missed the earlier
+  // first step's file, gone from its hidden name when the copy came to it,
+  // and has that step's lattice and the later steps' files, which it came to
+  // first.
+  CopiedDuringTheRemoval,
 };
 
 struct TKillCase {
@@ -679,14 +684,22 @@ struct TKillCase {
   // are left; else the earlier series, whole.
   bool newSeries;
   TReopened where = TReopened::InPlace;
+  // The project ran unchanged: the new first step has the very bytes of the
+  // earlier one.
+  bool unchangedFirstStep = false;
 };
+
+// The system's tool run with the arguments, as a user types them.
+void RunTool(const QString& tool, const QStringList& arguments) {
+  QProcess process;
+  process.start(tool, arguments);
+  ASSERT_TRUE(process.waitForFinished(10000)) << process.errorString().toStdString();
+  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
 
 // The folder copied by the system's cp with the options, to the path.
 void CopyFolder(const QString& folder, const QString& to, const QString& options) {
-  QProcess cp;
-  cp.start("cp", {options, folder, to});
-  ASSERT_TRUE(cp.waitForFinished(10000)) << cp.errorString().toStdString();
-  ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+  RunTool("cp", {options, folder, to});
 }
 
 // The run over the earlier series of run.vzt killed, and what the kill
@@ -718,7 +731,7 @@ protected:
                                const bool aside = named(to).startsWith(".run_");
                                movesAside += aside ? 1 : 0;
                                if (aside && ((at == TKillAt::AfterTheNote && movesAside == 1) ||
-                                             (at == TKillAt::AmongTheMovesAside && movesAside == 3)))
+                                             (at == TKillAt::AmongTheMovesAside && movesAside == 5)))
                                  kill();
                                const int result = SystemCalls.renameNoReplace(from, to);
                                if (aside && at == TKillAt::InTheCheckBeforeTheRun && movesAside == 1)
@@ -741,6 +754,11 @@ protected:
     case TReopened::InPlace: return folder;
     case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
     case TReopened::Copied: CopyFolder(folder, copy, "-r"); return copy;
+    case TReopened::CopiedDuringTheRemoval:
+      CopyFolder(folder, copy, "-a");
+      for (const QString& name : QDir(copy).entryList({".run_0000.vzt.*"}, QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(QFile::remove(QDir(copy).filePath(name))) << name.toStdString();
+      return copy;
     case TReopened::OnOtherMedium: break;
     }
     const QString mountPoint = mediumPlace.path();
@@ -755,6 +773,28 @@ protected:
     }
     CopyFolder(folder, mountPoint + "/copy", "-a");
     return mountPoint + "/copy";
+  }
+
+  // The saved project, stopped, whose run writes a step at its start and
+  // pauses at its first event, and the series of such a run of it in a
+  // program started afresh: step 0 from its start, steps 1 and 2 from its
+  // pause. The project is then opened as saved in a program started afresh,
+  // so that its next run writes step 0 again, byte for byte.
+  void SeriesOfAnUnchangedProject(const QString& project) {
+    main->MINewClick();
+    main->Model()->SetStopMode(TFModel::StopOnEvent);
+    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+    main->Model()->SetSaveStageCount(100000);
+    SaveAsFromMenu(project);
+    Restart();
+    OpenFromMenu(project);
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    for (int k = 0; k < 2; ++k)
+      ASSERT_TRUE(main->SaveStep());
+    ASSERT_NO_FATAL_FAILURE(Stop());
+    Restart();
+    OpenFromMenu(project);
+    ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
   }
 
   // Unmounted before its mount point goes.
@@ -779,9 +819,13 @@ std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& fold
 TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const TKillAt at = GetParam().at;
   const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
-  main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
-  main->Actions().MISave->trigger();
+  if (GetParam().unchangedFirstStep) {
+    ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+    main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
+    main->Actions().MISave->trigger();
+  }
   const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
   ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
   const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
@@ -816,7 +860,7 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
     // Other files there: the series is told by what the files hold.
     const std::map<std::string, std::vector<uint8_t>> now = StepFileContents(reopened);
     if (GetParam().newSeries) {
-      ASSERT_NE(newFirstStep, earlierContents.at("run_0000.vzt")) << "the new first step is told by its content";
+      ASSERT_EQ(newFirstStep == earlierContents.at("run_0000.vzt"), GetParam().unchangedFirstStep);
       ASSERT_TRUE(now.count("run_0000.vzt"));
       EXPECT_EQ(now.at("run_0000.vzt"), newFirstStep);
       for (const auto& [name, bytes] : now)
@@ -847,7 +891,224 @@ INSTANTIATE_TEST_SUITE_P(
                   TReopened::Copied},
         TKillCase{"before its lattice, on another medium", TKillAt::BeforeItsLattice, true, TReopened::OnOtherMedium},
         TKillCase{"before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, true, TReopened::CopiedWithTimes},
-        TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied}),
+        TKillCase{"before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied},
+        TKillCase{"unchanged, after the note, copied by cp -a", TKillAt::AfterTheNote, false,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, among the moves aside, copied by cp -a", TKillAt::AmongTheMovesAside, false,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before the first step, copied by cp -a", TKillAt::BeforeTheFirstStep, false,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before its lattice, copied by cp -a", TKillAt::BeforeItsLattice, true,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, true,
+                  TReopened::CopiedWithTimes, true},
+        TKillCase{"unchanged, before the removal, copied by cp -r", TKillAt::BeforeTheRemoval, true, TReopened::Copied,
+                  true},
+        TKillCase{"unchanged, before its lattice, on another medium", TKillAt::BeforeItsLattice, true,
+                  TReopened::OnOtherMedium, true},
+        TKillCase{"unchanged, before the removal", TKillAt::BeforeTheRemoval, true, TReopened::InPlace, true},
+        TKillCase{"copied during the removal", TKillAt::BeforeTheRemoval, true, TReopened::CopiedDuringTheRemoval},
+        TKillCase{"unchanged, copied during the removal", TKillAt::BeforeTheRemoval, true,
+                  TReopened::CopiedDuringTheRemoval, true}),
+    CaseName());
+
+struct TUnchangedCase {
+  const char* name;
+  TKillAt at;
+  TReopened where;
+  // The note as the build before wrote it: with no content for a new first
+  // step of the earlier one's bytes.
+  bool noContentKept = false;
+};
+
+// The note beside the project rewritten as the build before wrote it for a
+// new first step of the earlier one's bytes: its content all zeros.
+void WithoutTheFirstStepsContent(const QString& project) {
+  const QString note = TEarlierSteps::NoteName(project);
+  const std::vector<uint8_t> bytes = ReadBytes(note);
+  std::string text(bytes.begin(), bytes.end());
+  // "first <step> <identity> <size> <content>\n"
+  const size_t content = text.find('\n', text.find("\nfirst ") + 1) - 64;
+  ASSERT_EQ(text.compare(0, 23, "Kestovar step series 3\n"), 0) << text;
+  text.replace(content, 64, std::string(64, '0'));
+  ASSERT_TRUE(QFile::remove(note));
+  WriteText(note, text);
+  ASSERT_TRUE(QFile::setPermissions(note, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+}
+
+class KilledReplacementOfAnUnchangedProject : public KillDuringReplacement,
+                                              public ::testing::WithParamInterface<TUnchangedCase> {
+protected:
+  // A batch run of the program itself over the project, on a machine without
+  // a display (where it closes at its stop).
+  static TProgramRun BatchRun(const QString& project, const QString& settings) {
+    return RunProgram({"-r", project}, settings, WaitTimeout, {}, false, TScreen::None);
+  }
+};
+
+// A project run again unchanged writes its first step with the very bytes of
+// the earlier one. However the run was killed over the earlier series, the
+// folder, where it was or copied by "cp -a", takes the next batch run: it
+// ends well, leaving its own series whole and no file hidden.
+TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+  // The series a batch run of the project writes where it is alone.
+  QTemporaryDir alone;
+  ASSERT_TRUE(QFile::copy(project, alone.filePath("run.vzt")));
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(GetParam().at, project, folder));
+  ASSERT_TRUE(QFileInfo::exists(TEarlierSteps::NoteName(QDir(folder).filePath("run.vzt"))));
+  if (GetParam().noContentKept) {
+    ASSERT_NO_FATAL_FAILURE(WithoutTheFirstStepsContent(QDir(folder).filePath("run.vzt")));
+  }
+  std::string why;
+  const QString reopened = Reopened(folder, GetParam().where, why);
+  if (reopened.isEmpty())
+    GTEST_SKIP() << why;
+  main.reset();
+
+  const TProgramRun own = BatchRun(alone.filePath("run.vzt"), Path("config"));
+  ASSERT_TRUE(own.finished && own.exitCode == 0) << own.told.toStdString();
+  std::map<std::string, ino_t> series = StepFileInodes(alone.path(), "run");
+  ASSERT_TRUE(series.count("run_0000.hex")) << "its first step has its lattice";
+  const TProgramRun run = BatchRun(QDir(reopened).filePath("run.vzt"), Path("config"));
+  ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
+  EXPECT_TRUE(run.told.isEmpty()) << run.told.toStdString();
+  EXPECT_TRUE(HiddenFilesIn(reopened).isEmpty()) << HiddenFilesIn(reopened).join(' ').toStdString();
+  // Each of its steps, and no other file of a series.
+  std::map<std::string, ino_t> now = StepFileInodes(reopened, "run");
+  for (auto* each : {&series, &now})
+    for (auto& [name, inode] : *each)
+      inode = 0;
+  EXPECT_EQ(now, series);
+  for (const auto& [name, inode] : now) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vzt") == 0) {
+      EXPECT_EQ(ReadStoredStepCounter(QDir(reopened).filePath(QString::fromStdString(name)).toStdString()),
+                std::stoi(name.substr(4, 4)) + 1)
+          << name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KilledReplacementOfAnUnchangedProject,
+    ::testing::Values(
+        TUnchangedCase{"after the note", TKillAt::AfterTheNote, TReopened::InPlace},
+        TUnchangedCase{"among the moves aside", TKillAt::AmongTheMovesAside, TReopened::InPlace},
+        TUnchangedCase{"before the first step", TKillAt::BeforeTheFirstStep, TReopened::InPlace},
+        TUnchangedCase{"before its lattice", TKillAt::BeforeItsLattice, TReopened::InPlace},
+        TUnchangedCase{"before the removal", TKillAt::BeforeTheRemoval, TReopened::InPlace},
+        TUnchangedCase{"after the note, copied by cp -a", TKillAt::AfterTheNote, TReopened::CopiedWithTimes},
+        TUnchangedCase{"among the moves aside, copied by cp -a", TKillAt::AmongTheMovesAside,
+                       TReopened::CopiedWithTimes},
+        TUnchangedCase{"before the first step, copied by cp -a", TKillAt::BeforeTheFirstStep,
+                       TReopened::CopiedWithTimes},
+        TUnchangedCase{"before its lattice, copied by cp -a", TKillAt::BeforeItsLattice, TReopened::CopiedWithTimes},
+        TUnchangedCase{"before the removal, copied by cp -a", TKillAt::BeforeTheRemoval, TReopened::CopiedWithTimes},
+        TUnchangedCase{"copied by cp -a during the removal", TKillAt::BeforeTheRemoval,
+                       TReopened::CopiedDuringTheRemoval},
+        TUnchangedCase{"before its lattice, copied by cp -a, the note of the build before", TKillAt::BeforeItsLattice,
+                       TReopened::CopiedWithTimes, true},
+        TUnchangedCase{"before the removal, copied by cp -r, the note of the build before", TKillAt::BeforeTheRemoval,
+                       TReopened::Copied, true}),
+    CaseName());
+
+// Who else the note of a replacement is open to, after a kill among the moves
+// aside.
+enum class TNoteOpenTo {
+  All,         // "chmod -R a+rwX" on the project's folder
+  AnotherUser, // the note given to another user
+};
+
+struct TNotActedOnCase {
+  const char* name;
+  TNoteOpenTo openTo;
+  bool commandLine; // "-r", else "Старт" and "Да" to the question
+};
+
+class NoteNotActedOn : public KillDuringReplacement, public ::testing::WithParamInterface<TNotActedOnCase> {};
+
+// A note that others could have written is not acted on: the open leaves it
+// and the files it set aside. A run over the earlier series then writes no
+// note of its own over it, which would hide those files for good: it names
+// the note and the files aside and goes without step files, a batch run
+// ending failed before it computes, every file left as it is. The user's
+// own note, kept from the others again, is acted on at the next open.
+TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
+  const TNotActedOnCase& c = GetParam();
+  if (c.openTo == TNoteOpenTo::AnotherUser && geteuid() != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  const QString project = Path("run.vzt");
+  ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+  main->Actions().MISave->trigger();
+  const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
+  QTemporaryDir kills;
+  const QString folder = kills.filePath("killed");
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(TKillAt::AmongTheMovesAside, project, folder));
+  const QString killed = QDir(folder).filePath("run.vzt");
+  const QString note = TEarlierSteps::NoteName(killed);
+  if (c.openTo == TNoteOpenTo::All) {
+    ASSERT_NO_FATAL_FAILURE(RunTool("chmod", {"-R", "a+rwX", folder}));
+  } else {
+    ASSERT_EQ(chown(QFile::encodeName(note).constData(), 65534, 65534), 0);
+  }
+  QStringList aside = HiddenFilesIn(folder);
+  ASSERT_TRUE(aside.removeOne(QFileInfo(note).fileName()));
+  ASSERT_EQ(aside.size(), 4) << aside.join(' ').toStdString();
+  const std::map<std::string, std::vector<uint8_t>> before = StepFileContents(folder);
+  const std::vector<uint8_t> noteBytes = ReadBytes(note);
+
+  QString told;
+  if (c.commandLine) {
+    main.reset();
+    const TProgramRun run = RunProgram({"-r", killed}, Path("config"), WaitTimeout, {}, false, TScreen::None);
+    ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+    EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
+    told = WithoutBatchLeads(run.told, killed);
+    EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QString::fromUtf8("прекращ"))) << "it never computed: " << told.toStdString();
+  } else {
+    Restart();
+    calls.messages.clear();
+    OpenFromMenu(killed);
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    calls.messageAnswers = {QMessageBox::Yes};
+    ASSERT_NO_FATAL_FAILURE(RunToPause());
+    ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
+    told = calls.messages[1].text;
+    EXPECT_TRUE(told.contains(QString::fromUtf8("Расчет идет без записи шагов"))) << told.toStdString();
+    EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
+  }
+  EXPECT_TRUE(told.contains(note + ": ")) << told.toStdString();
+  // The first few by name, and how many.
+  for (const QString& name : aside.mid(0, 3))
+    EXPECT_TRUE(told.contains(QDir(folder).filePath(name))) << name.toStdString() << ": " << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("(всего 4)"))) << told.toStdString();
+  EXPECT_EQ(ReadBytes(note), noteBytes);
+  EXPECT_EQ(StepFileContents(folder), before);
+  QStringList hidden = HiddenFilesIn(folder);
+  ASSERT_TRUE(hidden.removeOne(QFileInfo(note).fileName())) << "the note stays";
+  EXPECT_EQ(hidden, aside);
+  if (c.openTo != TNoteOpenTo::All)
+    return;
+
+  ASSERT_NO_FATAL_FAILURE(RunTool("chmod", {"go-w", note}));
+  Restart();
+  OpenFromMenu(killed);
+  EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
+  EXPECT_TRUE(StepFileContents(folder) == earlierContents) << "the earlier series is not back whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoteNotActedOn,
+    ::testing::Values(TNotActedOnCase{"open to all, start and yes", TNoteOpenTo::All, false},
+                      TNotActedOnCase{"open to all, command line", TNoteOpenTo::All, true},
+                      TNotActedOnCase{"another user's, start and yes", TNoteOpenTo::AnotherUser, false},
+                      TNotActedOnCase{"another user's, command line", TNoteOpenTo::AnotherUser, true}),
     CaseName());
 
 struct TLeftInACopyCase {
