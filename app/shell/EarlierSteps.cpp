@@ -435,6 +435,14 @@ bool TEarlierSteps::NotePlaceFree(const QString& projectName, size_t steps, QStr
   return false;
 }
 
+bool TEarlierSteps::AsideUnderANoteNotActedOn(const QString& projectName, QString& failure) {
+  QString why;
+  if (NotePlaceFree(projectName, 0, why) || FilesAsideOf(projectName).isEmpty())
+    return false;
+  failure = why;
+  return true;
+}
+
 bool TEarlierSteps::IsTheFile(const QString& path, const TFile& file) const {
   if (file.identity == 0)
     return false;

@@ -152,6 +152,11 @@ public:
   static void DropNote(const QString& projectName);
   // The note's name beside the project.
   static QString NoteName(const QString& projectName);
+  // Whether files of the project's steps lie aside under a note this program
+  // does not act on (one that others may write, another user's): nothing
+  // would put them back once a new series took their names. failure then
+  // names the note, why it is not acted on, and the files aside.
+  static bool AsideUnderANoteNotActedOn(const QString& projectName, QString& failure);
   // The hidden name beside the file at path under which a replacement with
   // the mark keeps it aside (".run_0003.vzt.Ab12Cd" of "run_0003.vzt").
   static QString AsideName(const QString& path, const QString& mark);

@@ -504,6 +504,10 @@ private:
   // and the student told, where a file that is no step of the project stands;
   // place tells which of the step's names are free.
   bool StepPlaceIsFree(int step, TFreeStepNames& place);
+  // Whether a series may begin where no earlier step stands at its name:
+  // false, the student told, where files of earlier steps lie aside under a
+  // note the program does not act on.
+  bool NoStepsAsideUnknown();
   // Whether a batch run may replace the earlier series: false, the run told
   // which file cannot go, where one cannot.
   bool EarlierStepsReplaceable(const TEarlierSteps& earlier);

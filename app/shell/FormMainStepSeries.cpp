@@ -55,7 +55,7 @@ bool TFMain::AskForStepFiles(int firstStep) {
     return false;
   }
   if (earlier->IsEmpty())
-    return true;
+    return NoStepsAsideUnknown();
   // No question over steps that another program's project keeps.
   if (!FProjectFiles || !FProjectFiles->HoldForStepFiles(*this, StepFileName(firstStep)))
     return false;
@@ -79,6 +79,20 @@ bool TFMain::AskForStepFiles(int firstStep) {
     return false;
   FEarlierSteps = std::move(earlier);
   return true;
+}
+
+bool TFMain::NoStepsAsideUnknown() {
+  // Every earlier step may lie aside under a note that is not acted on: the
+  // new series would take their names, and they would stay hidden for good.
+  QString aside;
+  if (!TEarlierSteps::AsideUnderANoteNotActedOn(FProjectFileName, aside))
+    return true;
+  TellAboutRun(QMessageBox::Warning,
+               Text("Шаги нового расчета проекта") + " \"" + FProjectFileName + "\" " +
+                   Text("заняли бы имена отложенных файлов его прежнего расчета:") + "\n" + aside + "\n" +
+                   Text("Чтобы эти файлы не остались скрытыми навсегда,") + " " +
+                   (BatchRunSetToClose() ? Text("расчет не запускается.") : Text("расчет пойдет без записи шагов.")));
+  return false;
 }
 
 bool TFMain::EarlierStepsReplaceable(const TEarlierSteps& earlier) {

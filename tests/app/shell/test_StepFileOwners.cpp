@@ -1028,16 +1028,20 @@ struct TNotActedOnCase {
   const char* name;
   TNoteOpenTo openTo;
   bool commandLine; // "-r", else "Старт" and "Да" to the question
+  // Among the moves aside (4 files aside) or after them (every earlier file
+  // aside, none left at a step's name for a run to replace).
+  TKillAt killedAt = TKillAt::AmongTheMovesAside;
 };
 
 class NoteNotActedOn : public KillDuringReplacement, public ::testing::WithParamInterface<TNotActedOnCase> {};
 
 // A note that others could have written is not acted on: the open leaves it
 // and the files it set aside. A run over the earlier series then writes no
-// note of its own over it, which would hide those files for good: it names
-// the note and the files aside and goes without step files, a batch run
-// ending failed before it computes, every file left as it is. The user's
-// own note, kept from the others again, is acted on at the next open.
+// note of its own over it, which would hide those files for good, nor,
+// where every earlier file is aside, takes their names: it names the note
+// and the files aside and goes without step files, a batch run ending
+// failed before it computes, every file left as it is. The user's own note,
+// kept from the others again, is acted on at the next open.
 TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
   const TNotActedOnCase& c = GetParam();
   if (c.openTo == TNoteOpenTo::AnotherUser && geteuid() != 0)
@@ -1048,9 +1052,11 @@ TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
   const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
   QTemporaryDir kills;
   const QString folder = kills.filePath("killed");
-  ASSERT_NO_FATAL_FAILURE(RunKilledAt(TKillAt::AmongTheMovesAside, project, folder));
+  ASSERT_NO_FATAL_FAILURE(RunKilledAt(c.killedAt, project, folder));
   const QString killed = QDir(folder).filePath("run.vzt");
   const QString note = TEarlierSteps::NoteName(killed);
+  const bool allAside = c.killedAt == TKillAt::BeforeTheFirstStep;
+  const int asideCount = allAside ? 6 : 4;
   if (c.openTo == TNoteOpenTo::All) {
     ASSERT_NO_FATAL_FAILURE(RunTool("chmod", {"-R", "a+rwX", folder}));
   } else {
@@ -1058,7 +1064,7 @@ TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
   }
   QStringList aside = HiddenFilesIn(folder);
   ASSERT_TRUE(aside.removeOne(QFileInfo(note).fileName()));
-  ASSERT_EQ(aside.size(), 4) << aside.join(' ').toStdString();
+  ASSERT_EQ(aside.size(), asideCount) << aside.join(' ').toStdString();
   const std::map<std::string, std::vector<uint8_t>> before = StepFileContents(folder);
   const std::vector<uint8_t> noteBytes = ReadBytes(note);
 
@@ -1076,18 +1082,22 @@ TEST_P(NoteNotActedOn, IsNotWrittenOverAndIsNamedWithTheFilesAside) {
     calls.messages.clear();
     OpenFromMenu(killed);
     EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
-    calls.messageAnswers = {QMessageBox::Yes};
+    // No earlier step at its name: nothing to ask about replacing.
+    if (!allAside)
+      calls.messageAnswers = {QMessageBox::Yes};
     ASSERT_NO_FATAL_FAILURE(RunToPause());
-    ASSERT_EQ(calls.messages.size(), 2u) << Messages().toStdString();
-    told = calls.messages[1].text;
-    EXPECT_TRUE(told.contains(QString::fromUtf8("Расчет идет без записи шагов"))) << told.toStdString();
+    ASSERT_EQ(calls.messages.size(), allAside ? 1u : 2u) << Messages().toStdString();
+    told = calls.messages.back().text;
+    EXPECT_TRUE(
+        told.contains(QString::fromUtf8(allAside ? "расчет пойдет без записи шагов" : "Расчет идет без записи шагов")))
+        << told.toStdString();
     EXPECT_EQ(main->StatusText(2), QString::fromUtf8("шаги не записываются"));
   }
   EXPECT_TRUE(told.contains(note + ": ")) << told.toStdString();
   // The first few by name, and how many.
   for (const QString& name : aside.mid(0, 3))
     EXPECT_TRUE(told.contains(QDir(folder).filePath(name))) << name.toStdString() << ": " << told.toStdString();
-  EXPECT_TRUE(told.contains(QString::fromUtf8("(всего 4)"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString("(%1 %2)").arg(QString::fromUtf8("всего")).arg(asideCount))) << told.toStdString();
   EXPECT_EQ(ReadBytes(note), noteBytes);
   EXPECT_EQ(StepFileContents(folder), before);
   QStringList hidden = HiddenFilesIn(folder);
@@ -1108,7 +1118,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TNotActedOnCase{"open to all, start and yes", TNoteOpenTo::All, false},
                       TNotActedOnCase{"open to all, command line", TNoteOpenTo::All, true},
                       TNotActedOnCase{"another user's, start and yes", TNoteOpenTo::AnotherUser, false},
-                      TNotActedOnCase{"another user's, command line", TNoteOpenTo::AnotherUser, true}),
+                      TNotActedOnCase{"another user's, command line", TNoteOpenTo::AnotherUser, true},
+                      TNotActedOnCase{"every file aside, open to all, start", TNoteOpenTo::All, false,
+                                      TKillAt::BeforeTheFirstStep},
+                      TNotActedOnCase{"every file aside, open to all, command line", TNoteOpenTo::All, true,
+                                      TKillAt::BeforeTheFirstStep}),
     CaseName());
 
 struct TLeftInACopyCase {
