@@ -30,6 +30,9 @@ const THarmlessLine HarmlessLines[] = {
     // A session without a runtime folder (cron, ssh, a container): Qt makes one.
     {nullptr, "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to "},
     {nullptr, "QStandardPaths: wrong permissions on runtime directory "},
+    // Or one of another owner, as a user namespace that does not map its
+    // owner (unshare -r) sees it.
+    {nullptr, "QStandardPaths: runtime directory "},
     // A display that refused the program, on the way to the offscreen platform.
     {"qt.qpa.xcb", "could not connect to display"},
 };

@@ -626,8 +626,11 @@ QStringList SettingsFailureTest::MediumRunner(TSettingsMedium medium, bool lefto
       leftoverLock
           ? "mkdir \"$XDG_CONFIG_HOME/Orvalen\" && : > \"$XDG_CONFIG_HOME/Orvalen/Kestovar.conf.lock\" || exit 125; "
           : "";
+  // Read-only as a mount, not as a file system: the user namespace of a user
+  // who is not root may not remount the file system, but may the mount, as
+  // root may.
   const QString readOnly =
-      medium == TSettingsMedium::ReadOnly ? "mount -o remount,ro \"$XDG_CONFIG_HOME\" || exit 125; " : "";
+      medium == TSettingsMedium::ReadOnly ? "mount -o remount,bind,ro \"$XDG_CONFIG_HOME\" || exit 125; " : "";
   const QString fill =
       medium == TSettingsMedium::Full ? "head -c 1M /dev/zero > \"$XDG_CONFIG_HOME/fill\" 2>/dev/null; " : "";
   return {
