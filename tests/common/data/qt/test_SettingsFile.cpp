@@ -29,6 +29,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <dirent.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -521,11 +524,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsWriterAhead,
                                          TAheadCase{"stopped while it holds the lock", TAhead::StoppedHolding, false}),
                          CaseName());
 
+// Whether this process holds a place in the line of the lock at lockPath:
+// one of its open files is a numbered file beside the lock.
+bool StandsInTheLine(const QByteArray& lockPath) {
+  DIR* open = opendir("/proc/self/fd");
+  if (!open)
+    return false;
+  bool stands = false;
+  while (const dirent* entry = readdir(open)) {
+    char target[PATH_MAX];
+    const ssize_t size = readlinkat(dirfd(open), entry->d_name, target, sizeof target - 1);
+    if (size <= 0)
+      continue;
+    const QByteArray file(target, size);
+    const QByteArray number = file.mid(lockPath.size() + 1);
+    stands = stands || (file.startsWith(lockPath + '.') && !number.isEmpty() &&
+                        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }));
+  }
+  closedir(open);
+  return stands;
+}
+
+// While a write of this process goes on, waits for it to stand in the line
+// and reads then how many writes all have made: the others' writes from
+// there to its turn are those the line let through. Counted from before the
+// write, a writer held up on its way to the line (a busy machine) would
+// count the turns others took while it stood in no line. A write that
+// stood in the line too briefly to be seen there counts none.
+class TLineWatch {
+public:
+  explicit TLineWatch(const QString& settings)
+      : path(settings), lock(QFile::encodeName(settings) + ".lock"), watch([this] { Watch(); }) {}
+  ~TLineWatch() { Stop(); }
+  TLineWatch(const TLineWatch&) = delete;
+  TLineWatch& operator=(const TLineWatch&) = delete;
+
+  // What it saw once the write is over; -1 where the write was not seen in the line.
+  int Seen() {
+    Stop();
+    return seen;
+  }
+
+private:
+  void Stop() {
+    done = true;
+    if (watch.joinable())
+      watch.join();
+  }
+  void Watch() {
+    while (!done) {
+      if (StandsInTheLine(lock)) {
+        seen = TIniText(TSettingsFile(path).Read()).Value("Writes").text.toInt();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+
+  QString path;
+  QByteArray lock;
+  std::atomic<bool> done{false};
+  int seen = -1;
+  std::thread watch;
+};
+
 // One of the programs writing back to back: it writes until every program
 // has written rounds times, numbering every write of all in "Writes", and
-// leaves in its report the numbers its own writes took, then, for each write
-// it lost, how often the others wrote meanwhile. Ends with 0, or 1 where a
-// write failed for another reason or the time ran out.
+// leaves in its report the numbers its own writes took, each with the number
+// of writes it saw in the line before it (where it was seen there), then,
+// for each write it lost, how often the others wrote meanwhile. Ends with 0,
+// or 1 where a write failed for another reason or the time ran out.
 int WriteBackToBack(const QString& path, int writer, int writers, int rounds, const QString& report,
                     const QString& stop) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -548,13 +616,15 @@ int WriteBackToBack(const QString& path, int writer, int writers, int rounds, co
     const int before = seen.Value("Writes").text.toInt();
     try {
       int number = 0;
+      TLineWatch line(path);
       TSettingsFile(path).Update([&](TIniText& text) {
         number = text.Value("Writes").text.toInt() + 1;
         text.SetText("Writes", QString::number(number));
         text.SetText(own, QString::number(writes + 1));
       });
       ++writes;
-      taken += QByteArray::number(before) + ':' + QByteArray::number(number) + ' ';
+      const int inLine = line.Seen();
+      taken += QByteArray::number(inLine < 0 ? number - 1 : inLine) + ':' + QByteArray::number(number) + ' ';
     } catch (const ESettingsFailure& failure) {
       if (failure.Step() != ESettingsFailure::TStep::LockBusy) {
         status = 1;
@@ -628,10 +698,9 @@ TEST_F(SettingsFilePlace, WritersBackToBackTakeTurns) {
   const int writes = TIniText(TSettingsFile(path).Read()).Value("Writes").text.toInt();
   EXPECT_EQ(writerOf.size(), size_t(writes));
   EXPECT_EQ(writerOf.empty() ? 0 : writerOf.rbegin()->first, writes);
-  // While one waited, from what it last saw to its turn, how often each
-  // other wrote: once in the line, once more for a turn under way when it
-  // looked or taken while it was held up on its way to the line; never
-  // turn after turn.
+  // While one waited in the line, from what it saw there to its turn, how
+  // often each other wrote: once in the line, once more for a turn under
+  // way when it looked; never turn after turn.
   int most = 0;
   for (int writer = 0; writer < Writers; ++writer)
     for (const auto& [seen, number] : taken[writer]) {
