@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   const bool noScreen = platform.NoScreen(QGuiApplication::platformName());
   if (start.run) {
     toolkit.Settle(TToolkitMessages::TWay::Sift);
-    if (QGuiApplication::platformName() == TStartPlatform::Offscreen && !platform.SilentDisplaysLine().isEmpty())
-      TErrorOutput::Write(platform.SilentDisplaysLine());
+    if (QGuiApplication::platformName() == TStartPlatform::Offscreen && !platform.UnusableDisplaysLine().isEmpty())
+      TErrorOutput::Write(platform.UnusableDisplaysLine());
   } else {
     toolkit.Settle(TToolkitMessages::TWay::PassOn);
   }

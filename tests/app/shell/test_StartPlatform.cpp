@@ -36,7 +36,7 @@ struct TNamed {
 
 // The surroundings with the platforms' plugins and what the servers said.
 TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, TAnswer x = TAnswer::Unknown,
-                   TAnswer wayland = TAnswer::Unknown, TAnswer bus = TAnswer::Unknown) {
+                   TAnswer wayland = TAnswer::Unknown, TAnswer bus = TAnswer::Unknown, const char* xRefusal = "") {
   TSurroundings around;
   around.chosenPlatform = named.chosenPlatform;
   around.display = named.display;
@@ -47,6 +47,7 @@ TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, T
   around.xAnswer = x;
   around.waylandAnswer = wayland;
   around.busAnswer = bus;
+  around.xRefusal = QString::fromUtf8(xRefusal);
   return around;
 }
 
@@ -61,6 +62,8 @@ struct TPlatformCase {
   // platform that would wait on one.
   QStringList silent = {};
   const char* waitingChoice = "";
+  // What both lines say of an X display that refused or is none.
+  const char* said = "";
 };
 
 class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {
@@ -102,7 +105,9 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   // display that did not answer, for its OpenGL.
   platform.Ask();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), *c.asked ? QByteArray(c.asked) : c.around.chosenPlatform);
-  EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), c.around.xAnswer == TAnswer::Silent ? QByteArray("1") : QByteArray());
+  const bool xUnusable = c.around.xAnswer == TAnswer::Silent || c.around.xAnswer == TAnswer::Refuses ||
+                         c.around.xAnswer == TAnswer::Foreign;
+  EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), xUnusable ? QByteArray("1") : QByteArray());
   platform.Forget();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.around.chosenPlatform);
   EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"));
@@ -118,11 +123,13 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
             c.around.busAnswer == TAnswer::Silent ? QByteArray("disabled:") : busBefore);
 
   const QString notAnswered = QString::fromUtf8("не ответил");
-  const QString silentLine = platform.SilentDisplaysLine();
-  EXPECT_EQ(silentLine.isEmpty(), c.silent.isEmpty()) << silentLine.toStdString();
+  const QString said = QString::fromUtf8(c.said);
+  const QString unusableLine = platform.UnusableDisplaysLine();
+  EXPECT_EQ(unusableLine.isEmpty(), c.silent.isEmpty() && said.isEmpty()) << unusableLine.toStdString();
   for (const QString& display : c.silent) {
-    EXPECT_TRUE(silentLine.contains("\"" + display + "\"")) << silentLine.toStdString();
+    EXPECT_TRUE(unusableLine.contains("\"" + display + "\"")) << unusableLine.toStdString();
   }
+  EXPECT_TRUE(unusableLine.contains(said)) << unusableLine.toStdString();
   EXPECT_EQ(platform.WaitsOnSilentDisplay(), *c.waitingChoice != 0);
   if (platform.WaitsOnSilentDisplay()) {
     const QString line = platform.SilentChoiceLine();
@@ -143,6 +150,7 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
     }
   }
   EXPECT_EQ(line.contains(notAnswered), !c.silent.isEmpty()) << line.toStdString();
+  EXPECT_TRUE(line.contains(said)) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,6 +181,29 @@ INSTANTIATE_TEST_SUITE_P(
                       "offscreen",
                       true,
                       {":7"}},
+        TPlatformCase{"an X display that refuses the program",
+                      With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown, TAnswer::Unknown,
+                           "Invalid MIT-MAGIC-COOKIE-1 key"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\")"},
+        TPlatformCase{"no X server at the X display's place",
+                      With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Foreign),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\":7\" ответил не X-сервер"},
+        TPlatformCase{"an X display that refuses beside a silent Wayland display",
+                      With({{}, ":7", "wayland-1", {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Silent,
+                           TAnswer::Unknown, "No protocol specified"),
+                      "offscreen",
+                      true,
+                      {"wayland-1"},
+                      "",
+                      "No protocol specified"},
         TPlatformCase{"a silent Wayland display beside an X display that answers",
                       With({{}, ":0", "wayland-1", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Silent),
                       "xcb;offscreen",
@@ -214,6 +245,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       false,
                       {":7"}},
+        TPlatformCase{"the user's list past an X display that refuses to a silent one",
+                      With({"xcb;wayland", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Silent),
+                      "",
+                      false,
+                      {},
+                      "wayland",
+                      "\":0\" отказал программе в доступе"},
         TPlatformCase{"the user's xcb on a display that answers",
                       With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false}),
     CaseName());
