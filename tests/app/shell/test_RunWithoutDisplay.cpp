@@ -10,11 +10,14 @@
 // status and a line that says why. A display that asks for a cookie (its
 // own, or an ssh forwarding's) shows the windows of a program that brings
 // it; one that refuses the program, or is no X server, is no display, and
-// says so.
+// says so. A display that stops answering under a batch run ends it within
+// a bound, its written steps whole. Every line a batch run prints, the X
+// library's too, carries the run's lead.
 #include "support/ProjectTestSupport.h"
 #include "support/SessionServerFakes.h"
 
 #include "base/WindowKind.h"
+#include "shell/platform/DisplayWatch.h"
 #include "shell/platform/XAuthority.h"
 #include "shell/PlotWindowMakers.h"
 #include "shell/StepFiles.h"
@@ -100,8 +103,10 @@ protected:
     main->SetViewFactory(&store.Views());
   }
   // The copy, as a student names it, stopping once its calculation has set
-  // up (its first stop test), with a step file at its start.
-  void PrepareProject(const QString& project, bool closeWhenStopped) {
+  // up (its first stop test), with a step file at its start; or, for a long
+  // run, going on as its case goes, with a step file at each growth of its
+  // tree.
+  void PrepareProject(const QString& project, bool closeWhenStopped, bool longRun = false) {
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(KESTOVAR_SHELL_CASES "/project-230-windows.vzt"), project));
     ASSERT_TRUE(QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     OpenFromMenu(project);
@@ -109,10 +114,12 @@ protected:
     ASSERT_NE(view, nullptr);
     // As on a machine whose display serves OpenGL, whatever this one's does.
     view->Viewer->UseGL = true;
-    main->Model()->SetStopMode(TFModel::StopAtTime);
-    main->Model()->SetStopTime(0.0);
-    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-    main->Model()->SetSaveStageCount(100000);
+    if (!longRun) {
+      main->Model()->SetStopMode(TFModel::StopAtTime);
+      main->Model()->SetStopTime(0.0);
+      main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+      main->Model()->SetSaveStageCount(100000);
+    }
     main->SetCloseWhenStopped(closeWhenStopped ? 1 : 0);
     main->Actions().MISave->trigger();
     // Only what this machine's own display does with OpenGL may have been told.
@@ -283,6 +290,50 @@ TEST_F(ProgramRunTest, DisplayKilledUnderABatchRunLeavesAStatusAndALine) {
   EXPECT_NE(run.exitCode, 0) << run.told.toStdString();
   EXPECT_FALSE(run.told.isEmpty()) << "a failed run says why";
   ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+  // Besides the toolkit's words, the run's own, with what to do.
+  EXPECT_EQ(run.told.count(QString::fromUtf8("связь с экраном \"") + xvfb.Display() + "\""), 1)
+      << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
+}
+
+// The X server stops under a batch run set to close (as a hung server, or a
+// forwarding whose far end is gone): the run ends within the bound with
+// status 1 and a line that names the display and says what to do, and
+// every step it wrote opens.
+TEST_F(ProgramRunTest, DisplayStoppedUnderABatchRunEndsItWithinTheBound) {
+  TXvfb xvfb;
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true, true));
+  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None, {"DISPLAY=" + xvfb.Display()});
+  // A few seconds into the run, its first steps written.
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(StepFileName(project, 1)).isFile(); }, Nap));
+  xvfb.Stop();
+
+  const TProgramRun run = program.Finish(TDisplayWatch::Bound + WaitTimeout);
+  xvfb.Continue();
+  ASSERT_TRUE(run.finished) << "the run waits on its display: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
+  ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+  EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран \"") + xvfb.Display() + QString::fromUtf8("\" не отвечает")))
+      << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
+
+  const QStringList steps = QDir(dir.path()).entryList({QString::fromUtf8("опыт_1_*.vzt")}, QDir::Files, QDir::Name);
+  ASSERT_GE(steps.size(), 2) << steps.join(' ').toStdString();
+  for (const QString& step : steps) {
+    Restart();
+    calls.messages.clear();
+    OpenFromMenu(Path(step));
+    ASSERT_NE(main->Model(), nullptr) << step.toStdString();
+    EXPECT_NE(main->CalcState(), CalcNoProject) << step.toStdString();
+    // Only what this machine's own display does with OpenGL may have been told.
+    for (const auto& message : calls.messages)
+      EXPECT_EQ(message.caption, "GetLastError") << step.toStdString() << ": " << message.text.toStdString();
+  }
 }
 
 // --- on a display that asks for a cookie ------------------------------------------
@@ -368,7 +419,8 @@ enum class TUnusable {
 
 enum class TUnusableStart {
   Window,
-  BatchRun, // "-r" of a project set to close
+  BatchRun,  // "-r" of a project set to close
+  ChosenXcb, // the same with QT_QPA_PLATFORM=xcb, which Qt cannot start there
 };
 
 struct TUnusableCase {
@@ -380,7 +432,9 @@ struct TUnusableCase {
 class RunAtAnUnusableDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TUnusableCase> {};
 
 // A window start ends with status 1 and a line naming the display and what
-// it said; a batch run runs without windows and says so in one line.
+// it said; a batch run runs without windows and says so in one line; where
+// the user chose Qt's X11 platform, the run ends in Qt's way, every line of
+// it (the X library's too) with the run's lead, and the run's advice.
 TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
   const TUnusableCase& c = GetParam();
   const QString serverCookies = Path("server-cookies");
@@ -405,6 +459,8 @@ TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
   ASSERT_TRUE(sessionfakes::WriteAuthorityFile(Path("cookies"),
                                                {sessionfakes::LocalCookie(DisplayNumber(display), WrongCookie)}));
   QStringList environment = {"DISPLAY=" + display, "XAUTHORITY=" + Path("cookies")};
+  if (c.start == TUnusableStart::ChosenXcb)
+    environment << "QT_QPA_PLATFORM=xcb";
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
   ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true));
 
@@ -429,6 +485,12 @@ TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
     EXPECT_TRUE(run.told.contains(QString::fromUtf8("без окон"))) << run.told.toStdString();
     EXPECT_TRUE(QFileInfo(StepFileName(project, 0)).isFile());
     break;
+  case TUnusableStart::ChosenXcb:
+    EXPECT_FALSE(run.exitStatus == QProcess::NormalExit && run.exitCode == 0) << run.told.toStdString();
+    for (const QString& line : run.told.split('\n', Qt::SkipEmptyParts))
+      EXPECT_TRUE(line.startsWith(BatchLineLead(project).trimmed())) << line.toStdString();
+    EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
+    break;
   }
 }
 
@@ -437,6 +499,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TUnusableCase{"window start at a display that refuses", TUnusable::Refusing, TUnusableStart::Window},
         TUnusableCase{"batch run at a display that refuses", TUnusable::Refusing, TUnusableStart::BatchRun},
+        TUnusableCase{"batch run on the user's xcb at a display that refuses", TUnusable::Refusing,
+                      TUnusableStart::ChosenXcb},
         TUnusableCase{"window start at no X server", TUnusable::Foreign, TUnusableStart::Window},
         TUnusableCase{"batch run at no X server", TUnusable::Foreign, TUnusableStart::BatchRun}),
     CaseName());

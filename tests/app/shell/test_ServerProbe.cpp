@@ -4,9 +4,12 @@
 // up is absent. The places are found where the client libraries go, and the
 // first words are the ones real servers answer. An X display is asked with
 // the cookie the X library would send there, and its answer read as that
-// library reads it: accepted, refused with a reason, or no X server's.
+// library reads it: accepted, refused with a reason, or no X server's. The
+// watch of a batch run's display hears a display that answers, whatever the
+// thread that made it does, and tells one that stops or goes.
 #include "support/SessionServerFakes.h"
 
+#include "shell/platform/DisplayWatch.h"
 #include "shell/platform/ServerProbe.h"
 #include "shell/platform/SessionServers.h"
 #include "shell/platform/XAuthority.h"
@@ -613,6 +616,83 @@ INSTANTIATE_TEST_SUITE_P(
                       TRealCase{"a forwarding, asked with another", true, TWay::Forwarding, "real", TAnswer::Absent},
                       TRealCase{"a forwarding, asked with none", true, TWay::Forwarding, "", TAnswer::Absent},
                       TRealCase{"something else at the display's place", false, TWay::Foreign, "", TAnswer::Foreign}),
+    CaseName());
+
+// --- the watch of a batch run's display -----------------------------------------
+
+enum class TDisplayFate {
+  Answers, // it goes on answering
+  Stopped, // it stops answering (SIGSTOP), the connection open
+  Killed,  // it goes
+  Refuses, // it refuses the watch's connection (a cookie the watch does not have)
+};
+
+struct TWatchCase {
+  const char* name;
+  TDisplayFate fate;
+  // What the watch tells; nothing (Watched) where it is not to tell anything.
+  std::optional<TDisplayWatch::TLoss> told;
+};
+
+class DisplayWatch : public ::testing::TestWithParam<TWatchCase> {};
+
+// The watch makes its round trips on a connection of its own: the thread
+// that made it waits here throughout and serves nothing, as an interface
+// thread busy writing a large step, and the display is heard all the same.
+TEST_P(DisplayWatch, HearsTheDisplayWhateverItsMakerDoesAndTellsItsLoss) {
+  const TWatchCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString serverCookies = dir.filePath("server");
+  ASSERT_TRUE(
+      sessionfakes::WriteAuthorityFile(serverCookies, {{TXAuthority::Wild, "", "", TXAuthority::Cookie, RealCookie}}));
+  TXvfb xvfb(c.fate == TDisplayFate::Refuses ? serverCookies : QString());
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  std::atomic<int> told{-1};
+  std::atomic<int> tellings{0};
+  // Short, so that the losses are told soon: a display answers a round trip
+  // at once.
+  const std::chrono::milliseconds bound{c.fate == TDisplayFate::Answers ? 20000 : 500};
+  TDisplayWatch watch(
+      XDisplayServer(xvfb.Display().toStdString(), {}),
+      [&](TDisplayWatch::TLoss loss) {
+        told = static_cast<int>(loss);
+        ++tellings;
+      },
+      bound, std::chrono::milliseconds(20));
+  const auto answered = [&](int count) { return WaitFor([&] { return watch.Answered() >= count; }, Nap); };
+  switch (c.fate) {
+  case TDisplayFate::Answers: ASSERT_TRUE(answered(10)) << watch.Answered(); break;
+  case TDisplayFate::Stopped:
+    ASSERT_TRUE(answered(1));
+    xvfb.Stop();
+    break;
+  case TDisplayFate::Killed:
+    ASSERT_TRUE(answered(1));
+    EXPECT_FALSE(watch.Gone());
+    xvfb.Kill();
+    EXPECT_TRUE(WaitFor([&] { return watch.Gone(); }, Nap));
+    break;
+  case TDisplayFate::Refuses: EXPECT_FALSE(watch.Watching()); break;
+  }
+  if (c.told) {
+    EXPECT_TRUE(WaitFor([&] { return told >= 0; }, Nap));
+    EXPECT_EQ(told, static_cast<int>(*c.told));
+  }
+  xvfb.Continue();
+  if (!c.told) {
+    EXPECT_EQ(told, -1);
+  }
+  EXPECT_LE(tellings, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayWatch,
+    ::testing::Values(TWatchCase{"a display that answers", TDisplayFate::Answers, std::nullopt},
+                      TWatchCase{"a display that stops", TDisplayFate::Stopped, TDisplayWatch::TLoss::Silent},
+                      TWatchCase{"a display that goes", TDisplayFate::Killed, TDisplayWatch::TLoss::Gone},
+                      TWatchCase{"a display that refuses the watch", TDisplayFate::Refuses, std::nullopt}),
     CaseName());
 
 } // namespace

@@ -5,14 +5,20 @@
 // platform that would wait on a silent display ends the start. Qt's own
 // messages are held back until the start is settled.
 #include "data/qt/ErrorOutput.h"
+#include "shell/platform/ForeignLines.h"
 #include "shell/platform/StartPlatform.h"
 #include "shell/platform/ToolkitMessages.h"
 
 #include <QLoggingCategory>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "../../support/CaseName.h"
 
@@ -371,6 +377,55 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Kestovar: /дом/опыт_1.vzt: later\n"
                                     "Kestovar: /дом/опыт_1.vzt: its second line\n"},
                       TMessagesCase{"refused start", TToolkitMessages::TWay::Drop, {}, ""}),
+    CaseName());
+
+// --- what others write on a batch run's error output -------------------------
+
+struct TForeignCase {
+  const char* name;
+  // What another writes on the error output, write by write.
+  std::vector<std::string> writes;
+  // What comes out of the program.
+  const char* lines;
+};
+
+class ForeignLines : public ::testing::TestWithParam<TForeignCase> {};
+
+// Each line of another's comes out with the run's lead, a line without its
+// end too, once the program ends by an exit (as the X library's handler
+// ends it). Run in a process of its own: the error output is taken over.
+TEST_P(ForeignLines, ComeOutWithTheRunsLeadBeforeItEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TForeignCase& c = GetParam();
+  const auto catchAndExit = [&] {
+    TErrorOutput::SetLead(QString::fromUtf8("Kestovar: /дом/опыт_1.vzt: "));
+    TForeignLines::Catch();
+    TErrorOutput::Write(QString::fromUtf8("своя строка"));
+    for (const std::string& bytes : c.writes)
+      if (::write(STDERR_FILENO, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::_Exit(4);
+    std::exit(3);
+  };
+  // The child's test program may say things of its own before.
+  const std::string expected = std::string(c.lines);
+  EXPECT_EXIT(catchAndExit(), ::testing::ExitedWithCode(3),
+              ::testing::HasSubstr("Kestovar: /дом/опыт_1.vzt: своя строка\n" + expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignLines,
+    ::testing::Values(
+        TForeignCase{"whole lines",
+                     {"XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server \":5\"\r\n",
+                      "      after 211 requests (211 known processed) with 0 events remaining.\r\n"},
+                     "Kestovar: /дом/опыт_1.vzt: XIO:  fatal IO error 11 (Resource temporarily unavailable) on X "
+                     "server \":5\"\n"
+                     "Kestovar: /дом/опыт_1.vzt:       after 211 requests (211 known processed) with 0 events "
+                     "remaining.\n"},
+        TForeignCase{"a line in pieces, a blank one and one without its end",
+                     {"Authorization required, ", "but no authorization protocol specified\n\n", "libGL error: no"},
+                     "Kestovar: /дом/опыт_1.vzt: Authorization required, but no authorization protocol specified\n"
+                     "Kestovar: /дом/опыт_1.vzt: libGL error: no\n"}),
     CaseName());
 
 } // namespace
