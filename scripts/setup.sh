@@ -20,7 +20,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri
   libqhull-dev libfreetype-dev libfontconfig-dev libzip-dev
-  xvfb xauth "${FONT_PACKAGES[@]}"
+  xvfb xauth libxcb1-dev "${FONT_PACKAGES[@]}"
   clang libclang-rt-14-dev
 )
 

@@ -1,13 +1,18 @@
 #include "data/qt/ErrorOutput.h"
 #include "shell/ApplicationMain.h"
 #include "shell/StartOptions.h"
+#include "shell/platform/BatchRunDisplay.h"
+#include "shell/platform/ForeignLines.h"
+#include "shell/platform/SessionServers.h"
 #include "shell/platform/StartPlatform.h"
 #include "shell/platform/ToolkitMessages.h"
+#include "shell/platform/XAuthority.h"
 
 #include <QApplication>
 
 #include <cstdlib>
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -20,14 +25,29 @@ QString BatchProjectBeforeQt(int argc, char** argv) {
   return {};
 }
 
+// A batch run whose windows are on an X display that answered is watched:
+// the toolkit would wait on it for ever once it stops answering.
+std::unique_ptr<TBatchRunDisplay> WatchedDisplay(const TStartPlatform::TSurroundings& around,
+                                                 const TStartOptions& start) {
+  if (!start.run || QGuiApplication::platformName() != "xcb" || around.xAnswer != TServerProbe::TAnswer::Answers)
+    return nullptr;
+  return std::make_unique<TBatchRunDisplay>(XDisplayServer(around.display.toStdString(), TXAuthority::FileName()),
+                                            QString::fromLocal8Bit(around.display), start.project);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   TToolkitMessages toolkit;
   const QString batchProject = BatchProjectBeforeQt(argc, argv);
   TErrorOutput::SetLead(BatchRunLead(batchProject));
+  // What the libraries write on the error output is led as the run's own
+  // lines, from before they are loaded.
+  if (!batchProject.isEmpty())
+    TForeignLines::Catch();
   toolkit.HoldForBatchRun(!batchProject.isEmpty());
-  const TStartPlatform platform(TStartPlatform::OfProcess(argc, argv));
+  const TStartPlatform::TSurroundings around = TStartPlatform::OfProcess(argc, argv);
+  const TStartPlatform platform(around);
   if (platform.WaitsOnSilentDisplay()) {
     toolkit.Settle(TToolkitMessages::TWay::Drop);
     TErrorOutput::Write(platform.SilentChoiceLine());
@@ -35,11 +55,18 @@ int main(int argc, char** argv) {
   }
   platform.KeepOffSilentBus();
   platform.Ask();
+  // A platform that cannot start ends the program with a fatal message of
+  // the toolkit's.
+  if (!batchProject.isEmpty())
+    toolkit.AdviseOnFatal(TBatchRunDisplay::UnopenedLine(QString::fromLocal8Bit(around.display), batchProject));
   QApplication app(argc, argv);
+  toolkit.AdviseOnFatal({});
   platform.Forget();
   // Qt has taken its own options off the command line by now.
   const TStartOptions start = ParseStartOptions(app.arguments().mid(1));
   TErrorOutput::SetLead(BatchRunLead(start.run ? start.project : QString()));
+  if (!start.run)
+    TForeignLines::Release();
   if (platform.RefusesWindowStart(QGuiApplication::platformName(), start.run)) {
     toolkit.Settle(TToolkitMessages::TWay::Drop);
     TErrorOutput::Write(platform.RefusalLine());
@@ -48,11 +75,12 @@ int main(int argc, char** argv) {
   const bool noScreen = platform.NoScreen(QGuiApplication::platformName());
   if (start.run) {
     toolkit.Settle(TToolkitMessages::TWay::Sift);
-    if (QGuiApplication::platformName() == TStartPlatform::Offscreen && !platform.SilentDisplaysLine().isEmpty())
-      TErrorOutput::Write(platform.SilentDisplaysLine());
+    if (QGuiApplication::platformName() == TStartPlatform::Offscreen && !platform.UnusableDisplaysLine().isEmpty())
+      TErrorOutput::Write(platform.UnusableDisplaysLine());
   } else {
     toolkit.Settle(TToolkitMessages::TWay::PassOn);
   }
+  const std::unique_ptr<TBatchRunDisplay> watched = WatchedDisplay(around, start);
   PrepareApplication(app);
   try {
     return ApplicationMain(app, noScreen);

@@ -1,5 +1,8 @@
 #include "shell/platform/ServerProbe.h"
 
+#include "shell/platform/XAuthority.h"
+#include "shell/platform/XConnectionSetup.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -20,52 +23,22 @@ namespace {
 using TAnswer = TServerProbe::TAnswer;
 using TClock = TServerProbe::TClock;
 using TEndpoint = TServerProbe::TEndpoint;
-
-// A socket closed when it goes.
-struct TSocket {
-  explicit TSocket(int descriptor = -1) : fd(descriptor) {}
-  ~TSocket() {
-    if (fd >= 0)
-      ::close(fd);
-  }
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
-  int fd;
-};
-
-// Milliseconds left until the deadline, for poll.
-int Left(TClock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60 * 1000));
-}
-
-// Waits for the events on the socket until the deadline: the events that
-// came, 0 when none did.
-short WaitFor(int fd, short events, TClock::time_point deadline) {
-  for (;;) {
-    pollfd watched{fd, events, 0};
-    const int ready = ::poll(&watched, 1, Left(deadline));
-    if (ready > 0)
-      return watched.revents;
-    if (ready == 0 || errno != EINTR)
-      return 0;
-  }
-}
+using TReply = TServerProbe::TReply;
 
 enum class TConnect { Connected, Refused, TimedOut };
 
 // A connect that did not complete at once.
-TConnect Completed(int fd, TClock::time_point deadline) {
-  if (WaitFor(fd, POLLOUT, deadline) == 0)
+TConnect Completed(const TBoundedSocket& socket, TClock::time_point deadline) {
+  if (socket.WaitFor(POLLOUT, deadline) == 0)
     return TConnect::TimedOut;
   int error = 0;
   socklen_t size = sizeof error;
-  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+  if (::getsockopt(socket.Fd(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
     return TConnect::Refused;
   return TConnect::Connected;
 }
 
-TConnect ConnectLocal(const TEndpoint& endpoint, TClock::time_point deadline, TSocket& socket) {
+TConnect ConnectLocal(const TEndpoint& endpoint, TClock::time_point deadline, TBoundedSocket& socket) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const bool abstract = endpoint.kind == TEndpoint::TKind::Abstract;
@@ -75,16 +48,16 @@ TConnect ConnectLocal(const TEndpoint& endpoint, TClock::time_point deadline, TS
     return TConnect::Refused;
   std::memcpy(address.sun_path + (abstract ? 1 : 0), endpoint.where.data(), endpoint.where.size());
   const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + endpoint.where.size() + 1);
-  socket.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (socket.fd < 0)
+  socket.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (socket.Fd() < 0)
     return TConnect::Refused;
   for (;;) {
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), size) == 0)
+    if (::connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), size) == 0)
       return TConnect::Connected;
     if (errno == EINTR)
       continue;
     if (errno == EINPROGRESS)
-      return Completed(socket.fd, deadline);
+      return Completed(socket, deadline);
     // A server that takes no more connections (stopped, its queue full):
     // a client's blocking connect waits there.
     if (errno != EAGAIN)
@@ -136,7 +109,7 @@ TFound LookUp(const std::string& host, uint16_t port, TClock::time_point deadlin
   return result.addresses.empty() ? TFound::NotFound : TFound::Found;
 }
 
-TConnect ConnectTcp(const TEndpoint& endpoint, TClock::time_point deadline, TSocket& socket) {
+TConnect ConnectTcp(const TEndpoint& endpoint, TClock::time_point deadline, TBoundedSocket& socket) {
   TLookup found;
   switch (LookUp(endpoint.where, endpoint.port, deadline, found)) {
   case TFound::TimedOut: return TConnect::TimedOut;
@@ -146,54 +119,25 @@ TConnect ConnectTcp(const TEndpoint& endpoint, TClock::time_point deadline, TSoc
   // The client tries the host's addresses in order, waiting at each.
   for (size_t i = 0; i < found.addresses.size(); ++i) {
     const auto* address = reinterpret_cast<const sockaddr*>(&found.addresses[i]);
-    TSocket attempt(::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (attempt.fd < 0)
+    TBoundedSocket attempt(::socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (attempt.Fd() < 0)
       continue;
     TConnect result = TConnect::Refused;
-    if (::connect(attempt.fd, address, found.sizes[i]) == 0)
+    if (::connect(attempt.Fd(), address, found.sizes[i]) == 0)
       result = TConnect::Connected;
     else if (errno == EINPROGRESS || errno == EINTR)
-      result = Completed(attempt.fd, deadline);
+      result = Completed(attempt, deadline);
     if (result == TConnect::Refused)
       continue;
-    std::swap(socket.fd, attempt.fd);
+    socket = std::move(attempt);
     return result;
   }
   return TConnect::Refused;
 }
 
-TConnect Connect(const TEndpoint& endpoint, TClock::time_point deadline, TSocket& socket) {
+TConnect Connect(const TEndpoint& endpoint, TClock::time_point deadline, TBoundedSocket& socket) {
   return endpoint.kind == TEndpoint::TKind::Tcp ? ConnectTcp(endpoint, deadline, socket)
                                                 : ConnectLocal(endpoint, deadline, socket);
-}
-
-// Says the greeting and waits for the first byte of the answer.
-TAnswer Greet(int fd, const std::string& greeting, TClock::time_point deadline) {
-  for (size_t sent = 0; sent < greeting.size();) {
-    const ssize_t now = ::send(fd, greeting.data() + sent, greeting.size() - sent, MSG_NOSIGNAL);
-    if (now > 0) {
-      sent += static_cast<size_t>(now);
-      continue;
-    }
-    if (now < 0 && errno == EINTR)
-      continue;
-    if (now < 0 && errno != EAGAIN)
-      return TAnswer::Absent;
-    if (WaitFor(fd, POLLOUT, deadline) == 0)
-      return TAnswer::Silent;
-  }
-  if (WaitFor(fd, POLLIN, deadline) == 0)
-    return TAnswer::Silent;
-  char first = 0;
-  for (;;) {
-    const ssize_t got = ::recv(fd, &first, 1, 0);
-    if (got > 0)
-      return TAnswer::Answers;
-    if (got < 0 && errno == EINTR)
-      continue;
-    // Hung up without a word: the client learns so at once.
-    return TAnswer::Absent;
-  }
 }
 
 } // namespace
@@ -201,16 +145,63 @@ TAnswer Greet(int fd, const std::string& greeting, TClock::time_point deadline) 
 TServerProbe::TServerProbe(std::vector<TEndpoint> endpoints, std::string greeting)
     : known(true), endpoints(std::move(endpoints)), greeting(std::move(greeting)) {}
 
-TServerProbe::TAnswer TServerProbe::Ask(TClock::time_point deadline) const {
+TServerProbe::TServerProbe(std::vector<TEndpoint> endpoints, unsigned xDisplayNumber, std::string authorityFile)
+    : known(true), endpoints(std::move(endpoints)), xDisplay(true), xNumber(xDisplayNumber),
+      xAuthorityFile(std::move(authorityFile)) {}
+
+TServerProbe::TReply TServerProbe::Ask(TClock::time_point deadline) const {
+  TBoundedSocket connection;
+  return Open(deadline, connection);
+}
+
+TServerProbe::TReply TServerProbe::Open(TClock::time_point deadline, TBoundedSocket& connection) const {
   if (!known)
-    return TAnswer::Unknown;
+    return {TAnswer::Unknown, {}};
   for (const TEndpoint& endpoint : endpoints) {
-    TSocket socket;
+    TBoundedSocket socket;
     switch (Connect(endpoint, deadline, socket)) {
     case TConnect::Refused: continue;
-    case TConnect::TimedOut: return TAnswer::Silent;
-    case TConnect::Connected: return Greet(socket.fd, greeting, deadline);
+    case TConnect::TimedOut: return {TAnswer::Silent, {}};
+    case TConnect::Connected: break;
     }
+    const TReply reply = xDisplay ? GreetX(socket, deadline) : Greet(socket, deadline);
+    if (reply.answer == TAnswer::Answers)
+      connection = std::move(socket);
+    return reply;
   }
-  return TAnswer::Absent;
+  return {TAnswer::Absent, {}};
+}
+
+// Says the greeting and waits for the first byte of the answer.
+TServerProbe::TReply TServerProbe::Greet(const TBoundedSocket& socket, TClock::time_point deadline) const {
+  switch (socket.Send(greeting, deadline)) {
+  case TBoundedSocket::TIo::Closed: return {TAnswer::Absent, {}};
+  case TBoundedSocket::TIo::TimedOut: return {TAnswer::Silent, {}};
+  case TBoundedSocket::TIo::Done: break;
+  }
+  std::string first;
+  switch (socket.Receive(1, deadline, first)) {
+  // Hung up without a word: the client learns so at once.
+  case TBoundedSocket::TIo::Closed: return {TAnswer::Absent, {}};
+  case TBoundedSocket::TIo::TimedOut: return {TAnswer::Silent, {}};
+  case TBoundedSocket::TIo::Done: break;
+  }
+  return {TAnswer::Answers, {}};
+}
+
+// The X connection setup with the authorization the client would send to
+// the server at the other end of this very socket.
+TServerProbe::TReply TServerProbe::GreetX(const TBoundedSocket& socket, TClock::time_point deadline) const {
+  std::optional<TXAuthority::TEntry> authorization;
+  if (const std::optional<TXAuthority::TPeer> peer = TXAuthority::PeerOf(socket.Fd()))
+    authorization = TXAuthority::Choose(TXAuthority::Read(xAuthorityFile), *peer, xNumber);
+  // That one needs DES: the toolkit's library is left to send it.
+  if (authorization && authorization->name == TXAuthority::XdmAuthorization)
+    return {TAnswer::Unknown, {}};
+  switch (socket.Send(TXConnectionSetup::Request(authorization), deadline)) {
+  case TBoundedSocket::TIo::Closed: return {TAnswer::Absent, {}};
+  case TBoundedSocket::TIo::TimedOut: return {TAnswer::Silent, {}};
+  case TBoundedSocket::TIo::Done: break;
+  }
+  return TXConnectionSetup::ReadAnswer(socket, deadline);
 }

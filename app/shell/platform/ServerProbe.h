@@ -4,9 +4,14 @@
 // connects wait without end for a server that takes the connection and never
 // answers (a hung or stopped X server, a forwarding whose other end is gone)
 // and for the system's connect timeout where a host drops packets. The probe
-// goes where the toolkit's client library would go, in its order, says what
-// that library says first, and waits for the first byte of any answer: a
-// refusal of the server (no authorization) is an answer too.
+// goes where the toolkit's client library would go, in its order, and says
+// what that library says first. A Wayland compositor or a message bus
+// answers with any byte. An X display is asked with the authorization the
+// client would send (an ssh forwarding closes a connection that brings none)
+// and its answer is read as the client reads it: an acceptance, a refusal
+// with its reason, or bytes that are no X server's.
+
+#include "shell/platform/BoundedSocket.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,10 +23,18 @@ public:
   using TClock = std::chrono::steady_clock;
 
   enum class TAnswer {
-    Answers, // it answered
+    Answers, // it answered (an X server: it accepted the client)
     Absent,  // nobody is there, or it hung up at once: the toolkit fails at once as well
     Silent,  // it took the connection, or the connect, and said nothing within the bound
-    Unknown, // a server named in a way the probe does not read: left to the toolkit
+    Unknown, // a server named in a way the probe does not read, or asked in a way it cannot: left to the toolkit
+    Refuses, // an X server that refused the client, with its reason: it refuses the toolkit too
+    Foreign, // what answered at an X display's place is no X server
+  };
+
+  struct TReply {
+    TAnswer answer = TAnswer::Absent;
+    // A refusal's reason, as the server worded it.
+    std::string reason;
   };
 
   // A place where the server may listen.
@@ -39,16 +52,26 @@ public:
   // The places are tried in order until one takes the connection; the
   // greeting is what the client says first.
   TServerProbe(std::vector<TEndpoint> endpoints, std::string greeting);
+  // An X display of that number, asked with the authorization of the file
+  // (none where it is empty or has no entry for the display).
+  TServerProbe(std::vector<TEndpoint> endpoints, unsigned xDisplayNumber, std::string authorityFile);
 
   bool Known() const { return known; }
   const std::vector<TEndpoint>& Endpoints() const { return endpoints; }
-  const std::string& Greeting() const { return greeting; }
 
   // Asks the server, giving up at the deadline.
-  TAnswer Ask(TClock::time_point deadline) const;
+  TReply Ask(TClock::time_point deadline) const;
+  // The same, keeping the connection in connection where the server answers.
+  TReply Open(TClock::time_point deadline, TBoundedSocket& connection) const;
 
 private:
+  TReply Greet(const TBoundedSocket& socket, TClock::time_point deadline) const;
+  TReply GreetX(const TBoundedSocket& socket, TClock::time_point deadline) const;
+
   bool known = false;
   std::vector<TEndpoint> endpoints;
   std::string greeting;
+  bool xDisplay = false;
+  unsigned xNumber = 0;
+  std::string xAuthorityFile;
 };

@@ -15,9 +15,6 @@ namespace {
 using TEndpoint = TServerProbe::TEndpoint;
 using TKind = TEndpoint::TKind;
 
-// The X connection setup request without authorization (least significant
-// byte first, protocol 11.0): every server answers it, if only to refuse.
-const std::string XSetupRequest("l\0\x0b\0\0\0\0\0\0\0\0\0", 12);
 // D-Bus authentication opens with a zero byte; "AUTH" alone asks for the
 // server's mechanisms, which it lists in its answer.
 const std::string BusAuthRequest("\0AUTH\r\n", 7);
@@ -117,17 +114,19 @@ std::optional<TEndpoint> BusEndpoint(const std::string& address, const std::stri
 
 } // namespace
 
-TServerProbe XDisplayServer(const std::string& display) {
+TServerProbe XDisplayServer(const std::string& display, const std::string& authorityFile) {
   if (display.empty())
     return TServerProbe();
+  // A name the client library cannot read: it fails at once.
+  const auto unreadable = [&] { return TServerProbe({}, 0, authorityFile); };
   // A full path to the socket, the screen's number after it or not.
   if (display[0] == '/') {
     if (IsFile(display))
-      return TServerProbe({{TKind::Path, display}}, XSetupRequest);
+      return TServerProbe({{TKind::Path, display}}, 0, authorityFile);
     const size_t dot = display.rfind('.');
     if (dot != std::string::npos && IsFile(display.substr(0, dot)))
-      return TServerProbe({{TKind::Path, display.substr(0, dot)}}, XSetupRequest);
-    return TServerProbe({}, XSetupRequest);
+      return TServerProbe({{TKind::Path, display.substr(0, dot)}}, 0, authorityFile);
+    return unreadable();
   }
   // [protocol/]host:display[.screen]
   const size_t slash = display.rfind('/');
@@ -136,9 +135,8 @@ TServerProbe XDisplayServer(const std::string& display) {
   const size_t colon = name.rfind(':');
   const std::optional<unsigned> number =
       colon == std::string::npos ? std::nullopt : DisplayNumber(name.substr(colon + 1));
-  // A name the client library cannot read: it fails at once.
   if (!number || *number + XTcpPort > 65535)
-    return TServerProbe({}, XSetupRequest);
+    return unreadable();
   std::string host = name.substr(0, colon);
   // DECnet ("host::0") is not read here: left to the toolkit.
   if (!host.empty() && host.back() == ':')
@@ -146,10 +144,10 @@ TServerProbe XDisplayServer(const std::string& display) {
   const auto port = static_cast<uint16_t>(XTcpPort + *number);
   if (protocol != "unix" && !host.empty() && host != "unix") {
     if (!protocol.empty() && protocol != "tcp" && protocol != "inet" && protocol != "inet6")
-      return TServerProbe({}, XSetupRequest);
+      return unreadable();
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
       host = host.substr(1, host.size() - 2);
-    return TServerProbe({{TKind::Tcp, host, port}}, XSetupRequest);
+    return TServerProbe({{TKind::Tcp, host, port}}, *number, authorityFile);
   }
   // The local socket: its abstract name first (Linux servers listen there),
   // then the file, then the local TCP port where nothing names the way.
@@ -157,7 +155,7 @@ TServerProbe XDisplayServer(const std::string& display) {
   std::vector<TEndpoint> endpoints = {{TKind::Abstract, socket}, {TKind::Path, socket}};
   if (protocol.empty() && host.empty())
     endpoints.push_back({TKind::Tcp, "localhost", port});
-  return TServerProbe(std::move(endpoints), XSetupRequest);
+  return TServerProbe(std::move(endpoints), *number, authorityFile);
 }
 
 TServerProbe WaylandServer(const std::string& display, const std::string& runtimeFolder) {

@@ -9,8 +9,10 @@
 
 #include <string>
 
-// ":0", "unix:0", "host:0.1", "tcp/host:0", "[::1]:0", "/path/to/socket".
-TServerProbe XDisplayServer(const std::string& display);
+// ":0", "unix:0", "host:0.1", "tcp/host:0", "[::1]:0", "/path/to/socket";
+// asked with the display's entry in the authority file (TXAuthority::FileName),
+// none where that is empty.
+TServerProbe XDisplayServer(const std::string& display, const std::string& authorityFile);
 // "wayland-0" in the runtime folder, or a full path; empty: "wayland-0".
 TServerProbe WaylandServer(const std::string& display, const std::string& runtimeFolder);
 // "unix:path=…", "unix:abstract=…", "unix:runtime=yes", "tcp:host=…,port=…", several

@@ -4,6 +4,7 @@
 #include "shell/FormMain.h"
 #include "shell/platform/PlatformPlugins.h"
 #include "shell/platform/SessionServers.h"
+#include "shell/platform/XAuthority.h"
 
 #include <algorithm>
 #include <future>
@@ -56,17 +57,35 @@ QString NoAnswer(const QStringList& displays) {
          QString::number(TStartPlatform::AnswerBound.count()) + " " + Text("с");
 }
 
+QString Refused(const QString& display, const QString& reason) {
+  const QString refused = Said({display}, "отказал программе в доступе", "");
+  return reason.isEmpty() ? refused : refused + " (" + Text("ответ сервера:") + " \"" + reason + "\")";
+}
+
+QString NotX(const QString& display) {
+  return Text("по адресу экрана") + " \"" + display + "\" " + Text("ответил не X-сервер");
+}
+
 } // namespace
 
 TStartPlatform::TStartPlatform(const TSurroundings& around) {
   busSilent = around.busAnswer == TAnswer::Silent;
-  // The offscreen platform's OpenGL would wait on it too.
   const bool xSilent = around.xAnswer == TAnswer::Silent;
-  offscreenOffX = xSilent && qEnvironmentVariableIsEmpty(OffscreenWithoutX);
+  const QString xDisplay = QString::fromLocal8Bit(around.display);
+  if (around.xAnswer == TAnswer::Refuses) {
+    refusingDisplay = xDisplay;
+    refusal = around.xRefusal;
+  }
+  if (around.xAnswer == TAnswer::Foreign)
+    foreignDisplay = xDisplay;
+  // The offscreen platform's OpenGL would wait on it too, or be refused
+  // with a line of the X library's.
+  offscreenOffX = (xSilent || !refusingDisplay.isEmpty() || !foreignDisplay.isEmpty()) &&
+                  qEnvironmentVariableIsEmpty(OffscreenWithoutX);
   const QByteArrayList candidates = Candidates(around);
   if (!UserPlatforms(around).isEmpty()) {
     if (xSilent)
-      silentDisplays << QString::fromLocal8Bit(around.display);
+      silentDisplays << xDisplay;
     // The user's platforms stand. Only one that would wait for ever on a
     // display ends the start; one whose display is not there Qt passes over.
     for (const QByteArray& platform : candidates) {
@@ -76,9 +95,10 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
       const TAnswer answer = wayland ? around.waylandAnswer : around.xAnswer;
       if (answer == TAnswer::Silent) {
         silentChoice = QString::fromLocal8Bit(platform);
-        silentChoiceDisplay = wayland ? WaylandName(around) : QString::fromLocal8Bit(around.display);
+        silentChoiceDisplay = wayland ? WaylandName(around) : xDisplay;
       }
-      if (answer != TAnswer::Absent)
+      // Qt passes over a display that fails it at once.
+      if (answer != TAnswer::Absent && answer != TAnswer::Refuses && answer != TAnswer::Foreign)
         break;
     }
     return;
@@ -90,7 +110,7 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
   if (around.waylandAnswer == TAnswer::Silent)
     silentDisplays << WaylandName(around);
   if (xSilent)
-    silentDisplays << QString::fromLocal8Bit(around.display);
+    silentDisplays << xDisplay;
   for (const QString& silent : silentDisplays)
     if (!displays.contains(silent))
       displays << silent;
@@ -150,10 +170,10 @@ TStartPlatform::TSurroundings TStartPlatform::OfProcess(int argc, char** argv) {
     return std::async(std::launch::async, [deadline, server = std::move(server)] { return server.Ask(deadline); });
   };
   const std::string runtimeFolder = qgetenv("XDG_RUNTIME_DIR").toStdString();
-  std::future<TAnswer> x, wayland, bus;
+  std::future<TServerProbe::TReply> x, wayland, bus;
   // The offscreen platform meets the X display as well, for OpenGL.
   if (!around.display.isEmpty() && (candidates.contains("xcb") || candidates.contains(Offscreen)))
-    x = ask(XDisplayServer(around.display.toStdString()));
+    x = ask(XDisplayServer(around.display.toStdString(), TXAuthority::FileName()));
   // A socket the session handed over is Qt's to use, nobody's to ask.
   const bool waylandCandidate = std::any_of(candidates.begin(), candidates.end(), IsWayland);
   if (waylandCandidate && qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"))
@@ -161,9 +181,11 @@ TStartPlatform::TSurroundings TStartPlatform::OfProcess(int argc, char** argv) {
   // Qt meets the bus only where it shows windows.
   if (candidates.contains("xcb") || waylandCandidate)
     bus = ask(SessionBusServer(qgetenv(BusVariable).toStdString(), runtimeFolder));
-  around.xAnswer = x.valid() ? x.get() : TAnswer::Unknown;
-  around.waylandAnswer = wayland.valid() ? wayland.get() : TAnswer::Unknown;
-  around.busAnswer = bus.valid() ? bus.get() : TAnswer::Unknown;
+  const TServerProbe::TReply xReply = x.valid() ? x.get() : TServerProbe::TReply{TAnswer::Unknown, {}};
+  around.xAnswer = xReply.answer;
+  around.xRefusal = QString::fromLocal8Bit(xReply.reason.c_str());
+  around.waylandAnswer = wayland.valid() ? wayland.get().answer : TAnswer::Unknown;
+  around.busAnswer = bus.valid() ? bus.get().answer : TAnswer::Unknown;
   return around;
 }
 
@@ -205,21 +227,36 @@ bool TStartPlatform::NoScreen(const QString& platformTaken) const {
 QString TStartPlatform::RefusalLine() const {
   QStringList said;
   QStringList absent = displays;
-  for (const QString& silent : silentDisplays)
-    absent.removeAll(silent);
+  for (const QString& unusable : silentDisplays + QStringList{refusingDisplay, foreignDisplay})
+    absent.removeAll(unusable);
   if (!absent.isEmpty())
     said << Said(absent, "недоступен", "недоступны");
-  if (!silentDisplays.isEmpty())
-    said << NoAnswer(silentDisplays);
+  said << UnusableDisplays();
   const QString where =
       displays.isEmpty() ? Text("экран не задан (переменные DISPLAY и WAYLAND_DISPLAY пусты)") : said.join(", ");
-  return where + ": " + Text("окна программы показать негде.") + " " +
-         Text("Запустите программу там, где есть экран, или рассчитайте проект без окон:") + " " + TFMain::ProgramName +
-         " -r " + Text("проект.vzt");
+  // A refusal is mended where the program starts: its key.
+  const QString advice = refusingDisplay.isEmpty()
+                             ? Text("Запустите программу там, где есть экран, или рассчитайте проект без окон:")
+                             : Text("Проверьте ключ доступа к экрану (файл XAUTHORITY или ~/.Xauthority, команда "
+                                    "xauth list) или рассчитайте проект без окон:");
+  return where + ": " + Text("окна программы показать негде.") + " " + advice + " " + TFMain::ProgramName + " -r " +
+         Text("проект.vzt");
 }
 
-QString TStartPlatform::SilentDisplaysLine() const {
-  if (silentDisplays.isEmpty())
+QString TStartPlatform::UnusableDisplaysLine() const {
+  const QStringList said = UnusableDisplays();
+  if (said.isEmpty())
     return {};
-  return NoAnswer(silentDisplays) + ": " + Text("программа работает без окон.");
+  return said.join(", ") + ": " + Text("программа работает без окон.");
+}
+
+QStringList TStartPlatform::UnusableDisplays() const {
+  QStringList said;
+  if (!silentDisplays.isEmpty())
+    said << NoAnswer(silentDisplays);
+  if (!refusingDisplay.isEmpty())
+    said << Refused(refusingDisplay, refusal);
+  if (!foreignDisplay.isEmpty())
+    said << NotX(foreignDisplay);
+  return said;
 }

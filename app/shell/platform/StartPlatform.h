@@ -13,7 +13,10 @@
 // each server Qt would meet is asked within one bound. A display that does
 // not answer counts as no display; nobody's platform is asked for where its
 // plugin is missing or nobody is there; a bus that does not answer is kept
-// from Qt for the run. A display that answers changes nothing.
+// from Qt for the run. An X display that refuses the program (its
+// authorization), or where something other than an X server answers, is no
+// display either, told with what it said. A display that answers changes
+// nothing.
 
 #include "shell/platform/ServerProbe.h"
 
@@ -42,6 +45,8 @@ public:
     TAnswer xAnswer = TAnswer::Unknown;
     TAnswer waylandAnswer = TAnswer::Unknown;
     TAnswer busAnswer = TAnswer::Unknown;
+    // The X server's reason where it refused.
+    QString xRefusal;
   };
 
   // The name Qt gives its platform without a display.
@@ -83,15 +88,24 @@ public:
   // The one line that says so and what to do.
   QString RefusalLine() const;
   // What a batch run on the offscreen platform says of the displays that did
-  // not answer; empty where none was silent.
-  QString SilentDisplaysLine() const;
+  // not answer, refused it or were no displays; empty where there were none
+  // such.
+  QString UnusableDisplaysLine() const;
 
 private:
+  // What is said of each display that answered but cannot be used.
+  QStringList UnusableDisplays() const;
+
   QByteArray platforms;
   // The displays the session names, for the refusal line, and those of them
   // that took the connection and said nothing.
   QStringList displays;
   QStringList silentDisplays;
+  // The X display that refused the program, with its reason, or where
+  // something else answered.
+  QString refusingDisplay;
+  QString refusal;
+  QString foreignDisplay;
   // The user's platform and the display it would wait on.
   QString silentChoice;
   QString silentChoiceDisplay;

@@ -1,6 +1,7 @@
 #include "shell/platform/ToolkitMessages.h"
 
 #include "data/qt/ErrorOutput.h"
+#include "shell/platform/ForeignLines.h"
 
 #include <QByteArray>
 
@@ -84,6 +85,7 @@ struct TToolkitMessages::TState {
   std::mutex mutex;
   TWay way = TWay::Hold;
   bool batchRun = false;
+  QString fatalAdvice;
   std::vector<THeldMessage> held;
 };
 
@@ -115,6 +117,11 @@ void TToolkitMessages::HoldForBatchRun(bool batchRun) {
   state->batchRun = batchRun;
 }
 
+void TToolkitMessages::AdviseOnFatal(const QString& advice) {
+  const std::lock_guard<std::mutex> lock(state->mutex);
+  state->fatalAdvice = advice;
+}
+
 bool TToolkitMessages::Harmless(const char* category, const QString& text) {
   for (const THarmlessLine& line : HarmlessLines)
     if ((!line.category || (category && std::strcmp(category, line.category) == 0)) &&
@@ -129,6 +136,10 @@ void TToolkitMessages::Handle(QtMsgType type, const QMessageLogContext& context,
     PassTo(nullptr, type, context, text);
     return;
   }
+  // A fatal message ends the program: what the libraries wrote on the error
+  // output before it goes out first.
+  if (type == QtFatalMsg)
+    TForeignLines::Release();
   std::unique_lock<std::mutex> lock(now->mutex);
   const TWay way = now->way;
   if (type == QtFatalMsg) {
@@ -136,12 +147,16 @@ void TToolkitMessages::Handle(QtMsgType type, const QMessageLogContext& context,
     std::vector<TState::THeldMessage> held;
     held.swap(now->held);
     const TWay to = way == TWay::Sift || (way == TWay::Hold && now->batchRun) ? TWay::Sift : TWay::PassOn;
+    const QString advice = now->fatalAdvice;
     lock.unlock();
     now->Give(to, held, true);
-    if (to == TWay::Sift)
-      TState::Sift(type, context, text);
-    else
+    if (to != TWay::Sift) {
       now->Pass(type, context, text);
+      return;
+    }
+    TState::Sift(type, context, text);
+    if (!advice.isEmpty())
+      TErrorOutput::Write(advice);
     return;
   }
   switch (way) {

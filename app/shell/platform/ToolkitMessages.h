@@ -36,6 +36,9 @@ public:
   // Where a fatal message goes before the start is settled: a batch run's
   // lines are its own, those that end it too.
   void HoldForBatchRun(bool batchRun);
+  // What a batch run says after a fatal message of the toolkit, until it is
+  // set empty: what to do where its platform cannot start.
+  void AdviseOnFatal(const QString& advice);
 
   // Whether the message is one of the platform layer's known harmless lines.
   static bool Harmless(const char* category, const QString& text);

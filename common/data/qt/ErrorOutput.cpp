@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 
@@ -21,17 +22,42 @@ QString& ProcessLead() {
   return lead;
 }
 
+// The same lead as the bytes it is written as.
+std::string& ProcessLeadBytes() {
+  static std::string lead;
+  return lead;
+}
+
+std::atomic<int> outputTarget{STDERR_FILENO};
+
+// One write of the system for the whole message where it fits (a pipe takes
+// 4096 bytes at once, a file opened to append any size).
+void EmitLines(const char* bytes, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t written = ::write(outputTarget.load(), bytes + done, size - done);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    done += static_cast<size_t>(written);
+  }
+}
+
 } // namespace
 
 void TErrorOutput::SetLead(const QString& lead) {
+  const std::string bytes = lead.toLocal8Bit().toStdString();
   const std::lock_guard<std::mutex> lock(LeadMutex());
   ProcessLead() = lead;
+  ProcessLeadBytes() = bytes;
 }
 
 QString TErrorOutput::Lead() {
   const std::lock_guard<std::mutex> lock(LeadMutex());
   return ProcessLead();
 }
+
+void TErrorOutput::SetTarget(int fd) { outputTarget = fd; }
 
 QString TErrorOutput::Lines(const QString& lead, const QString& text) {
   QString body = text;
@@ -50,14 +76,16 @@ void TErrorOutput::Write(const QString& text) { Write(Lead(), text); }
 
 void TErrorOutput::Write(const QString& lead, const QString& text) {
   const QByteArray bytes = Lines(lead, text).toLocal8Bit();
-  // One write of the system for the whole message where it fits (a pipe takes
-  // 4096 bytes at once, a file opened to append any size).
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t written = ::write(STDERR_FILENO, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return;
-    done += written;
+  EmitLines(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void TErrorOutput::WriteLineBytes(const std::string& line) {
+  std::string bytes;
+  {
+    const std::lock_guard<std::mutex> lock(LeadMutex());
+    bytes = ProcessLeadBytes();
   }
+  bytes += line;
+  bytes += '\n';
+  EmitLines(bytes.data(), bytes.size());
 }

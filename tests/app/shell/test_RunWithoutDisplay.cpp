@@ -7,11 +7,18 @@
 // what to do. Many batch runs at once, sharing one home, each end with their
 // own status. On a display of its own (Xvfb) the same run is not held by a
 // message bus that never answers, and a display killed under it leaves a
-// status and a line that says why.
+// status and a line that says why. A display that asks for a cookie (its
+// own, or an ssh forwarding's) shows the windows of a program that brings
+// it; one that refuses the program, or is no X server, is no display, and
+// says so. A display that stops answering under a batch run ends it within
+// a bound, its written steps whole. Every line a batch run prints, the X
+// library's too, carries the run's lead.
 #include "support/ProjectTestSupport.h"
 #include "support/SessionServerFakes.h"
 
 #include "base/WindowKind.h"
+#include "shell/platform/DisplayWatch.h"
+#include "shell/platform/XAuthority.h"
 #include "shell/PlotWindowMakers.h"
 #include "shell/StepFiles.h"
 #include "shell/ViewMakers.h"
@@ -38,6 +45,16 @@ using namespace projecttest;
 
 using sessionfakes::TSilentServer;
 using sessionfakes::TXvfb;
+using TEntry = TXAuthority::TEntry;
+
+// The cookie of the tests' displays, and one that is not.
+const std::string DisplayCookie("\x5e\x17\x42\x09\xa1\x33\x7c\x00\x10\xfe\x81\x2d\x64\x58\x19\xc0", 16);
+const std::string WrongCookie(16, '\x77');
+// An ssh forwarding's own.
+const std::string ForwardingCookie(16, '\x3c');
+
+// The display's number in its name ("localhost:4401.0": "4401").
+std::string DisplayNumber(const QString& display) { return display.section(':', 1).section('.', 0, 0).toStdString(); }
 
 // What Qt's platform layer and its folders say, which is none of the
 // program's business on its error output.
@@ -86,8 +103,10 @@ protected:
     main->SetViewFactory(&store.Views());
   }
   // The copy, as a student names it, stopping once its calculation has set
-  // up (its first stop test), with a step file at its start.
-  void PrepareProject(const QString& project, bool closeWhenStopped) {
+  // up (its first stop test), with a step file at its start; or, for a long
+  // run, going on as its case goes, with a step file at each growth of its
+  // tree.
+  void PrepareProject(const QString& project, bool closeWhenStopped, bool longRun = false) {
     ASSERT_TRUE(QFile::copy(QString::fromUtf8(KESTOVAR_SHELL_CASES "/project-230-windows.vzt"), project));
     ASSERT_TRUE(QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     OpenFromMenu(project);
@@ -95,10 +114,12 @@ protected:
     ASSERT_NE(view, nullptr);
     // As on a machine whose display serves OpenGL, whatever this one's does.
     view->Viewer->UseGL = true;
-    main->Model()->SetStopMode(TFModel::StopAtTime);
-    main->Model()->SetStopTime(0.0);
-    main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
-    main->Model()->SetSaveStageCount(100000);
+    if (!longRun) {
+      main->Model()->SetStopMode(TFModel::StopAtTime);
+      main->Model()->SetStopTime(0.0);
+      main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
+      main->Model()->SetSaveStageCount(100000);
+    }
     main->SetCloseWhenStopped(closeWhenStopped ? 1 : 0);
     main->Actions().MISave->trigger();
     // Only what this machine's own display does with OpenGL may have been told.
@@ -269,7 +290,220 @@ TEST_F(ProgramRunTest, DisplayKilledUnderABatchRunLeavesAStatusAndALine) {
   EXPECT_NE(run.exitCode, 0) << run.told.toStdString();
   EXPECT_FALSE(run.told.isEmpty()) << "a failed run says why";
   ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+  // Besides the toolkit's words, the run's own, with what to do.
+  EXPECT_EQ(run.told.count(QString::fromUtf8("связь с экраном \"") + xvfb.Display() + "\""), 1)
+      << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
 }
+
+// The X server stops under a batch run set to close (as a hung server, or a
+// forwarding whose far end is gone): the run ends within the bound with
+// status 1 and a line that names the display and says what to do, and
+// every step it wrote opens.
+TEST_F(ProgramRunTest, DisplayStoppedUnderABatchRunEndsItWithinTheBound) {
+  TXvfb xvfb;
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true, true));
+  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None, {"DISPLAY=" + xvfb.Display()});
+  // A few seconds into the run, its first steps written.
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(StepFileName(project, 1)).isFile(); }, Nap));
+  xvfb.Stop();
+
+  const TProgramRun run = program.Finish(TDisplayWatch::Bound + WaitTimeout);
+  xvfb.Continue();
+  ASSERT_TRUE(run.finished) << "the run waits on its display: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
+  ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+  EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран \"") + xvfb.Display() + QString::fromUtf8("\" не отвечает")))
+      << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
+
+  const QStringList steps = QDir(dir.path()).entryList({QString::fromUtf8("опыт_1_*.vzt")}, QDir::Files, QDir::Name);
+  ASSERT_GE(steps.size(), 2) << steps.join(' ').toStdString();
+  for (const QString& step : steps) {
+    Restart();
+    calls.messages.clear();
+    OpenFromMenu(Path(step));
+    ASSERT_NE(main->Model(), nullptr) << step.toStdString();
+    EXPECT_NE(main->CalcState(), CalcNoProject) << step.toStdString();
+    // Only what this machine's own display does with OpenGL may have been told.
+    for (const auto& message : calls.messages)
+      EXPECT_EQ(message.caption, "GetLastError") << step.toStdString() << ": " << message.text.toStdString();
+  }
+}
+
+// --- on a display that asks for a cookie ------------------------------------------
+
+// Where the program finds the display's cookie.
+enum class TCookieWay {
+  Forwarding, // "localhost:<n>.0" of a forwarding as ssh's, its own cookie in XAUTHORITY's file
+  Authority,  // the server's own display, its cookie in XAUTHORITY's file
+  Home,       // the same in ~/.Xauthority, XAUTHORITY unset
+};
+
+struct TCookieCase {
+  const char* name;
+  TCookieWay way;
+  bool batchRun; // "-r" of a project not set to close, else a window start
+};
+
+class RunOnAnAuthorizedDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TCookieCase> {};
+
+// The program shows its main window there and stays up (until the test ends
+// it): a start that took the display for none would show nothing there, end
+// a window start at once and close a batch run at its stop.
+TEST_P(RunOnAnAuthorizedDisplay, ShowsItsWindowThereAndStaysOpen) {
+  const TCookieCase& c = GetParam();
+  const QString serverCookies = Path("server-cookies");
+  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(serverCookies,
+                                               {{TXAuthority::Wild, "", "", TXAuthority::Cookie, DisplayCookie}}));
+  TXvfb xvfb(serverCookies, c.way == TCookieWay::Forwarding);
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  std::unique_ptr<sessionfakes::TX11Forwarding> forwarding;
+  QString display = xvfb.Display();
+  std::string cookie = DisplayCookie;
+  if (c.way == TCookieWay::Forwarding) {
+    forwarding = std::make_unique<sessionfakes::TX11Forwarding>(xvfb, ForwardingCookie, DisplayCookie);
+    ASSERT_TRUE(forwarding->Listening());
+    display = forwarding->Display();
+    cookie = ForwardingCookie;
+  }
+  QStringList environment = {"DISPLAY=" + display};
+  QString cookies = Path("cookies");
+  if (c.way == TCookieWay::Home) {
+    ASSERT_TRUE(QDir().mkpath(Path("home")));
+    cookies = Path("home/.Xauthority");
+    environment << "HOME=" + Path("home") << "XAUTHORITY";
+  } else {
+    environment << "XAUTHORITY=" + cookies;
+  }
+  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(cookies, {sessionfakes::LocalCookie(DisplayNumber(display), cookie)}));
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
+
+  TProgramProcess program(c.batchRun ? QStringList{"-r", project} : QStringList{project}, Path("config"), {}, false,
+                          TScreen::None, environment);
+  // Asked now and then: each look is a client of the display's.
+  const auto shown = [&] {
+    return sessionfakes::ShowsWindowOf(xvfb.Display(), DisplayCookie, program.ProcessId()) &&
+           (!c.batchRun || QFileInfo(StepFileName(project, 0)).isFile());
+  };
+  EXPECT_TRUE(WaitFor(shown, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }));
+  EXPECT_TRUE(program.Running());
+  const TProgramRun run = program.Finish(std::chrono::milliseconds(0));
+  EXPECT_FALSE(run.finished) << "it ended: " << run.told.toStdString();
+  EXPECT_FALSE(run.told.contains(QString::fromUtf8("экран"))) << run.told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunOnAnAuthorizedDisplay,
+    ::testing::Values(TCookieCase{"window start through an ssh forwarding", TCookieWay::Forwarding, false},
+                      TCookieCase{"batch run through an ssh forwarding", TCookieWay::Forwarding, true},
+                      TCookieCase{"window start with XAUTHORITY", TCookieWay::Authority, false},
+                      TCookieCase{"batch run with XAUTHORITY", TCookieWay::Authority, true},
+                      TCookieCase{"window start with the home's cookies", TCookieWay::Home, false},
+                      TCookieCase{"batch run with the home's cookies", TCookieWay::Home, true}),
+    CaseName());
+
+// --- at a display that cannot be used --------------------------------------------
+
+enum class TUnusable {
+  Refusing, // an X server that refuses the program's cookie
+  Foreign,  // something other than an X server at the display's place
+};
+
+enum class TUnusableStart {
+  Window,
+  BatchRun,  // "-r" of a project set to close
+  ChosenXcb, // the same with QT_QPA_PLATFORM=xcb, which Qt cannot start there
+};
+
+struct TUnusableCase {
+  const char* name;
+  TUnusable display;
+  TUnusableStart start;
+};
+
+class RunAtAnUnusableDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TUnusableCase> {};
+
+// A window start ends with status 1 and a line naming the display and what
+// it said; a batch run runs without windows and says so in one line; where
+// the user chose Qt's X11 platform, the run ends in Qt's way, every line of
+// it (the X library's too) with the run's lead, and the run's advice.
+TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
+  const TUnusableCase& c = GetParam();
+  const QString serverCookies = Path("server-cookies");
+  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(serverCookies,
+                                               {{TXAuthority::Wild, "", "", TXAuthority::Cookie, DisplayCookie}}));
+  std::unique_ptr<TXvfb> xvfb;
+  std::unique_ptr<sessionfakes::TForeignServer> foreign;
+  QString display;
+  QString said;
+  if (c.display == TUnusable::Refusing) {
+    xvfb = std::make_unique<TXvfb>(serverCookies);
+    if (xvfb->Display().isEmpty())
+      GTEST_SKIP() << xvfb->WhyNot().toStdString();
+    display = xvfb->Display();
+    said = "Invalid MIT-MAGIC-COOKIE-1 key";
+  } else {
+    foreign = std::make_unique<sessionfakes::TForeignServer>();
+    ASSERT_TRUE(foreign->Listening());
+    display = foreign->Display();
+    said = QString::fromUtf8("\"") + display + QString::fromUtf8("\" ответил не X-сервер");
+  }
+  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(Path("cookies"),
+                                               {sessionfakes::LocalCookie(DisplayNumber(display), WrongCookie)}));
+  QStringList environment = {"DISPLAY=" + display, "XAUTHORITY=" + Path("cookies")};
+  if (c.start == TUnusableStart::ChosenXcb)
+    environment << "QT_QPA_PLATFORM=xcb";
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true));
+
+  const TProgramRun run =
+      RunProgram(c.start == TUnusableStart::Window ? QStringList{project} : QStringList{"-r", project}, Path("config"),
+                 WaitTimeout, {}, false, TScreen::None, environment);
+  ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains("\"" + display + "\"")) << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(said)) << run.told.toStdString();
+  switch (c.start) {
+  case TUnusableStart::Window:
+    EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told);
+    EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
+    EXPECT_TRUE(run.told.contains(" -r ")) << "a run without windows is offered: " << run.told.toStdString();
+    break;
+  case TUnusableStart::BatchRun:
+    EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.told.toStdString();
+    ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+    EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
+    EXPECT_TRUE(run.told.contains(QString::fromUtf8("без окон"))) << run.told.toStdString();
+    EXPECT_TRUE(QFileInfo(StepFileName(project, 0)).isFile());
+    break;
+  case TUnusableStart::ChosenXcb:
+    EXPECT_FALSE(run.exitStatus == QProcess::NormalExit && run.exitCode == 0) << run.told.toStdString();
+    for (const QString& line : run.told.split('\n', Qt::SkipEmptyParts))
+      EXPECT_TRUE(line.startsWith(BatchLineLead(project).trimmed())) << line.toStdString();
+    EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
+    break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunAtAnUnusableDisplay,
+    ::testing::Values(
+        TUnusableCase{"window start at a display that refuses", TUnusable::Refusing, TUnusableStart::Window},
+        TUnusableCase{"batch run at a display that refuses", TUnusable::Refusing, TUnusableStart::BatchRun},
+        TUnusableCase{"batch run on the user's xcb at a display that refuses", TUnusable::Refusing,
+                      TUnusableStart::ChosenXcb},
+        TUnusableCase{"window start at no X server", TUnusable::Foreign, TUnusableStart::Window},
+        TUnusableCase{"batch run at no X server", TUnusable::Foreign, TUnusableStart::BatchRun}),
+    CaseName());
 
 // --- many at once ------------------------------------------------------------------
 

@@ -5,14 +5,20 @@
 // platform that would wait on a silent display ends the start. Qt's own
 // messages are held back until the start is settled.
 #include "data/qt/ErrorOutput.h"
+#include "shell/platform/ForeignLines.h"
 #include "shell/platform/StartPlatform.h"
 #include "shell/platform/ToolkitMessages.h"
 
 #include <QLoggingCategory>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "../../support/CaseName.h"
 
@@ -36,7 +42,7 @@ struct TNamed {
 
 // The surroundings with the platforms' plugins and what the servers said.
 TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, TAnswer x = TAnswer::Unknown,
-                   TAnswer wayland = TAnswer::Unknown, TAnswer bus = TAnswer::Unknown) {
+                   TAnswer wayland = TAnswer::Unknown, TAnswer bus = TAnswer::Unknown, const char* xRefusal = "") {
   TSurroundings around;
   around.chosenPlatform = named.chosenPlatform;
   around.display = named.display;
@@ -47,6 +53,7 @@ TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, T
   around.xAnswer = x;
   around.waylandAnswer = wayland;
   around.busAnswer = bus;
+  around.xRefusal = QString::fromUtf8(xRefusal);
   return around;
 }
 
@@ -61,6 +68,8 @@ struct TPlatformCase {
   // platform that would wait on one.
   QStringList silent = {};
   const char* waitingChoice = "";
+  // What both lines say of an X display that refused or is none.
+  const char* said = "";
 };
 
 class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {
@@ -102,7 +111,9 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   // display that did not answer, for its OpenGL.
   platform.Ask();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), *c.asked ? QByteArray(c.asked) : c.around.chosenPlatform);
-  EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), c.around.xAnswer == TAnswer::Silent ? QByteArray("1") : QByteArray());
+  const bool xUnusable = c.around.xAnswer == TAnswer::Silent || c.around.xAnswer == TAnswer::Refuses ||
+                         c.around.xAnswer == TAnswer::Foreign;
+  EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), xUnusable ? QByteArray("1") : QByteArray());
   platform.Forget();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.around.chosenPlatform);
   EXPECT_TRUE(qEnvironmentVariableIsEmpty("QT_QPA_OFFSCREEN_NO_GLX"));
@@ -118,11 +129,13 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
             c.around.busAnswer == TAnswer::Silent ? QByteArray("disabled:") : busBefore);
 
   const QString notAnswered = QString::fromUtf8("не ответил");
-  const QString silentLine = platform.SilentDisplaysLine();
-  EXPECT_EQ(silentLine.isEmpty(), c.silent.isEmpty()) << silentLine.toStdString();
+  const QString said = QString::fromUtf8(c.said);
+  const QString unusableLine = platform.UnusableDisplaysLine();
+  EXPECT_EQ(unusableLine.isEmpty(), c.silent.isEmpty() && said.isEmpty()) << unusableLine.toStdString();
   for (const QString& display : c.silent) {
-    EXPECT_TRUE(silentLine.contains("\"" + display + "\"")) << silentLine.toStdString();
+    EXPECT_TRUE(unusableLine.contains("\"" + display + "\"")) << unusableLine.toStdString();
   }
+  EXPECT_TRUE(unusableLine.contains(said)) << unusableLine.toStdString();
   EXPECT_EQ(platform.WaitsOnSilentDisplay(), *c.waitingChoice != 0);
   if (platform.WaitsOnSilentDisplay()) {
     const QString line = platform.SilentChoiceLine();
@@ -143,6 +156,7 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
     }
   }
   EXPECT_EQ(line.contains(notAnswered), !c.silent.isEmpty()) << line.toStdString();
+  EXPECT_TRUE(line.contains(said)) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,6 +187,29 @@ INSTANTIATE_TEST_SUITE_P(
                       "offscreen",
                       true,
                       {":7"}},
+        TPlatformCase{"an X display that refuses the program",
+                      With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown, TAnswer::Unknown,
+                           "Invalid MIT-MAGIC-COOKIE-1 key"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\")"},
+        TPlatformCase{"no X server at the X display's place",
+                      With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Foreign),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\":7\" ответил не X-сервер"},
+        TPlatformCase{"an X display that refuses beside a silent Wayland display",
+                      With({{}, ":7", "wayland-1", {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Silent,
+                           TAnswer::Unknown, "No protocol specified"),
+                      "offscreen",
+                      true,
+                      {"wayland-1"},
+                      "",
+                      "No protocol specified"},
         TPlatformCase{"a silent Wayland display beside an X display that answers",
                       With({{}, ":0", "wayland-1", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Silent),
                       "xcb;offscreen",
@@ -214,6 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "",
                       false,
                       {":7"}},
+        TPlatformCase{"the user's list past an X display that refuses to a silent one",
+                      With({"xcb;wayland", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Silent),
+                      "",
+                      false,
+                      {},
+                      "wayland",
+                      "\":0\" отказал программе в доступе"},
         TPlatformCase{"the user's xcb on a display that answers",
                       With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false}),
     CaseName());
@@ -333,6 +377,55 @@ INSTANTIATE_TEST_SUITE_P(
                                     "Kestovar: /дом/опыт_1.vzt: later\n"
                                     "Kestovar: /дом/опыт_1.vzt: its second line\n"},
                       TMessagesCase{"refused start", TToolkitMessages::TWay::Drop, {}, ""}),
+    CaseName());
+
+// --- what others write on a batch run's error output -------------------------
+
+struct TForeignCase {
+  const char* name;
+  // What another writes on the error output, write by write.
+  std::vector<std::string> writes;
+  // What comes out of the program.
+  const char* lines;
+};
+
+class ForeignLines : public ::testing::TestWithParam<TForeignCase> {};
+
+// Each line of another's comes out with the run's lead, a line without its
+// end too, once the program ends by an exit (as the X library's handler
+// ends it). Run in a process of its own: the error output is taken over.
+TEST_P(ForeignLines, ComeOutWithTheRunsLeadBeforeItEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const TForeignCase& c = GetParam();
+  const auto catchAndExit = [&] {
+    TErrorOutput::SetLead(QString::fromUtf8("Kestovar: /дом/опыт_1.vzt: "));
+    TForeignLines::Catch();
+    TErrorOutput::Write(QString::fromUtf8("своя строка"));
+    for (const std::string& bytes : c.writes)
+      if (::write(STDERR_FILENO, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+        std::_Exit(4);
+    std::exit(3);
+  };
+  // The child's test program may say things of its own before.
+  const std::string expected = std::string(c.lines);
+  EXPECT_EXIT(catchAndExit(), ::testing::ExitedWithCode(3),
+              ::testing::HasSubstr("Kestovar: /дом/опыт_1.vzt: своя строка\n" + expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForeignLines,
+    ::testing::Values(
+        TForeignCase{"whole lines",
+                     {"XIO:  fatal IO error 11 (Resource temporarily unavailable) on X server \":5\"\r\n",
+                      "      after 211 requests (211 known processed) with 0 events remaining.\r\n"},
+                     "Kestovar: /дом/опыт_1.vzt: XIO:  fatal IO error 11 (Resource temporarily unavailable) on X "
+                     "server \":5\"\n"
+                     "Kestovar: /дом/опыт_1.vzt:       after 211 requests (211 known processed) with 0 events "
+                     "remaining.\n"},
+        TForeignCase{"a line in pieces, a blank one and one without its end",
+                     {"Authorization required, ", "but no authorization protocol specified\n\n", "libGL error: no"},
+                     "Kestovar: /дом/опыт_1.vzt: Authorization required, but no authorization protocol specified\n"
+                     "Kestovar: /дом/опыт_1.vzt: libGL error: no\n"}),
     CaseName());
 
 } // namespace

@@ -429,7 +429,7 @@ inline QString UnansweredDisplay() {
 // on the screen given, with settings of its own under settings (its home
 // too, where settingsAsHome). A runner, where one is given, is the whole
 // command that starts the program (AsAnotherUser). The environment's
-// "NAME=value" entries come last.
+// "NAME=value" entries come last; a "NAME" alone takes that variable away.
 class TProgramProcess {
 public:
   TProgramProcess(const QStringList& arguments, const QString& settings, const QStringList& runner = {},
@@ -447,8 +447,12 @@ public:
     environment.insert("XDG_CONFIG_HOME", settings);
     if (settingsAsHome)
       environment.insert("HOME", settings);
-    for (const QString& entry : environmentSet)
-      environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    for (const QString& entry : environmentSet) {
+      if (entry.contains('='))
+        environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+      else
+        environment.remove(entry);
+    }
     program.setProcessEnvironment(environment);
     if (runner.isEmpty())
       program.start(KESTOVAR_PROGRAM_PATH, arguments);
@@ -461,6 +465,8 @@ public:
 
   // 0 where it did not start.
   pid_t ProcessId() const { return static_cast<pid_t>(program.processId()); }
+  // Whether it has not ended by now.
+  bool Running() { return program.state() != QProcess::NotRunning && !program.waitForFinished(0); }
 
   // How it ended; a program still running after wait is killed: finished says so.
   TProgramRun Finish(std::chrono::milliseconds wait = WaitTimeout) {
