@@ -86,6 +86,23 @@ void ReadForeignLines(TCaughtOutput* caught) {
   }
 }
 
+// Writes out what came so far and, where asked, gives the error output back.
+void WriteOutCaught(bool giveBack) {
+  TCaughtOutput* const caught = caughtOutput.load();
+  if (!caught)
+    return;
+  const std::lock_guard<std::mutex> lock(caught->mutex);
+  if (caught->released)
+    return;
+  caught->ReadAvailable();
+  caught->WritePending();
+  if (!giveBack)
+    return;
+  caught->released = true;
+  ::dup2(caught->realOutput, STDERR_FILENO);
+  TErrorOutput::SetTarget(STDERR_FILENO);
+}
+
 } // namespace
 
 void TForeignLines::Catch() {
@@ -123,27 +140,6 @@ void TForeignLines::Catch() {
   std::atexit(&TForeignLines::Release);
 }
 
-void TForeignLines::Drain() {
-  TCaughtOutput* const caught = caughtOutput.load();
-  if (!caught)
-    return;
-  const std::lock_guard<std::mutex> lock(caught->mutex);
-  if (caught->released)
-    return;
-  caught->ReadAvailable();
-  caught->WritePending();
-}
+void TForeignLines::Drain() { WriteOutCaught(false); }
 
-void TForeignLines::Release() {
-  TCaughtOutput* const caught = caughtOutput.load();
-  if (!caught)
-    return;
-  const std::lock_guard<std::mutex> lock(caught->mutex);
-  if (caught->released)
-    return;
-  caught->ReadAvailable();
-  caught->WritePending();
-  caught->released = true;
-  ::dup2(caught->realOutput, STDERR_FILENO);
-  TErrorOutput::SetTarget(STDERR_FILENO);
-}
+void TForeignLines::Release() { WriteOutCaught(true); }
