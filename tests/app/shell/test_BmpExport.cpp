@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "../../support/CaseName.h"
+#include "../../support/EnvironmentVariable.h"
 #include "../../support/SmallMedium.h"
 #include "../../support/UnwritableSettings.h"
 
@@ -399,8 +400,7 @@ TEST_F(BmpExportTest, WithoutACopyAProjectWithoutItsFileIsNotExported) {
   AddPictureView();
   const QString lastOpened = main->LastOpenedPath();
   ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
-  const QByteArray tempBefore = qgetenv("TMPDIR");
-  qputenv("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
+  const TEnvironmentVariable temp("TMPDIR", QFile::encodeName(dir.filePath("tmp")));
   // The steps changed the project: "Нет" to the save question, which comes
   // alone (no save was asked before it).
   calls.messageAnswers = {QMessageBox::No};
@@ -408,7 +408,6 @@ TEST_F(BmpExportTest, WithoutACopyAProjectWithoutItsFileIsNotExported) {
     TCommitCallsScope full(FullMediumUnder(dir.filePath("tmp")));
     Export(QString("0"));
   }
-  qputenv("TMPDIR", tempBefore);
   ASSERT_EQ(calls.messages.size(), 2u);
   EXPECT_EQ(calls.messages[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   const QString told = calls.messages[1].text;

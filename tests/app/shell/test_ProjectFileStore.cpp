@@ -31,6 +31,7 @@
 
 #include "../../support/AllocationMeter.h"
 #include "../../support/CaseName.h"
+#include "../../support/EnvironmentVariable.h"
 #include "../../support/ImmutableFile.h"
 #include "../../support/LzhBomb.h"
 
@@ -259,8 +260,7 @@ TEST_F(ProjectFileTest, StorageModesWriteFilesTheReaderTakes) {
   std::vector<uint8_t> plainBody;
   // Temporary images have no name, so a killed program leaves none behind.
   QTemporaryDir temps;
-  const QByteArray savedTemp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", temps.path().toUtf8());
+  const TEnvironmentVariable temp("TMPDIR", QFile::encodeName(temps.path()));
   const auto tempsLeft = [&] { return QDir(temps.path()).entryList(QDir::Files | QDir::Hidden); };
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
@@ -283,9 +283,6 @@ TEST_F(ProjectFileTest, StorageModesWriteFilesTheReaderTakes) {
       EXPECT_EQ(tempsLeft(), QStringList());
     }
   }
-  qputenv("TMPDIR", savedTemp);
-  if (savedTemp.isEmpty())
-    qunsetenv("TMPDIR");
 }
 
 TEST_F(ProjectFileTest, WindowsOfKindsNotRecreatedAreSkippedAndTheRestLoad) {

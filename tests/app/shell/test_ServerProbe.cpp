@@ -40,6 +40,7 @@
 #include <unistd.h>
 
 #include "../../support/CaseName.h"
+#include "../../support/EnvironmentVariable.h"
 
 namespace serverprobe {
 namespace {
@@ -376,31 +377,11 @@ INSTANTIATE_TEST_SUITE_P(
         TChoiceCase{"a kind the client does not send", TPeer::Socket, {HostsSunDes}, -1}),
     CaseName());
 
-class EnvironmentScope {
-public:
-  EnvironmentScope() : authority(qgetenv("XAUTHORITY")), home(qgetenv("HOME")) {}
-  ~EnvironmentScope() {
-    Restore("XAUTHORITY", authority);
-    Restore("HOME", home);
-  }
-  EnvironmentScope(const EnvironmentScope&) = delete;
-  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-  static void Restore(const char* name, const QByteArray& value) {
-    if (value.isNull())
-      qunsetenv(name);
-    else
-      qputenv(name, value);
-  }
-
-private:
-  QByteArray authority;
-  QByteArray home;
-};
-
 // The file is XAUTHORITY's, even empty, else the home's; its entries are
 // read up to one cut short, and nothing else at its name is waited on.
 TEST(XAuthorityFile, IsTheClientLibrarysAndNeverWaitedOn) {
-  const EnvironmentScope environment;
+  const TEnvironmentVariable authority("XAUTHORITY");
+  const TEnvironmentVariable home("HOME");
   struct TNaming {
     const char* authority; // null: unset
     const char* home;
@@ -408,8 +389,8 @@ TEST(XAuthorityFile, IsTheClientLibrarysAndNeverWaitedOn) {
   };
   for (const TNaming& naming : {TNaming{"/tmp/x.auth", "/home/s", "/tmp/x.auth"}, TNaming{"", "/home/s", ""},
                                 TNaming{nullptr, "/home/s", "/home/s/.Xauthority"}, TNaming{nullptr, nullptr, ""}}) {
-    EnvironmentScope::Restore("XAUTHORITY", naming.authority ? QByteArray(naming.authority) : QByteArray());
-    EnvironmentScope::Restore("HOME", naming.home ? QByteArray(naming.home) : QByteArray());
+    authority.Set(naming.authority ? QByteArray(naming.authority) : QByteArray());
+    home.Set(naming.home ? QByteArray(naming.home) : QByteArray());
     EXPECT_EQ(TXAuthority::FileName(), naming.file) << (naming.authority ? naming.authority : "unset");
   }
 

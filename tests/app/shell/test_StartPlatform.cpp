@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "../../support/CaseName.h"
+#include "../../support/EnvironmentVariable.h"
 
 namespace startplatform {
 namespace {
@@ -74,35 +75,16 @@ struct TPlatformCase {
 
 class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {
 protected:
-  void SetUp() override {
-    userSet = qgetenv("QT_QPA_PLATFORM");
-    busSet = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    noGlxSet = qgetenv("QT_QPA_OFFSCREEN_NO_GLX");
-    qunsetenv("QT_QPA_OFFSCREEN_NO_GLX");
-  }
-  void TearDown() override {
-    Restore("QT_QPA_PLATFORM", userSet);
-    Restore("DBUS_SESSION_BUS_ADDRESS", busSet);
-    Restore("QT_QPA_OFFSCREEN_NO_GLX", noGlxSet);
-  }
-  static void Restore(const char* name, const QByteArray& value) {
-    if (value.isNull())
-      qunsetenv(name);
-    else
-      qputenv(name, value);
-  }
+  void SetUp() override { noGlx.Set(QByteArray()); }
 
-  QByteArray userSet;
-  QByteArray busSet;
-  QByteArray noGlxSet;
+  TEnvironmentVariable user{"QT_QPA_PLATFORM"};
+  TEnvironmentVariable bus{"DBUS_SESSION_BUS_ADDRESS"};
+  TEnvironmentVariable noGlx{"QT_QPA_OFFSCREEN_NO_GLX"};
 };
 
 TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   const TPlatformCase& c = GetParam();
-  if (c.around.chosenPlatform.isEmpty())
-    qunsetenv("QT_QPA_PLATFORM");
-  else
-    qputenv("QT_QPA_PLATFORM", c.around.chosenPlatform);
+  user.Set(c.around.chosenPlatform.isEmpty() ? QByteArray() : c.around.chosenPlatform);
   const TStartPlatform platform(c.around);
   EXPECT_EQ(platform.Platforms(), QByteArray(c.asked));
 

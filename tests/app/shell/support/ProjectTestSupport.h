@@ -20,6 +20,7 @@
 #include "base/ScriptedModalCalls.h"
 #include "model/dialogs/ModelDialogCommands.h"
 #include "../model/dialogs/ActingModalCalls.h"
+#include "../../../support/EnvironmentVariable.h"
 
 #include <korvane.h>
 
@@ -189,20 +190,16 @@ inline std::vector<uint8_t> UnpackedImage(const QString& path) {
 class TRunFolders {
 public:
   TRunFolders(const QString& current, const QString& home)
-      : currentBefore(QDir::currentPath()), homeBefore(qgetenv("HOME")) {
+      : currentBefore(QDir::currentPath()), homeVariable("HOME", QFile::encodeName(home)) {
     QDir::setCurrent(current);
-    qputenv("HOME", home.toLocal8Bit());
   }
-  ~TRunFolders() {
-    QDir::setCurrent(currentBefore);
-    qputenv("HOME", homeBefore);
-  }
+  ~TRunFolders() { QDir::setCurrent(currentBefore); }
   TRunFolders(const TRunFolders&) = delete;
   TRunFolders& operator=(const TRunFolders&) = delete;
 
 private:
   QString currentBefore;
-  QByteArray homeBefore;
+  TEnvironmentVariable homeVariable;
 };
 
 // A shown main window with the real project files, the needle model, the fake

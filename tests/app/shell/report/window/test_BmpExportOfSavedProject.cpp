@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "../../../../support/CaseName.h"
+#include "../../../../support/EnvironmentVariable.h"
 #include "../../../../support/SmallMedium.h"
 
 namespace {
@@ -76,14 +77,10 @@ protected:
     RegisterViewMakers(store.Views());
     RegisterPlotWindows(store.Views());
     ASSERT_TRUE(QDir(dir.path()).mkdir("tmp"));
-    tempBefore = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(Path("tmp")));
+    temp.Set(QFile::encodeName(Path("tmp")));
     StartProgram();
   }
-  void TearDown() override {
-    ProjectWindowTest::TearDown();
-    qputenv("TMPDIR", tempBefore);
-  }
+  void TearDown() override { ProjectWindowTest::TearDown(); }
   void StartProgram() {
     main->SetViewFactory(&store.Views());
     main->resize(1000, 700);
@@ -185,7 +182,7 @@ protected:
 
   QString project = Path("игла-лаб.vzt");
   QString out = Path("out");
-  QByteArray tempBefore;
+  TEnvironmentVariable temp{"TMPDIR"};
 };
 
 class BmpExportOfSavedProject : public SavedProjectExport, public ::testing::WithParamInterface<TStopCase> {};
