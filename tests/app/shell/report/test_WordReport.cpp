@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 #include "../../../support/CaseName.h"
+#include "../../../support/EnvironmentVariable.h"
 
 namespace {
 
@@ -586,10 +587,8 @@ protected:
     ProjectWindowTest::SetUp();
     main->MINewClick();
     main->UpdateCaption(dir.filePath("run.vzt"));
-    path = qgetenv("PATH");
   }
   void TearDown() override {
-    qputenv("PATH", path);
     SetDefaultPrinterProbe({});
     ProjectWindowTest::TearDown();
   }
@@ -613,7 +612,7 @@ protected:
     script.write((text + QString("exit %1\n").arg(status)).toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-    qputenv("PATH", QFile::encodeName(dir.filePath("bin")));
+    path.Set(QFile::encodeName(dir.filePath("bin")));
   }
 
   QStringList OfficeArguments() const {
@@ -622,12 +621,12 @@ protected:
       return {};
     return QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
   }
-  QByteArray path;
+  TEnvironmentVariable path{"PATH"};
 };
 
 TEST_F(ReportFileTest, ShownBesideTheProjectAndSaidWhereWhenNothingOpensIt) {
   calls.urlsOpen = false;
-  qputenv("PATH", QFile::encodeName(dir.filePath("nowhere")));
+  path.Set(QFile::encodeName(dir.filePath("nowhere")));
   calls.dialogAnswers = {1};
   ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportWord));
   ASSERT_TRUE(QFileInfo::exists(Expected()));
@@ -670,7 +669,7 @@ TEST_F(ReportFileTest, ShownWithLibreOfficeWhereTheDesktopHasNoProgramForIt) {
     if (*c.office)
       ASSERT_NO_FATAL_FAILURE(FakeOffice(0, false, QString::fromUtf8(c.office)));
     else
-      qputenv("PATH", QFile::encodeName(dir.filePath("nowhere")));
+      path.Set(QFile::encodeName(dir.filePath("nowhere")));
     calls.urlsOpen = c.desktopOpens;
     calls.urls.clear();
     calls.messages.clear();
@@ -721,7 +720,7 @@ TEST_F(ReportFileTest, PrintingSaysWhereItWentAndWhyNot) {
     if (c.office >= 0)
       ASSERT_NO_FATAL_FAILURE(FakeOffice(c.office));
     else
-      qputenv("PATH", QFile::encodeName(dir.filePath("nowhere")));
+      path.Set(QFile::encodeName(dir.filePath("nowhere")));
     calls.messages.clear();
     calls.dialogAnswers = {1};
     ASSERT_TRUE(TriggerThroughMenus(*main, main->Actions().MIReportPrint));

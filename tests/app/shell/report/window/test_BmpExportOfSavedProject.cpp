@@ -80,7 +80,6 @@ protected:
     temp.Set(QFile::encodeName(Path("tmp")));
     StartProgram();
   }
-  void TearDown() override { ProjectWindowTest::TearDown(); }
   void StartProgram() {
     main->SetViewFactory(&store.Views());
     main->resize(1000, 700);
