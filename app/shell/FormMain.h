@@ -528,6 +528,11 @@ private:
   // error on the error output: true. Any other run goes on: false, and the
   // caller tells the error as it always did. The one rule of every such place.
   bool EndBatchRunOnError(const QString& error);
+  // Tells the watch over a batch run's display how far the run is, as its
+  // calculation starts or ends and as its last step is written: what a lost
+  // display would cost it now. A run whose window stays once its calculation
+  // has ended is the person's, and is watched no more.
+  void TellDisplayWatch();
   // What becomes of a batch run that ends failed now, as its last sentence.
   QString BatchRunEnding() const;
   // The project of the command line by the full path its open names it by

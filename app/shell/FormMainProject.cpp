@@ -199,8 +199,12 @@ bool TFMain::FormClose() {
     // Without its last step file the run's end would be lost: the program stays
     // open (the write has said why) and the project stays marked modified. A
     // batch run, which nobody would save, ends all the same, failed.
-    if (SaveStep() || FAutoClosePending == 1)
+    if (SaveStep() || FAutoClosePending == 1) {
+      // The last step is on the disk: only the close is left.
+      FAutoClosePending = 1;
+      TellDisplayWatch();
       return true;
+    }
     FAutoClosePending = 0;
     FModified = true;
     return false;
@@ -248,6 +252,7 @@ void TFMain::StartCalculation(bool unattended) {
                    QMessageBox::Ok | QMessageBox::Cancel);
     BAbortClick();
   }
+  TellDisplayWatch();
 }
 
 void TFMain::BPauseClick() {
@@ -323,6 +328,9 @@ void TFMain::OnCalcPaused(TFModel*) {
       PostMessage(WM_CLOSE_MAIN);
     }
   }
+  // Its stop ends the run's calculation; a pause of the person's does not.
+  if (FModel && FModel->StopConditionReached())
+    TellDisplayWatch();
   if (FPotentialOnly) {
     EndPotentialOnly();
     BStopClick();
@@ -337,6 +345,7 @@ void TFMain::OnCalcStopped(TFModel*) {
   SyncToolMode();
   UpdateMenuItems();
   RefreshIfDue();
+  TellDisplayWatch();
 }
 
 void TFMain::OnCalcError(TFModel*, const std::string& text) {
@@ -350,6 +359,7 @@ void TFMain::OnCalcError(TFModel*, const std::string& text) {
     TellAboutRun(QMessageBox::Critical, message);
   SetCalcState(CalcStopped);
   UpdateMenuItems();
+  TellDisplayWatch();
 }
 
 void TFMain::OnCalcStep(TFModel*) {

@@ -17,6 +17,7 @@
 #include "shell/ProjectFiles.h"
 #include "shell/ShellAdvice.h"
 #include "shell/StepSeriesInTheWay.h"
+#include "shell/platform/BatchRunDisplay.h"
 
 #include <QTimer>
 
@@ -166,6 +167,19 @@ bool TFMain::EndBatchRunOnError(const QString& error) {
   }
   EndBatchRunFailed(error + "\n" + BatchRunEnding());
   return true;
+}
+
+void TFMain::TellDisplayWatch() {
+  // A failed run has said what became of it; the watch goes on as it was.
+  if (!FUnattendedRun || FExitStatus != 0)
+    return;
+  using TStage = TBatchRunDisplay::TStage;
+  if (FCalcState == CalcRunning)
+    TBatchRunDisplay::Reached(TStage::Computing);
+  else if (FAutoClosePending == 0)
+    TBatchRunDisplay::Reached(TStage::Attended);
+  else
+    TBatchRunDisplay::Reached(FAutoClosePending == 1 ? TStage::Done : TStage::Finishing);
 }
 
 QString TFMain::BatchRunEnding() const {

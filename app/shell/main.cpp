@@ -26,13 +26,15 @@ QString BatchProjectBeforeQt(int argc, char** argv) {
 }
 
 // A batch run whose windows are on an X display that answered is watched:
-// the toolkit would wait on it for ever once it stops answering.
-std::unique_ptr<TBatchRunDisplay> WatchedDisplay(const TStartPlatform::TSurroundings& around,
-                                                 const TStartOptions& start) {
-  if (!start.run || QGuiApplication::platformName() != "xcb" || around.xAnswer != TServerProbe::TAnswer::Answers)
+// the toolkit would wait on it for ever once it stops answering, from its
+// connect on. Before the toolkit starts, only where it goes to that display
+// first; once it has started, where it took it.
+std::unique_ptr<TBatchRunDisplay> WatchedDisplay(const TStartPlatform::TSurroundings& around, const QString& project,
+                                                 bool onX) {
+  if (project.isEmpty() || !onX || around.xAnswer != TServerProbe::TAnswer::Answers)
     return nullptr;
   return std::make_unique<TBatchRunDisplay>(XDisplayServer(around.display.toStdString(), TXAuthority::FileName()),
-                                            QString::fromLocal8Bit(around.display), start.project);
+                                            QString::fromLocal8Bit(around.display), project);
 }
 
 } // namespace
@@ -55,6 +57,9 @@ int main(int argc, char** argv) {
   }
   platform.KeepOffSilentBus();
   platform.Ask();
+  // Declared before the application: its end, the toolkit's disconnect, is
+  // watched too.
+  std::unique_ptr<TBatchRunDisplay> watched = WatchedDisplay(around, batchProject, platform.TakesXFirst());
   // A platform that cannot start ends the program with a fatal message of
   // the toolkit's.
   if (!batchProject.isEmpty())
@@ -67,6 +72,12 @@ int main(int argc, char** argv) {
   TErrorOutput::SetLead(BatchRunLead(start.run ? start.project : QString()));
   if (!start.run)
     TForeignLines::Release();
+  const bool onX = QGuiApplication::platformName() == "xcb";
+  // Qt went elsewhere, or the command line was no batch run's after all.
+  if (!start.run || !onX)
+    watched.reset();
+  if (!watched)
+    watched = WatchedDisplay(around, start.run ? start.project : QString(), onX);
   if (platform.RefusesWindowStart(QGuiApplication::platformName(), start.run)) {
     toolkit.Settle(TToolkitMessages::TWay::Drop);
     TErrorOutput::Write(platform.RefusalLine());
@@ -80,7 +91,6 @@ int main(int argc, char** argv) {
   } else {
     toolkit.Settle(TToolkitMessages::TWay::PassOn);
   }
-  const std::unique_ptr<TBatchRunDisplay> watched = WatchedDisplay(around, start);
   PrepareApplication(app);
   try {
     return ApplicationMain(app, noScreen);

@@ -98,8 +98,10 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
         silentChoiceDisplay = wayland ? WaylandName(around) : xDisplay;
       }
       // Qt passes over a display that fails it at once.
-      if (answer != TAnswer::Absent && answer != TAnswer::Refuses && answer != TAnswer::Foreign)
+      if (answer != TAnswer::Absent && answer != TAnswer::Refuses && answer != TAnswer::Foreign) {
+        xFirst = platform == "xcb";
         break;
+      }
     }
     return;
   }
@@ -122,6 +124,7 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
       order << platform;
   }
   order << Offscreen;
+  xFirst = order.first() == "xcb";
   platforms = order.join(';');
 }
 

@@ -73,6 +73,10 @@ public:
   // it, and would wait there for ever.
   void KeepOffSilentBus() const;
 
+  // Whether Qt tries the X display first, before any other platform: where
+  // that display answered, Qt connects to it as it starts.
+  bool TakesXFirst() const { return xFirst; }
+
   // Whether the platform the user chose would wait on a display that did not
   // answer: the start ends before Qt, with SilentChoiceLine.
   bool WaitsOnSilentDisplay() const { return !silentChoice.isEmpty(); }
@@ -111,4 +115,5 @@ private:
   QString silentChoiceDisplay;
   bool busSilent = false;
   bool offscreenOffX = false;
+  bool xFirst = false;
 };

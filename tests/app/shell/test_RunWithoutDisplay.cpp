@@ -11,8 +11,11 @@
 // own, or an ssh forwarding's) shows the windows of a program that brings
 // it; one that refuses the program, or is no X server, is no display, and
 // says so. A display that stops answering under a batch run ends it within
-// a bound, its written steps whole. Every line a batch run prints, the X
-// library's too, carries the run's lead.
+// a bound, at any moment from the toolkit's connect on, with a line that says
+// what became of the run: its written steps whole where it computed. A run
+// whose window stays for the person once its calculation has ended is not
+// ended by it. Every line a batch run prints, the X library's too, carries
+// the run's lead.
 #include "support/ProjectTestSupport.h"
 #include "support/SessionServerFakes.h"
 
@@ -33,7 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "../../support/CaseName.h"
@@ -320,6 +325,8 @@ TEST_F(ProgramRunTest, DisplayStoppedUnderABatchRunEndsItWithinTheBound) {
   EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
   EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран \"") + xvfb.Display() + QString::fromUtf8("\" не отвечает")))
       << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("расчет прерван, записанные шаги целы")))
+      << run.told.toStdString();
   EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
 
   const QStringList steps = QDir(dir.path()).entryList({QString::fromUtf8("опыт_1_*.vzt")}, QDir::Files, QDir::Name);
@@ -334,6 +341,85 @@ TEST_F(ProgramRunTest, DisplayStoppedUnderABatchRunEndsItWithinTheBound) {
     for (const auto& message : calls.messages)
       EXPECT_EQ(message.caption, "GetLastError") << step.toStdString() << ": " << message.text.toStdString();
   }
+}
+
+// The moments of the start at which the display freezes: the connection
+// that meets a frozen server.
+struct TFreezeCase {
+  const char* name;
+  int connection; // after the start's own question (the first)
+};
+
+class RunOnAFreezingDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TFreezeCase> {};
+
+// The display answers the start's question, then the whole server freezes
+// (old connections and new) as the program connects again: the batch run
+// ends within the bound with status 1 and a line that names the display and
+// says that the calculation was not done, with what to do.
+TEST_P(RunOnAFreezingDisplay, EndsTheRunBeforeItsCalculationWithinTheBound) {
+  TXvfb xvfb;
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  sessionfakes::TRelayedDisplay display(xvfb, GetParam().connection);
+  ASSERT_TRUE(display.Listening());
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true));
+
+  const TProgramRun run = RunProgram({"-r", project}, Path("config"), TDisplayWatch::Bound + WaitTimeout, {}, false,
+                                     TScreen::None, {"DISPLAY=" + display.Display()});
+  EXPECT_TRUE(display.Frozen()) << "connections: " << display.Came();
+  ASSERT_TRUE(run.finished) << "the run waits on its display: " << run.told.toStdString();
+  EXPECT_EQ(run.exitStatus, QProcess::NormalExit) << run.told.toStdString();
+  EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
+  ExpectOnlyOwnLines(run.told, BatchLineLead(project));
+  EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран \"") + display.Display() +
+                                QString::fromUtf8("\" не отвечает")))
+      << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("расчет не выполнен"))) << run.told.toStdString();
+  EXPECT_FALSE(run.told.contains(QString::fromUtf8("прерван"))) << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(StepFileName(project, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunOnAFreezingDisplay,
+                         ::testing::Values(TFreezeCase{"as the run's watch connects", 2},
+                                           TFreezeCase{"as the toolkit connects", 3}),
+                         CaseName());
+
+// A batch run not set to close keeps its window for the person at the
+// screen once its calculation has ended: the display is no longer watched
+// for it, so a server stopped for longer than the bound (a laptop asleep
+// under its ssh session) and let go on finds the program there with its
+// window, nothing said, as it would find a window start.
+TEST_F(ProgramRunTest, WindowLeftAfterTheCalculationOutlastsAStoppedDisplay) {
+  TXvfb xvfb;
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  sessionfakes::TRelayedDisplay display(xvfb);
+  ASSERT_TRUE(display.Listening());
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
+  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None,
+                          {"DISPLAY=" + display.Display()});
+  const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+  // Its calculation has ended once one of its two connections (the toolkit's
+  // and the watch's, after the start's question) has gone.
+  ASSERT_TRUE(WaitFor(
+      [&] { return display.Came() >= 3 && display.Open() == 1 && QFileInfo(StepFileName(project, 0)).isFile(); },
+      pause))
+      << "connections: " << display.Came() << ", open: " << display.Open();
+  xvfb.Stop();
+  // Longer than the watch would take: its next round trip, its bound and more.
+  const bool ended =
+      WaitFor([&] { return !program.Running(); }, pause,
+              TDisplayWatch::Period + TDisplayWatch::Bound + std::chrono::seconds(10));
+  xvfb.Continue();
+  EXPECT_FALSE(ended);
+  EXPECT_TRUE(WaitFor([&] { return sessionfakes::ShowsWindowOf(xvfb.Display(), {}, program.ProcessId()); }, pause));
+  const TProgramRun run = program.Finish(std::chrono::milliseconds(0));
+  EXPECT_FALSE(run.finished) << "it ended: " << run.told.toStdString();
+  EXPECT_TRUE(run.told.isEmpty()) << run.told.toStdString();
 }
 
 // --- on a display that asks for a cookie ------------------------------------------

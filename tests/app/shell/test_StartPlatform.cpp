@@ -276,6 +276,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlatformCandidates,
                                                            {"wayland-egl"}}),
                          CaseName());
 
+// Whether Qt goes to the X display first as it starts: a batch run watches
+// that display from before Qt's connect, and only then.
+struct TXFirstCase {
+  const char* name;
+  TSurroundings around;
+  bool xFirst;
+};
+
+class XDisplayFirst : public ::testing::TestWithParam<TXFirstCase> {};
+
+TEST_P(XDisplayFirst, IsWhereQtTriesItBeforeAnyOtherPlatform) {
+  EXPECT_EQ(TStartPlatform(GetParam().around).TakesXFirst(), GetParam().xFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XDisplayFirst,
+    ::testing::Values(
+        TXFirstCase{"an X display that answers", With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), true},
+        TXFirstCase{"a Wayland display before it",
+                    With({{}, ":0", "wayland-0", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Answers), false},
+        TXFirstCase{"a silent Wayland display before it",
+                    With({{}, ":0", "wayland-0", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Silent), true},
+        TXFirstCase{"an X display that never answers", With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Silent),
+                    false},
+        TXFirstCase{"the user's xcb", With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), true},
+        TXFirstCase{"the user's list past a Wayland display nobody is at",
+                    With({"wayland;xcb", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Absent),
+                    true},
+        TXFirstCase{"the user's Wayland first",
+                    With({"wayland;xcb", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Answers),
+                    false},
+        TXFirstCase{"the user's offscreen", With({"offscreen", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers),
+                    false}),
+    CaseName());
+
 // --- Qt's own messages ------------------------------------------------------
 
 struct TRecorded {

@@ -4,8 +4,9 @@
 // forwarding whose other end is gone, a message bus whose daemon is stopped),
 // a real X server (Xvfb, with a cookie file or without) that a test can stop
 // or kill under the program, a forwarding that behaves as ssh's X11
-// forwarding, something other than an X server at an X display's place, and
-// a look at the windows an X display shows.
+// forwarding, a display passed on to a real one that shows the program's
+// connections and freezes at one of them, something other than an X server
+// at an X display's place, and a look at the windows an X display shows.
 
 #include <QByteArray>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -305,6 +308,54 @@ inline int ListenAsXDisplay(int number, bool tcp) {
   return fd;
 }
 
+inline void WaitForStop(int stop) {
+  pollfd end{stop, POLLIN, 0};
+  while (::poll(&end, 1, -1) < 0 && errno == EINTR) {
+  }
+}
+
+// Sends all the bytes, false where the other end went.
+inline bool SendAll(int to, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t sent = ::send(to, bytes, size, MSG_NOSIGNAL);
+    if (sent <= 0)
+      return false;
+    bytes += sent;
+    size -= static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+// Passes on what comes from one end to the other until either hangs up or
+// the server goes (stop readable). Once held is set, nothing more goes: the
+// bytes wait where they are, as at a server that is stopped.
+inline void Pump(int from, int to, int stop, const std::atomic<bool>* held) {
+  char buffer[65536];
+  for (;;) {
+    pollfd watched[] = {{from, POLLIN, 0}, {stop, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0 || (watched[1].revents & POLLIN))
+      break;
+    if (held && *held) {
+      WaitForStop(stop);
+      break;
+    }
+    const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+    if (got <= 0 || !SendAll(to, buffer, static_cast<size_t>(got)))
+      break;
+  }
+  // The other way ends with this one.
+  ::shutdown(from, SHUT_RDWR);
+  ::shutdown(to, SHUT_RDWR);
+}
+
+// Both ways, each on a thread of its own (either end may send while the
+// other does), until either end hangs up or the server goes.
+inline void Relay(int client, int server, int stop, const std::atomic<bool>* held = nullptr) {
+  std::thread back([=] { Pump(server, client, stop, held); });
+  Pump(client, server, stop, held);
+  back.join();
+}
+
 // An X11 forwarding as ssh makes it (DISPLAY "localhost:<n>.0", TCP on the
 // loopback): a client whose setup brings the forwarding's own cookie is put
 // through to the real display, the real cookie put in its place; any other
@@ -363,42 +414,79 @@ private:
     ::close(server);
   }
 
-  // Both ways, each on a thread of its own (either end may send while the
-  // other does), until either end hangs up or the forwarding goes.
-  static void Relay(int client, int server, int stop) {
-    std::thread back([=] { Pump(server, client, stop); });
-    Pump(client, server, stop);
-    back.join();
-  }
-  static void Pump(int from, int to, int stop) {
-    char buffer[65536];
-    for (;;) {
-      pollfd watched[] = {{from, POLLIN, 0}, {stop, POLLIN, 0}};
-      if (::poll(watched, 2, -1) < 0 || (watched[1].revents & POLLIN))
-        break;
-      const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
-      if (got <= 0 || !SendAll(to, buffer, static_cast<size_t>(got)))
-        break;
-    }
-    // The other way ends with this one.
-    ::shutdown(from, SHUT_RDWR);
-    ::shutdown(to, SHUT_RDWR);
-  }
-  static bool SendAll(int to, const char* bytes, size_t size) {
-    while (size > 0) {
-      const ssize_t sent = ::send(to, bytes, size, MSG_NOSIGNAL);
-      if (sent <= 0)
-        return false;
-      bytes += sent;
-      size -= static_cast<size_t>(sent);
-    }
-    return true;
-  }
-
   uint16_t port;
   std::string ownCookie;
   std::string realCookie;
   int number = 0;
+  std::unique_ptr<TServingSocket> serving;
+};
+
+// A display of its own number that passes every connection on to a real
+// one, counting those it passes: the program's connections come and go
+// where a test sees them. Its clients reach it by TCP, as a display on
+// another machine: they pass it no memory (file descriptors), which it
+// could not pass on. Where told, the connection of that number
+// freezes the whole server, as a server stopped at that moment would be:
+// from then on nothing goes either way on any connection, old or new, and
+// new ones are taken and never answered.
+class TRelayedDisplay {
+public:
+  // freezingConnection: 1 for the first connection, 0 for none.
+  explicit TRelayedDisplay(const TXvfb& display, int freezingConnection = 0)
+      : target(display.Display().mid(1).toInt()), freezeAt(freezingConnection) {
+    for (int n = 4600; n < 4700 && !serving; ++n) {
+      const int listening = ListenAsXDisplay(n, true);
+      if (listening < 0)
+        continue;
+      number = n;
+      serving = std::make_unique<TServingSocket>(listening, [this](int client, int stop) { Serve(client, stop); });
+    }
+  }
+
+  bool Listening() const { return serving != nullptr; }
+  QString Display() const { return QString("localhost:%1.0").arg(number); }
+  // The connections that came, and those being passed on now.
+  int Came() const { return came; }
+  int Open() const { return open; }
+  bool Frozen() const { return frozen; }
+
+private:
+  void Serve(int client, int stop) {
+    if (++came == freezeAt)
+      frozen = true;
+    if (frozen) {
+      WaitForStop(stop);
+      return;
+    }
+    const int server = ConnectTo(target);
+    if (server < 0)
+      return;
+    ++open;
+    Relay(client, server, stop, &frozen);
+    --open;
+    ::close(server);
+  }
+  // The display's abstract socket.
+  static int ConnectTo(int display) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, path.data(), path.size());
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  int target;
+  int freezeAt;
+  int number = 0;
+  std::atomic<int> came{0};
+  std::atomic<int> open{0};
+  std::atomic<bool> frozen{false};
   std::unique_ptr<TServingSocket> serving;
 };
 
