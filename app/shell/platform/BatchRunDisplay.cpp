@@ -28,8 +28,7 @@ QString RunLeft(const QString& project, TStage stage) {
   case TStage::Starting: return Text("расчет не выполнен.") + " " + WithoutDisplay(project);
   case TStage::Computing: return Text("расчет прерван, записанные шаги целы.") + " " + WithoutDisplay(project);
   case TStage::Finishing:
-    return Text("расчет закончен, но его результат не записан; записанные шаги целы.") + " " +
-           WithoutDisplay(project);
+    return Text("расчет закончен, но его результат не записан; записанные шаги целы.") + " " + WithoutDisplay(project);
   case TStage::Done:
   case TStage::Attended: break;
   }

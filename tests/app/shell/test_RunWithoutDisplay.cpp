@@ -325,8 +325,7 @@ TEST_F(ProgramRunTest, DisplayStoppedUnderABatchRunEndsItWithinTheBound) {
   EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
   EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран \"") + xvfb.Display() + QString::fromUtf8("\" не отвечает")))
       << run.told.toStdString();
-  EXPECT_TRUE(run.told.contains(QString::fromUtf8("расчет прерван, записанные шаги целы")))
-      << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("расчет прерван, записанные шаги целы"))) << run.told.toStdString();
   EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
 
   const QStringList steps = QDir(dir.path()).entryList({QString::fromUtf8("опыт_1_*.vzt")}, QDir::Files, QDir::Name);
@@ -357,7 +356,7 @@ class RunOnAFreezingDisplay : public ProgramRunTest, public ::testing::WithParam
 // ends within the bound with status 1 and a line that names the display and
 // says that the calculation was not done, with what to do.
 TEST_P(RunOnAFreezingDisplay, EndsTheRunBeforeItsCalculationWithinTheBound) {
-  TXvfb xvfb;
+  TXvfb xvfb({}, true);
   if (xvfb.Display().isEmpty())
     GTEST_SKIP() << xvfb.WhyNot().toStdString();
   sessionfakes::TRelayedDisplay display(xvfb, GetParam().connection);
@@ -373,8 +372,8 @@ TEST_P(RunOnAFreezingDisplay, EndsTheRunBeforeItsCalculationWithinTheBound) {
   EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
   ExpectOnlyOwnLines(run.told, BatchLineLead(project));
   EXPECT_EQ(run.told.count('\n'), 1) << run.told.toStdString();
-  EXPECT_TRUE(run.told.contains(QString::fromUtf8("экран \"") + display.Display() +
-                                QString::fromUtf8("\" не отвечает")))
+  EXPECT_TRUE(
+      run.told.contains(QString::fromUtf8("экран \"") + display.Display() + QString::fromUtf8("\" не отвечает")))
       << run.told.toStdString();
   EXPECT_TRUE(run.told.contains(QString::fromUtf8("расчет не выполнен"))) << run.told.toStdString();
   EXPECT_FALSE(run.told.contains(QString::fromUtf8("прерван"))) << run.told.toStdString();
@@ -393,15 +392,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunOnAFreezingDisplay,
 // under its ssh session) and let go on finds the program there with its
 // window, nothing said, as it would find a window start.
 TEST_F(ProgramRunTest, WindowLeftAfterTheCalculationOutlastsAStoppedDisplay) {
-  TXvfb xvfb;
+  TXvfb xvfb({}, true);
   if (xvfb.Display().isEmpty())
     GTEST_SKIP() << xvfb.WhyNot().toStdString();
   sessionfakes::TRelayedDisplay display(xvfb);
   ASSERT_TRUE(display.Listening());
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
   ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
-  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None,
-                          {"DISPLAY=" + display.Display()});
+  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::None, {"DISPLAY=" + display.Display()});
   const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
   // Its calculation has ended once one of its two connections (the toolkit's
   // and the watch's, after the start's question) has gone.
@@ -411,9 +409,8 @@ TEST_F(ProgramRunTest, WindowLeftAfterTheCalculationOutlastsAStoppedDisplay) {
       << "connections: " << display.Came() << ", open: " << display.Open();
   xvfb.Stop();
   // Longer than the watch would take: its next round trip, its bound and more.
-  const bool ended =
-      WaitFor([&] { return !program.Running(); }, pause,
-              TDisplayWatch::Period + TDisplayWatch::Bound + std::chrono::seconds(10));
+  const bool ended = WaitFor([&] { return !program.Running(); }, pause,
+                             TDisplayWatch::Period + TDisplayWatch::Bound + std::chrono::seconds(10));
   xvfb.Continue();
   EXPECT_FALSE(ended);
   EXPECT_TRUE(WaitFor([&] { return sessionfakes::ShowsWindowOf(xvfb.Display(), {}, program.ProcessId()); }, pause));

@@ -423,17 +423,18 @@ private:
 
 // A display of its own number that passes every connection on to a real
 // one, counting those it passes: the program's connections come and go
-// where a test sees them. Its clients reach it by TCP, as a display on
-// another machine: they pass it no memory (file descriptors), which it
-// could not pass on. Where told, the connection of that number
+// where a test sees them. It is reached by TCP and reaches the display so,
+// as a display on another machine: no file descriptor goes either way,
+// which it could not pass on. Where told, the connection of that number
 // freezes the whole server, as a server stopped at that moment would be:
 // from then on nothing goes either way on any connection, old or new, and
 // new ones are taken and never answered.
 class TRelayedDisplay {
 public:
-  // freezingConnection: 1 for the first connection, 0 for none.
+  // freezingConnection: 1 for the first connection, 0 for none. The display
+  // listens on TCP.
   explicit TRelayedDisplay(const TXvfb& display, int freezingConnection = 0)
-      : target(display.Display().mid(1).toInt()), freezeAt(freezingConnection) {
+      : target(display.Port()), freezeAt(freezingConnection) {
     for (int n = 4600; n < 4700 && !serving; ++n) {
       const int listening = ListenAsXDisplay(n, true);
       if (listening < 0)
@@ -466,22 +467,21 @@ private:
     --open;
     ::close(server);
   }
-  // The display's abstract socket.
-  static int ConnectTo(int display) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, path.data(), path.size());
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-                  static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) != 0) {
+  // The display's TCP port on the loopback.
+  static int ConnectTo(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
       ::close(fd);
       return -1;
     }
     return fd;
   }
 
-  int target;
+  uint16_t target;
   int freezeAt;
   int number = 0;
   std::atomic<int> came{0};
