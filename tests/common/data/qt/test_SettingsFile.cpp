@@ -1,7 +1,8 @@
 // The settings file itself: the same file as QSettings kept, read and written
 // in its form both ways, also where the user left its last line open;
 // replaced whole, keeping what this program does not know, by writers that
-// take the lock in turn, past one stopped in the line, and clear what killed
+// take the lock in turn, past one stopped in the line, lose no write under
+// load and fail only on a lock held for a whole wait, and clear what killed
 // writes left; and a write that fails says why, naming the file and what
 // works, and leaves nothing behind.
 #include "data/qt/IniText.h"
@@ -547,7 +548,8 @@ private:
 // or 1 where a write failed for another reason or the time ran out.
 int WriteBackToBack(const QString& path, int writer, int writers, int rounds, const QString& report,
                     const QString& stop) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Only a hang runs so long: on a loaded machine a writer may run seldom.
+  const auto end = std::chrono::steady_clock::now() + WaitTimeout;
   const QString own = QString("Writer%1/writes").arg(writer);
   QByteArray taken;
   QByteArray lost;
@@ -627,13 +629,13 @@ protected:
     waitpid(busyLoop, nullptr, 0);
   }
 
-  // The first core this process may use, kept busy by a loop of its own.
+  // The last core this process may use, kept busy by a loop of its own.
   void LoadACore() {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0) << std::strerror(errno);
     CPU_ZERO(&core);
-    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&core) == 0; ++cpu)
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && CPU_COUNT(&core) == 0; --cpu)
       if (CPU_ISSET(cpu, &allowed))
         CPU_SET(cpu, &core);
     busyLoop = fork();
@@ -672,7 +674,8 @@ TEST_P(SettingsWritersBackToBack, LoseNoWrite) {
   for (int writer = 0; writer < Writers; ++writer) {
     const pid_t child = fork();
     if (child == 0)
-      _exit(underLoad && !RunLoaded() ? 2 : WriteBackToBack(path, writer, Writers, Rounds, report(writer), Path("stop")));
+      _exit(underLoad && !RunLoaded() ? 2
+                                      : WriteBackToBack(path, writer, Writers, Rounds, report(writer), Path("stop")));
     ASSERT_GT(child, 0);
     children.push_back(child);
   }
@@ -833,8 +836,8 @@ private:
       TSettingsFile(Settings()).Update([&](TIniText& text) {
         text.SetText("Holder/v0", "x");
         char answer = 0;
-        if (write(inside, "x", 1) != 1 || (kind == THolder::StoppedWriter ? raise(SIGSTOP) != 0
-                                                                            : read(go[0], &answer, 1) != 1))
+        if (write(inside, "x", 1) != 1 ||
+            (kind == THolder::StoppedWriter ? raise(SIGSTOP) != 0 : read(go[0], &answer, 1) != 1))
           throw std::runtime_error("not held");
       });
       for (int k = 1; k <= 3; ++k)
