@@ -73,8 +73,11 @@ bool TSettingsLock::THolding::operator==(const THolding& other) const {
 }
 
 std::optional<TSettingsLock::THolding> TSettingsLock::HoldingOf(int file) {
+  // The kernel alone sets a change time, to its clock: no holding looks
+  // like an earlier one. Only on this user's own file does every holder
+  // stamp it as it takes it; on another's the holdings would look the same.
   struct stat info {};
-  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
     return std::nullopt;
   return THolding{info.st_dev, info.st_ino, info.st_ctim};
 }
@@ -129,9 +132,8 @@ void TSettingsLock::TakeHolding() {
   held = true;
   // The stamp tells this holding from the one before on the same file (a
   // holder killed, or another program, leaves it to the next) to those who
-  // wait. Where this user may not change the file's times (another user's
-  // file) the holdings on it look the same, until the first of them removes
-  // it as it lets the lock go.
+  // wait. The owner may always set it; another user's file tells no holding
+  // (HoldingOf), and the first holder removes it as it lets the lock go.
   (void)futimens(fd, nullptr);
 }
 

@@ -56,7 +56,8 @@ private:
   bool TakeOrLook(bool turn, std::chrono::steady_clock::time_point now);
   void Open();
   void TakeHolding();
-  // The holding whose lock file this is; none where it is no regular file.
+  // The holding whose lock file this is; none where it is no regular file
+  // of this user.
   static std::optional<THolding> HoldingOf(int file);
   // The holding that holds the lock at the path now, if any.
   std::optional<THolding> HoldingNow() const;

@@ -771,6 +771,9 @@ TEST_F(SettingsFilePlace, OthersWritesAtTheEndOfTheWaitFailNone) {
 enum class THolder {
   // Another program, that lets it go as it is killed; it leaves the lock file.
   Program,
+  // The same, on a lock file another user left, whose holdings cannot be
+  // told apart: the write waits its longest.
+  ProgramOnAnotherUsersFile,
   // A writer in the middle of its write, that goes on as it is told.
   Writer,
   // A writer stopped (Ctrl-Z, a debugger) while it holds the lock, that goes
@@ -791,12 +794,22 @@ protected:
   }
 
   QString Settings() const { return Path("config/Orvalen/Kestovar.conf"); }
+  bool HolderWrites() const {
+    return GetParam().holder == THolder::Writer || GetParam().holder == THolder::StoppedWriter;
+  }
 
   // The holder, holding the lock; a writer writes "Holder/v0" in the write
   // it holds the lock in, and later, one by one, "Holder/v1" to "v3".
   void StartHolder() {
     const THolder kind = GetParam().holder;
-    if (kind == THolder::Program) {
+    if (kind == THolder::ProgramOnAnotherUsersFile) {
+      const QByteArray lock = QFile::encodeName(Settings() + ".lock");
+      const int made = open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      ASSERT_GE(made, 0) << std::strerror(errno);
+      close(made);
+      ASSERT_EQ(chown(lock.constData(), 65534, 65534), 0) << std::strerror(errno);
+    }
+    if (!HolderWrites()) {
       holder = std::make_unique<TChild>(HoldForGood(Settings() + ".lock"));
       ASSERT_GT(holder->Pid(), 0);
       return;
@@ -820,7 +833,8 @@ protected:
   // The holder lets the lock go.
   void LetGo() {
     switch (GetParam().holder) {
-    case THolder::Program: kill(holder->Pid(), SIGKILL); break;
+    case THolder::Program:
+    case THolder::ProgramOnAnotherUsersFile: kill(holder->Pid(), SIGKILL); break;
     case THolder::Writer: EXPECT_EQ(write(go[1], "x", 1), 1); break;
     case THolder::StoppedWriter: kill(holder->Pid(), SIGCONT); break;
     }
@@ -857,6 +871,8 @@ TEST_P(SettingsHeldPastTheWait, FailsThatWriteAloneAndTheNextWaitsAfresh) {
   const TSettingsFolder settings(Path("config"));
   ASSERT_TRUE(QDir().mkpath(Path("config/Orvalen")));
   ASSERT_EQ(SettingsFileName(), Settings());
+  if (GetParam().holder == THolder::ProgramOnAnotherUsersFile && geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file to another user";
   ASSERT_NO_FATAL_FAILURE(StartHolder());
 
   try {
@@ -883,13 +899,13 @@ TEST_P(SettingsHeldPastTheWait, FailsThatWriteAloneAndTheNextWaitsAfresh) {
 
   int status = -1;
   ASSERT_TRUE(holder->Ended(status));
-  if (GetParam().holder != THolder::Program) {
+  if (HolderWrites()) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   }
   const TIniText stored(TSettingsFile(Settings()).Read());
   EXPECT_EQ(stored.Value("Mine/refused").kind, TIniText::TValue::TKind::Missing);
   EXPECT_EQ(stored.Value("Mine/after").text, "x");
-  for (int k = 0; k <= 3 && GetParam().holder != THolder::Program; ++k)
+  for (int k = 0; k <= 3 && HolderWrites(); ++k)
     EXPECT_EQ(stored.Value(QString("Holder/v%1").arg(k)).text, "x") << k;
   EXPECT_EQ(QDir(Path("config/Orvalen")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"Kestovar.conf"});
@@ -897,6 +913,8 @@ TEST_P(SettingsHeldPastTheWait, FailsThatWriteAloneAndTheNextWaitsAfresh) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsHeldPastTheWait,
                          testing::Values(THolderCase{"another program", THolder::Program},
+                                         THolderCase{"another program on another user's file",
+                                                     THolder::ProgramOnAnotherUsersFile},
                                          THolderCase{"a writer held in its write", THolder::Writer},
                                          THolderCase{"a writer stopped in its write", THolder::StoppedWriter}),
                          CaseName());
