@@ -73,9 +73,10 @@ bool TSettingsLock::THolding::operator==(const THolding& other) const {
 }
 
 std::optional<TSettingsLock::THolding> TSettingsLock::HoldingOf(int file) {
-  // The kernel alone sets a change time, to its clock: no holding looks
-  // like an earlier one. Only on this user's own file does every holder
-  // stamp it as it takes it; on another's the holdings would look the same.
+  // The kernel alone sets a change time, to its clock: a later holding
+  // never looks like one long past. Only on this user's own file does every
+  // holder stamp it as it takes it; on another's the holdings would look
+  // the same.
   struct stat info {};
   if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
     return std::nullopt;
@@ -143,6 +144,7 @@ void TSettingsLock::Busy() {
   fd = -1;
   throw ESettingsFailure(TStep::LockBusy, QFile::decodeName(path), 0);
 }
+
 void TSettingsLock::Open() {
   // Never through a link, and never waiting on what is no file. Open for
   // writing where it can be: over NFS an exclusive flock is a byte-range lock,
