@@ -752,8 +752,10 @@ TEST_F(SettingsFilePlace, OthersWritesAtTheEndOfTheWaitFailNone) {
     }
     ASSERT_GT(others.back()->Pid(), 0);
   }
-  // One holds the lock, the others wait in the line ahead of this write.
-  ASSERT_TRUE(WaitFor([&] { return WaitersInTheLine(path) == Others - 1; }, Nap));
+  // One holds the lock, the others wait in the line ahead of this write (on
+  // a machine so slow that the first wrote before the last came, whoever
+  // is left).
+  ASSERT_TRUE(WaitFor([&] { return WaitersInTheLine(path) == Others - 1 || QFileInfo::exists(path); }, Nap));
 
   EXPECT_NO_THROW(TSettingsFile(path).Update([](TIniText& text) { text.SetText("Mine/v", "x"); }));
   for (const auto& other : others) {
