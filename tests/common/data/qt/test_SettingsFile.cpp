@@ -266,12 +266,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the file in its place -----------------------------------------------------
 
+// A folder in memory where the system has one: a disk that other programs
+// write to can take seconds over one fsync, and so hold the lock past a
+// wait, which the tests of the lock here do not mean.
+QString InMemory() {
+  const QFileInfo memory("/dev/shm");
+  return (memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : QDir::tempPath()) +
+         "/kestovar-settings-XXXXXX";
+}
+
 class SettingsFilePlace : public testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   QString Path(const QString& name) const { return dir.filePath(name); }
 
-  QTemporaryDir dir;
+  QTemporaryDir dir{InMemory()};
 };
 
 // A dotfile manager's link stays a link; the file it names gets the text,
