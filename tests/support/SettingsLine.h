@@ -19,22 +19,24 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-// Whether a writer of the settings file waits in its line: a place of the
-// line (a numbered file beside the lock) is held.
-inline bool SomeoneWaitsInTheLine(const QString& settingsFile) {
+// How many writers of the settings file wait in its line: the places of the
+// line (numbered files beside the lock) that are held.
+inline int WaitersInTheLine(const QString& settingsFile) {
   const QFileInfo file(settingsFile);
   const QDir folder = file.absoluteDir();
+  int waiting = 0;
   for (const QString& name : folder.entryList({file.fileName() + ".lock.*"}, QDir::Files | QDir::Hidden)) {
     const int fd = open(QFile::encodeName(folder.filePath(name)).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
       continue;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+      ++waiting;
     close(fd);
-    if (held)
-      return true;
   }
-  return false;
+  return waiting;
 }
+
+inline bool SomeoneWaitsInTheLine(const QString& settingsFile) { return WaitersInTheLine(settingsFile) > 0; }
 
 // The process's state as the system shows it ('T': stopped), '?' where it is gone.
 inline char ProcessState(pid_t pid) {

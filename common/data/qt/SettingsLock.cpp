@@ -23,47 +23,6 @@ using TStep = ESettingsFailure::TStep;
 constexpr std::chrono::milliseconds NextPause{1};
 constexpr std::chrono::milliseconds LinePause{5};
 
-// One holding of the lock: the lock file, and the time it changed, which
-// every writer of this program sets as it takes the lock.
-struct THolding {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec changed{};
-
-  bool operator==(const THolding& other) const {
-    return device == other.device && inode == other.inode && changed.tv_sec == other.changed.tv_sec &&
-           changed.tv_nsec == other.changed.tv_nsec;
-  }
-};
-
-THolding HoldingOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_ctim}; }
-
-// Set when a wait ran out: whoever held the lock then likely holds it still,
-// and every write of the run would wait for it again.
-std::optional<THolding>& OutwaitingHolding() {
-  static std::optional<THolding> holding;
-  return holding;
-}
-
-// The holding that holds the lock at the path now, if any: between two
-// holdings the file named so may be the next holder's already.
-std::optional<THolding> HoldingNow(const QByteArray& path) {
-  struct stat info {};
-  const int probe = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (probe < 0) {
-    // What this user cannot open is taken for held.
-    if (lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode))
-      return HoldingOf(info);
-    return std::nullopt;
-  }
-  // Shared, and given back at once: a writer taking the lock meanwhile
-  // tries again a moment later.
-  const bool held =
-      fstat(probe, &info) == 0 && S_ISREG(info.st_mode) && flock(probe, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(probe);
-  return held ? std::optional<THolding>(HoldingOf(info)) : std::nullopt;
-}
-
 // A network file system without a lock service, or one that knows no flock.
 bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
 
@@ -71,30 +30,81 @@ bool NoLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || e
 
 TSettingsLock::TSettingsLock(const QByteArray& lockPath) : path(lockPath) {
   Open();
-  if (TookWithoutWaiting())
-    return;
   TSettingsQueue line(path);
-  const auto end = std::chrono::steady_clock::now() + Wait;
+  const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const int ahead = line.Ahead();
+    const auto now = std::chrono::steady_clock::now();
     // At the end of the wait the line gives way: a writer ahead that still
     // waits (stopped, say, and not yet passed over) holds no lock, and a
-    // free lock is taken. Only a lock held then fails the write.
-    const bool waited = std::chrono::steady_clock::now() >= end;
-    if (ahead == 0 || waited) {
-      bool locked = false;
-      if (!TryNamed(locked))
-        return;
-      if (locked) {
-        TakeHolding();
-        return;
-      }
-      // Closed where the file named so changed meanwhile: that one is tried next.
-      if (waited && fd >= 0)
-        Busy();
-    }
-    std::this_thread::sleep_for(ahead <= 1 ? NextPause : LinePause);
+    // free lock is taken.
+    const bool waited = now - start >= Wait;
+    if (TakeOrLook(ahead == 0 || waited, now))
+      return;
+    // A lock held in an ordinary write of another comes free in a moment:
+    // only one holding seen for the whole wait fails the write.
+    if (waited && (SeenHeldForTheWait(now) || now - start >= LongestWait))
+      Busy();
+    std::this_thread::sleep_for(ahead <= 1 || waited ? NextPause : LinePause);
   }
+}
+
+bool TSettingsLock::TakeOrLook(bool turn, std::chrono::steady_clock::time_point now) {
+  if (!turn) {
+    See(HoldingNow(), now);
+    return false;
+  }
+  bool locked = false;
+  if (!TryNamed(locked))
+    return true;
+  if (locked) {
+    TakeHolding();
+    return true;
+  }
+  // Closed where the file named so changed meanwhile: whose the lock is
+  // then is seen next time.
+  See(fd >= 0 ? HoldingOf(fd) : std::nullopt, now);
+  return false;
+}
+
+bool TSettingsLock::THolding::operator==(const THolding& other) const {
+  return device == other.device && inode == other.inode && stamped.tv_sec == other.stamped.tv_sec &&
+         stamped.tv_nsec == other.stamped.tv_nsec;
+}
+
+std::optional<TSettingsLock::THolding> TSettingsLock::HoldingOf(int file) {
+  // The kernel alone sets a change time, to its clock: a later holding
+  // never looks like one long past. Only on this user's own file does every
+  // holder stamp it as it takes it; on another's the holdings would look
+  // the same.
+  struct stat info {};
+  if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid())
+    return std::nullopt;
+  return THolding{info.st_dev, info.st_ino, info.st_ctim};
+}
+
+std::optional<TSettingsLock::THolding> TSettingsLock::HoldingNow() const {
+  const int probe = open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (probe < 0)
+    return std::nullopt;
+  // Shared, and given back at once: a writer taking the lock meanwhile
+  // tries again a moment later.
+  std::optional<THolding> holding = HoldingOf(probe);
+  if (holding && (flock(probe, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK))
+    holding.reset();
+  close(probe);
+  return holding;
+}
+
+void TSettingsLock::See(const std::optional<THolding>& holding, std::chrono::steady_clock::time_point now) {
+  if (holding && seen && *holding == *seen)
+    return;
+  seen = holding;
+  seenSince = now;
+}
+
+bool TSettingsLock::SeenHeldForTheWait(std::chrono::steady_clock::time_point now) const {
+  return seen && now - seenSince >= Wait;
 }
 
 bool TSettingsLock::TryNamed(bool& locked) {
@@ -119,36 +129,12 @@ TSettingsLock::~TSettingsLock() {
   close(fd);
 }
 
-bool TSettingsLock::TookWithoutWaiting() {
-  std::optional<THolding>& outwaiting = OutwaitingHolding();
-  struct stat info {};
-  if (!outwaiting || fstat(fd, &info) != 0 || !(HoldingOf(info) == *outwaiting)) {
-    outwaiting.reset();
-    return false;
-  }
-  bool locked = false;
-  if (!TryOnce(locked))
-    return true;
-  if (locked) {
-    outwaiting.reset();
-    TakeHolding();
-    return true;
-  }
-  // The file named so was another by now: a new holding.
-  if (fd < 0) {
-    outwaiting.reset();
-    Open();
-    return false;
-  }
-  Busy();
-}
-
 void TSettingsLock::TakeHolding() {
   held = true;
-  // A holder before that did not remove the file (one killed, another
-  // program) leaves it to the next: the new time tells this holding from
-  // that one to a writer whose wait ran out on it. Where this user may not
-  // change the file's times the holdings look the same.
+  // The stamp tells this holding from the one before on the same file (a
+  // holder killed, or another program, leaves it to the next) to those who
+  // wait. The owner may always set it; another user's file tells no holding
+  // (HoldingOf), and the first holder removes it as it lets the lock go.
   (void)futimens(fd, nullptr);
 }
 
@@ -156,7 +142,6 @@ void TSettingsLock::Busy() {
   if (fd >= 0)
     close(fd);
   fd = -1;
-  OutwaitingHolding() = HoldingNow(path);
   throw ESettingsFailure(TStep::LockBusy, QFile::decodeName(path), 0);
 }
 

@@ -1,13 +1,15 @@
 // The settings file itself: the same file as QSettings kept, read and written
 // in its form both ways, also where the user left its last line open;
 // replaced whole, keeping what this program does not know, by writers that
-// take the lock in turn, past one stopped in the line, and clear what killed
+// take the lock in turn, past one stopped in the line, lose no write under
+// load and fail only on a lock held for a whole wait, and clear what killed
 // writes left; and a write that fails says why, naming the file and what
 // works, and leaves nothing behind.
 #include "data/qt/IniText.h"
 #include "data/qt/RegistrySettings.h"
 #include "data/qt/SettingsFailure.h"
 #include "data/qt/SettingsFile.h"
+#include "data/qt/SettingsLock.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +36,7 @@
 #include <dirent.h>
 #include <functional>
 #include <map>
+#include <sched.h>
 #include <memory>
 #include <stdexcept>
 #include <sys/file.h>
@@ -263,12 +266,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the file in its place -----------------------------------------------------
 
+// A folder in memory where the system has one: a disk that other programs
+// write to can take seconds over one fsync, and so hold the lock past a
+// wait, which the tests of the lock here do not mean.
+QString InMemory() {
+  const QFileInfo memory("/dev/shm");
+  return (memory.isDir() && memory.isWritable() ? memory.absoluteFilePath() : QDir::tempPath()) +
+         "/kestovar-settings-XXXXXX";
+}
+
 class SettingsFilePlace : public testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   QString Path(const QString& name) const { return dir.filePath(name); }
 
-  QTemporaryDir dir;
+  QTemporaryDir dir{InMemory()};
 };
 
 // A dotfile manager's link stays a link; the file it names gets the text,
@@ -360,57 +372,6 @@ pid_t HoldForGood(const QString& lockFile) {
   const bool held = child > 0 && read(ready[0], &answer, 1) == 1;
   close(ready[0]);
   return held ? child : -1;
-}
-
-// A holder that keeps the lock longer than the wait makes that write fail,
-// and the next ones while it holds it; once another writer has taken the
-// lock after it, a write waits for its turn again instead of giving up.
-TEST_F(SettingsFilePlace, AfterALongHoldingWritesWaitAgain) {
-  const QString path = Path("config/Orvalen/Kestovar.conf");
-  ASSERT_TRUE(QDir().mkpath(Path("config/Orvalen")));
-  auto written = [&](const QString& key) {
-    try {
-      TSettingsFile(path).Update([&](TIniText& text) { text.SetText(key, "x"); });
-      return true;
-    } catch (const ESettingsFailure& failure) {
-      EXPECT_EQ(failure.Step(), ESettingsFailure::TStep::LockBusy);
-      return false;
-    }
-  };
-  const pid_t holder = HoldForGood(path + ".lock");
-  ASSERT_GT(holder, 0);
-  EXPECT_FALSE(written("Mine/first"));
-  EXPECT_FALSE(written("Mine/second"));
-  kill(holder, SIGKILL);
-  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
-
-  // Another program takes the lock, in the file the holder left, and holds
-  // it for a moment of its write.
-  int inside[2];
-  ASSERT_EQ(pipe(inside), 0);
-  const pid_t other = fork();
-  if (other == 0) {
-    TSettingsFile(path).Update([&](TIniText& text) {
-      text.SetText("Other/v", "x");
-      if (write(inside[1], "x", 1) == 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    });
-    _exit(0);
-  }
-  ASSERT_GT(other, 0);
-  close(inside[1]);
-  char answer = 0;
-  ASSERT_EQ(read(inside[0], &answer, 1), 1);
-  close(inside[0]);
-  EXPECT_TRUE(written("Mine/third"));
-  int status = -1;
-  ASSERT_EQ(waitpid(other, &status, 0), other);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-  const TIniText stored(TSettingsFile(path).Read());
-  EXPECT_EQ(stored.Value("Other/v").text, "x");
-  EXPECT_EQ(stored.Value("Mine/third").text, "x");
-  EXPECT_EQ(stored.Value("Mine/first").kind, TIniText::TValue::TKind::Missing);
 }
 
 // A child of the test, killed and reaped at the end whatever happened.
@@ -596,7 +557,8 @@ private:
 // or 1 where a write failed for another reason or the time ran out.
 int WriteBackToBack(const QString& path, int writer, int writers, int rounds, const QString& report,
                     const QString& stop) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // Only a hang runs so long: on a loaded machine a writer may run seldom.
+  const auto end = std::chrono::steady_clock::now() + WaitTimeout;
   const QString own = QString("Writer%1/writes").arg(writer);
   QByteArray taken;
   QByteArray lost;
@@ -658,20 +620,71 @@ std::vector<std::pair<int, int>> Writes(const QByteArray& line) {
   return writes;
 }
 
-// Eight programs writing their settings back to back take the lock in turn:
-// while one waits, the others take it about once each, never turn after turn
-// as the one that just let it go could; it loses a write only where those
-// few turns held the lock for its whole wait. No write is lost under another.
-TEST_F(SettingsFilePlace, WritersBackToBackTakeTurns) {
+// How the programs writing back to back share the machine.
+struct TBackToBackCase {
+  const char* name;
+  // At nice 10 on one core, kept busy by a loop at the usual priority, as a
+  // class's batch runs on a loaded machine. One core only: the tests that
+  // run beside this one keep the others.
+  bool underLoad;
+};
+
+class SettingsWritersBackToBack : public SettingsFilePlace, public testing::WithParamInterface<TBackToBackCase> {
+protected:
+  ~SettingsWritersBackToBack() override {
+    if (busyLoop <= 0)
+      return;
+    kill(busyLoop, SIGKILL);
+    waitpid(busyLoop, nullptr, 0);
+  }
+
+  // The last core this process may use, kept busy by a loop of its own.
+  void LoadACore() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0) << std::strerror(errno);
+    CPU_ZERO(&core);
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && CPU_COUNT(&core) == 0; --cpu)
+      if (CPU_ISSET(cpu, &allowed))
+        CPU_SET(cpu, &core);
+    busyLoop = fork();
+    if (busyLoop == 0) {
+      sched_setaffinity(0, sizeof core, &core);
+      for (volatile unsigned long spin = 0;;)
+        spin = spin + 1;
+    }
+    ASSERT_GT(busyLoop, 0);
+  }
+  // In a writer: onto the loaded core, at nice 10; false where it cannot.
+  bool RunLoaded() const {
+    errno = 0;
+    return sched_setaffinity(0, sizeof core, &core) == 0 && (nice(10) != -1 || errno == 0);
+  }
+
+  cpu_set_t core;
+  pid_t busyLoop = -1;
+};
+
+// Eight programs writing their settings back to back, many times each,
+// lose no write: none holds the lock for the whole wait of another, however
+// seldom the machine lets them run. Alone, they take the lock in turn: while
+// one waits, the others take it about once each, never turn after turn as
+// the one that just let it go could. No write is lost under another.
+TEST_P(SettingsWritersBackToBack, LoseNoWrite) {
   constexpr int Writers = 8;
   constexpr int Rounds = 30;
+  const bool underLoad = GetParam().underLoad;
+  if (underLoad) {
+    ASSERT_NO_FATAL_FAILURE(LoadACore());
+  }
   const QString path = Path("config/Orvalen/Kestovar.conf");
   auto report = [&](int writer) { return Path(QString("report%1").arg(writer)); };
   std::vector<pid_t> children;
   for (int writer = 0; writer < Writers; ++writer) {
     const pid_t child = fork();
     if (child == 0)
-      _exit(WriteBackToBack(path, writer, Writers, Rounds, report(writer), Path("stop")));
+      _exit(underLoad && !RunLoaded() ? 2
+                                      : WriteBackToBack(path, writer, Writers, Rounds, report(writer), Path("stop")));
     ASSERT_GT(child, 0);
     children.push_back(child);
   }
@@ -692,12 +705,17 @@ TEST_F(SettingsFilePlace, WritersBackToBackTakeTurns) {
     for (const auto& [seen, number] : taken[writer])
       EXPECT_TRUE(writerOf.emplace(number, writer).second) << "number " << number << " taken twice";
     for (const int others : Numbers(lines[1]))
-      EXPECT_LE(others, 2 * (Writers - 1))
-          << "writer " << writer << " lost a write while the others wrote " << others << " times";
+      ADD_FAILURE() << "writer " << writer << " lost a write while the others wrote " << others << " times";
   }
   const int writes = TIniText(TSettingsFile(path).Read()).Value("Writes").text.toInt();
   EXPECT_EQ(writerOf.size(), size_t(writes));
   EXPECT_EQ(writerOf.empty() ? 0 : writerOf.rbegin()->first, writes);
+  EXPECT_EQ(QDir(Path("config/Orvalen")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Kestovar.conf"});
+  // Under load a writer the machine does not run for a second is passed
+  // over in the line, rightly: the order is kept only alone.
+  if (underLoad)
+    return;
   // While one waited in the line, from what it saw there to its turn, how
   // often each other wrote: once in the line, once more for a turn under
   // way when it looked; never turn after turn.
@@ -709,9 +727,208 @@ TEST_F(SettingsFilePlace, WritersBackToBackTakeTurns) {
         most = std::max(most, ++turns[it->second]);
     }
   EXPECT_LE(most, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsWritersBackToBack,
+                         testing::Values(TBackToBackCase{"alone", false},
+                                         TBackToBackCase{"at nice 10 beside a busy loop", true}),
+                         CaseName());
+
+// --- a lock held past the wait ---------------------------------------------------
+
+// Writers whose ordinary writes hold the lock one after another past the
+// end of a write's wait, none for the whole of it: the write waits them
+// out, and so do they each other.
+TEST_F(SettingsFilePlace, OthersWritesAtTheEndOfTheWaitFailNone) {
+  constexpr int Others = 5;
+  constexpr std::chrono::milliseconds Holding{800};
+  static_assert(Others * Holding > TSettingsLock::Wait && Holding < TSettingsLock::Wait);
+  const QString path = Path("config/Orvalen/Kestovar.conf");
+  ASSERT_TRUE(QDir().mkpath(Path("config/Orvalen")));
+  std::vector<std::unique_ptr<TChild>> others;
+  for (int other = 0; other < Others; ++other) {
+    others.push_back(std::make_unique<TChild>(fork()));
+    if (others.back()->Pid() == 0) {
+      try {
+        TSettingsFile(path).Update([&](TIniText& text) {
+          text.SetText(QString("Other/v%1").arg(other), "x");
+          std::this_thread::sleep_for(Holding);
+        });
+      } catch (...) {
+        _exit(1);
+      }
+      _exit(0);
+    }
+    ASSERT_GT(others.back()->Pid(), 0);
+  }
+  // One holds the lock, the others wait in the line ahead of this write (on
+  // a machine so slow that the first wrote before the last came, whoever
+  // is left).
+  ASSERT_TRUE(WaitFor([&] { return WaitersInTheLine(path) == Others - 1 || QFileInfo::exists(path); }, Nap));
+
+  EXPECT_NO_THROW(TSettingsFile(path).Update([](TIniText& text) { text.SetText("Mine/v", "x"); }));
+  for (const auto& other : others) {
+    int status = -1;
+    ASSERT_TRUE(other->Ended(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  const TIniText stored(TSettingsFile(path).Read());
+  EXPECT_EQ(stored.Value("Mine/v").text, "x");
+  for (int other = 0; other < Others; ++other)
+    EXPECT_EQ(stored.Value(QString("Other/v%1").arg(other)).text, "x") << other;
+}
+
+// Who holds the lock past the wait of a write.
+enum class THolder {
+  // Another program, that lets it go as it is killed; it leaves the lock file.
+  Program,
+  // The same, on a lock file another user left, whose holdings cannot be
+  // told apart: the write waits its longest.
+  ProgramOnAnotherUsersFile,
+  // A writer in the middle of its write, that goes on as it is told.
+  Writer,
+  // A writer stopped (Ctrl-Z, a debugger) while it holds the lock, that goes
+  // on with SIGCONT.
+  StoppedWriter,
+};
+
+struct THolderCase {
+  const char* name;
+  THolder holder;
+};
+
+class SettingsHeldPastTheWait : public SettingsFilePlace, public testing::WithParamInterface<THolderCase> {
+protected:
+  ~SettingsHeldPastTheWait() override {
+    if (go[1] >= 0)
+      close(go[1]);
+  }
+
+  QString Settings() const { return Path("config/Orvalen/Kestovar.conf"); }
+  bool HolderWrites() const {
+    return GetParam().holder == THolder::Writer || GetParam().holder == THolder::StoppedWriter;
+  }
+
+  // The holder, holding the lock; a writer writes "Holder/v0" in the write
+  // it holds the lock in, and later, one by one, "Holder/v1" to "v3".
+  void StartHolder() {
+    const THolder kind = GetParam().holder;
+    if (kind == THolder::ProgramOnAnotherUsersFile) {
+      const QByteArray lock = QFile::encodeName(Settings() + ".lock");
+      const int made = open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      ASSERT_GE(made, 0) << std::strerror(errno);
+      close(made);
+      ASSERT_EQ(chown(lock.constData(), 65534, 65534), 0) << std::strerror(errno);
+    }
+    if (!HolderWrites()) {
+      holder = std::make_unique<TChild>(HoldForGood(Settings() + ".lock"));
+      ASSERT_GT(holder->Pid(), 0);
+      return;
+    }
+    int inside[2];
+    ASSERT_EQ(pipe(inside), 0);
+    ASSERT_EQ(pipe(go), 0);
+    holder = std::make_unique<TChild>(fork());
+    if (holder->Pid() == 0)
+      _exit(HoldAndWriteOn(kind, inside[1]));
+    close(inside[1]);
+    close(go[0]);
+    char answer = 0;
+    const bool in = read(inside[0], &answer, 1) == 1;
+    close(inside[0]);
+    ASSERT_TRUE(in && holder->Pid() > 0);
+    if (kind == THolder::StoppedWriter) {
+      ASSERT_TRUE(WaitFor([&] { return ProcessState(holder->Pid()) == 'T'; }, Nap));
+    }
+  }
+  // The holder lets the lock go.
+  void LetGo() {
+    switch (GetParam().holder) {
+    case THolder::Program:
+    case THolder::ProgramOnAnotherUsersFile: kill(holder->Pid(), SIGKILL); break;
+    case THolder::Writer: EXPECT_EQ(write(go[1], "x", 1), 1); break;
+    case THolder::StoppedWriter: kill(holder->Pid(), SIGCONT); break;
+    }
+  }
+
+  std::unique_ptr<TChild> holder;
+  int go[2] = {-1, -1};
+
+private:
+  int HoldAndWriteOn(THolder kind, int inside) {
+    close(go[1]);
+    try {
+      TSettingsFile(Settings()).Update([&](TIniText& text) {
+        text.SetText("Holder/v0", "x");
+        char answer = 0;
+        if (write(inside, "x", 1) != 1 ||
+            (kind == THolder::StoppedWriter ? raise(SIGSTOP) != 0 : read(go[0], &answer, 1) != 1))
+          throw std::runtime_error("not held");
+      });
+      for (int k = 1; k <= 3; ++k)
+        TSettingsFile(Settings()).Update([&](TIniText& text) { text.SetText(QString("Holder/v%1").arg(k), "x"); });
+    } catch (...) {
+      return 1;
+    }
+    return 0;
+  }
+};
+
+// Held for the whole wait, the lock fails that write, with the advice to
+// close the copy that holds it; the next write of the same program waits
+// afresh, and takes the lock once the holder lets it go. A writer that held
+// it so writes on as ever.
+TEST_P(SettingsHeldPastTheWait, FailsThatWriteAloneAndTheNextWaitsAfresh) {
+  const TSettingsFolder settings(Path("config"));
+  ASSERT_TRUE(QDir().mkpath(Path("config/Orvalen")));
+  ASSERT_EQ(SettingsFileName(), Settings());
+  if (GetParam().holder == THolder::ProgramOnAnotherUsersFile && geteuid() != 0)
+    GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_NO_FATAL_FAILURE(StartHolder());
+
+  try {
+    RegWriteSetting("refused", "x", "Mine");
+    ADD_FAILURE() << "written past a lock held for the whole wait";
+  } catch (const ERegistryError& error) {
+    EXPECT_EQ(error.Kind(), ERegistryError::TKind::NotWritten);
+    EXPECT_TRUE(error.Advice().contains(QString::fromUtf8("Закройте другую копию программы")))
+        << error.Advice().toStdString();
+  }
+  // The holder lets go once the next write waits in the line.
+  std::atomic<bool> over{false};
+  std::thread letGo([&] {
+    WaitFor([&] { return over || StandsInTheLine(QFile::encodeName(Settings()) + ".lock"); }, Nap);
+    LetGo();
+  });
+  try {
+    RegWriteSetting("after", "x", "Mine");
+  } catch (const ERegistryError& error) {
+    ADD_FAILURE() << "the write after a refused one: " << error.what();
+  }
+  over = true;
+  letGo.join();
+
+  int status = -1;
+  ASSERT_TRUE(holder->Ended(status));
+  if (HolderWrites()) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  const TIniText stored(TSettingsFile(Settings()).Read());
+  EXPECT_EQ(stored.Value("Mine/refused").kind, TIniText::TValue::TKind::Missing);
+  EXPECT_EQ(stored.Value("Mine/after").text, "x");
+  for (int k = 0; k <= 3 && HolderWrites(); ++k)
+    EXPECT_EQ(stored.Value(QString("Holder/v%1").arg(k)).text, "x") << k;
   EXPECT_EQ(QDir(Path("config/Orvalen")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"Kestovar.conf"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsHeldPastTheWait,
+                         testing::Values(THolderCase{"another program", THolder::Program},
+                                         THolderCase{"another program on another user's file",
+                                                     THolder::ProgramOnAnotherUsersFile},
+                                         THolderCase{"a writer held in its write", THolder::Writer},
+                                         THolderCase{"a writer stopped in its write", THolder::StoppedWriter}),
+                         CaseName());
 
 // --- what writes killed before their end left ------------------------------------
 
