@@ -193,10 +193,10 @@ bool StartRelay(int pipeEnd, int realOutput, int control) {
   if (between < 0)
     return false;
   if (between == 0) {
-    const pid_t relay = ::fork();
-    if (relay == 0)
+    const pid_t relayProcess = ::fork();
+    if (relayProcess == 0)
       TForeignLineRelay::Run(pipeEnd, realOutput, control, lead.data(), lead.size());
-    ::_exit(relay < 0 ? EXIT_FAILURE : EXIT_SUCCESS);
+    ::_exit(relayProcess < 0 ? EXIT_FAILURE : EXIT_SUCCESS);
   }
   int status = 0;
   while (::waitpid(between, &status, 0) < 0) {

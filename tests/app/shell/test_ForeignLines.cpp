@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ForeignLinesOfAnEndingProcess,
 // has ended, and goes on after its first line: its lines come out with the
 // run's lead, and the error output ends with the program.
 TEST(ForeignLinesOfAStartedProgram, ComeOutAfterTheRunEnded) {
-  TWriterProcess writer({Lead, "start:while kill -0 %pid 2>/dev/null; do sleep 0.05; done; echo late >&2; echo still >&2",
-                         "own\n"});
+  TWriterProcess writer(
+      {Lead, "start:while kill -0 %pid 2>/dev/null; do sleep 0.05; done; echo late >&2; echo still >&2", "own\n"});
   ASSERT_TRUE(writer.Started());
   int status = 0;
   ASSERT_TRUE(writer.Ended(status));
