@@ -67,7 +67,11 @@ long MillisecondsNow() {
 }
 
 // Asks the relay to write out everything in the pipe now and waits for its
-// word within the bound. Only calls a signal's handler may make.
+// word within the bound. Only calls a signal's handler may make. The lead
+// sent (none from a handler) leads the lines from now on: the relay has the
+// one of the program's first lines, and the program sets it again once the
+// toolkit has taken its own options off the command line (the same for a
+// batch run, the program's alone where the start is none).
 THandOver HandOver(TRelayLink& link, const char* lead, size_t leadSize) {
   const uint32_t number = link.requests.fetch_add(1) + 1;
   char head[TForeignLineRelay::RequestHead];
@@ -80,10 +84,10 @@ THandOver HandOver(TRelayLink& link, const char* lead, size_t leadSize) {
   message.msg_iovlen = led ? 2 : 1;
   ssize_t sent = 0;
   do
-    sent = ::sendmsg(link.control, &message, MSG_NOSIGNAL);
+    sent = ::sendmsg(link.control, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
   while (sent < 0 && errno == EINTR);
   if (sent < 0)
-    return errno == EAGAIN ? THandOver::Late : THandOver::Gone;
+    return errno == EPIPE || errno == ECONNRESET || errno == ENOTCONN ? THandOver::Gone : THandOver::Late;
   const long end = MillisecondsNow() + WriteOutBound.count();
   for (long left = WriteOutBound.count(); left > 0; left = end - MillisecondsNow()) {
     pollfd waiting{link.control, POLLIN, 0};

@@ -6,7 +6,7 @@
 // Each write is written as it stands (no line feed added), "@wait" waits for
 // a byte on the standard input instead. The end is one of "exit" (an exit
 // with status 3), "_exit" (the same without exit handlers, as a library's
-// handler may end), "fault" (a write at address 0), "segv" and "abort" (the
+// handler may end), "fault" (a write where no page is), "segv" and "abort" (the
 // signal raised), or "start:<command>" (the shell command started as the
 // program starts the office program, "%pid" in it this process's id; then
 // an exit with status 0).
@@ -48,7 +48,9 @@ void WaitForAByte() {
   if (way == "_exit")
     ::_exit(3);
   if (way == "fault") {
-    volatile uintptr_t nowhere = 0;
+    // Not 0, which a sanitizer's check of null pointers would take before
+    // the fault: no page is there either.
+    volatile uintptr_t nowhere = 16;
     *reinterpret_cast<volatile int*>(nowhere) = 1;
   }
   if (way == "segv")
