@@ -57,6 +57,11 @@ QString TErrorOutput::Lead() {
   return ProcessLead();
 }
 
+std::string TErrorOutput::LeadBytes() {
+  const std::lock_guard<std::mutex> lock(LeadMutex());
+  return ProcessLeadBytes();
+}
+
 void TErrorOutput::SetTarget(int fd) { outputTarget = fd; }
 
 QString TErrorOutput::Lines(const QString& lead, const QString& text) {
@@ -80,11 +85,7 @@ void TErrorOutput::Write(const QString& lead, const QString& text) {
 }
 
 void TErrorOutput::WriteLineBytes(const std::string& line) {
-  std::string bytes;
-  {
-    const std::lock_guard<std::mutex> lock(LeadMutex());
-    bytes = ProcessLeadBytes();
-  }
+  std::string bytes = LeadBytes();
   bytes += line;
   bytes += '\n';
   EmitLines(bytes.data(), bytes.size());

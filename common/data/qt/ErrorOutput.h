@@ -16,6 +16,9 @@ public:
   // empty (as at the start) writes the lines as they are.
   static void SetLead(const QString& lead);
   static QString Lead();
+  // The same lead as the bytes it is written as; it asks nothing of the
+  // toolkit, so it serves while the program ends too.
+  static std::string LeadBytes();
   // Where the lines go from now on: at the start the error output itself;
   // another descriptor of it where the program reads what others write
   // there, to lead their lines too.

@@ -37,9 +37,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "../../support/CaseName.h"
 
@@ -418,6 +423,44 @@ TEST_F(ProgramRunTest, WindowLeftAfterTheCalculationOutlastsAStoppedDisplay) {
   EXPECT_FALSE(run.finished) << "it ended: " << run.told.toStdString();
   EXPECT_TRUE(run.told.isEmpty()) << run.told.toStdString();
 }
+
+// A library writes its lines on the error output of a batch run and the run
+// dies at once of a fatal signal: the lines say why, and they are out, with
+// the run's lead, by the time its end is seen.
+class FatalSignalUnderABatchRun : public ProgramRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FatalSignalUnderABatchRun, LeavesTheLinesWrittenBeforeIt) {
+  const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, true, true));
+  // Ended in the middle of its work: what a leak check would find then is no leak.
+  const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+  TProgramProcess program({"-r", project}, Path("config"), {}, false, TScreen::Offscreen,
+                          {"ASAN_OPTIONS=" + sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0"});
+  ASSERT_TRUE(WaitFor([&] { return QFileInfo(StepFileName(project, 0)).isFile(); }, Nap));
+  // As a library of the program's writes there: on the error output it has.
+  const QByteArray written = "libGL error: MESA-LOADER: failed to open swrast\n"
+                             "libGL error: failed to load driver: swrast\n"
+                             "a line without its end";
+  const int errorOutput =
+      ::open(QString("/proc/%1/fd/2").arg(program.ProcessId()).toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(errorOutput, 0);
+  ASSERT_EQ(::write(errorOutput, written.constData(), static_cast<size_t>(written.size())), written.size());
+  ::close(errorOutput);
+  ASSERT_EQ(::kill(program.ProcessId(), GetParam()), 0);
+
+  const TProgramRun run = program.Finish();
+  ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
+  EXPECT_FALSE(run.exitStatus == QProcess::NormalExit && run.exitCode == 0) << run.told.toStdString();
+  const QString lead = BatchLineLead(project);
+  EXPECT_TRUE(run.told.startsWith(lead + "libGL error: MESA-LOADER: failed to open swrast\n" + lead +
+                                  "libGL error: failed to load driver: swrast\n" + lead + "a line without its end\n"))
+      << run.told.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalUnderABatchRun, ::testing::Values(SIGSEGV, SIGABRT, SIGBUS),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string("SIG") + sigabbrev_np(info.param);
+                         });
 
 // --- on a display that asks for a cookie ------------------------------------------
 
