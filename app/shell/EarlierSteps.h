@@ -37,12 +37,17 @@
 // file found, a file aside is known by its hidden name (with the mark only
 // this replacement took) and its size, and the replacement began only where
 // the file at the first step's name has the new first step's size and
-// content; only then do the files aside go, and only those at their hidden
-// names. The earlier step at that name is the first file moved aside, so
-// the name holds that content before the new step is in place only while
-// nothing is aside yet, also where the new step has the very bytes of the
-// earlier one (a project run again unchanged). The note goes only once no
-// file it names is left aside.
+// content and nothing stands at the names of the later earlier steps, which
+// all went aside before the new step went in place; only then do the files
+// aside go, and only those at their hidden names. The earlier step at the
+// first step's name is the first file moved aside, so that content there
+// tells the new step also from an earlier one of the very same bytes (a
+// project run again unchanged), as long as those names are free: an open
+// that could put back only part of the files aside fills them, and so does
+// an older series that the folder was copied over. A file aside that cannot
+// go back because a file of other bytes stands at its name is the only copy
+// of its step: it stays, and the open tells of it with that file. The note
+// goes only once no file it names is left aside.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
 // can write it can put a file at the note's name. So the note is written
@@ -62,6 +67,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 class TEarlierSteps {
@@ -143,8 +149,11 @@ public:
   // new first step that the note names in place, the earlier files it
   // replaced go; otherwise those aside go back. The note goes once that is
   // done; anything else at its name stays. Only for a program that holds the
-  // project.
-  static void FinishReplacement(const QString& projectName);
+  // project. Returns what the student is to be told, empty where nothing:
+  // the files left aside because files of other bytes stand at their names
+  // (they are the only copies of their steps), each with the file in its
+  // way, and what to do.
+  static QString FinishReplacement(const QString& projectName);
   // The project at projectName was saved over by another: the replacement
   // its note described is no longer its own. The files it moved aside are
   // settled as an open would settle them, so that none is left hidden, and
@@ -181,11 +190,15 @@ private:
   // user's that nobody else may write, no larger than the largest note,
   // holds one.
   static bool ReadNote(const QString& projectName, TNote& note);
+  // Files aside, each with the file at its name that keeps it there (its
+  // hidden name, then that file's).
+  using TFilesInTheWay = std::vector<std::pair<QString, QString>>;
   // Settles the replacement that the note beside the project describes
   // (FinishReplacement); false, failure naming the file and the reason, when
   // a file could not be removed or go back: the note then stays. True also
-  // where no note of this program's stands there.
-  static bool Settle(const QString& projectName, QString& failure);
+  // where no note of this program's stands there. With inTheWay, the files
+  // left aside where a file of other bytes stands at their names are added.
+  static bool Settle(const QString& projectName, QString& failure, TFilesInTheWay* inTheWay = nullptr);
   // Writes the note, the new first step being the file written at
   // firstStepWritten (empty: none written yet). False, failure naming the
   // note and obstacle what kept it, when it could not be written.
@@ -197,7 +210,9 @@ private:
   bool MoveAside(bool andBack, QString& failure, bool& earlierWhole, TObstacle& obstacle) const;
   // Puts the files aside back at their names where they are free; false,
   // failure naming each file that stayed aside, when one could not go back.
-  bool MoveBack(QString& failure) const;
+  // With inTheWay, those that stayed where a file of other bytes stands at
+  // their names are added.
+  bool MoveBack(QString& failure, TFilesInTheWay* inTheWay = nullptr) const;
   // Whether the file at path is the one found: the very file, or in a folder
   // that is not the one the note was written in, a regular file of its size.
   bool IsTheFile(const QString& path, const TFile& found) const;
@@ -221,6 +236,9 @@ private:
   // found, at its name or aside: false in a copy of the folder, or on a
   // medium mounted again, where none does.
   bool AnyFileAsFound() const;
+  // Whether anything stands at a name of an earlier step after the first
+  // (its step file's or its side file's).
+  bool LaterStepNamesTaken() const;
   // The note goes, when it is still the one this replacement wrote.
   void DropOwnNote() const;
   QString StepFile(int step) const;

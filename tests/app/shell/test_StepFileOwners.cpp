@@ -675,7 +675,20 @@ enum class TReopened {
   // and has that step's lattice and the later steps' files, which it came to
   // first.
   CopiedDuringTheRemoval,
+  // A copy made by "cp -a" in which a file of the user's own was then put
+  // at the name of step 2, whose step file is aside.
+  CopiedWithAFileInTheWay,
+  // The folder's files copied by "cp -a" into a backup of the folder that
+  // holds an older series of the project, over its files of the same names
+  // and beside the others, as "rsync -a" copies them there.
+  SyncedOverAnOlderSeries,
 };
+
+// Whether the files aside meet files of other bytes at their names in the
+// folder reopened: those files aside are the only copies of their steps.
+bool FilesInTheWay(TReopened where) {
+  return where == TReopened::CopiedWithAFileInTheWay || where == TReopened::SyncedOverAnOlderSeries;
+}
 
 struct TKillCase {
   const char* name;
@@ -700,6 +713,14 @@ void RunTool(const QString& tool, const QStringList& arguments) {
 // The folder copied by the system's cp with the options, to the path.
 void CopyFolder(const QString& folder, const QString& to, const QString& options) {
   RunTool("cp", {options, folder, to});
+}
+
+// Each step file and side file of "run" in the folder with its contents.
+std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
+    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
+  return contents;
 }
 
 // The run over the earlier series of run.vzt killed, and what the kill
@@ -759,6 +780,15 @@ protected:
       for (const QString& name : QDir(copy).entryList({".run_0000.vzt.*"}, QDir::Files | QDir::Hidden))
         EXPECT_TRUE(QFile::remove(QDir(copy).filePath(name))) << name.toStdString();
       return copy;
+    case TReopened::CopiedWithAFileInTheWay:
+      CopyFolder(folder, copy, "-a");
+      EXPECT_FALSE(QDir(copy).exists("run_0002.vzt")) << "step 2 is not aside";
+      WriteText(QDir(copy).filePath("run_0002.vzt"), "the user's own\n");
+      return copy;
+    case TReopened::SyncedOverAnOlderSeries:
+      EXPECT_TRUE(QDir(OlderSeriesBackup()).exists("run_0002.vzt")) << "no backup of an older series";
+      RunTool("cp", {"-a", folder + "/.", OlderSeriesBackup()});
+      return OlderSeriesBackup();
     case TReopened::OnOtherMedium: break;
     }
     const QString mountPoint = mediumPlace.path();
@@ -779,38 +809,120 @@ protected:
   // pauses at its first event, and the series of such a run of it in a
   // program started afresh: step 0 from its start, steps 1 and 2 from its
   // pause. The project is then opened as saved in a program started afresh,
-  // so that its next run writes step 0 again, byte for byte.
-  void SeriesOfAnUnchangedProject(const QString& project) {
+  // so that its next run writes step 0 again, byte for byte. With
+  // olderSeries, a run before that one wrote an older series, which a copy
+  // of the folder by "cp -a" to OlderSeriesBackup() keeps: its step 2 was
+  // written at the run's second event, so that its step 0 alone has the
+  // bytes of the earlier series' step.
+  void SeriesOfAnUnchangedProject(const QString& project, bool olderSeries = false) {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
     main->Model()->SetSaveStageCount(100000);
     SaveAsFromMenu(project);
+    if (olderSeries) {
+      Restart();
+      OpenFromMenu(project);
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      ASSERT_TRUE(main->SaveStep());
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      ASSERT_TRUE(main->SaveStep());
+      ASSERT_NO_FATAL_FAILURE(Stop());
+      CopyFolder(dir.path(), OlderSeriesBackup(), "-a");
+    }
     Restart();
     OpenFromMenu(project);
+    if (olderSeries)
+      calls.messageAnswers = {QMessageBox::Yes};
     ASSERT_NO_FATAL_FAILURE(RunToPause());
     for (int k = 0; k < 2; ++k)
       ASSERT_TRUE(main->SaveStep());
     ASSERT_NO_FATAL_FAILURE(Stop());
+    if (olderSeries) {
+      ASSERT_EQ(calls.messages.size(), 1u) << "the question over the older series: " << Messages().toStdString();
+      calls.messages.clear();
+    }
     Restart();
     OpenFromMenu(project);
     ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  }
+  QString OlderSeriesBackup() const { return backups.filePath("backup"); }
+
+  // Each file aside in the folder (the note left out) with its bytes.
+  static std::map<QString, std::vector<uint8_t>> FilesAside(const QString& folder) {
+    std::map<QString, std::vector<uint8_t>> aside;
+    for (const QString& name : QDir(folder).entryList({".run_0*"}, QDir::Files | QDir::Hidden))
+      if (!name.endsWith(".lock"))
+        aside[name] = ReadBytes(QDir(folder).filePath(name));
+    return aside;
+  }
+  // After an open of the folder whose files at step names were atNames and
+  // whose files aside were aside: every file that was aside is still there,
+  // byte for byte, aside or back at its name where that was free; no file at
+  // a step name changed. Each file left aside where a file of other bytes
+  // stands at its name is the only copy of its step: told names it, with
+  // that file, which inTheWay keeps with the bytes aside.
+  static void ExpectNothingAsideLost(const QString& folder, const std::map<std::string, std::vector<uint8_t>>& atNames,
+                                     const std::map<QString, std::vector<uint8_t>>& aside, const QString& told,
+                                     std::map<QString, std::vector<uint8_t>>* inTheWay = nullptr) {
+    const QDir here(folder);
+    const std::map<std::string, std::vector<uint8_t>> now = StepFileContents(folder);
+    for (const auto& [name, bytes] : atNames)
+      EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed";
+    for (const auto& [hidden, bytes] : aside) {
+      const QString name = hidden.mid(1, hidden.size() - 2 - TEarlierSteps::MarkLength);
+      if (!here.exists(hidden)) {
+        EXPECT_TRUE(!atNames.count(name.toStdString()) && ReadBytes(here.filePath(name)) == bytes)
+            << hidden.toStdString() << " neither aside nor back at its name";
+        continue;
+      }
+      EXPECT_EQ(ReadBytes(here.filePath(hidden)), bytes) << hidden.toStdString();
+      if (!atNames.count(name.toStdString()) || atNames.at(name.toStdString()) == bytes)
+        continue;
+      EXPECT_TRUE(told.contains(here.filePath(hidden)) && told.contains(here.filePath(name)))
+          << hidden.toStdString() << " and " << name.toStdString() << " not named: " << told.toStdString();
+      if (inTheWay)
+        (*inTheWay)[here.filePath(name)] = bytes;
+    }
   }
 
   // Unmounted before its mount point goes.
   QTemporaryDir mediumPlace;
   std::unique_ptr<TSmallMedium> medium;
+  QTemporaryDir backups;
 };
 
-class KilledReplacement : public KillDuringReplacement, public ::testing::WithParamInterface<TKillCase> {};
-
-// Each step file and side file of "run" in the folder with its contents.
-std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
-  std::map<std::string, std::vector<uint8_t>> contents;
-  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
-    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
-  return contents;
-}
+class KilledReplacement : public KillDuringReplacement, public ::testing::WithParamInterface<TKillCase> {
+protected:
+  // Where files aside meet files of other bytes at their names, the project
+  // opened twice tells of them each time and loses none of them; the files
+  // in their way moved elsewhere, as the message says, the next open puts
+  // them back.
+  void OpensKeepingEveryFileAside(const QString& project) {
+    const QString folder = QFileInfo(project).path();
+    std::map<QString, std::vector<uint8_t>> inTheWay;
+    for (int open = 0; open < 2; ++open) {
+      const std::map<std::string, std::vector<uint8_t>> atNames = StepFileContents(folder);
+      const std::map<QString, std::vector<uint8_t>> aside = FilesAside(folder);
+      Restart();
+      calls.messages.clear();
+      OpenFromMenu(project);
+      ASSERT_EQ(calls.messages.size(), 1u) << "open " << open << ": " << Messages().toStdString();
+      inTheWay.clear();
+      ExpectNothingAsideLost(folder, atNames, aside, calls.messages[0].text, &inTheWay);
+      ASSERT_FALSE(inTheWay.empty()) << "open " << open << ": no file aside meets another at its name";
+    }
+    QTemporaryDir elsewhere;
+    for (const auto& [path, bytes] : inTheWay)
+      ASSERT_TRUE(QFile::rename(path, elsewhere.filePath(QFileInfo(path).fileName()))) << path.toStdString();
+    Restart();
+    calls.messages.clear();
+    OpenFromMenu(project);
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    for (const auto& [path, bytes] : inTheWay)
+      EXPECT_EQ(ReadBytes(path), bytes) << path.toStdString() << " not back";
+  }
+};
 
 // The program killed at any instant of the replacement, the project opened
 // again, where it was or in a copy of its folder (also on another medium):
@@ -820,7 +932,8 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const TKillAt at = GetParam().at;
   const QString project = Path("run.vzt");
   if (GetParam().unchangedFirstStep) {
-    ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+    ASSERT_NO_FATAL_FAILURE(
+        SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries));
   } else {
     ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
     main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
@@ -840,6 +953,10 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const QString reopened = Reopened(folder, GetParam().where, why);
   if (reopened.isEmpty())
     GTEST_SKIP() << why;
+  if (FilesInTheWay(GetParam().where)) {
+    ASSERT_NO_FATAL_FAILURE(OpensKeepingEveryFileAside(QDir(reopened).filePath("run.vzt")));
+    return;
+  }
 
   Restart();
   calls.messages.clear();
@@ -909,7 +1026,13 @@ INSTANTIATE_TEST_SUITE_P(
         TKillCase{"unchanged, before the removal", TKillAt::BeforeTheRemoval, true, TReopened::InPlace, true},
         TKillCase{"copied during the removal", TKillAt::BeforeTheRemoval, true, TReopened::CopiedDuringTheRemoval},
         TKillCase{"unchanged, copied during the removal", TKillAt::BeforeTheRemoval, true,
-                  TReopened::CopiedDuringTheRemoval, true}),
+                  TReopened::CopiedDuringTheRemoval, true},
+        TKillCase{"unchanged, among the moves aside, copied by cp -a, a file put in the way",
+                  TKillAt::AmongTheMovesAside, false, TReopened::CopiedWithAFileInTheWay, true},
+        TKillCase{"unchanged, among the moves aside, synced over an older series", TKillAt::AmongTheMovesAside, false,
+                  TReopened::SyncedOverAnOlderSeries, true},
+        TKillCase{"unchanged, before the removal, synced over an older series", TKillAt::BeforeTheRemoval, true,
+                  TReopened::SyncedOverAnOlderSeries, true}),
     CaseName());
 
 struct TUnchangedCase {
@@ -944,6 +1067,25 @@ protected:
   static TProgramRun BatchRun(const QString& project, const QString& settings) {
     return RunProgram({"-r", project}, settings, WaitTimeout, {}, false, TScreen::None);
   }
+  // Where files aside meet files of other bytes at their names, a batch run
+  // of the project, twice, tells of them on its error output, loses none of
+  // them and ends failed before it computes: its series could not replace
+  // the earlier one whole.
+  void EndsTwiceKeepingEveryFileAside(const QString& project) {
+    const QString folder = QFileInfo(project).path();
+    for (int each = 0; each < 2; ++each) {
+      const std::map<std::string, std::vector<uint8_t>> atNames = StepFileContents(folder);
+      const std::map<QString, std::vector<uint8_t>> aside = FilesAside(folder);
+      const TProgramRun run = BatchRun(project, Path("config"));
+      ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+      EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
+      const QString told = WithoutBatchLeads(run.told, project);
+      EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+      std::map<QString, std::vector<uint8_t>> inTheWay;
+      ExpectNothingAsideLost(folder, atNames, aside, told, &inTheWay);
+      EXPECT_FALSE(inTheWay.empty()) << "run " << each << ": no file aside meets another at its name";
+    }
+  }
 };
 
 // A project run again unchanged writes its first step with the very bytes of
@@ -952,7 +1094,7 @@ protected:
 // ends well, leaving its own series whole and no file hidden.
 TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
   const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+  ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries));
   // The series a batch run of the project writes where it is alone.
   QTemporaryDir alone;
   ASSERT_TRUE(QFile::copy(project, alone.filePath("run.vzt")));
@@ -968,6 +1110,10 @@ TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
   if (reopened.isEmpty())
     GTEST_SKIP() << why;
   main.reset();
+  if (FilesInTheWay(GetParam().where)) {
+    ASSERT_NO_FATAL_FAILURE(EndsTwiceKeepingEveryFileAside(QDir(reopened).filePath("run.vzt")));
+    return;
+  }
 
   const TProgramRun own = BatchRun(alone.filePath("run.vzt"), Path("config"));
   ASSERT_TRUE(own.finished && own.exitCode == 0) << own.told.toStdString();
@@ -1014,7 +1160,11 @@ INSTANTIATE_TEST_SUITE_P(
         TUnchangedCase{"before its lattice, copied by cp -a, the note of the build before", TKillAt::BeforeItsLattice,
                        TReopened::CopiedWithTimes, true},
         TUnchangedCase{"before the removal, copied by cp -r, the note of the build before", TKillAt::BeforeTheRemoval,
-                       TReopened::Copied, true}),
+                       TReopened::Copied, true},
+        TUnchangedCase{"among the moves aside, copied by cp -a, a file put in the way", TKillAt::AmongTheMovesAside,
+                       TReopened::CopiedWithAFileInTheWay},
+        TUnchangedCase{"among the moves aside, synced over an older series", TKillAt::AmongTheMovesAside,
+                       TReopened::SyncedOverAnOlderSeries}),
     CaseName());
 
 // Who else the note of a replacement is open to, after a kill among the moves
