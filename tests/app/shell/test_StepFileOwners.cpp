@@ -675,8 +675,9 @@ enum class TReopened {
   // and has that step's lattice and the later steps' files, which it came to
   // first.
   CopiedDuringTheRemoval,
-  // A copy made by "cp -a" in which a file of the user's own was then put
-  // at the name of step 2, whose step file is aside.
+  // In place, or in a copy made by "cp -a", with a file of the user's own
+  // then put at the name of step 2, whose step file is aside.
+  InPlaceWithAFileInTheWay,
   CopiedWithAFileInTheWay,
   // The folder's files copied by "cp -a" into a backup of the folder that
   // holds an older series of the project, over its files of the same names
@@ -687,7 +688,8 @@ enum class TReopened {
 // Whether the files aside meet files of other bytes at their names in the
 // folder reopened: those files aside are the only copies of their steps.
 bool FilesInTheWay(TReopened where) {
-  return where == TReopened::CopiedWithAFileInTheWay || where == TReopened::SyncedOverAnOlderSeries;
+  return where == TReopened::InPlaceWithAFileInTheWay || where == TReopened::CopiedWithAFileInTheWay ||
+         where == TReopened::SyncedOverAnOlderSeries;
 }
 
 struct TKillCase {
@@ -771,6 +773,11 @@ protected:
   // no other medium can be had here.
   QString Reopened(const QString& folder, TReopened where, std::string& why) {
     const QString copy = QFileInfo(folder).path() + "/copy";
+    const auto withAFileInTheWay = [](const QString& at) {
+      EXPECT_FALSE(QDir(at).exists("run_0002.vzt")) << "step 2 is not aside";
+      WriteText(QDir(at).filePath("run_0002.vzt"), "the user's own\n");
+      return at;
+    };
     switch (where) {
     case TReopened::InPlace: return folder;
     case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
@@ -780,11 +787,8 @@ protected:
       for (const QString& name : QDir(copy).entryList({".run_0000.vzt.*"}, QDir::Files | QDir::Hidden))
         EXPECT_TRUE(QFile::remove(QDir(copy).filePath(name))) << name.toStdString();
       return copy;
-    case TReopened::CopiedWithAFileInTheWay:
-      CopyFolder(folder, copy, "-a");
-      EXPECT_FALSE(QDir(copy).exists("run_0002.vzt")) << "step 2 is not aside";
-      WriteText(QDir(copy).filePath("run_0002.vzt"), "the user's own\n");
-      return copy;
+    case TReopened::InPlaceWithAFileInTheWay: return withAFileInTheWay(folder);
+    case TReopened::CopiedWithAFileInTheWay: CopyFolder(folder, copy, "-a"); return withAFileInTheWay(copy);
     case TReopened::SyncedOverAnOlderSeries:
       EXPECT_TRUE(QDir(OlderSeriesBackup()).exists("run_0002.vzt")) << "no backup of an older series";
       RunTool("cp", {"-a", folder + "/.", OlderSeriesBackup()});
@@ -927,7 +931,9 @@ protected:
 // The program killed at any instant of the replacement, the project opened
 // again, where it was or in a copy of its folder (also on another medium):
 // the earlier series is whole, or only the new run's files are left, never a
-// mix, and nothing hidden remains.
+// mix, and nothing hidden remains. Where files of other bytes came to stand
+// at the names of files aside, no open loses one of those (see
+// OpensKeepingEveryFileAside).
 TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const TKillAt at = GetParam().at;
   const QString project = Path("run.vzt");
@@ -1027,6 +1033,8 @@ INSTANTIATE_TEST_SUITE_P(
         TKillCase{"copied during the removal", TKillAt::BeforeTheRemoval, true, TReopened::CopiedDuringTheRemoval},
         TKillCase{"unchanged, copied during the removal", TKillAt::BeforeTheRemoval, true,
                   TReopened::CopiedDuringTheRemoval, true},
+        TKillCase{"among the moves aside, a file put in the way", TKillAt::AmongTheMovesAside, false,
+                  TReopened::InPlaceWithAFileInTheWay},
         TKillCase{"unchanged, among the moves aside, copied by cp -a, a file put in the way",
                   TKillAt::AmongTheMovesAside, false, TReopened::CopiedWithAFileInTheWay, true},
         TKillCase{"unchanged, among the moves aside, synced over an older series", TKillAt::AmongTheMovesAside, false,
@@ -1091,7 +1099,9 @@ protected:
 // A project run again unchanged writes its first step with the very bytes of
 // the earlier one. However the run was killed over the earlier series, the
 // folder, where it was or copied by "cp -a", takes the next batch run: it
-// ends well, leaving its own series whole and no file hidden.
+// ends well, leaving its own series whole and no file hidden. Only where
+// files of other bytes came to stand at the names of files aside does it
+// end failed, losing none of those (EndsTwiceKeepingEveryFileAside).
 TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
   const QString project = Path("run.vzt");
   ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries));
