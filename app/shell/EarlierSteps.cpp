@@ -870,14 +870,14 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure, TFilesI
   // the replacement began where the new first step's content stands at its
   // name. Every earlier file went aside before the new first step went in
   // place, and the new run writes its next step only after their removal:
-  // while the replacement is unfinished, nothing stands at the names of the
-  // earlier steps after the first. Something there (the earlier series, put
-  // back by an open that could not put back all of it, where the new first
-  // step has the very bytes of the earlier one; an older series the folder
-  // was copied over) says that the files aside may be the only copies of
-  // their steps: they go back where their names are free, and none goes.
-  // So each open decides on what the folder holds then, whatever an open
-  // before it left.
+  // until then nothing stands at the names of the earlier steps after the
+  // first. Something there (the earlier series, put back by an open that
+  // could not put back all of it, where the new first step has the very
+  // bytes of the earlier one; an older series the folder was copied over;
+  // the new run's steps beside a file the removal could not take) says that
+  // the files aside may be the only copies of their steps: they go back
+  // where their names are free, and none goes. So each open decides on what
+  // the folder holds then, whatever an open before it left.
   if (note.withSizes && !steps.AnyFileAsFound()) {
     steps.elsewhere = true;
     if (steps.NewFirstStepInACopy(note) && !steps.LaterStepNamesTaken())
