@@ -877,11 +877,16 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure, TFilesI
   // the new run's steps beside a file the removal could not take) says that
   // the files aside may be the only copies of their steps: they go back
   // where their names are free, and none goes. So each open decides on what
-  // the folder holds then, whatever an open before it left.
+  // the folder holds then, whatever an open before it left. Where the
+  // content at the first step's name may be the earlier first step's, it
+  // does not tell that the new step is there (FirstStepsFilesAsideSettled).
   if (note.withSizes && !steps.AnyFileAsFound()) {
     steps.elsewhere = true;
-    if (steps.NewFirstStepInACopy(note) && !steps.LaterStepNamesTaken())
+    if (steps.NewFirstStepInACopy(note) && !steps.LaterStepNamesTaken()) {
+      if (steps.FirstStepMayBeTheEarlierOne(note) && !steps.FirstStepsFilesAsideSettled(failure, inTheWay))
+        return false;
       return steps.Remove(failure);
+    }
   }
   if (!steps.MoveBack(failure, inTheWay))
     return false;
@@ -907,6 +912,41 @@ bool TEarlierSteps::NewFirstStepInACopy(const TNote& note) const {
     return false;
   const QString hidden = AsideName(name, mark);
   return IsTheFile(hidden, found.back().stepFile) && ContentOf(hidden, found.back().stepFile.size) == there;
+}
+
+bool TEarlierSteps::FirstStepMayBeTheEarlierOne(const TNote& note) const {
+  if (found.empty() || found.back().step != firstStep || found.back().stepFile.size != note.firstStepFile.size)
+    return false;
+  // Aside no more: an open put it back, or the removal took it.
+  const QString name = StepFile(firstStep);
+  const QString hidden = AsideName(name, mark);
+  if (FileIdentity(hidden) == 0)
+    return true;
+  const QByteArray aside = ContentOf(hidden, found.back().stepFile.size);
+  return aside.isEmpty() || aside == ContentOf(name, note.firstStepFile.size);
+}
+
+bool TEarlierSteps::FirstStepsFilesAsideSettled(QString& failure, TFilesInTheWay* inTheWay) const {
+  const TFound& first = found.back();
+  const std::set<QString> aside = AsideNamesThere();
+  bool settled = true;
+  for (const auto& [file, each] :
+       {std::pair(SideFile(firstStep), first.sideFile), std::pair(StepFile(firstStep), first.stepFile)}) {
+    const QString hidden = AsideName(file, mark);
+    if (each.identity == 0 || aside.count(QFileInfo(hidden).fileName()) == 0)
+      continue;
+    struct stat there {};
+    if (lstat(Encoded(file).constData(), &there) != 0) {
+      settled = PutBack(file, hidden, each, failure) && settled;
+    } else if (OtherBytesAt(file, hidden)) {
+      settled = false;
+      AddLine(failure, hidden + ": " + Text("не возвращен под имя") + " \"" + QFileInfo(file).fileName() + "\" (" +
+                           SystemReason(EEXIST) + ")");
+      if (inTheWay)
+        inTheWay->emplace_back(hidden, file);
+    }
+  }
+  return settled;
 }
 
 QString TEarlierSteps::FinishReplacement(const QString& projectName) {

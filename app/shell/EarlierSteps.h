@@ -46,8 +46,13 @@
 // that could put back only part of the files aside fills them, and so does
 // an older series that the folder was copied over. A file aside that cannot
 // go back because a file of other bytes stands at its name is the only copy
-// of its step: it stays, and the open tells of it with that file. The note
-// goes only once no file it names is left aside.
+// of its step: it stays, and the open tells of it with that file. The later
+// names tell nothing where the earlier series is its first step alone: so
+// wherever the content at the first step's name may be the earlier step's
+// too, the earlier first step's files aside go only where their very bytes
+// stand at their names, go back where those are free, and stay, told, where
+// other bytes stand there. The note goes only once no file it names is left
+// aside.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
 // can write it can put a file at the note's name. So the note is written
@@ -227,6 +232,19 @@ private:
   // In a copy of the folder (elsewhere): whether the file at the first
   // step's name is the new first step that the note names, by its content.
   bool NewFirstStepInACopy(const TNote& note) const;
+  // In a copy, where the file at the first step's name has the new first
+  // step's content: whether that may be the earlier first step's content
+  // too (a project run again unchanged), which then tells nothing of whether
+  // the new step is there. The note keeps only the earlier step's size; its
+  // content is known while its file is aside.
+  bool FirstStepMayBeTheEarlierOne(const TNote& note) const;
+  // Where the content at the first step's name may be either step's: the
+  // earlier first step's files aside go back where their names are free;
+  // where a file of other bytes stands at its name, a file aside may be the
+  // only copy of its step: it stays, failure names it and inTheWay gets it
+  // with that file. True when nothing aside stays but what has its very
+  // bytes at its name, which the removal may take.
+  bool FirstStepsFilesAsideSettled(QString& failure, TFilesInTheWay* inTheWay) const;
   // Whether a note could take its name beside the project at projectName,
   // naming that many steps: nothing stands there, or a note this program
   // acts on. False, failure naming the note, why it is none, and the files

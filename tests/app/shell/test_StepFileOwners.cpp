@@ -654,7 +654,8 @@ QStringList HiddenFilesIn(const QString& folder) {
 }
 
 // Where the run over the earlier series of run.vzt (steps 0 to 2 with their
-// lattices; the new run writes step 0) is killed.
+// lattices, or fewer where the case says so; the new run writes step 0) is
+// killed.
 enum class TKillAt {
   AfterTheNote,           // before the first file goes aside
   AmongTheMovesAside,     // four files aside (steps 0 and 2), the others at their names
@@ -679,6 +680,9 @@ enum class TReopened {
   // then put at the name of step 2, whose step file is aside.
   InPlaceWithAFileInTheWay,
   CopiedWithAFileInTheWay,
+  // A copy made by "cp -a" with a lattice of the user's own then put at the
+  // name of step 0's lattice, which is aside.
+  CopiedWithALatticeInTheWay,
   // The folder's files copied by "cp -a" into a backup of the folder that
   // holds an older series of the project, over its files of the same names
   // and beside the others, as "rsync -a" copies them there.
@@ -689,7 +693,7 @@ enum class TReopened {
 // folder reopened: those files aside are the only copies of their steps.
 bool FilesInTheWay(TReopened where) {
   return where == TReopened::InPlaceWithAFileInTheWay || where == TReopened::CopiedWithAFileInTheWay ||
-         where == TReopened::SyncedOverAnOlderSeries;
+         where == TReopened::CopiedWithALatticeInTheWay || where == TReopened::SyncedOverAnOlderSeries;
 }
 
 struct TKillCase {
@@ -702,6 +706,8 @@ struct TKillCase {
   // The project ran unchanged: the new first step has the very bytes of the
   // earlier one.
   bool unchangedFirstStep = false;
+  // The steps of the earlier series, each with its lattice.
+  int earlierSteps = 3;
 };
 
 // The system's tool run with the arguments, as a user types them.
@@ -773,9 +779,9 @@ protected:
   // no other medium can be had here.
   QString Reopened(const QString& folder, TReopened where, std::string& why) {
     const QString copy = QFileInfo(folder).path() + "/copy";
-    const auto withAFileInTheWay = [](const QString& at) {
-      EXPECT_FALSE(QDir(at).exists("run_0002.vzt")) << "step 2 is not aside";
-      WriteText(QDir(at).filePath("run_0002.vzt"), "the user's own\n");
+    const auto withAFileInTheWay = [](const QString& at, const QString& name = "run_0002.vzt") {
+      EXPECT_FALSE(QDir(at).exists(name)) << name.toStdString() << " is not aside";
+      WriteText(QDir(at).filePath(name), "the user's own\n");
       return at;
     };
     switch (where) {
@@ -789,6 +795,9 @@ protected:
       return copy;
     case TReopened::InPlaceWithAFileInTheWay: return withAFileInTheWay(folder);
     case TReopened::CopiedWithAFileInTheWay: CopyFolder(folder, copy, "-a"); return withAFileInTheWay(copy);
+    case TReopened::CopiedWithALatticeInTheWay:
+      CopyFolder(folder, copy, "-a");
+      return withAFileInTheWay(copy, "run_0000.hex");
     case TReopened::SyncedOverAnOlderSeries:
       EXPECT_TRUE(QDir(OlderSeriesBackup()).exists("run_0002.vzt")) << "no backup of an older series";
       RunTool("cp", {"-a", folder + "/.", OlderSeriesBackup()});
@@ -811,14 +820,14 @@ protected:
 
   // The saved project, stopped, whose run writes a step at its start and
   // pauses at its first event, and the series of such a run of it in a
-  // program started afresh: step 0 from its start, steps 1 and 2 from its
-  // pause. The project is then opened as saved in a program started afresh,
-  // so that its next run writes step 0 again, byte for byte. With
+  // program started afresh: step 0 from its start, the others of its steps
+  // from its pause. The project is then opened as saved in a program started
+  // afresh, so that its next run writes step 0 again, byte for byte. With
   // olderSeries, a run before that one wrote an older series, which a copy
   // of the folder by "cp -a" to OlderSeriesBackup() keeps: its step 2 was
   // written at the run's second event, so that its step 0 alone has the
   // bytes of the earlier series' step.
-  void SeriesOfAnUnchangedProject(const QString& project, bool olderSeries = false) {
+  void SeriesOfAnUnchangedProject(const QString& project, bool olderSeries = false, int steps = 3) {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
@@ -839,7 +848,7 @@ protected:
     if (olderSeries)
       calls.messageAnswers = {QMessageBox::Yes};
     ASSERT_NO_FATAL_FAILURE(RunToPause());
-    for (int k = 0; k < 2; ++k)
+    for (int k = 1; k < steps; ++k)
       ASSERT_TRUE(main->SaveStep());
     ASSERT_NO_FATAL_FAILURE(Stop());
     if (olderSeries) {
@@ -938,15 +947,16 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const TKillAt at = GetParam().at;
   const QString project = Path("run.vzt");
   if (GetParam().unchangedFirstStep) {
-    ASSERT_NO_FATAL_FAILURE(
-        SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries));
+    ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries,
+                                                       GetParam().earlierSteps));
   } else {
-    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, GetParam().earlierSteps));
     main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
     main->Actions().MISave->trigger();
   }
   const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
-  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
+  ASSERT_TRUE(earlier.count(StepSideFileName("run.vzt", GetParam().earlierSteps - 1).toStdString()))
+      << "the earlier steps have their lattices";
   const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
 
   QTemporaryDir kills;
@@ -1040,7 +1050,10 @@ INSTANTIATE_TEST_SUITE_P(
         TKillCase{"unchanged, among the moves aside, synced over an older series", TKillAt::AmongTheMovesAside, false,
                   TReopened::SyncedOverAnOlderSeries, true},
         TKillCase{"unchanged, before the removal, synced over an older series", TKillAt::BeforeTheRemoval, true,
-                  TReopened::SyncedOverAnOlderSeries, true}),
+                  TReopened::SyncedOverAnOlderSeries, true},
+        // One step: its two files are all the moves aside.
+        TKillCase{"one step, unchanged, after the moves aside, copied by cp -a, a lattice put in the way",
+                  TKillAt::BeforeTheFirstStep, false, TReopened::CopiedWithALatticeInTheWay, true, 1}),
     CaseName());
 
 struct TUnchangedCase {
