@@ -397,6 +397,43 @@ void AddLine(QString& text, const QString& line) { text += (text.isEmpty() ? QSt
 // taken for the file moved aside there (a copy cut short).
 QString NotTheFileFound() { return Text("не тот файл, что был отложен"); }
 
+// Whether what stands at path (a link is not followed) keeps the file aside
+// at hidden from its name and is not a regular file with its very bytes:
+// the file aside is then the folder's only copy of them.
+bool OtherBytesAt(const QString& path, const QString& hidden) {
+  struct stat there {};
+  struct stat aside {};
+  if (lstat(Encoded(path).constData(), &there) != 0)
+    return false;
+  if (lstat(Encoded(hidden).constData(), &aside) != 0 || !S_ISREG(there.st_mode) || !S_ISREG(aside.st_mode) ||
+      there.st_size != aside.st_size)
+    return true;
+  const QByteArray kept = ContentOf(hidden, aside.st_size);
+  return kept.isEmpty() || ContentOf(path, there.st_size) != kept;
+}
+
+// How many files aside, each with the file in its way, a message names; the
+// rest are counted.
+constexpr size_t kInTheWayShown = 10;
+
+// What the student is told of files aside that are the only copies of their
+// steps, each with the file that stands at its name: no open puts them back
+// or removes them while those files stand there.
+QString OnlyCopiesAside(const QString& projectName, const std::vector<std::pair<QString, QString>>& inTheWay) {
+  QString text = Text("Рядом с проектом") + " \"" + projectName + "\" " +
+                 Text("отложены файлы шагов прежнего расчета, которые нельзя вернуть под их имена: там стоят другие "
+                      "файлы. Отложенные файлы - единственные копии этих шагов, программа их не удаляет") +
+                 (inTheWay.size() > kInTheWayShown ? " " + Text("(всего %1)").arg(inTheWay.size()) : QString()) + ":";
+  for (size_t i = 0; i < std::min(inTheWay.size(), kInTheWayShown); ++i)
+    text += "\n" + inTheWay[i].first + ": " + Text("его имя занимает") + " " + inTheWay[i].second;
+  if (inTheWay.size() > kInTheWayShown)
+    text += "\n...";
+  return text + "\n" +
+         Text("Перенесите файлы, которые занимают эти имена, в другую папку и откройте проект снова: программа "
+              "вернет отложенные файлы под их имена или, если их шаги уже заменены шагами нового расчета, удалит "
+              "их. Отложенный шаг, который не нужен, удалите сами.");
+}
+
 // Whether the file at path stores the step counter of step `step`, as the
 // write of that step leaves it.
 bool StoresStep(const QString& path, int step) {
@@ -637,11 +674,15 @@ TEarlierSteps::TAnnounced TEarlierSteps::Announce(const QString& firstStepWritte
   return TAnnounced::Refused;
 }
 
-bool TEarlierSteps::MoveBack(QString& failure) const {
+bool TEarlierSteps::MoveBack(QString& failure, TFilesInTheWay* inTheWay) const {
   const std::set<QString> aside = AsideNamesThere();
   const auto back = [&](const QString& file, const TFile& found) {
     const QString hidden = AsideName(file, mark);
-    return aside.count(QFileInfo(hidden).fileName()) == 0 || PutBack(file, hidden, found, failure);
+    if (aside.count(QFileInfo(hidden).fileName()) == 0 || PutBack(file, hidden, found, failure))
+      return true;
+    if (inTheWay && OtherBytesAt(file, hidden))
+      inTheWay->emplace_back(hidden, file);
+    return false;
   };
   bool whole = true;
   for (const TFound& step : found) {
@@ -802,7 +843,14 @@ bool TEarlierSteps::ReadNote(const QString& projectName, TNote& note) {
   return true;
 }
 
-bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
+bool TEarlierSteps::LaterStepNamesTaken() const {
+  const std::vector<int> there = StepNumbersBeside(project, firstStep, true);
+  return std::any_of(found.begin(), found.end(), [&](const TFound& step) {
+    return step.step != firstStep && std::binary_search(there.begin(), there.end(), step.step);
+  });
+}
+
+bool TEarlierSteps::Settle(const QString& projectName, QString& failure, TFilesInTheWay* inTheWay) {
   TNote note;
   if (!ReadNote(projectName, note))
     return true;
@@ -820,13 +868,27 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure) {
   // A copy of the folder, or its medium mounted again, holds none of the
   // files as they were found: there they are known by what a copy keeps, and
   // the replacement began where the new first step's content stands at its
-  // name.
+  // name. Every earlier file went aside before the new first step went in
+  // place, and the new run writes its next step only after their removal:
+  // until then nothing stands at the names of the earlier steps after the
+  // first. Something there (the earlier series, put back by an open that
+  // could not put back all of it, where the new first step has the very
+  // bytes of the earlier one; an older series the folder was copied over;
+  // the new run's steps beside a file the removal could not take) says that
+  // the files aside may be the only copies of their steps: they go back
+  // where their names are free, and none goes. So each open decides on what
+  // the folder holds then, whatever an open before it left. Where the
+  // content at the first step's name may be the earlier first step's, it
+  // does not tell that the new step is there (FirstStepsFilesAsideSettled).
   if (note.withSizes && !steps.AnyFileAsFound()) {
     steps.elsewhere = true;
-    if (steps.NewFirstStepInACopy(note))
+    if (steps.NewFirstStepInACopy(note) && !steps.LaterStepNamesTaken()) {
+      if (steps.FirstStepMayBeTheEarlierOne(note) && !steps.FirstStepsFilesAsideSettled(failure, inTheWay))
+        return false;
       return steps.Remove(failure);
+    }
   }
-  if (!steps.MoveBack(failure))
+  if (!steps.MoveBack(failure, inTheWay))
     return false;
   FlushFolder(QFileInfo(projectName).path());
   steps.DropOwnNote();
@@ -852,9 +914,46 @@ bool TEarlierSteps::NewFirstStepInACopy(const TNote& note) const {
   return IsTheFile(hidden, found.back().stepFile) && ContentOf(hidden, found.back().stepFile.size) == there;
 }
 
-void TEarlierSteps::FinishReplacement(const QString& projectName) {
+bool TEarlierSteps::FirstStepMayBeTheEarlierOne(const TNote& note) const {
+  if (found.empty() || found.back().step != firstStep || found.back().stepFile.size != note.firstStepFile.size)
+    return false;
+  // Aside no more: an open put it back, or the removal took it.
+  const QString name = StepFile(firstStep);
+  const QString hidden = AsideName(name, mark);
+  if (FileIdentity(hidden) == 0)
+    return true;
+  const QByteArray aside = ContentOf(hidden, found.back().stepFile.size);
+  return aside.isEmpty() || aside == ContentOf(name, note.firstStepFile.size);
+}
+
+bool TEarlierSteps::FirstStepsFilesAsideSettled(QString& failure, TFilesInTheWay* inTheWay) const {
+  const TFound& first = found.back();
+  const std::set<QString> aside = AsideNamesThere();
+  bool settled = true;
+  for (const auto& [file, each] :
+       {std::pair(SideFile(firstStep), first.sideFile), std::pair(StepFile(firstStep), first.stepFile)}) {
+    const QString hidden = AsideName(file, mark);
+    if (each.identity == 0 || aside.count(QFileInfo(hidden).fileName()) == 0)
+      continue;
+    struct stat there {};
+    if (lstat(Encoded(file).constData(), &there) != 0) {
+      settled = PutBack(file, hidden, each, failure) && settled;
+    } else if (OtherBytesAt(file, hidden)) {
+      settled = false;
+      AddLine(failure, hidden + ": " + Text("не возвращен под имя") + " \"" + QFileInfo(file).fileName() + "\" (" +
+                           SystemReason(EEXIST) + ")");
+      if (inTheWay)
+        inTheWay->emplace_back(hidden, file);
+    }
+  }
+  return settled;
+}
+
+QString TEarlierSteps::FinishReplacement(const QString& projectName) {
   QString failure;
-  Settle(projectName, failure);
+  TFilesInTheWay inTheWay;
+  Settle(projectName, failure, &inTheWay);
+  return inTheWay.empty() ? QString() : OnlyCopiesAside(projectName, inTheWay);
 }
 
 void TEarlierSteps::DropNote(const QString& projectName) {

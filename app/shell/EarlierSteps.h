@@ -37,12 +37,22 @@
 // file found, a file aside is known by its hidden name (with the mark only
 // this replacement took) and its size, and the replacement began only where
 // the file at the first step's name has the new first step's size and
-// content; only then do the files aside go, and only those at their hidden
-// names. The earlier step at that name is the first file moved aside, so
-// the name holds that content before the new step is in place only while
-// nothing is aside yet, also where the new step has the very bytes of the
-// earlier one (a project run again unchanged). The note goes only once no
-// file it names is left aside.
+// content and nothing stands at the names of the later earlier steps, which
+// all went aside before the new step went in place; only then do the files
+// aside go, and only those at their hidden names. The earlier step at the
+// first step's name is the first file moved aside, so that content there
+// tells the new step also from an earlier one of the very same bytes (a
+// project run again unchanged), as long as those names are free: an open
+// that could put back only part of the files aside fills them, and so does
+// an older series that the folder was copied over. A file aside that cannot
+// go back because a file of other bytes stands at its name is the only copy
+// of its step: it stays, and the open tells of it with that file. The later
+// names tell nothing where the earlier series is its first step alone: so
+// wherever the content at the first step's name may be the earlier step's
+// too, the earlier first step's files aside go only where their very bytes
+// stand at their names, go back where those are free, and stay, told, where
+// other bytes stand there. The note goes only once no file it names is left
+// aside.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
 // can write it can put a file at the note's name. So the note is written
@@ -62,6 +72,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 class TEarlierSteps {
@@ -143,8 +154,11 @@ public:
   // new first step that the note names in place, the earlier files it
   // replaced go; otherwise those aside go back. The note goes once that is
   // done; anything else at its name stays. Only for a program that holds the
-  // project.
-  static void FinishReplacement(const QString& projectName);
+  // project. Returns what the student is to be told, empty where nothing:
+  // the files left aside because files of other bytes stand at their names
+  // (they are the only copies of their steps), each with the file in its
+  // way, and what to do.
+  static QString FinishReplacement(const QString& projectName);
   // The project at projectName was saved over by another: the replacement
   // its note described is no longer its own. The files it moved aside are
   // settled as an open would settle them, so that none is left hidden, and
@@ -181,11 +195,15 @@ private:
   // user's that nobody else may write, no larger than the largest note,
   // holds one.
   static bool ReadNote(const QString& projectName, TNote& note);
+  // Files aside, each with the file at its name that keeps it there (its
+  // hidden name, then that file's).
+  using TFilesInTheWay = std::vector<std::pair<QString, QString>>;
   // Settles the replacement that the note beside the project describes
   // (FinishReplacement); false, failure naming the file and the reason, when
   // a file could not be removed or go back: the note then stays. True also
-  // where no note of this program's stands there.
-  static bool Settle(const QString& projectName, QString& failure);
+  // where no note of this program's stands there. With inTheWay, the files
+  // left aside where a file of other bytes stands at their names are added.
+  static bool Settle(const QString& projectName, QString& failure, TFilesInTheWay* inTheWay = nullptr);
   // Writes the note, the new first step being the file written at
   // firstStepWritten (empty: none written yet). False, failure naming the
   // note and obstacle what kept it, when it could not be written.
@@ -197,7 +215,9 @@ private:
   bool MoveAside(bool andBack, QString& failure, bool& earlierWhole, TObstacle& obstacle) const;
   // Puts the files aside back at their names where they are free; false,
   // failure naming each file that stayed aside, when one could not go back.
-  bool MoveBack(QString& failure) const;
+  // With inTheWay, those that stayed where a file of other bytes stands at
+  // their names are added.
+  bool MoveBack(QString& failure, TFilesInTheWay* inTheWay = nullptr) const;
   // Whether the file at path is the one found: the very file, or in a folder
   // that is not the one the note was written in, a regular file of its size.
   bool IsTheFile(const QString& path, const TFile& found) const;
@@ -212,6 +232,19 @@ private:
   // In a copy of the folder (elsewhere): whether the file at the first
   // step's name is the new first step that the note names, by its content.
   bool NewFirstStepInACopy(const TNote& note) const;
+  // In a copy, where the file at the first step's name has the new first
+  // step's content: whether that may be the earlier first step's content
+  // too (a project run again unchanged), which then tells nothing of whether
+  // the new step is there. The note keeps only the earlier step's size; its
+  // content is known while its file is aside.
+  bool FirstStepMayBeTheEarlierOne(const TNote& note) const;
+  // Where the content at the first step's name may be either step's: the
+  // earlier first step's files aside go back where their names are free;
+  // where a file of other bytes stands at its name, a file aside may be the
+  // only copy of its step: it stays, failure names it and inTheWay gets it
+  // with that file. True when nothing aside stays but what has its very
+  // bytes at its name, which the removal may take.
+  bool FirstStepsFilesAsideSettled(QString& failure, TFilesInTheWay* inTheWay) const;
   // Whether a note could take its name beside the project at projectName,
   // naming that many steps: nothing stands there, or a note this program
   // acts on. False, failure naming the note, why it is none, and the files
@@ -221,6 +254,9 @@ private:
   // found, at its name or aside: false in a copy of the folder, or on a
   // medium mounted again, where none does.
   bool AnyFileAsFound() const;
+  // Whether anything stands at a name of an earlier step after the first
+  // (its step file's or its side file's).
+  bool LaterStepNamesTaken() const;
   // The note goes, when it is still the one this replacement wrote.
   void DropOwnNote() const;
   QString StepFile(int step) const;

@@ -917,8 +917,12 @@ bool TProjectFileStore::LoadProject(TFMain& main, const QString& path) {
   RemoveLeftoversOf(main, path, projectName);
   // A new series killed between its first step and the removal of the
   // earlier run's steps: the removal is finished by whoever holds the project.
-  if (taken.lock)
-    TEarlierSteps::FinishReplacement(projectName);
+  // Files aside that are the only copies of their steps stay, and are told.
+  if (taken.lock) {
+    const QString aside = TEarlierSteps::FinishReplacement(projectName);
+    if (!aside.isEmpty())
+      main.TellAboutRun(QMessageBox::Warning, aside);
+  }
   ReportSideFile(main, main.Model());
   ReportLeftOut(main, main.Model());
   if (!taken.lock)

@@ -654,7 +654,8 @@ QStringList HiddenFilesIn(const QString& folder) {
 }
 
 // Where the run over the earlier series of run.vzt (steps 0 to 2 with their
-// lattices; the new run writes step 0) is killed.
+// lattices, or fewer where the case says so; the new run writes step 0) is
+// killed.
 enum class TKillAt {
   AfterTheNote,           // before the first file goes aside
   AmongTheMovesAside,     // four files aside (steps 0 and 2), the others at their names
@@ -675,7 +676,25 @@ enum class TReopened {
   // and has that step's lattice and the later steps' files, which it came to
   // first.
   CopiedDuringTheRemoval,
+  // In place, or in a copy made by "cp -a", with a file of the user's own
+  // then put at the name of step 2, whose step file is aside.
+  InPlaceWithAFileInTheWay,
+  CopiedWithAFileInTheWay,
+  // A copy made by "cp -a" with a lattice of the user's own then put at the
+  // name of step 0's lattice, which is aside.
+  CopiedWithALatticeInTheWay,
+  // The folder's files copied by "cp -a" into a backup of the folder that
+  // holds an older series of the project, over its files of the same names
+  // and beside the others, as "rsync -a" copies them there.
+  SyncedOverAnOlderSeries,
 };
+
+// Whether the files aside meet files of other bytes at their names in the
+// folder reopened: those files aside are the only copies of their steps.
+bool FilesInTheWay(TReopened where) {
+  return where == TReopened::InPlaceWithAFileInTheWay || where == TReopened::CopiedWithAFileInTheWay ||
+         where == TReopened::CopiedWithALatticeInTheWay || where == TReopened::SyncedOverAnOlderSeries;
+}
 
 struct TKillCase {
   const char* name;
@@ -687,6 +706,8 @@ struct TKillCase {
   // The project ran unchanged: the new first step has the very bytes of the
   // earlier one.
   bool unchangedFirstStep = false;
+  // The steps of the earlier series, each with its lattice.
+  int earlierSteps = 3;
 };
 
 // The system's tool run with the arguments, as a user types them.
@@ -700,6 +721,14 @@ void RunTool(const QString& tool, const QStringList& arguments) {
 // The folder copied by the system's cp with the options, to the path.
 void CopyFolder(const QString& folder, const QString& to, const QString& options) {
   RunTool("cp", {options, folder, to});
+}
+
+// Each step file and side file of "run" in the folder with its contents.
+std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
+    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
+  return contents;
 }
 
 // The run over the earlier series of run.vzt killed, and what the kill
@@ -750,6 +779,11 @@ protected:
   // no other medium can be had here.
   QString Reopened(const QString& folder, TReopened where, std::string& why) {
     const QString copy = QFileInfo(folder).path() + "/copy";
+    const auto withAFileInTheWay = [](const QString& at, const QString& name = "run_0002.vzt") {
+      EXPECT_FALSE(QDir(at).exists(name)) << name.toStdString() << " is not aside";
+      WriteText(QDir(at).filePath(name), "the user's own\n");
+      return at;
+    };
     switch (where) {
     case TReopened::InPlace: return folder;
     case TReopened::CopiedWithTimes: CopyFolder(folder, copy, "-a"); return copy;
@@ -759,6 +793,15 @@ protected:
       for (const QString& name : QDir(copy).entryList({".run_0000.vzt.*"}, QDir::Files | QDir::Hidden))
         EXPECT_TRUE(QFile::remove(QDir(copy).filePath(name))) << name.toStdString();
       return copy;
+    case TReopened::InPlaceWithAFileInTheWay: return withAFileInTheWay(folder);
+    case TReopened::CopiedWithAFileInTheWay: CopyFolder(folder, copy, "-a"); return withAFileInTheWay(copy);
+    case TReopened::CopiedWithALatticeInTheWay:
+      CopyFolder(folder, copy, "-a");
+      return withAFileInTheWay(copy, "run_0000.hex");
+    case TReopened::SyncedOverAnOlderSeries:
+      EXPECT_TRUE(QDir(OlderSeriesBackup()).exists("run_0002.vzt")) << "no backup of an older series";
+      RunTool("cp", {"-a", folder + "/.", OlderSeriesBackup()});
+      return OlderSeriesBackup();
     case TReopened::OnOtherMedium: break;
     }
     const QString mountPoint = mediumPlace.path();
@@ -777,57 +820,143 @@ protected:
 
   // The saved project, stopped, whose run writes a step at its start and
   // pauses at its first event, and the series of such a run of it in a
-  // program started afresh: step 0 from its start, steps 1 and 2 from its
-  // pause. The project is then opened as saved in a program started afresh,
-  // so that its next run writes step 0 again, byte for byte.
-  void SeriesOfAnUnchangedProject(const QString& project) {
+  // program started afresh: step 0 from its start, the others of its steps
+  // from its pause. The project is then opened as saved in a program started
+  // afresh, so that its next run writes step 0 again, byte for byte. With
+  // olderSeries, a run before that one wrote an older series, which a copy
+  // of the folder by "cp -a" to OlderSeriesBackup() keeps: its step 2 was
+  // written at the run's second event, so that its step 0 alone has the
+  // bytes of the earlier series' step.
+  void SeriesOfAnUnchangedProject(const QString& project, bool olderSeries = false, int steps = 3) {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
     main->Model()->SetSaveFlags(TFModel::SaveOnGrowth);
     main->Model()->SetSaveStageCount(100000);
     SaveAsFromMenu(project);
+    if (olderSeries) {
+      Restart();
+      OpenFromMenu(project);
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      ASSERT_TRUE(main->SaveStep());
+      ASSERT_NO_FATAL_FAILURE(RunToPause());
+      ASSERT_TRUE(main->SaveStep());
+      ASSERT_NO_FATAL_FAILURE(Stop());
+      CopyFolder(dir.path(), OlderSeriesBackup(), "-a");
+    }
     Restart();
     OpenFromMenu(project);
+    if (olderSeries)
+      calls.messageAnswers = {QMessageBox::Yes};
     ASSERT_NO_FATAL_FAILURE(RunToPause());
-    for (int k = 0; k < 2; ++k)
+    for (int k = 1; k < steps; ++k)
       ASSERT_TRUE(main->SaveStep());
     ASSERT_NO_FATAL_FAILURE(Stop());
+    if (olderSeries) {
+      ASSERT_EQ(calls.messages.size(), 1u) << "the question over the older series: " << Messages().toStdString();
+      calls.messages.clear();
+    }
     Restart();
     OpenFromMenu(project);
     ASSERT_TRUE(calls.messages.empty()) << Messages().toStdString();
+  }
+  QString OlderSeriesBackup() const { return backups.filePath("backup"); }
+
+  // Each file aside in the folder (the note left out) with its bytes.
+  static std::map<QString, std::vector<uint8_t>> FilesAside(const QString& folder) {
+    std::map<QString, std::vector<uint8_t>> aside;
+    for (const QString& name : QDir(folder).entryList({".run_0*"}, QDir::Files | QDir::Hidden))
+      if (!name.endsWith(".lock"))
+        aside[name] = ReadBytes(QDir(folder).filePath(name));
+    return aside;
+  }
+  // After an open of the folder whose files at step names were atNames and
+  // whose files aside were aside: every file that was aside is still there,
+  // byte for byte, aside or back at its name where that was free; no file at
+  // a step name changed. Each file left aside where a file of other bytes
+  // stands at its name is the only copy of its step: told names it, with
+  // that file, which inTheWay keeps with the bytes aside.
+  static void ExpectNothingAsideLost(const QString& folder, const std::map<std::string, std::vector<uint8_t>>& atNames,
+                                     const std::map<QString, std::vector<uint8_t>>& aside, const QString& told,
+                                     std::map<QString, std::vector<uint8_t>>* inTheWay = nullptr) {
+    const QDir here(folder);
+    const std::map<std::string, std::vector<uint8_t>> now = StepFileContents(folder);
+    for (const auto& [name, bytes] : atNames)
+      EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " changed";
+    for (const auto& [hidden, bytes] : aside) {
+      const QString name = hidden.mid(1, hidden.size() - 2 - TEarlierSteps::MarkLength);
+      if (!here.exists(hidden)) {
+        EXPECT_TRUE(!atNames.count(name.toStdString()) && ReadBytes(here.filePath(name)) == bytes)
+            << hidden.toStdString() << " neither aside nor back at its name";
+        continue;
+      }
+      EXPECT_EQ(ReadBytes(here.filePath(hidden)), bytes) << hidden.toStdString();
+      if (!atNames.count(name.toStdString()) || atNames.at(name.toStdString()) == bytes)
+        continue;
+      EXPECT_TRUE(told.contains(here.filePath(hidden)) && told.contains(here.filePath(name)))
+          << hidden.toStdString() << " and " << name.toStdString() << " not named: " << told.toStdString();
+      if (inTheWay)
+        (*inTheWay)[here.filePath(name)] = bytes;
+    }
   }
 
   // Unmounted before its mount point goes.
   QTemporaryDir mediumPlace;
   std::unique_ptr<TSmallMedium> medium;
+  QTemporaryDir backups;
 };
 
-class KilledReplacement : public KillDuringReplacement, public ::testing::WithParamInterface<TKillCase> {};
-
-// Each step file and side file of "run" in the folder with its contents.
-std::map<std::string, std::vector<uint8_t>> StepFileContents(const QString& folder) {
-  std::map<std::string, std::vector<uint8_t>> contents;
-  for (const auto& [name, inode] : StepFileInodes(folder, "run"))
-    contents[name] = ReadBytes(QDir(folder).filePath(QString::fromStdString(name)));
-  return contents;
-}
+class KilledReplacement : public KillDuringReplacement, public ::testing::WithParamInterface<TKillCase> {
+protected:
+  // Where files aside meet files of other bytes at their names, the project
+  // opened twice tells of them each time and loses none of them; the files
+  // in their way moved elsewhere, as the message says, the next open puts
+  // them back.
+  void OpensKeepingEveryFileAside(const QString& project) {
+    const QString folder = QFileInfo(project).path();
+    std::map<QString, std::vector<uint8_t>> inTheWay;
+    for (int open = 0; open < 2; ++open) {
+      const std::map<std::string, std::vector<uint8_t>> atNames = StepFileContents(folder);
+      const std::map<QString, std::vector<uint8_t>> aside = FilesAside(folder);
+      Restart();
+      calls.messages.clear();
+      OpenFromMenu(project);
+      ASSERT_EQ(calls.messages.size(), 1u) << "open " << open << ": " << Messages().toStdString();
+      inTheWay.clear();
+      ExpectNothingAsideLost(folder, atNames, aside, calls.messages[0].text, &inTheWay);
+      ASSERT_FALSE(inTheWay.empty()) << "open " << open << ": no file aside meets another at its name";
+    }
+    QTemporaryDir elsewhere;
+    for (const auto& [path, bytes] : inTheWay)
+      ASSERT_TRUE(QFile::rename(path, elsewhere.filePath(QFileInfo(path).fileName()))) << path.toStdString();
+    Restart();
+    calls.messages.clear();
+    OpenFromMenu(project);
+    EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
+    for (const auto& [path, bytes] : inTheWay)
+      EXPECT_EQ(ReadBytes(path), bytes) << path.toStdString() << " not back";
+  }
+};
 
 // The program killed at any instant of the replacement, the project opened
 // again, where it was or in a copy of its folder (also on another medium):
 // the earlier series is whole, or only the new run's files are left, never a
-// mix, and nothing hidden remains.
+// mix, and nothing hidden remains. Where files of other bytes came to stand
+// at the names of files aside, no open loses one of those (see
+// OpensKeepingEveryFileAside).
 TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const TKillAt at = GetParam().at;
   const QString project = Path("run.vzt");
   if (GetParam().unchangedFirstStep) {
-    ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+    ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries,
+                                                       GetParam().earlierSteps));
   } else {
-    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 3));
+    ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, GetParam().earlierSteps));
     main->SetCloseWhenStopped(at == TKillAt::InTheCheckBeforeTheRun ? 1 : 0);
     main->Actions().MISave->trigger();
   }
   const std::map<std::string, ino_t> earlier = StepFileInodes(dir.path(), "run");
-  ASSERT_TRUE(earlier.count("run_0002.hex")) << "the earlier steps have their lattices";
+  ASSERT_TRUE(earlier.count(StepSideFileName("run.vzt", GetParam().earlierSteps - 1).toStdString()))
+      << "the earlier steps have their lattices";
   const std::map<std::string, std::vector<uint8_t>> earlierContents = StepFileContents(dir.path());
 
   QTemporaryDir kills;
@@ -840,6 +969,10 @@ TEST_P(KilledReplacement, LeavesTheEarlierSeriesWholeOrOnlyTheNewOne) {
   const QString reopened = Reopened(folder, GetParam().where, why);
   if (reopened.isEmpty())
     GTEST_SKIP() << why;
+  if (FilesInTheWay(GetParam().where)) {
+    ASSERT_NO_FATAL_FAILURE(OpensKeepingEveryFileAside(QDir(reopened).filePath("run.vzt")));
+    return;
+  }
 
   Restart();
   calls.messages.clear();
@@ -909,7 +1042,18 @@ INSTANTIATE_TEST_SUITE_P(
         TKillCase{"unchanged, before the removal", TKillAt::BeforeTheRemoval, true, TReopened::InPlace, true},
         TKillCase{"copied during the removal", TKillAt::BeforeTheRemoval, true, TReopened::CopiedDuringTheRemoval},
         TKillCase{"unchanged, copied during the removal", TKillAt::BeforeTheRemoval, true,
-                  TReopened::CopiedDuringTheRemoval, true}),
+                  TReopened::CopiedDuringTheRemoval, true},
+        TKillCase{"among the moves aside, a file put in the way", TKillAt::AmongTheMovesAside, false,
+                  TReopened::InPlaceWithAFileInTheWay},
+        TKillCase{"unchanged, among the moves aside, copied by cp -a, a file put in the way",
+                  TKillAt::AmongTheMovesAside, false, TReopened::CopiedWithAFileInTheWay, true},
+        TKillCase{"unchanged, among the moves aside, synced over an older series", TKillAt::AmongTheMovesAside, false,
+                  TReopened::SyncedOverAnOlderSeries, true},
+        TKillCase{"unchanged, before the removal, synced over an older series", TKillAt::BeforeTheRemoval, true,
+                  TReopened::SyncedOverAnOlderSeries, true},
+        // One step: its two files are all the moves aside.
+        TKillCase{"one step, unchanged, after the moves aside, copied by cp -a, a lattice put in the way",
+                  TKillAt::BeforeTheFirstStep, false, TReopened::CopiedWithALatticeInTheWay, true, 1}),
     CaseName());
 
 struct TUnchangedCase {
@@ -944,15 +1088,36 @@ protected:
   static TProgramRun BatchRun(const QString& project, const QString& settings) {
     return RunProgram({"-r", project}, settings, WaitTimeout, {}, false, TScreen::None);
   }
+  // Where files aside meet files of other bytes at their names, a batch run
+  // of the project, twice, tells of them on its error output, loses none of
+  // them and ends failed before it computes: its series could not replace
+  // the earlier one whole.
+  void EndsTwiceKeepingEveryFileAside(const QString& project) {
+    const QString folder = QFileInfo(project).path();
+    for (int each = 0; each < 2; ++each) {
+      const std::map<std::string, std::vector<uint8_t>> atNames = StepFileContents(folder);
+      const std::map<QString, std::vector<uint8_t>> aside = FilesAside(folder);
+      const TProgramRun run = BatchRun(project, Path("config"));
+      ASSERT_TRUE(run.finished) << "the run waits: " << run.told.toStdString();
+      EXPECT_EQ(run.exitCode, TFMain::BatchRunFailed) << run.told.toStdString();
+      const QString told = WithoutBatchLeads(run.told, project);
+      EXPECT_TRUE(told.contains(QString::fromUtf8("не запущен"))) << told.toStdString();
+      std::map<QString, std::vector<uint8_t>> inTheWay;
+      ExpectNothingAsideLost(folder, atNames, aside, told, &inTheWay);
+      EXPECT_FALSE(inTheWay.empty()) << "run " << each << ": no file aside meets another at its name";
+    }
+  }
 };
 
 // A project run again unchanged writes its first step with the very bytes of
 // the earlier one. However the run was killed over the earlier series, the
 // folder, where it was or copied by "cp -a", takes the next batch run: it
-// ends well, leaving its own series whole and no file hidden.
+// ends well, leaving its own series whole and no file hidden. Only where
+// files of other bytes came to stand at the names of files aside does it
+// end failed, losing none of those (EndsTwiceKeepingEveryFileAside).
 TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
   const QString project = Path("run.vzt");
-  ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project));
+  ASSERT_NO_FATAL_FAILURE(SeriesOfAnUnchangedProject(project, GetParam().where == TReopened::SyncedOverAnOlderSeries));
   // The series a batch run of the project writes where it is alone.
   QTemporaryDir alone;
   ASSERT_TRUE(QFile::copy(project, alone.filePath("run.vzt")));
@@ -968,6 +1133,10 @@ TEST_P(KilledReplacementOfAnUnchangedProject, TakesTheNextBatchRun) {
   if (reopened.isEmpty())
     GTEST_SKIP() << why;
   main.reset();
+  if (FilesInTheWay(GetParam().where)) {
+    ASSERT_NO_FATAL_FAILURE(EndsTwiceKeepingEveryFileAside(QDir(reopened).filePath("run.vzt")));
+    return;
+  }
 
   const TProgramRun own = BatchRun(alone.filePath("run.vzt"), Path("config"));
   ASSERT_TRUE(own.finished && own.exitCode == 0) << own.told.toStdString();
@@ -1014,7 +1183,11 @@ INSTANTIATE_TEST_SUITE_P(
         TUnchangedCase{"before its lattice, copied by cp -a, the note of the build before", TKillAt::BeforeItsLattice,
                        TReopened::CopiedWithTimes, true},
         TUnchangedCase{"before the removal, copied by cp -r, the note of the build before", TKillAt::BeforeTheRemoval,
-                       TReopened::Copied, true}),
+                       TReopened::Copied, true},
+        TUnchangedCase{"among the moves aside, copied by cp -a, a file put in the way", TKillAt::AmongTheMovesAside,
+                       TReopened::CopiedWithAFileInTheWay},
+        TUnchangedCase{"among the moves aside, synced over an older series", TKillAt::AmongTheMovesAside,
+                       TReopened::SyncedOverAnOlderSeries}),
     CaseName());
 
 // Who else the note of a replacement is open to, after a kill among the moves
