@@ -280,8 +280,10 @@ TEST_F(ProgramRunTest, DisplayKilledUnderABatchRunLeavesAStatusAndALine) {
   if (xvfb.Display().isEmpty())
     GTEST_SKIP() << xvfb.WhyNot().toStdString();
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
-  // It stays open on the display when its run stops, until the display goes.
-  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
+  // It would stay open on the display when its run stops; it is still
+  // computing when the display goes (a window left for the person after its
+  // calculation is the toolkit's alone, as a window start is).
+  ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false, true));
   // The toolkit ends the program from its connection's thread, in the middle
   // of whatever the others were doing: what a leak check would find at that
   // instant is no leak. Under AddressSanitizer the run is checked for its
@@ -303,6 +305,7 @@ TEST_F(ProgramRunTest, DisplayKilledUnderABatchRunLeavesAStatusAndALine) {
   // Besides the toolkit's words, the run's own, with what to do.
   EXPECT_EQ(run.told.count(QString::fromUtf8("связь с экраном \"") + xvfb.Display() + "\""), 1)
       << run.told.toStdString();
+  EXPECT_TRUE(run.told.contains(QString::fromUtf8("расчет прерван, записанные шаги целы"))) << run.told.toStdString();
   EXPECT_TRUE(run.told.contains("QT_QPA_PLATFORM=offscreen Kestovar -r")) << run.told.toStdString();
 }
 
