@@ -6,7 +6,10 @@
 #include "shell/platform/SessionServers.h"
 #include "shell/platform/XAuthority.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <optional>
 
@@ -57,10 +60,43 @@ QString NoAnswer(const QStringList& displays) {
          QString::number(TStartPlatform::AnswerBound.count()) + " " + Text("с");
 }
 
-QString Refused(const QString& display, const QString& reason) {
-  const QString refused = Said({display}, "отказал программе в доступе", "");
-  return reason.isEmpty() ? refused : refused + " (" + Text("ответ сервера:") + " \"" + reason + "\")";
+// What the program brought to a display that refused it: the cookie of
+// which file, or why none.
+QString CookieSaid(const TXAuthority::TFile& file, bool sent) {
+  using TFileState = TXAuthority::TFileState;
+  const QString name = "\"" + QFile::decodeName(file.path.c_str()) + "\"";
+  const QString inPlace = Text("на месте файла ключей") + " " + name + " ";
+  switch (file.state) {
+  case TFileState::Read:
+    return sent ? Text("ключ из файла") + " " + name
+                : Text("в файле") + " " + name + " " + Text("нет ключа для этого экрана");
+  case TFileState::Unnamed:
+    return Text("файл ключей не задан (переменная XAUTHORITY пуста, или не заданы ни она, ни HOME)");
+  case TFileState::Missing: return Text("файла ключей") + " " + name + " " + Text("нет");
+  case TFileState::Unreadable:
+    return Text("файл ключей") + " " + name + " " + Text("не читается:") + " " +
+           QString::fromLocal8Bit(std::strerror(file.error));
+  case TFileState::Folder: return inPlace + Text("папка");
+  case TFileState::Fifo: return inPlace + Text("канал (FIFO), а не файл");
+  case TFileState::Special: return inPlace + Text("не обычный файл");
+  }
+  return {};
 }
+
+// "экран ":7" отказал программе в доступе (ответ сервера: "…"; ключ из файла "…")"
+QString Refused(const TStartPlatform::TSurroundings& around) {
+  QStringList why;
+  if (around.xHungUp)
+    why << Text("закрыл соединение без ответа");
+  else if (!around.xRefusal.isEmpty())
+    why << Text("ответ сервера:") + " \"" + around.xRefusal + "\"";
+  why << CookieSaid(around.xAuthority, around.xCookieSent);
+  return Said({QString::fromLocal8Bit(around.display)}, "отказал программе в доступе", "") + " (" + why.join("; ") +
+         ")";
+}
+
+// What is checked where a display refused the program.
+QString CheckTheCookie() { return Text("Проверьте ключ доступа к экрану (переменная XAUTHORITY, команда xauth list)"); }
 
 QString NotX(const QString& display) {
   return Text("по адресу экрана") + " \"" + display + "\" " + Text("ответил не X-сервер");
@@ -74,7 +110,7 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
   const QString xDisplay = QString::fromLocal8Bit(around.display);
   if (around.xAnswer == TAnswer::Refuses) {
     refusingDisplay = xDisplay;
-    refusal = around.xRefusal;
+    refusal = Refused(around);
   }
   if (around.xAnswer == TAnswer::Foreign)
     foreignDisplay = xDisplay;
@@ -184,6 +220,9 @@ TStartPlatform::TSurroundings TStartPlatform::OfProcess(int argc, char** argv) {
   const TServerProbe::TReply xReply = x.valid() ? x.get() : TServerProbe::TReply{TAnswer::Unknown, {}};
   around.xAnswer = xReply.answer;
   around.xRefusal = QString::fromLocal8Bit(xReply.reason.c_str());
+  around.xHungUp = xReply.hungUp;
+  around.xAuthority = xReply.authority;
+  around.xCookieSent = xReply.cookieSent;
   around.waylandAnswer = wayland.valid() ? wayland.get().answer : TAnswer::Unknown;
   around.busAnswer = bus.valid() ? bus.get().answer : TAnswer::Unknown;
   return around;
@@ -237,8 +276,7 @@ QString TStartPlatform::RefusalLine() const {
   // A refusal is mended where the program starts: its key.
   const QString advice = refusingDisplay.isEmpty()
                              ? Text("Запустите программу там, где есть экран, или рассчитайте проект без окон:")
-                             : Text("Проверьте ключ доступа к экрану (файл XAUTHORITY или ~/.Xauthority, команда "
-                                    "xauth list) или рассчитайте проект без окон:");
+                             : CheckTheCookie() + " " + Text("или рассчитайте проект без окон:");
   return where + ": " + Text("окна программы показать негде.") + " " + advice + " " + TFMain::ProgramName + " -r " +
          Text("проект.vzt");
 }
@@ -247,7 +285,8 @@ QString TStartPlatform::UnusableDisplaysLine() const {
   const QStringList said = UnusableDisplays();
   if (said.isEmpty())
     return {};
-  return said.join(", ") + ": " + Text("программа работает без окон.");
+  const QString line = said.join(", ") + ": " + Text("программа работает без окон.");
+  return refusingDisplay.isEmpty() ? line : line + " " + CheckTheCookie() + ".";
 }
 
 QStringList TStartPlatform::UnusableDisplays() const {
@@ -255,7 +294,7 @@ QStringList TStartPlatform::UnusableDisplays() const {
   if (!silentDisplays.isEmpty())
     said << NoAnswer(silentDisplays);
   if (!refusingDisplay.isEmpty())
-    said << Refused(refusingDisplay, refusal);
+    said << refusal;
   if (!foreignDisplay.isEmpty())
     said << NotX(foreignDisplay);
   return said;

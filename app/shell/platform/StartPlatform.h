@@ -15,8 +15,9 @@
 // plugin is missing or nobody is there; a bus that does not answer is kept
 // from Qt for the run. An X display that refuses the program (its
 // authorization), or where something other than an X server answers, is no
-// display either, told with what it said. A display that answers changes
-// nothing.
+// display either, told with what it said and, for a refusal, the authority
+// file the cookie came from or why it brought none. A display that answers
+// changes nothing.
 
 #include "shell/platform/ServerProbe.h"
 
@@ -45,8 +46,13 @@ public:
     TAnswer xAnswer = TAnswer::Unknown;
     TAnswer waylandAnswer = TAnswer::Unknown;
     TAnswer busAnswer = TAnswer::Unknown;
-    // The X server's reason where it refused.
+    // The X server's reason where it refused, whether it refused by hanging
+    // up, the authority file the program read for it and whether an entry of
+    // that file was sent.
     QString xRefusal;
+    bool xHungUp = false;
+    TXAuthority::TFile xAuthority;
+    bool xCookieSent = false;
   };
 
   // The name Qt gives its platform without a display.
@@ -101,8 +107,8 @@ private:
   // that took the connection and said nothing.
   QStringList displays;
   QStringList silentDisplays;
-  // The X display that refused the program, with its reason, or where
-  // something else answered.
+  // The X display that refused the program, with what it said and what it
+  // was brought, or where something else answered.
   QString refusingDisplay;
   QString refusal;
   QString foreignDisplay;

@@ -8,13 +8,16 @@
 #include "shell/platform/ForeignLines.h"
 #include "shell/platform/StartPlatform.h"
 #include "shell/platform/ToolkitMessages.h"
+#include "shell/platform/XAuthority.h"
 
 #include <QLoggingCategory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,21 @@ TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, T
   around.xRefusal = QString::fromUtf8(xRefusal);
   return around;
 }
+
+// The same where the X display refused the program: by hanging up or not,
+// the authority file as the probe found it, an entry of it sent or not.
+TSurroundings Refusing(TSurroundings around, bool hungUp, TXAuthority::TFileState state, const char* file,
+                       bool sent = false, int error = 0) {
+  around.xHungUp = hungUp;
+  around.xAuthority = {file, state, error};
+  around.xCookieSent = sent;
+  return around;
+}
+
+using TFileState = TXAuthority::TFileState;
+
+const TNamed Forwarded = {{}, "localhost:10.0", {}, {}, {}};
+const char* const Required = "Authorization required, but no authorization protocol specified";
 
 struct TPlatformCase {
   const char* name;
@@ -118,6 +136,14 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
     EXPECT_TRUE(unusableLine.contains("\"" + display + "\"")) << unusableLine.toStdString();
   }
   EXPECT_TRUE(unusableLine.contains(said)) << unusableLine.toStdString();
+  if (c.around.xAuthority.state == TFileState::Unreadable) {
+    EXPECT_TRUE(unusableLine.contains(QString::fromLocal8Bit(std::strerror(c.around.xAuthority.error))))
+        << unusableLine.toStdString();
+  }
+  // A refusal is mended with the cookie: the batch line says where.
+  EXPECT_EQ(unusableLine.contains("XAUTHORITY") && unusableLine.contains("xauth list"),
+            c.around.xAnswer == TAnswer::Refuses)
+      << unusableLine.toStdString();
   EXPECT_EQ(platform.WaitsOnSilentDisplay(), *c.waitingChoice != 0);
   if (platform.WaitsOnSilentDisplay()) {
     const QString line = platform.SilentChoiceLine();
@@ -139,6 +165,8 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   }
   EXPECT_EQ(line.contains(notAnswered), !c.silent.isEmpty()) << line.toStdString();
   EXPECT_TRUE(line.contains(said)) << line.toStdString();
+  EXPECT_EQ(line.contains("XAUTHORITY") && line.contains("xauth list"), c.around.xAnswer == TAnswer::Refuses)
+      << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +204,86 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       {},
                       "",
-                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\")"},
+                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\";"},
+        TPlatformCase{"an X display that refuses the cookie of the file",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, "Invalid MIT-MAGIC-COOKIE-1 key"),
+                               false, TFileState::Read, "/home/s/.Xauthority", true),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\"; ключ "
+                      "из файла \"/home/s/.Xauthority\")"},
+        TPlatformCase{"a forwarding that hangs up, no entry in the file",
+                      Refusing(With(Forwarded, AllPlugins, TAnswer::Refuses), true, TFileState::Read, "/tmp/x.auth"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\"localhost:10.0\" отказал программе в доступе (закрыл соединение без ответа; в файле "
+                      "\"/tmp/x.auth\" нет ключа для этого экрана)"},
+        TPlatformCase{
+            "a forwarding that hangs up on the file's cookie",
+            Refusing(With(Forwarded, AllPlugins, TAnswer::Refuses), true, TFileState::Read, "/tmp/x.auth", true),
+            "offscreen",
+            true,
+            {},
+            "",
+            "(закрыл соединение без ответа; ключ из файла \"/tmp/x.auth\")"},
+        TPlatformCase{"a forwarding that hangs up, the file missing",
+                      Refusing(With(Forwarded, AllPlugins, TAnswer::Refuses), true, TFileState::Missing, "/tmp/gone"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "(закрыл соединение без ответа; файла ключей \"/tmp/gone\" нет)"},
+        TPlatformCase{"an X display that refuses, the file a folder",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Folder, "/home/s"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "(ответ сервера: \"Authorization required, but no authorization protocol specified\"; на месте "
+                      "файла ключей \"/home/s\" папка)"},
+        TPlatformCase{"an X display that refuses, the file a FIFO",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Fifo, "/tmp/fifo"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл)"},
+        TPlatformCase{"an X display that refuses, the file a device",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Special, "/dev/null"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "на месте файла ключей \"/dev/null\" не обычный файл)"},
+        TPlatformCase{"an X display that refuses, the file unreadable",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Unreadable, "/tmp/x.auth", false, EACCES),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "файл ключей \"/tmp/x.auth\" не читается: "},
+        TPlatformCase{"an X display that refuses, no file named",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Unnamed, ""),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "; файл ключей не задан (переменная XAUTHORITY пуста, или не заданы ни она, ни HOME))"},
         TPlatformCase{"no X server at the X display's place",
                       With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Foreign),
                       "offscreen",
