@@ -9,7 +9,8 @@
 // answers with any byte. An X display is asked with the authorization the
 // client would send (an ssh forwarding closes a connection that brings none)
 // and its answer is read as the client reads it: an acceptance, a refusal
-// with its reason, or bytes that are no X server's.
+// with its reason, or bytes that are no X server's. A hang-up on the setup
+// is a refusal without a word, told with the authority file read for it.
 
 #include "shell/platform/BoundedSocket.h"
 #include "shell/platform/XAuthority.h"

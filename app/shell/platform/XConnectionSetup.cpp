@@ -50,7 +50,7 @@ TServerProbe::TReply TXConnectionSetup::ReadAnswer(const TBoundedSocket& socket,
   // Closed without a word on the setup: refused, as an ssh forwarding refuses
   // a wrong or missing cookie.
   case TIo::Closed:
-    return header.empty() ? TServerProbe::TReply{TAnswer::Refuses, {}, true}
+    return header.empty() ? TServerProbe::TReply{.answer = TAnswer::Refuses, .reason = {}, .hungUp = true}
                           : TServerProbe::TReply{TAnswer::Foreign, {}};
   case TIo::Done: break;
   }

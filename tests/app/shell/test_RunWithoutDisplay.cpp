@@ -9,10 +9,12 @@
 // message bus that never answers, and a display killed under it leaves a
 // status and a line that says why. A display that asks for a cookie (its
 // own, or an ssh forwarding's) shows the windows of a program that brings
-// it; one that refuses the program, or is no X server, is no display, and
-// says so. A display that stops answering under a batch run ends it within
-// a bound, its written steps whole. Every line a batch run prints, the X
-// library's too, carries the run's lead.
+// it, its entry found however long the authority file; one that refuses
+// the program, or is no X server, is no display, and says so, naming for a
+// refusal the authority file or what is wrong with it. A display that stops
+// answering under a batch run ends it within a bound, its written steps
+// whole. Every line a batch run prints, the X library's too, carries the
+// run's lead.
 #include "support/ProjectTestSupport.h"
 #include "support/SessionServerFakes.h"
 

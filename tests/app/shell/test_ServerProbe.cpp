@@ -3,10 +3,12 @@
 // says nothing is silent within the bound, and one that is not there or hangs
 // up is absent. The places are found where the client libraries go, and the
 // first words are the ones real servers answer. An X display is asked with
-// the cookie the X library would send there, and its answer read as that
-// library reads it: accepted, refused with a reason, or no X server's. The
-// watch of a batch run's display hears a display that answers, whatever the
-// thread that made it does, and tells one that stops or goes.
+// the cookie the X library would send there, found in the authority file
+// read whole as that library reads it, and its answer read as that library
+// reads it: accepted, refused with a reason or by hanging up, or no X
+// server's. The watch of a batch run's display hears a display that
+// answers, whatever the thread that made it does, and tells one that stops
+// or goes.
 #include "support/SessionServerFakes.h"
 
 #include "shell/platform/DisplayWatch.h"
