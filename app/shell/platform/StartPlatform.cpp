@@ -78,6 +78,7 @@ QString CookieSaid(const TXAuthority::TFile& file, bool sent) {
            QString::fromLocal8Bit(std::strerror(file.error));
   case TFileState::Folder: return inPlace + Text("папка");
   case TFileState::Fifo: return inPlace + Text("канал (FIFO), а не файл");
+  case TFileState::Device:
   case TFileState::Special: return inPlace + Text("не обычный файл");
   }
   return {};
@@ -95,7 +96,24 @@ QString Refused(const TStartPlatform::TSurroundings& around) {
          ")";
 }
 
-// What is checked where a display refused the program.
+// Whether the X library would wait on the authority file for ever: it reads
+// the file once the display took the connection, before it asks, and a FIFO
+// waits for a writer, a terminal for input, /dev/zero never ends. What it
+// cannot open, or that holds nothing for the display, it goes past.
+bool HoldsTheXLibrary(const TXAuthority::TFile& file) {
+  return file.state == TXAuthority::TFileState::Fifo || file.state == TXAuthority::TFileState::Device;
+}
+
+// "экран ":0" не открыть: библиотека X ждала бы ключа к нему без конца (на
+// месте файла ключей "…" канал (FIFO), а не файл)"
+QString Held(const TStartPlatform::TSurroundings& around) {
+  return Said({QString::fromLocal8Bit(around.display)}, "не открыть: библиотека X ждала бы ключа к нему без конца",
+              "") +
+         " (" + CookieSaid(around.xAuthority, around.xCookieSent) + ")";
+}
+
+// What is checked where a display refused the program, or its key cannot be
+// read.
 QString CheckTheCookie() { return Text("Проверьте ключ доступа к экрану (переменная XAUTHORITY, команда xauth list)"); }
 
 QString NotX(const QString& display) {
@@ -108,30 +126,38 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
   busSilent = around.busAnswer == TAnswer::Silent;
   const bool xSilent = around.xAnswer == TAnswer::Silent;
   const QString xDisplay = QString::fromLocal8Bit(around.display);
+  const bool xHeld = HoldsTheXLibrary(around.xAuthority);
+  const auto usable = [](TAnswer answer) { return answer == TAnswer::Answers || answer == TAnswer::Unknown; };
   if (around.xAnswer == TAnswer::Refuses) {
-    refusingDisplay = xDisplay;
-    refusal = Refused(around);
+    cookieDisplay = xDisplay;
+    cookieTrouble = Refused(around);
+  } else if (xHeld && usable(around.xAnswer)) {
+    cookieDisplay = xDisplay;
+    cookieTrouble = Held(around);
   }
   if (around.xAnswer == TAnswer::Foreign)
     foreignDisplay = xDisplay;
   // The offscreen platform's OpenGL would wait on it too, or be refused
   // with a line of the X library's.
-  offscreenOffX = (xSilent || !refusingDisplay.isEmpty() || !foreignDisplay.isEmpty()) &&
+  offscreenOffX = (xSilent || !cookieDisplay.isEmpty() || !foreignDisplay.isEmpty()) &&
                   qEnvironmentVariableIsEmpty(OffscreenWithoutX);
   const QByteArrayList candidates = Candidates(around);
   if (!UserPlatforms(around).isEmpty()) {
     if (xSilent)
       silentDisplays << xDisplay;
-    // The user's platforms stand. Only one that would wait for ever on a
-    // display ends the start; one whose display is not there Qt passes over.
+    // The user's platforms stand. Only one that would wait for ever, on a
+    // display or on the X library's reading of its authority file, ends the
+    // start; one whose display is not there Qt passes over.
     for (const QByteArray& platform : candidates) {
       const bool wayland = IsWayland(platform);
       if (!wayland && platform != "xcb")
         break;
       const TAnswer answer = wayland ? around.waylandAnswer : around.xAnswer;
-      if (answer == TAnswer::Silent) {
-        silentChoice = QString::fromLocal8Bit(platform);
-        silentChoiceDisplay = wayland ? WaylandName(around) : xDisplay;
+      if (answer == TAnswer::Silent || (!wayland && xHeld)) {
+        waitingChoice = QString::fromLocal8Bit(platform);
+        waitsOnFile = answer != TAnswer::Silent;
+        waitingWhy = waitsOnFile ? Held(around) : NoAnswer({wayland ? WaylandName(around) : xDisplay});
+        break;
       }
       // Qt passes over a display that fails it at once.
       if (answer != TAnswer::Absent && answer != TAnswer::Refuses && answer != TAnswer::Foreign)
@@ -153,8 +179,9 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
   QByteArrayList order;
   for (const QByteArray& platform : candidates) {
     const TAnswer answer = platform == "wayland" ? around.waylandAnswer : around.xAnswer;
-    // Nobody there, or nobody answering: Qt would only fail and say so, or wait.
-    if (platform != Offscreen && (answer == TAnswer::Answers || answer == TAnswer::Unknown))
+    // Nobody there, or nobody answering: Qt would only fail and say so, or
+    // wait; so would it on the X display's authority file.
+    if (platform != Offscreen && usable(answer) && !(platform == "xcb" && xHeld))
       order << platform;
   }
   order << Offscreen;
@@ -248,10 +275,11 @@ void TStartPlatform::KeepOffSilentBus() const {
     qputenv(BusVariable, NoBus);
 }
 
-QString TStartPlatform::SilentChoiceLine() const {
-  return NoAnswer({silentChoiceDisplay}) + ", " + Text("а платформа") + " \"" + silentChoice + "\" " +
-         Text("задана явно (QT_QPA_PLATFORM или -platform): программа не запущена.") + " " +
-         Text("Запустите ее там, где экран отвечает, или рассчитайте проект без окон:") +
+QString TStartPlatform::WaitingLine() const {
+  const QString advice = waitsOnFile ? CheckTheCookie() + " " + Text("или рассчитайте проект без окон:")
+                                     : Text("Запустите ее там, где экран отвечает, или рассчитайте проект без окон:");
+  return waitingWhy + ", " + Text("а платформа") + " \"" + waitingChoice + "\" " +
+         Text("задана явно (QT_QPA_PLATFORM или -platform): программа не запущена.") + " " + advice +
          " QT_QPA_PLATFORM=" + Offscreen + " " + TFMain::ProgramName + " -r " + Text("проект.vzt");
 }
 
@@ -266,7 +294,7 @@ bool TStartPlatform::NoScreen(const QString& platformTaken) const {
 QString TStartPlatform::RefusalLine() const {
   QStringList said;
   QStringList absent = displays;
-  for (const QString& unusable : silentDisplays + QStringList{refusingDisplay, foreignDisplay})
+  for (const QString& unusable : silentDisplays + QStringList{cookieDisplay, foreignDisplay})
     absent.removeAll(unusable);
   if (!absent.isEmpty())
     said << Said(absent, "недоступен", "недоступны");
@@ -274,7 +302,7 @@ QString TStartPlatform::RefusalLine() const {
   const QString where =
       displays.isEmpty() ? Text("экран не задан (переменные DISPLAY и WAYLAND_DISPLAY пусты)") : said.join(", ");
   // A refusal is mended where the program starts: its key.
-  const QString advice = refusingDisplay.isEmpty()
+  const QString advice = cookieDisplay.isEmpty()
                              ? Text("Запустите программу там, где есть экран, или рассчитайте проект без окон:")
                              : CheckTheCookie() + " " + Text("или рассчитайте проект без окон:");
   return where + ": " + Text("окна программы показать негде.") + " " + advice + " " + TFMain::ProgramName + " -r " +
@@ -286,15 +314,15 @@ QString TStartPlatform::UnusableDisplaysLine() const {
   if (said.isEmpty())
     return {};
   const QString line = said.join(", ") + ": " + Text("программа работает без окон.");
-  return refusingDisplay.isEmpty() ? line : line + " " + CheckTheCookie() + ".";
+  return cookieDisplay.isEmpty() ? line : line + " " + CheckTheCookie() + ".";
 }
 
 QStringList TStartPlatform::UnusableDisplays() const {
   QStringList said;
   if (!silentDisplays.isEmpty())
     said << NoAnswer(silentDisplays);
-  if (!refusingDisplay.isEmpty())
-    said << refusal;
+  if (!cookieDisplay.isEmpty())
+    said << cookieTrouble;
   if (!foreignDisplay.isEmpty())
     said << NotX(foreignDisplay);
   return said;

@@ -18,6 +18,13 @@ using TEntry = TXAuthority::TEntry;
 using TFileState = TXAuthority::TFileState;
 using TStream = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// The null device reads as an empty file: a name for no cookies at all.
+bool IsNullDevice(const struct stat& status) {
+  struct stat null {};
+  return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         null.st_rdev == status.st_rdev;
+}
+
 // The file at its name where it is a regular file, the state of its name
 // told either way. A FIFO opens at once without a writer, and is never read.
 TStream Open(TXAuthority::TFile& file) {
@@ -40,6 +47,8 @@ TStream Open(TXAuthority::TFile& file) {
     file.state = TFileState::Folder;
   } else if (S_ISFIFO(status.st_mode)) {
     file.state = TFileState::Fifo;
+  } else if ((S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) && !IsNullDevice(status)) {
+    file.state = TFileState::Device;
   } else if (!S_ISREG(status.st_mode)) {
     file.state = TFileState::Special;
   } else if (FILE* stream = ::fdopen(fd, "rb")) {

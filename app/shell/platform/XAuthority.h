@@ -37,7 +37,8 @@ public:
   };
 
   // What stood at the file's name, for the user whose display refused what
-  // was sent: only a regular file is read.
+  // was sent, and for the start, which keeps the toolkit off a file its
+  // client library would wait on: only a regular file is read.
   enum class TFileState {
     Read,
     Unnamed,    // neither XAUTHORITY nor HOME names one
@@ -45,7 +46,8 @@ public:
     Unreadable, // it could not be opened (error says why)
     Folder,
     Fifo,    // never waited on for a writer
-    Special, // a device or a socket
+    Device,  // whose read may wait (a terminal) or never end (/dev/zero)
+    Special, // a socket, or the null device, which reads as nothing
   };
 
   struct TFile {

@@ -11,10 +11,11 @@
 // own, or an ssh forwarding's) shows the windows of a program that brings
 // it, its entry found however long the authority file; one that refuses
 // the program, or is no X server, is no display, and says so, naming for a
-// refusal the authority file or what is wrong with it. A display that stops
-// answering under a batch run ends it within a bound, its written steps
-// whole. Every line a batch run prints, the X library's too, carries the
-// run's lead.
+// refusal the authority file or what is wrong with it; so is one that asks
+// no cookie where the X library would wait on that file for ever (a FIFO, a
+// device), and says so, naming it. A display that stops answering under a
+// batch run ends it within a bound, its written steps whole. Every line a
+// batch run prints, the X library's too, carries the run's lead.
 #include "support/ProjectTestSupport.h"
 #include "support/SessionServerFakes.h"
 
@@ -427,6 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- at a display that cannot be used --------------------------------------------
 
 enum class TUnusable {
+  Open,       // an X server that asks no cookie: the X library still reads the authority file
   Refusing,   // an X server that refuses the program's cookie
   Foreign,    // something other than an X server at the display's place
   Forwarding, // an ssh forwarding, which hangs up without a word on a setup that lacks its cookie
@@ -446,6 +448,7 @@ enum class TCookies {
   Folder,
   Fifo, // that nobody writes
   Unreadable,
+  Zero, // /dev/zero, whose bytes never end
 };
 
 struct TUnusableCase {
@@ -465,6 +468,8 @@ QString CookieSaid(TCookies cookies, const QString& file) {
   case TCookies::Folder: return QString::fromUtf8("на месте файла ключей ") + name + QString::fromUtf8(" папка");
   case TCookies::Fifo: return QString::fromUtf8("на месте файла ключей ") + name + QString::fromUtf8(" канал");
   case TCookies::Unreadable: return QString::fromUtf8("файл ключей ") + name + QString::fromUtf8(" не читается");
+  case TCookies::Zero:
+    return QString::fromUtf8("на месте файла ключей ") + name + QString::fromUtf8(" не обычный файл");
   }
   return {};
 }
@@ -472,10 +477,12 @@ QString CookieSaid(TCookies cookies, const QString& file) {
 class RunAtAnUnusableDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TUnusableCase> {};
 
 // A window start ends with status 1 and a line naming the display and what
-// it said, and for a refusal the cookie's file or what is wrong with it; a
-// batch run runs without windows and says so in one line; where the user
-// chose Qt's X11 platform, the run ends in Qt's way, every line of it (the X
-// library's too) with the run's lead, and the run's advice.
+// it said, and for a refusal the cookie's file or what is wrong with it; so
+// does one at a display that asks no cookie where the X library would wait
+// on its authority file for ever (a FIFO, a device). A batch run runs
+// without windows and says so in one line; where the user chose Qt's X11
+// platform, the run ends in Qt's way, or before Qt where Qt would wait, every
+// line of it (the X library's too) with the run's lead, and the run's advice.
 TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
   const TUnusableCase& c = GetParam();
   if (c.cookies == TCookies::Unreadable && ::geteuid() == 0)
@@ -494,11 +501,13 @@ TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
     display = foreign->Display();
     said << QString::fromUtf8("\"") + display + QString::fromUtf8("\" ответил не X-сервер");
   } else {
-    xvfb = std::make_unique<TXvfb>(serverCookies, c.display == TUnusable::Forwarding);
+    xvfb = std::make_unique<TXvfb>(c.display == TUnusable::Open ? QString() : serverCookies,
+                                   c.display == TUnusable::Forwarding);
     if (xvfb->Display().isEmpty())
       GTEST_SKIP() << xvfb->WhyNot().toStdString();
     display = xvfb->Display();
-    said << (c.cookies == TCookies::WrongEntry ? "Invalid MIT-MAGIC-COOKIE-1 key" : "Authorization required");
+    if (c.display != TUnusable::Open)
+      said << (c.cookies == TCookies::WrongEntry ? "Invalid MIT-MAGIC-COOKIE-1 key" : "Authorization required");
   }
   if (c.display == TUnusable::Forwarding) {
     forwarding = std::make_unique<sessionfakes::TX11Forwarding>(*xvfb, ForwardingCookie, DisplayCookie);
@@ -506,7 +515,7 @@ TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
     display = forwarding->Display();
     said = QStringList{QString::fromUtf8("закрыл соединение без ответа")};
   }
-  const QString cookies = Path("cookies");
+  const QString cookies = c.cookies == TCookies::Zero ? QString("/dev/zero") : Path("cookies");
   switch (c.cookies) {
   case TCookies::WrongEntry:
   case TCookies::Unreadable:
@@ -525,10 +534,12 @@ TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
   case TCookies::Missing: break;
   case TCookies::Folder: ASSERT_TRUE(QDir().mkdir(cookies)); break;
   case TCookies::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(cookies).constData(), 0600), 0); break;
+  case TCookies::Zero: break;
   }
-  // The cookie is named where the display refused it (Qt's own ending on
-  // the user's platform says what Qt says).
-  if (c.display != TUnusable::Foreign && c.start != TUnusableStart::ChosenXcb)
+  // The cookie is named where the display refused it, or where the X library
+  // would wait on its file (Qt's own ending on the user's platform says what
+  // Qt says).
+  if (c.display != TUnusable::Foreign && (c.start != TUnusableStart::ChosenXcb || c.display == TUnusable::Open))
     said << CookieSaid(c.cookies, cookies) << "XAUTHORITY"
          << "xauth list";
   QStringList environment = {"DISPLAY=" + display, "XAUTHORITY=" + cookies};
@@ -590,7 +601,15 @@ INSTANTIATE_TEST_SUITE_P(
         TUnusableCase{"batch run at a display that refuses, XAUTHORITY a folder", TUnusable::Refusing,
                       TUnusableStart::BatchRun, TCookies::Folder},
         TUnusableCase{"window start at a display that refuses, XAUTHORITY unreadable", TUnusable::Refusing,
-                      TUnusableStart::Window, TCookies::Unreadable}),
+                      TUnusableStart::Window, TCookies::Unreadable},
+        TUnusableCase{"window start at a display that asks no cookie, XAUTHORITY a FIFO", TUnusable::Open,
+                      TUnusableStart::Window, TCookies::Fifo},
+        TUnusableCase{"batch run at a display that asks no cookie, XAUTHORITY a FIFO", TUnusable::Open,
+                      TUnusableStart::BatchRun, TCookies::Fifo},
+        TUnusableCase{"batch run on the user's xcb at a display that asks no cookie, XAUTHORITY a FIFO",
+                      TUnusable::Open, TUnusableStart::ChosenXcb, TCookies::Fifo},
+        TUnusableCase{"window start at a display that asks no cookie, XAUTHORITY /dev/zero", TUnusable::Open,
+                      TUnusableStart::Window, TCookies::Zero}),
     CaseName());
 
 // --- many at once ------------------------------------------------------------------

@@ -400,7 +400,7 @@ TEST(XAuthorityFile, IsNamedAsTheClientLibraryNamesIt) {
 using TState = TXAuthority::TFileState;
 
 // What stands at the file's name.
-enum class TAtName { Entries, Fifo, Folder, Nothing, Unreadable, Unnamed };
+enum class TAtName { Entries, Fifo, Folder, Nothing, Unreadable, Unnamed, Zero, Null };
 
 struct TFileCase {
   const char* name;
@@ -415,7 +415,8 @@ class XAuthorityFile : public ::testing::TestWithParam<TFileCase> {};
 
 // The file is read whole, as long as it is, up to an entry cut short, the
 // best entry for the display kept; nothing at its name but a regular file is
-// read, and none is waited on. What stood there is told.
+// read, and none is waited on. What stood there is told: a device apart from
+// the null device, which the client library reads as an empty file.
 TEST_P(XAuthorityFile, IsReadAsTheClientLibraryReadsIt) {
   const TFileCase& c = GetParam();
   if (c.at == TAtName::Unreadable && ::geteuid() == 0)
@@ -440,9 +441,14 @@ TEST_P(XAuthorityFile, IsReadAsTheClientLibraryReadsIt) {
   case TAtName::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
   case TAtName::Folder: ASSERT_TRUE(QDir(dir.path()).mkdir("cookies")); break;
   case TAtName::Nothing:
-  case TAtName::Unnamed: break;
+  case TAtName::Unnamed:
+  case TAtName::Zero:
+  case TAtName::Null: break;
   }
-  const std::string named = c.at == TAtName::Unnamed ? std::string() : path;
+  const std::string named = c.at == TAtName::Unnamed ? std::string()
+                            : c.at == TAtName::Zero  ? "/dev/zero"
+                            : c.at == TAtName::Null  ? "/dev/null"
+                                                     : path;
 
   auto reading = std::make_shared<std::promise<TXAuthority::TFound>>();
   std::future<TXAuthority::TFound> read = reading->get_future();
@@ -482,6 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 TState::Read, "a"},
                       TFileCase{"an empty file", TAtName::Entries, "", TState::Read, nullptr},
                       TFileCase{"a FIFO nobody writes", TAtName::Fifo, "", TState::Fifo, nullptr},
+                      TFileCase{"a device whose bytes never end", TAtName::Zero, "", TState::Device, nullptr},
+                      TFileCase{"the null device", TAtName::Null, "", TState::Special, nullptr},
                       TFileCase{"a folder", TAtName::Folder, "", TState::Folder, nullptr},
                       TFileCase{"nothing", TAtName::Nothing, "", TState::Missing, nullptr},
                       TFileCase{"a file the user may not read", TAtName::Unreadable, Bytes({HostsCookie}),

@@ -1,9 +1,10 @@
 // Where the program's windows go: the window systems the session names, whose
 // plugins are there and whose displays did not fail to answer, and after them
 // Qt's offscreen platform, unless the user chose a platform; a start to show
-// windows that found no display is refused, a batch run is not; the user's
-// platform that would wait on a silent display ends the start. Qt's own
-// messages are held back until the start is settled.
+// windows that found no display is refused, a batch run is not; an X display
+// whose authority file the X library would wait on is none; the user's
+// platform that would wait on a silent display, or on that file, ends the
+// start. Qt's own messages are held back until the start is settled.
 #include "data/qt/ErrorOutput.h"
 #include "shell/platform/ForeignLines.h"
 #include "shell/platform/StartPlatform.h"
@@ -73,6 +74,13 @@ TSurroundings Refusing(TSurroundings around, bool hungUp, TXAuthority::TFileStat
 
 using TFileState = TXAuthority::TFileState;
 
+// The same with what stands at the name of the authority file the X library
+// would read.
+TSurroundings WithAuthority(TSurroundings around, TFileState state, const char* file) {
+  around.xAuthority = {file, state, 0};
+  return around;
+}
+
 const TNamed Forwarded = {{}, "localhost:10.0", {}, {}, {}};
 const char* const Required = "Authorization required, but no authorization protocol specified";
 
@@ -89,7 +97,15 @@ struct TPlatformCase {
   const char* waitingChoice = "";
   // What both lines say of an X display that refused or is none.
   const char* said = "";
+  // The user's platform would wait on the X library's reading of the
+  // authority file, which the line that ends the start names.
+  bool waitsOnFile = false;
 };
+
+// Where the X library would wait on the authority file for ever.
+bool FileHolds(const TSurroundings& around) {
+  return around.xAuthority.state == TFileState::Fifo || around.xAuthority.state == TFileState::Device;
+}
 
 class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {
 protected:
@@ -111,8 +127,12 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   // display that did not answer, for its OpenGL.
   platform.Ask();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), *c.asked ? QByteArray(c.asked) : c.around.chosenPlatform);
-  const bool xUnusable = c.around.xAnswer == TAnswer::Silent || c.around.xAnswer == TAnswer::Refuses ||
-                         c.around.xAnswer == TAnswer::Foreign;
+  // A display that cannot be had for its cookie: it refused the program, or
+  // the X library would wait on the authority file before asking it.
+  const bool cookieTrouble =
+      c.around.xAnswer == TAnswer::Refuses ||
+      (FileHolds(c.around) && (c.around.xAnswer == TAnswer::Answers || c.around.xAnswer == TAnswer::Unknown));
+  const bool xUnusable = c.around.xAnswer == TAnswer::Silent || c.around.xAnswer == TAnswer::Foreign || cookieTrouble;
   EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), xUnusable ? QByteArray("1") : QByteArray());
   platform.Forget();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.around.chosenPlatform);
@@ -141,14 +161,14 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
         << unusableLine.toStdString();
   }
   // A refusal is mended with the cookie: the batch line says where.
-  EXPECT_EQ(unusableLine.contains("XAUTHORITY") && unusableLine.contains("xauth list"),
-            c.around.xAnswer == TAnswer::Refuses)
+  EXPECT_EQ(unusableLine.contains("XAUTHORITY") && unusableLine.contains("xauth list"), cookieTrouble)
       << unusableLine.toStdString();
-  EXPECT_EQ(platform.WaitsOnSilentDisplay(), *c.waitingChoice != 0);
-  if (platform.WaitsOnSilentDisplay()) {
-    const QString line = platform.SilentChoiceLine();
+  EXPECT_EQ(platform.WaitsForEver(), *c.waitingChoice != 0);
+  if (platform.WaitsForEver()) {
+    const QString line = platform.WaitingLine();
     EXPECT_FALSE(line.contains('\n')) << line.toStdString();
-    EXPECT_TRUE(line.contains(notAnswered)) << line.toStdString();
+    EXPECT_TRUE(line.contains(c.waitsOnFile ? said : notAnswered)) << line.toStdString();
+    EXPECT_EQ(line.contains("XAUTHORITY") && line.contains("xauth list"), c.waitsOnFile) << line.toStdString();
     EXPECT_TRUE(line.contains(QString("\"") + c.waitingChoice + "\"")) << line.toStdString();
     EXPECT_TRUE(line.contains("QT_QPA_PLATFORM=offscreen"))
         << "a run without windows is offered: " << line.toStdString();
@@ -165,8 +185,7 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   }
   EXPECT_EQ(line.contains(notAnswered), !c.silent.isEmpty()) << line.toStdString();
   EXPECT_TRUE(line.contains(said)) << line.toStdString();
-  EXPECT_EQ(line.contains("XAUTHORITY") && line.contains("xauth list"), c.around.xAnswer == TAnswer::Refuses)
-      << line.toStdString();
+  EXPECT_EQ(line.contains("XAUTHORITY") && line.contains("xauth list"), cookieTrouble) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -284,6 +303,47 @@ INSTANTIATE_TEST_SUITE_P(
                       {},
                       "",
                       "; файл ключей не задан (переменная XAUTHORITY пуста, или не заданы ни она, ни HOME))"},
+        // An X display that asks no cookie, where the X library would wait
+        // on the authority file before it asks: what it skips counts not.
+        TPlatformCase{
+            "an X display that answers, the file a FIFO",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Fifo, "/tmp/fifo"),
+            "offscreen",
+            true,
+            {},
+            "",
+            "\":0\" не открыть: библиотека X ждала бы ключа к нему без конца (на месте файла ключей "
+            "\"/tmp/fifo\" канал (FIFO), а не файл)"},
+        TPlatformCase{
+            "an X display that answers, the file a device",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Device, "/dev/zero"),
+            "offscreen",
+            true,
+            {},
+            "",
+            "\":0\" не открыть: библиотека X ждала бы ключа к нему без конца (на месте файла ключей "
+            "\"/dev/zero\" не обычный файл)"},
+        TPlatformCase{
+            "an X display that answers, the file the null device",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Special, "/dev/null"),
+            "xcb;offscreen", true},
+        TPlatformCase{
+            "an X display that answers, the file missing",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Missing, "/tmp/gone"),
+            "xcb;offscreen", true},
+        TPlatformCase{
+            "an X display that answers, the file a folder",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Folder, "/home/s"),
+            "xcb;offscreen", true},
+        TPlatformCase{
+            "a Wayland display that answers beside an X display whose file is a FIFO",
+            WithAuthority(With({{}, ":0", "wayland-0", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Answers),
+                          TFileState::Fifo, "/tmp/fifo"),
+            "wayland;offscreen",
+            true,
+            {},
+            "",
+            "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл"},
         TPlatformCase{"no X server at the X display's place",
                       With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Foreign),
                       "offscreen",
@@ -348,7 +408,34 @@ INSTANTIATE_TEST_SUITE_P(
                       "wayland",
                       "\":0\" отказал программе в доступе"},
         TPlatformCase{"the user's xcb on a display that answers",
-                      With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false}),
+                      With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false},
+        TPlatformCase{
+            "the user's xcb on a display that answers, the file a FIFO",
+            WithAuthority(With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Fifo, "/tmp/fifo"),
+            "",
+            false,
+            {},
+            "xcb",
+            "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл",
+            true},
+        TPlatformCase{"the user's list past a Wayland display nobody is at to xcb, the file a FIFO",
+                      Refusing(With({"wayland;xcb", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Refuses,
+                                    TAnswer::Absent, TAnswer::Unknown, Required),
+                               false, TFileState::Fifo, "/tmp/fifo"),
+                      "",
+                      false,
+                      {},
+                      "xcb",
+                      "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл",
+                      true},
+        TPlatformCase{"the user's offscreen, an X display that answers, the file a FIFO",
+                      WithAuthority(With({"offscreen", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers),
+                                    TFileState::Fifo, "/tmp/fifo"),
+                      "",
+                      false,
+                      {},
+                      "",
+                      "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл"}),
     CaseName());
 
 // Which servers are worth asking: those of the platforms Qt may try, in its
