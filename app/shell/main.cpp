@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   toolkit.HoldForBatchRun(!batchProject.isEmpty());
   const TStartPlatform::TSurroundings around = TStartPlatform::OfProcess(argc, argv);
   const TStartPlatform platform(around);
-  if (platform.WaitsOnSilentDisplay()) {
+  if (platform.WaitsForEver()) {
     toolkit.Settle(TToolkitMessages::TWay::Drop);
-    TErrorOutput::Write(platform.SilentChoiceLine());
+    TErrorOutput::Write(platform.WaitingLine());
     return EXIT_FAILURE;
   }
   platform.KeepOffSilentBus();

@@ -190,18 +190,24 @@ TServerProbe::TReply TServerProbe::Greet(const TBoundedSocket& socket, TClock::t
 }
 
 // The X connection setup with the authorization the client would send to
-// the server at the other end of this very socket.
+// the server at the other end of this very socket. A hang-up after it is the
+// server's, or a forwarding's, refusal of what it brought.
 TServerProbe::TReply TServerProbe::GreetX(const TBoundedSocket& socket, TClock::time_point deadline) const {
-  std::optional<TXAuthority::TEntry> authorization;
-  if (const std::optional<TXAuthority::TPeer> peer = TXAuthority::PeerOf(socket.Fd()))
-    authorization = TXAuthority::Choose(TXAuthority::Read(xAuthorityFile), *peer, xNumber);
-  // That one needs DES: the toolkit's library is left to send it.
-  if (authorization && authorization->name == TXAuthority::XdmAuthorization)
+  const std::optional<TXAuthority::TPeer> peer = TXAuthority::PeerOf(socket.Fd());
+  // What the client would send cannot be known.
+  if (!peer)
     return {TAnswer::Unknown, {}};
-  switch (socket.Send(TXConnectionSetup::Request(authorization), deadline)) {
+  const TXAuthority::TFound found = TXAuthority::Find(xAuthorityFile, *peer, xNumber);
+  // That one needs DES: the toolkit's library is left to send it.
+  if (found.entry && found.entry->name == TXAuthority::XdmAuthorization)
+    return {TAnswer::Unknown, {}};
+  switch (socket.Send(TXConnectionSetup::Request(found.entry), deadline)) {
   case TBoundedSocket::TIo::Closed: return {TAnswer::Absent, {}};
   case TBoundedSocket::TIo::TimedOut: return {TAnswer::Silent, {}};
   case TBoundedSocket::TIo::Done: break;
   }
-  return TXConnectionSetup::ReadAnswer(socket, deadline);
+  TReply reply = TXConnectionSetup::ReadAnswer(socket, deadline);
+  reply.authority = found.file;
+  reply.cookieSent = found.entry.has_value();
+  return reply;
 }

@@ -9,9 +9,11 @@
 // answers with any byte. An X display is asked with the authorization the
 // client would send (an ssh forwarding closes a connection that brings none)
 // and its answer is read as the client reads it: an acceptance, a refusal
-// with its reason, or bytes that are no X server's.
+// with its reason, or bytes that are no X server's. A hang-up on the setup
+// is a refusal without a word, told with the authority file read for it.
 
 #include "shell/platform/BoundedSocket.h"
+#include "shell/platform/XAuthority.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,7 +29,7 @@ public:
     Absent,  // nobody is there, or it hung up at once: the toolkit fails at once as well
     Silent,  // it took the connection, or the connect, and said nothing within the bound
     Unknown, // a server named in a way the probe does not read, or asked in a way it cannot: left to the toolkit
-    Refuses, // an X server that refused the client, with its reason: it refuses the toolkit too
+    Refuses, // an X server that refused the client (saying why, or hanging up): it refuses the toolkit too
     Foreign, // what answered at an X display's place is no X server
   };
 
@@ -35,6 +37,13 @@ public:
     TAnswer answer = TAnswer::Absent;
     // A refusal's reason, as the server worded it.
     std::string reason;
+    // A refusal without a word: the connection closed after the setup, as
+    // an ssh forwarding closes it on a wrong or missing cookie.
+    bool hungUp = false;
+    // Of an X display asked: the authority file and what stood there, and
+    // whether an entry of it was sent.
+    TXAuthority::TFile authority = {};
+    bool cookieSent = false;
   };
 
   // A place where the server may listen.

@@ -6,7 +6,10 @@
 #include "shell/platform/SessionServers.h"
 #include "shell/platform/XAuthority.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstring>
 #include <future>
 #include <optional>
 
@@ -57,10 +60,61 @@ QString NoAnswer(const QStringList& displays) {
          QString::number(TStartPlatform::AnswerBound.count()) + " " + Text("с");
 }
 
-QString Refused(const QString& display, const QString& reason) {
-  const QString refused = Said({display}, "отказал программе в доступе", "");
-  return reason.isEmpty() ? refused : refused + " (" + Text("ответ сервера:") + " \"" + reason + "\")";
+// What the program brought to a display that refused it: the cookie of
+// which file, or why none.
+QString CookieSaid(const TXAuthority::TFile& file, bool sent) {
+  using TFileState = TXAuthority::TFileState;
+  const QString name = "\"" + QFile::decodeName(file.path.c_str()) + "\"";
+  const QString inPlace = Text("на месте файла ключей") + " " + name + " ";
+  switch (file.state) {
+  case TFileState::Read:
+    return sent ? Text("ключ из файла") + " " + name
+                : Text("в файле") + " " + name + " " + Text("нет ключа для этого экрана");
+  case TFileState::Unnamed:
+    return Text("файл ключей не задан (переменная XAUTHORITY пуста, или не заданы ни она, ни HOME)");
+  case TFileState::Missing: return Text("файла ключей") + " " + name + " " + Text("нет");
+  case TFileState::Unreadable:
+    return Text("файл ключей") + " " + name + " " + Text("не читается:") + " " +
+           QString::fromLocal8Bit(std::strerror(file.error));
+  case TFileState::Folder: return inPlace + Text("папка");
+  case TFileState::Fifo: return inPlace + Text("канал (FIFO), а не файл");
+  case TFileState::Device:
+  case TFileState::Special: return inPlace + Text("не обычный файл");
+  }
+  return {};
 }
+
+// "экран ":7" отказал программе в доступе (ответ сервера: "…"; ключ из файла "…")"
+QString Refused(const TStartPlatform::TSurroundings& around) {
+  QStringList why;
+  if (around.xHungUp)
+    why << Text("закрыл соединение без ответа");
+  else if (!around.xRefusal.isEmpty())
+    why << Text("ответ сервера:") + " \"" + around.xRefusal + "\"";
+  why << CookieSaid(around.xAuthority, around.xCookieSent);
+  return Said({QString::fromLocal8Bit(around.display)}, "отказал программе в доступе", "") + " (" + why.join("; ") +
+         ")";
+}
+
+// Whether the X library would wait on the authority file for ever: it reads
+// the file once the display took the connection, before it asks, and a FIFO
+// waits for a writer, a terminal for input, /dev/zero never ends. What it
+// cannot open, or that holds nothing for the display, it goes past.
+bool HoldsTheXLibrary(const TXAuthority::TFile& file) {
+  return file.state == TXAuthority::TFileState::Fifo || file.state == TXAuthority::TFileState::Device;
+}
+
+// "экран ":0" не открыть: библиотека X ждала бы ключа к нему без конца (на
+// месте файла ключей "…" канал (FIFO), а не файл)"
+QString Held(const TStartPlatform::TSurroundings& around) {
+  return Said({QString::fromLocal8Bit(around.display)}, "не открыть: библиотека X ждала бы ключа к нему без конца",
+              "") +
+         " (" + CookieSaid(around.xAuthority, around.xCookieSent) + ")";
+}
+
+// What is checked where a display refused the program, or its key cannot be
+// read.
+QString CheckTheCookie() { return Text("Проверьте ключ доступа к экрану (переменная XAUTHORITY, команда xauth list)"); }
 
 QString NotX(const QString& display) {
   return Text("по адресу экрана") + " \"" + display + "\" " + Text("ответил не X-сервер");
@@ -72,30 +126,38 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
   busSilent = around.busAnswer == TAnswer::Silent;
   const bool xSilent = around.xAnswer == TAnswer::Silent;
   const QString xDisplay = QString::fromLocal8Bit(around.display);
+  const bool xHeld = HoldsTheXLibrary(around.xAuthority);
+  const auto usable = [](TAnswer answer) { return answer == TAnswer::Answers || answer == TAnswer::Unknown; };
   if (around.xAnswer == TAnswer::Refuses) {
-    refusingDisplay = xDisplay;
-    refusal = around.xRefusal;
+    cookieDisplay = xDisplay;
+    cookieTrouble = Refused(around);
+  } else if (xHeld && usable(around.xAnswer)) {
+    cookieDisplay = xDisplay;
+    cookieTrouble = Held(around);
   }
   if (around.xAnswer == TAnswer::Foreign)
     foreignDisplay = xDisplay;
   // The offscreen platform's OpenGL would wait on it too, or be refused
   // with a line of the X library's.
-  offscreenOffX = (xSilent || !refusingDisplay.isEmpty() || !foreignDisplay.isEmpty()) &&
+  offscreenOffX = (xSilent || !cookieDisplay.isEmpty() || !foreignDisplay.isEmpty()) &&
                   qEnvironmentVariableIsEmpty(OffscreenWithoutX);
   const QByteArrayList candidates = Candidates(around);
   if (!UserPlatforms(around).isEmpty()) {
     if (xSilent)
       silentDisplays << xDisplay;
-    // The user's platforms stand. Only one that would wait for ever on a
-    // display ends the start; one whose display is not there Qt passes over.
+    // The user's platforms stand. Only one that would wait for ever, on a
+    // display or on the X library's reading of its authority file, ends the
+    // start; one whose display is not there Qt passes over.
     for (const QByteArray& platform : candidates) {
       const bool wayland = IsWayland(platform);
       if (!wayland && platform != "xcb")
         break;
       const TAnswer answer = wayland ? around.waylandAnswer : around.xAnswer;
-      if (answer == TAnswer::Silent) {
-        silentChoice = QString::fromLocal8Bit(platform);
-        silentChoiceDisplay = wayland ? WaylandName(around) : xDisplay;
+      if (answer == TAnswer::Silent || (!wayland && xHeld)) {
+        waitingChoice = QString::fromLocal8Bit(platform);
+        waitsOnFile = answer != TAnswer::Silent;
+        waitingWhy = waitsOnFile ? Held(around) : NoAnswer({wayland ? WaylandName(around) : xDisplay});
+        break;
       }
       // Qt passes over a display that fails it at once.
       if (answer != TAnswer::Absent && answer != TAnswer::Refuses && answer != TAnswer::Foreign) {
@@ -119,8 +181,9 @@ TStartPlatform::TStartPlatform(const TSurroundings& around) {
   QByteArrayList order;
   for (const QByteArray& platform : candidates) {
     const TAnswer answer = platform == "wayland" ? around.waylandAnswer : around.xAnswer;
-    // Nobody there, or nobody answering: Qt would only fail and say so, or wait.
-    if (platform != Offscreen && (answer == TAnswer::Answers || answer == TAnswer::Unknown))
+    // Nobody there, or nobody answering: Qt would only fail and say so, or
+    // wait; so would it on the X display's authority file.
+    if (platform != Offscreen && usable(answer) && !(platform == "xcb" && xHeld))
       order << platform;
   }
   order << Offscreen;
@@ -187,6 +250,9 @@ TStartPlatform::TSurroundings TStartPlatform::OfProcess(int argc, char** argv) {
   const TServerProbe::TReply xReply = x.valid() ? x.get() : TServerProbe::TReply{TAnswer::Unknown, {}};
   around.xAnswer = xReply.answer;
   around.xRefusal = QString::fromLocal8Bit(xReply.reason.c_str());
+  around.xHungUp = xReply.hungUp;
+  around.xAuthority = xReply.authority;
+  around.xCookieSent = xReply.cookieSent;
   around.waylandAnswer = wayland.valid() ? wayland.get().answer : TAnswer::Unknown;
   around.busAnswer = bus.valid() ? bus.get().answer : TAnswer::Unknown;
   return around;
@@ -212,10 +278,11 @@ void TStartPlatform::KeepOffSilentBus() const {
     qputenv(BusVariable, NoBus);
 }
 
-QString TStartPlatform::SilentChoiceLine() const {
-  return NoAnswer({silentChoiceDisplay}) + ", " + Text("а платформа") + " \"" + silentChoice + "\" " +
-         Text("задана явно (QT_QPA_PLATFORM или -platform): программа не запущена.") + " " +
-         Text("Запустите ее там, где экран отвечает, или рассчитайте проект без окон:") +
+QString TStartPlatform::WaitingLine() const {
+  const QString advice = waitsOnFile ? CheckTheCookie() + " " + Text("или рассчитайте проект без окон:")
+                                     : Text("Запустите ее там, где экран отвечает, или рассчитайте проект без окон:");
+  return waitingWhy + ", " + Text("а платформа") + " \"" + waitingChoice + "\" " +
+         Text("задана явно (QT_QPA_PLATFORM или -platform): программа не запущена.") + " " + advice +
          " QT_QPA_PLATFORM=" + Offscreen + " " + TFMain::ProgramName + " -r " + Text("проект.vzt");
 }
 
@@ -230,7 +297,7 @@ bool TStartPlatform::NoScreen(const QString& platformTaken) const {
 QString TStartPlatform::RefusalLine() const {
   QStringList said;
   QStringList absent = displays;
-  for (const QString& unusable : silentDisplays + QStringList{refusingDisplay, foreignDisplay})
+  for (const QString& unusable : silentDisplays + QStringList{cookieDisplay, foreignDisplay})
     absent.removeAll(unusable);
   if (!absent.isEmpty())
     said << Said(absent, "недоступен", "недоступны");
@@ -238,10 +305,9 @@ QString TStartPlatform::RefusalLine() const {
   const QString where =
       displays.isEmpty() ? Text("экран не задан (переменные DISPLAY и WAYLAND_DISPLAY пусты)") : said.join(", ");
   // A refusal is mended where the program starts: its key.
-  const QString advice = refusingDisplay.isEmpty()
+  const QString advice = cookieDisplay.isEmpty()
                              ? Text("Запустите программу там, где есть экран, или рассчитайте проект без окон:")
-                             : Text("Проверьте ключ доступа к экрану (файл XAUTHORITY или ~/.Xauthority, команда "
-                                    "xauth list) или рассчитайте проект без окон:");
+                             : CheckTheCookie() + " " + Text("или рассчитайте проект без окон:");
   return where + ": " + Text("окна программы показать негде.") + " " + advice + " " + TFMain::ProgramName + " -r " +
          Text("проект.vzt");
 }
@@ -250,15 +316,16 @@ QString TStartPlatform::UnusableDisplaysLine() const {
   const QStringList said = UnusableDisplays();
   if (said.isEmpty())
     return {};
-  return said.join(", ") + ": " + Text("программа работает без окон.");
+  const QString line = said.join(", ") + ": " + Text("программа работает без окон.");
+  return cookieDisplay.isEmpty() ? line : line + " " + CheckTheCookie() + ".";
 }
 
 QStringList TStartPlatform::UnusableDisplays() const {
   QStringList said;
   if (!silentDisplays.isEmpty())
     said << NoAnswer(silentDisplays);
-  if (!refusingDisplay.isEmpty())
-    said << Refused(refusingDisplay, refusal);
+  if (!cookieDisplay.isEmpty())
+    said << cookieTrouble;
   if (!foreignDisplay.isEmpty())
     said << NotX(foreignDisplay);
   return said;

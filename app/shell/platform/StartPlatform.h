@@ -15,8 +15,11 @@
 // plugin is missing or nobody is there; a bus that does not answer is kept
 // from Qt for the run. An X display that refuses the program (its
 // authorization), or where something other than an X server answers, is no
-// display either, told with what it said. A display that answers changes
-// nothing.
+// display either, told with what it said and, for a refusal, the authority
+// file the cookie came from or why it brought none. So is one whose
+// authority file the X library would wait on for ever (a FIFO, a device),
+// told with that file; a platform the user chose that would wait there ends
+// the start as on a silent display. A display that answers changes nothing.
 
 #include "shell/platform/ServerProbe.h"
 
@@ -45,8 +48,13 @@ public:
     TAnswer xAnswer = TAnswer::Unknown;
     TAnswer waylandAnswer = TAnswer::Unknown;
     TAnswer busAnswer = TAnswer::Unknown;
-    // The X server's reason where it refused.
+    // The X server's reason where it refused, whether it refused by hanging
+    // up, the authority file the program read for it and whether an entry of
+    // that file was sent.
     QString xRefusal;
+    bool xHungUp = false;
+    TXAuthority::TFile xAuthority;
+    bool xCookieSent = false;
   };
 
   // The name Qt gives its platform without a display.
@@ -77,10 +85,11 @@ public:
   // that display answered, Qt connects to it as it starts.
   bool TakesXFirst() const { return xFirst; }
 
-  // Whether the platform the user chose would wait on a display that did not
-  // answer: the start ends before Qt, with SilentChoiceLine.
-  bool WaitsOnSilentDisplay() const { return !silentChoice.isEmpty(); }
-  QString SilentChoiceLine() const;
+  // Whether the platform the user chose would wait for ever: on a display
+  // that did not answer, or on the X library's reading of the authority file.
+  // The start ends before Qt, with WaitingLine.
+  bool WaitsForEver() const { return !waitingChoice.isEmpty(); }
+  QString WaitingLine() const;
 
   // Whether the start ends here, once Qt has taken platformTaken: a start to
   // show windows (not a batch run) that fell back to the offscreen platform
@@ -105,14 +114,17 @@ private:
   // that took the connection and said nothing.
   QStringList displays;
   QStringList silentDisplays;
-  // The X display that refused the program, with its reason, or where
-  // something else answered.
-  QString refusingDisplay;
-  QString refusal;
+  // The X display whose key cannot be had: it refused the program (with
+  // what it said and what it was brought), or the X library would wait on
+  // its authority file; and the one where something else answered.
+  QString cookieDisplay;
+  QString cookieTrouble;
   QString foreignDisplay;
-  // The user's platform and the display it would wait on.
-  QString silentChoice;
-  QString silentChoiceDisplay;
+  // The user's platform, and why it would wait: on a silent display, or on
+  // the authority file.
+  QString waitingChoice;
+  QString waitingWhy;
+  bool waitsOnFile = false;
   bool busSilent = false;
   bool offscreenOffX = false;
   bool xFirst = false;

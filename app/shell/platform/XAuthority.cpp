@@ -1,10 +1,11 @@
 #include "shell/platform/XAuthority.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -13,51 +14,75 @@
 
 namespace {
 
-// A reader of the file's big-endian fields.
-class TAuthorityFields {
-public:
-  explicit TAuthorityFields(const std::string& bytes) : bytes(bytes) {}
-  bool AtEnd() const { return at >= bytes.size(); }
-  bool Number(uint16_t& value) {
-    if (bytes.size() - at < 2)
-      return false;
-    value =
-        static_cast<uint16_t>((static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]));
-    at += 2;
-    return true;
-  }
-  bool Counted(std::string& value) {
-    uint16_t size = 0;
-    if (!Number(size) || bytes.size() - at < size)
-      return false;
-    value = bytes.substr(at, size);
-    at += size;
-    return true;
-  }
+using TEntry = TXAuthority::TEntry;
+using TFileState = TXAuthority::TFileState;
+using TStream = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-private:
-  const std::string& bytes;
-  size_t at = 0;
-};
+// The null device reads as an empty file: a name for no cookies at all.
+bool IsNullDevice(const struct stat& status) {
+  struct stat null {};
+  return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         null.st_rdev == status.st_rdev;
+}
 
-std::string ReadBounded(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0)
-    return {};
-  std::string bytes;
+// The file at its name where it is a regular file, the state of its name
+// told either way. A FIFO opens at once without a writer, and is never read.
+TStream Open(TXAuthority::TFile& file) {
+  TStream none(nullptr, &std::fclose);
+  if (file.path.empty()) {
+    file.state = TFileState::Unnamed;
+    return none;
+  }
+  const int fd = ::open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    file.error = errno;
+    file.state = errno == ENOENT || errno == ENOTDIR ? TFileState::Missing : TFileState::Unreadable;
+    return none;
+  }
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    char buffer[8192];
-    while (bytes.size() < TXAuthority::MaxFileSize) {
-      const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, TXAuthority::MaxFileSize - bytes.size()));
-      if (got > 0)
-        bytes.append(buffer, static_cast<size_t>(got));
-      else if (got == 0 || errno != EINTR)
-        break;
-    }
+  if (::fstat(fd, &status) != 0) {
+    file.error = errno;
+    file.state = TFileState::Unreadable;
+  } else if (S_ISDIR(status.st_mode)) {
+    file.state = TFileState::Folder;
+  } else if (S_ISFIFO(status.st_mode)) {
+    file.state = TFileState::Fifo;
+  } else if ((S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) && !IsNullDevice(status)) {
+    file.state = TFileState::Device;
+  } else if (!S_ISREG(status.st_mode)) {
+    file.state = TFileState::Special;
+  } else if (FILE* stream = ::fdopen(fd, "rb")) {
+    file.state = TFileState::Read;
+    return TStream(stream, &std::fclose);
+  } else {
+    file.error = errno;
+    file.state = TFileState::Unreadable;
   }
   ::close(fd);
-  return bytes;
+  return none;
+}
+
+// The file's big-endian fields.
+bool ReadNumber(FILE* stream, uint16_t& value) {
+  std::array<unsigned char, 2> bytes{};
+  if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+    return false;
+  value = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+  return true;
+}
+
+bool ReadCounted(FILE* stream, std::string& value) {
+  uint16_t size = 0;
+  if (!ReadNumber(stream, size))
+    return false;
+  value.resize(size);
+  return size == 0 || std::fread(value.data(), 1, size, stream) == size;
+}
+
+// An entry whole; none at the end or where it is cut short.
+bool ReadEntry(FILE* stream, TEntry& entry) {
+  return ReadNumber(stream, entry.family) && ReadCounted(stream, entry.address) && ReadCounted(stream, entry.number) &&
+         ReadCounted(stream, entry.name) && ReadCounted(stream, entry.data);
 }
 
 // The kinds of authorization in the client's order of preference; an entry
@@ -70,6 +95,15 @@ int Preference(const std::string& name) {
   return -1;
 }
 
+// Whether the entry is sent rather than best, the one chosen so far.
+bool Better(const TEntry& entry, const std::optional<TEntry>& best, const TXAuthority::TPeer& peer,
+            const std::string& number) {
+  const bool host = entry.family == TXAuthority::Wild || (entry.family == peer.family && entry.address == peer.address);
+  const bool numbered = entry.number.empty() || entry.number == number;
+  const int preference = Preference(entry.name);
+  return host && numbered && preference >= 0 && (!best || preference < Preference(best->name));
+}
+
 } // namespace
 
 std::string TXAuthority::FileName() {
@@ -79,20 +113,23 @@ std::string TXAuthority::FileName() {
   return home ? std::string(home) + "/.Xauthority" : std::string();
 }
 
-std::vector<TXAuthority::TEntry> TXAuthority::Read(const std::string& path) {
-  std::vector<TEntry> entries;
-  if (path.empty())
-    return entries;
-  const std::string bytes = ReadBounded(path);
-  TAuthorityFields fields(bytes);
-  while (!fields.AtEnd()) {
-    TEntry entry;
-    if (!fields.Number(entry.family) || !fields.Counted(entry.address) || !fields.Counted(entry.number) ||
-        !fields.Counted(entry.name) || !fields.Counted(entry.data))
+TXAuthority::TFound TXAuthority::Find(const std::string& path, const TPeer& peer, unsigned display) {
+  TFound found;
+  found.file.path = path;
+  const TStream stream = Open(found.file);
+  if (!stream)
+    return found;
+  const std::string number = std::to_string(display);
+  TEntry entry;
+  while (ReadEntry(stream.get(), entry)) {
+    if (!Better(entry, found.entry, peer, number))
+      continue;
+    found.entry = entry;
+    // None is preferred to it: the client reads no further.
+    if (Preference(entry.name) == 0)
       break;
-    entries.push_back(std::move(entry));
   }
-  return entries;
+  return found;
 }
 
 std::optional<TXAuthority::TPeer> TXAuthority::PeerOf(const sockaddr* address, const std::string& hostName) {
@@ -141,12 +178,8 @@ std::optional<TXAuthority::TEntry> TXAuthority::Choose(const std::vector<TEntry>
                                                        unsigned display) {
   const std::string number = std::to_string(display);
   std::optional<TEntry> best;
-  for (const TEntry& entry : entries) {
-    const bool host = entry.family == Wild || (entry.family == peer.family && entry.address == peer.address);
-    const bool numbered = entry.number.empty() || entry.number == number;
-    const int preference = Preference(entry.name);
-    if (host && numbered && preference >= 0 && (!best || preference < Preference(best->name)))
+  for (const TEntry& entry : entries)
+    if (Better(entry, best, peer, number))
       best = entry;
-  }
   return best;
 }

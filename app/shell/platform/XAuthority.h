@@ -36,22 +36,47 @@ public:
     std::string address;
   };
 
+  // What stood at the file's name, for the user whose display refused what
+  // was sent, and for the start, which keeps the toolkit off a file its
+  // client library would wait on: only a regular file is read.
+  enum class TFileState {
+    Read,
+    Unnamed,    // neither XAUTHORITY nor HOME names one
+    Missing,    // nothing there
+    Unreadable, // it could not be opened (error says why)
+    Folder,
+    Fifo,    // never waited on for a writer
+    Device,  // whose read may wait (a terminal) or never end (/dev/zero)
+    Special, // a socket, or the null device, which reads as nothing
+  };
+
+  struct TFile {
+    std::string path;
+    TFileState state = TFileState::Unnamed;
+    int error = 0;
+  };
+
+  // What the file gave for a display.
+  struct TFound {
+    TFile file;
+    std::optional<TEntry> entry;
+  };
+
   // The authorizations the client knows, in its order of preference. The
   // second needs DES, which the program does not have: a display whose best
   // entry is of that kind is left to the toolkit.
   static inline const char* const XdmAuthorization = "XDM-AUTHORIZATION-1";
   static inline const char* const Cookie = "MIT-MAGIC-COOKIE-1";
-  // More than any authority file holds: the rest of a larger one is not read.
-  static constexpr size_t MaxFileSize = 1 << 20;
 
   // XAUTHORITY (even empty, as the client takes it), else $HOME/.Xauthority;
   // empty where neither is set.
   static std::string FileName();
-  // The entries of the file (each a big-endian 16-bit family, then address,
-  // number, name and data, each a big-endian 16-bit length and the bytes) up
-  // to the first one cut short. Nothing where the file is missing or no
-  // regular file: a FIFO or a device there is never waited on.
-  static std::vector<TEntry> Read(const std::string& path);
+  // The entry sent for the display at the peer, from the file read whole as
+  // the client library reads it: each entry a big-endian 16-bit family, then
+  // address, number, name and data, each a big-endian 16-bit length and the
+  // bytes, up to the end or the first one cut short. Only the best entry so
+  // far is kept, whatever the file's size.
+  static TFound Find(const std::string& path, const TPeer& peer, unsigned display);
 
   // The host of the server at the other end of the address; nothing for an
   // address of a family the client does not authorize.

@@ -47,7 +47,11 @@ TServerProbe::TReply TXConnectionSetup::ReadAnswer(const TBoundedSocket& socket,
   std::string header;
   switch (socket.Receive(8, deadline, header)) {
   case TIo::TimedOut: return {TAnswer::Silent, {}};
-  case TIo::Closed: return {header.empty() ? TAnswer::Absent : TAnswer::Foreign, {}};
+  // Closed without a word on the setup: refused, as an ssh forwarding refuses
+  // a wrong or missing cookie.
+  case TIo::Closed:
+    return header.empty() ? TServerProbe::TReply{.answer = TAnswer::Refuses, .reason = {}, .hungUp = true}
+                          : TServerProbe::TReply{TAnswer::Foreign, {}};
   case TIo::Done: break;
   }
   const auto status = static_cast<unsigned char>(header[0]);

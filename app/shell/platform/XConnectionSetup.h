@@ -17,7 +17,7 @@ public:
   // name and data (each padded to 4 bytes), or without one.
   static std::string Request(const std::optional<TXAuthority::TEntry>& authorization);
   // The answer by the deadline: Answers where the server accepted the client,
-  // Refuses with its reason ("failed" or "authenticate"), Foreign for bytes
-  // that are no such answer, Absent where it hung up without a word, Silent.
+  // Refuses with its reason ("failed" or "authenticate") or where it hung up
+  // without a word, Foreign for bytes that are no such answer, Silent.
   static TServerProbe::TReply ReadAnswer(const TBoundedSocket& socket, TBoundedSocket::TClock::time_point deadline);
 };

@@ -9,13 +9,16 @@
 // message bus that never answers, and a display killed under it leaves a
 // status and a line that says why. A display that asks for a cookie (its
 // own, or an ssh forwarding's) shows the windows of a program that brings
-// it; one that refuses the program, or is no X server, is no display, and
-// says so. A display that stops answering under a batch run ends it within
-// a bound, at any moment from the toolkit's connect on, with a line that says
-// what became of the run: its written steps whole where it computed. A run
-// whose window stays for the person once its calculation has ended is not
-// ended by it. Every line a batch run prints, the X library's too, carries
-// the run's lead.
+// it, its entry found however long the authority file; one that refuses
+// the program, or is no X server, is no display, and says so, naming for a
+// refusal the authority file or what is wrong with it; so is one that asks
+// no cookie where the X library would wait on that file for ever (a FIFO, a
+// device), and says so, naming it. A display that stops answering under a
+// batch run ends it within a bound, at any moment from the toolkit's connect
+// on, with a line that says what became of the run: its written steps whole
+// where it computed. A run whose window stays for the person once its
+// calculation has ended is not ended by it. Every line a batch run prints,
+// the X library's too, carries the run's lead.
 #include "support/ProjectTestSupport.h"
 #include "support/SessionServerFakes.h"
 
@@ -44,6 +47,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "../../support/CaseName.h"
@@ -478,6 +482,9 @@ struct TCookieCase {
   const char* name;
   TCookieWay way;
   bool batchRun; // "-r" of a project not set to close, else a window start
+  // The display's entry last after 2 MiB of other hosts' cookies, which the
+  // X library reads through.
+  bool longFile = false;
 };
 
 class RunOnAnAuthorizedDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TCookieCase> {};
@@ -511,7 +518,9 @@ TEST_P(RunOnAnAuthorizedDisplay, ShowsItsWindowThereAndStaysOpen) {
   } else {
     environment << "XAUTHORITY=" + cookies;
   }
-  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(cookies, {sessionfakes::LocalCookie(DisplayNumber(display), cookie)}));
+  std::vector<TEntry> entries = c.longFile ? sessionfakes::OtherHostsCookies(2 << 20) : std::vector<TEntry>{};
+  entries.push_back(sessionfakes::LocalCookie(DisplayNumber(display), cookie));
+  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(cookies, entries));
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
   ASSERT_NO_FATAL_FAILURE(PrepareProject(project, false));
 
@@ -536,14 +545,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TCookieCase{"window start with XAUTHORITY", TCookieWay::Authority, false},
                       TCookieCase{"batch run with XAUTHORITY", TCookieWay::Authority, true},
                       TCookieCase{"window start with the home's cookies", TCookieWay::Home, false},
-                      TCookieCase{"batch run with the home's cookies", TCookieWay::Home, true}),
+                      TCookieCase{"batch run with the home's cookies", TCookieWay::Home, true},
+                      TCookieCase{"window start through an ssh forwarding, its cookie last in a long file",
+                                  TCookieWay::Forwarding, false, true},
+                      TCookieCase{"batch run through an ssh forwarding, its cookie last in a long file",
+                                  TCookieWay::Forwarding, true, true}),
     CaseName());
 
 // --- at a display that cannot be used --------------------------------------------
 
 enum class TUnusable {
-  Refusing, // an X server that refuses the program's cookie
-  Foreign,  // something other than an X server at the display's place
+  Open,       // an X server that asks no cookie: the X library still reads the authority file
+  Refusing,   // an X server that refuses the program's cookie
+  Foreign,    // something other than an X server at the display's place
+  Forwarding, // an ssh forwarding, which hangs up without a word on a setup that lacks its cookie
 };
 
 enum class TUnusableStart {
@@ -552,42 +567,109 @@ enum class TUnusableStart {
   ChosenXcb, // the same with QT_QPA_PLATFORM=xcb, which Qt cannot start there
 };
 
+// What XAUTHORITY names.
+enum class TCookies {
+  WrongEntry,   // a file with an entry for the display that is not its cookie
+  OtherEntries, // a file with no entry for the display (the session's removed)
+  Missing,
+  Folder,
+  Fifo, // that nobody writes
+  Unreadable,
+  Zero, // /dev/zero, whose bytes never end
+};
+
 struct TUnusableCase {
   const char* name;
   TUnusable display;
   TUnusableStart start;
+  TCookies cookies = TCookies::WrongEntry;
 };
+
+// What the line says of the cookie the program brought from the file.
+QString CookieSaid(TCookies cookies, const QString& file) {
+  const QString name = "\"" + file + "\"";
+  switch (cookies) {
+  case TCookies::WrongEntry: return QString::fromUtf8("ключ из файла ") + name;
+  case TCookies::OtherEntries: return QString::fromUtf8("в файле ") + name + QString::fromUtf8(" нет ключа");
+  case TCookies::Missing: return QString::fromUtf8("файла ключей ") + name + QString::fromUtf8(" нет");
+  case TCookies::Folder: return QString::fromUtf8("на месте файла ключей ") + name + QString::fromUtf8(" папка");
+  case TCookies::Fifo: return QString::fromUtf8("на месте файла ключей ") + name + QString::fromUtf8(" канал");
+  case TCookies::Unreadable: return QString::fromUtf8("файл ключей ") + name + QString::fromUtf8(" не читается");
+  case TCookies::Zero:
+    return QString::fromUtf8("на месте файла ключей ") + name + QString::fromUtf8(" не обычный файл");
+  }
+  return {};
+}
 
 class RunAtAnUnusableDisplay : public ProgramRunTest, public ::testing::WithParamInterface<TUnusableCase> {};
 
 // A window start ends with status 1 and a line naming the display and what
-// it said; a batch run runs without windows and says so in one line; where
-// the user chose Qt's X11 platform, the run ends in Qt's way, every line of
-// it (the X library's too) with the run's lead, and the run's advice.
+// it said, and for a refusal the cookie's file or what is wrong with it; so
+// does one at a display that asks no cookie where the X library would wait
+// on its authority file for ever (a FIFO, a device). A batch run runs
+// without windows and says so in one line; where the user chose Qt's X11
+// platform, the run ends in Qt's way, or before Qt where Qt would wait, every
+// line of it (the X library's too) with the run's lead, and the run's advice.
 TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
   const TUnusableCase& c = GetParam();
+  if (c.cookies == TCookies::Unreadable && ::geteuid() == 0)
+    GTEST_SKIP() << "every file is readable to root";
   const QString serverCookies = Path("server-cookies");
   ASSERT_TRUE(sessionfakes::WriteAuthorityFile(serverCookies,
                                                {{TXAuthority::Wild, "", "", TXAuthority::Cookie, DisplayCookie}}));
   std::unique_ptr<TXvfb> xvfb;
+  std::unique_ptr<sessionfakes::TX11Forwarding> forwarding;
   std::unique_ptr<sessionfakes::TForeignServer> foreign;
   QString display;
-  QString said;
-  if (c.display == TUnusable::Refusing) {
-    xvfb = std::make_unique<TXvfb>(serverCookies);
-    if (xvfb->Display().isEmpty())
-      GTEST_SKIP() << xvfb->WhyNot().toStdString();
-    display = xvfb->Display();
-    said = "Invalid MIT-MAGIC-COOKIE-1 key";
-  } else {
+  QStringList said;
+  if (c.display == TUnusable::Foreign) {
     foreign = std::make_unique<sessionfakes::TForeignServer>();
     ASSERT_TRUE(foreign->Listening());
     display = foreign->Display();
-    said = QString::fromUtf8("\"") + display + QString::fromUtf8("\" ответил не X-сервер");
+    said << QString::fromUtf8("\"") + display + QString::fromUtf8("\" ответил не X-сервер");
+  } else {
+    xvfb = std::make_unique<TXvfb>(c.display == TUnusable::Open ? QString() : serverCookies,
+                                   c.display == TUnusable::Forwarding);
+    if (xvfb->Display().isEmpty())
+      GTEST_SKIP() << xvfb->WhyNot().toStdString();
+    display = xvfb->Display();
+    if (c.display != TUnusable::Open)
+      said << (c.cookies == TCookies::WrongEntry ? "Invalid MIT-MAGIC-COOKIE-1 key" : "Authorization required");
   }
-  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(Path("cookies"),
-                                               {sessionfakes::LocalCookie(DisplayNumber(display), WrongCookie)}));
-  QStringList environment = {"DISPLAY=" + display, "XAUTHORITY=" + Path("cookies")};
+  if (c.display == TUnusable::Forwarding) {
+    forwarding = std::make_unique<sessionfakes::TX11Forwarding>(*xvfb, ForwardingCookie, DisplayCookie);
+    ASSERT_TRUE(forwarding->Listening());
+    display = forwarding->Display();
+    said = QStringList{QString::fromUtf8("закрыл соединение без ответа")};
+  }
+  const QString cookies = c.cookies == TCookies::Zero ? QString("/dev/zero") : Path("cookies");
+  switch (c.cookies) {
+  case TCookies::WrongEntry:
+  case TCookies::Unreadable:
+    ASSERT_TRUE(
+        sessionfakes::WriteAuthorityFile(cookies, {sessionfakes::LocalCookie(DisplayNumber(display), WrongCookie)}));
+    if (c.cookies == TCookies::Unreadable) {
+      ASSERT_TRUE(QFile::setPermissions(cookies, {}));
+    }
+    break;
+  case TCookies::OtherEntries:
+    ASSERT_TRUE(sessionfakes::WriteAuthorityFile(
+        cookies,
+        {sessionfakes::LocalCookie(DisplayNumber(display) + "1", ForwardingCookie),
+         {TXAuthority::Local, "other-host.invalid", DisplayNumber(display), TXAuthority::Cookie, ForwardingCookie}}));
+    break;
+  case TCookies::Missing: break;
+  case TCookies::Folder: ASSERT_TRUE(QDir().mkdir(cookies)); break;
+  case TCookies::Fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(cookies).constData(), 0600), 0); break;
+  case TCookies::Zero: break;
+  }
+  // The cookie is named where the display refused it, or where the X library
+  // would wait on its file (Qt's own ending on the user's platform says what
+  // Qt says).
+  if (c.display != TUnusable::Foreign && (c.start != TUnusableStart::ChosenXcb || c.display == TUnusable::Open))
+    said << CookieSaid(c.cookies, cookies) << "XAUTHORITY"
+         << "xauth list";
+  QStringList environment = {"DISPLAY=" + display, "XAUTHORITY=" + cookies};
   if (c.start == TUnusableStart::ChosenXcb)
     environment << "QT_QPA_PLATFORM=xcb";
   const QString project = Path(QString::fromUtf8("опыт_1.vzt"));
@@ -598,7 +680,8 @@ TEST_P(RunAtAnUnusableDisplay, IsNoDisplayAndSaysWhy) {
                  WaitTimeout, {}, false, TScreen::None, environment);
   ASSERT_TRUE(run.finished) << "the program waits: " << run.told.toStdString();
   EXPECT_TRUE(run.told.contains("\"" + display + "\"")) << run.told.toStdString();
-  EXPECT_TRUE(run.told.contains(said)) << run.told.toStdString();
+  for (const QString& words : said)
+    EXPECT_TRUE(run.told.contains(words)) << words.toStdString() << " not in " << run.told.toStdString();
   switch (c.start) {
   case TUnusableStart::Window:
     EXPECT_EQ(run.exitCode, 1) << run.told.toStdString();
@@ -631,7 +714,29 @@ INSTANTIATE_TEST_SUITE_P(
         TUnusableCase{"batch run on the user's xcb at a display that refuses", TUnusable::Refusing,
                       TUnusableStart::ChosenXcb},
         TUnusableCase{"window start at no X server", TUnusable::Foreign, TUnusableStart::Window},
-        TUnusableCase{"batch run at no X server", TUnusable::Foreign, TUnusableStart::BatchRun}),
+        TUnusableCase{"batch run at no X server", TUnusable::Foreign, TUnusableStart::BatchRun},
+        TUnusableCase{"window start at an ssh forwarding, the session's cookie removed", TUnusable::Forwarding,
+                      TUnusableStart::Window, TCookies::OtherEntries},
+        TUnusableCase{"batch run at an ssh forwarding, the session's cookie removed", TUnusable::Forwarding,
+                      TUnusableStart::BatchRun, TCookies::OtherEntries},
+        TUnusableCase{"window start at an ssh forwarding that refuses the file's cookie", TUnusable::Forwarding,
+                      TUnusableStart::Window, TCookies::WrongEntry},
+        TUnusableCase{"window start at an ssh forwarding, XAUTHORITY a missing file", TUnusable::Forwarding,
+                      TUnusableStart::Window, TCookies::Missing},
+        TUnusableCase{"window start at an ssh forwarding, XAUTHORITY a FIFO", TUnusable::Forwarding,
+                      TUnusableStart::Window, TCookies::Fifo},
+        TUnusableCase{"batch run at a display that refuses, XAUTHORITY a folder", TUnusable::Refusing,
+                      TUnusableStart::BatchRun, TCookies::Folder},
+        TUnusableCase{"window start at a display that refuses, XAUTHORITY unreadable", TUnusable::Refusing,
+                      TUnusableStart::Window, TCookies::Unreadable},
+        TUnusableCase{"window start at a display that asks no cookie, XAUTHORITY a FIFO", TUnusable::Open,
+                      TUnusableStart::Window, TCookies::Fifo},
+        TUnusableCase{"batch run at a display that asks no cookie, XAUTHORITY a FIFO", TUnusable::Open,
+                      TUnusableStart::BatchRun, TCookies::Fifo},
+        TUnusableCase{"batch run on the user's xcb at a display that asks no cookie, XAUTHORITY a FIFO",
+                      TUnusable::Open, TUnusableStart::ChosenXcb, TCookies::Fifo},
+        TUnusableCase{"window start at a display that asks no cookie, XAUTHORITY /dev/zero", TUnusable::Open,
+                      TUnusableStart::Window, TCookies::Zero}),
     CaseName());
 
 // --- many at once ------------------------------------------------------------------

@@ -3,10 +3,12 @@
 // says nothing is silent within the bound, and one that is not there or hangs
 // up is absent. The places are found where the client libraries go, and the
 // first words are the ones real servers answer. An X display is asked with
-// the cookie the X library would send there, and its answer read as that
-// library reads it: accepted, refused with a reason, or no X server's. The
-// watch of a batch run's display hears a display that answers, whatever the
-// thread that made it does, and tells one that stops or goes.
+// the cookie the X library would send there, found in the authority file
+// read whole as that library reads it, and its answer read as that library
+// reads it: accepted, refused with a reason or by hanging up, or no X
+// server's. The watch of a batch run's display hears a display that
+// answers, whatever the thread that made it does, and tells one that stops
+// or goes.
 #include "support/SessionServerFakes.h"
 
 #include "shell/platform/DisplayWatch.h"
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -377,9 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
         TChoiceCase{"a kind the client does not send", TPeer::Socket, {HostsSunDes}, -1}),
     CaseName());
 
-// The file is XAUTHORITY's, even empty, else the home's; its entries are
-// read up to one cut short, and nothing else at its name is waited on.
-TEST(XAuthorityFile, IsTheClientLibrarysAndNeverWaitedOn) {
+// The file is XAUTHORITY's, even empty, else the home's.
+TEST(XAuthorityFile, IsNamedAsTheClientLibraryNamesIt) {
   const TEnvironmentVariable authority("XAUTHORITY");
   const TEnvironmentVariable home("HOME");
   struct TNaming {
@@ -393,33 +395,107 @@ TEST(XAuthorityFile, IsTheClientLibrarysAndNeverWaitedOn) {
     home.Set(naming.home ? QByteArray(naming.home) : QByteArray());
     EXPECT_EQ(TXAuthority::FileName(), naming.file) << (naming.authority ? naming.authority : "unset");
   }
+}
 
+using TState = TXAuthority::TFileState;
+
+// What stands at the file's name.
+enum class TAtName { Entries, Fifo, Folder, Nothing, Unreadable, Unnamed, Zero, Null };
+
+struct TFileCase {
+  const char* name;
+  TAtName at;
+  std::string bytes; // the file's, where it is one
+  TState state;
+  // The data of the entry found for display 5 of the lab's host; null: none.
+  const char* found;
+};
+
+class XAuthorityFile : public ::testing::TestWithParam<TFileCase> {};
+
+// The file is read whole, as long as it is, up to an entry cut short, the
+// best entry for the display kept; nothing at its name but a regular file is
+// read, and none is waited on. What stood there is told: a device apart from
+// the null device, which the client library reads as an empty file.
+TEST_P(XAuthorityFile, IsReadAsTheClientLibraryReadsIt) {
+  const TFileCase& c = GetParam();
+  if (c.at == TAtName::Unreadable && ::geteuid() == 0)
+    GTEST_SKIP() << "every file is readable to root";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString file = dir.filePath("cookies");
-  ASSERT_TRUE(sessionfakes::WriteAuthorityFile(file, {HostsCookie, RemoteCookie, Remote6Cookie}));
-  // The last entry cut short.
-  ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() - 3));
-  const std::vector<TEntry> read = TXAuthority::Read(QFile::encodeName(file).toStdString());
-  ASSERT_EQ(read.size(), 2u);
-  EXPECT_EQ(read[0].family, TXAuthority::Local);
-  EXPECT_EQ(read[0].address, LabHost);
-  EXPECT_EQ(read[0].number, "5");
-  EXPECT_EQ(read[0].name, TXAuthority::Cookie);
-  EXPECT_EQ(read[1].address, RemoteCookie.address);
-  EXPECT_EQ(read[1].data, RemoteCookie.data);
+  const std::string path = QFile::encodeName(file).toStdString();
+  switch (c.at) {
+  case TAtName::Entries:
+  case TAtName::Unreadable: {
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    ASSERT_EQ(written.write(c.bytes.data(), static_cast<qint64>(c.bytes.size())), static_cast<qint64>(c.bytes.size()));
+    written.close();
+    if (c.at == TAtName::Unreadable) {
+      ASSERT_TRUE(written.setPermissions({}));
+    }
+    break;
+  }
+  // A FIFO nobody writes.
+  case TAtName::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+  case TAtName::Folder: ASSERT_TRUE(QDir(dir.path()).mkdir("cookies")); break;
+  case TAtName::Nothing:
+  case TAtName::Unnamed:
+  case TAtName::Zero:
+  case TAtName::Null: break;
+  }
+  const std::string named = c.at == TAtName::Unnamed ? std::string()
+                            : c.at == TAtName::Zero  ? "/dev/zero"
+                            : c.at == TAtName::Null  ? "/dev/null"
+                                                     : path;
 
-  // A FIFO nobody writes, a folder, nothing.
-  const std::string fifo = QFile::encodeName(dir.filePath("fifo")).toStdString();
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& other : {fifo, QFile::encodeName(dir.path()).toStdString(), fifo + "-missing"}) {
-    auto reading = std::make_shared<std::promise<size_t>>();
-    std::future<size_t> entries = reading->get_future();
-    std::thread([reading, other] { reading->set_value(TXAuthority::Read(other).size()); }).detach();
-    ASSERT_EQ(entries.wait_for(std::chrono::seconds(20)), std::future_status::ready) << other << " is waited on";
-    EXPECT_EQ(entries.get(), 0u) << other;
+  auto reading = std::make_shared<std::promise<TXAuthority::TFound>>();
+  std::future<TXAuthority::TFound> read = reading->get_future();
+  std::thread([reading, named] {
+    reading->set_value(TXAuthority::Find(named, {TXAuthority::Local, LabHost}, 5));
+  }).detach();
+  ASSERT_EQ(read.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the file is waited on";
+  const TXAuthority::TFound found = read.get();
+  EXPECT_EQ(found.file.path, named);
+  EXPECT_EQ(found.file.state, c.state);
+  EXPECT_EQ(found.file.error, c.state == TState::Unreadable ? EACCES : c.state == TState::Missing ? ENOENT : 0);
+  ASSERT_EQ(found.entry.has_value(), c.found != nullptr);
+  if (found.entry) {
+    EXPECT_EQ(found.entry->data, c.found);
   }
 }
+
+std::string Bytes(const std::vector<TEntry>& entries, size_t cut = 0) {
+  const std::string bytes = sessionfakes::AuthorityFileBytes(entries);
+  return bytes.substr(0, bytes.size() - cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XAuthorityFile,
+    ::testing::Values(TFileCase{"the display's entry among others", TAtName::Entries,
+                                Bytes({OtherHostsCookie, HostsCookie, RemoteCookie}), TState::Read, "a"},
+                      TFileCase{"the display's entry last after 2 MiB of others", TAtName::Entries,
+                                Bytes(sessionfakes::OtherHostsCookies(2 << 20)) + Bytes({HostsCookie}), TState::Read,
+                                "a"},
+                      TFileCase{"the display's entry cut short at the end", TAtName::Entries,
+                                Bytes({OtherHostsCookie, HostsCookie}, 3), TState::Read, nullptr},
+                      TFileCase{"another entry cut short after the display's", TAtName::Entries,
+                                Bytes({HostsCookie, RemoteCookie}, 3), TState::Read, "a"},
+                      TFileCase{"a preferred kind cut short after a cookie", TAtName::Entries,
+                                Bytes({HostsCookie, HostsXdm}, 1), TState::Read, "a"},
+                      TFileCase{"an entry whose family alone is there", TAtName::Entries, Bytes({HostsCookie}) + '\x01',
+                                TState::Read, "a"},
+                      TFileCase{"an empty file", TAtName::Entries, "", TState::Read, nullptr},
+                      TFileCase{"a FIFO nobody writes", TAtName::Fifo, "", TState::Fifo, nullptr},
+                      TFileCase{"a device whose bytes never end", TAtName::Zero, "", TState::Device, nullptr},
+                      TFileCase{"the null device", TAtName::Null, "", TState::Special, nullptr},
+                      TFileCase{"a folder", TAtName::Folder, "", TState::Folder, nullptr},
+                      TFileCase{"nothing", TAtName::Nothing, "", TState::Missing, nullptr},
+                      TFileCase{"a file the user may not read", TAtName::Unreadable, Bytes({HostsCookie}),
+                                TState::Unreadable, nullptr},
+                      TFileCase{"no name", TAtName::Unnamed, "", TState::Unnamed, nullptr}),
+    CaseName());
 
 // --- an X server's answer ------------------------------------------------------
 
@@ -475,6 +551,7 @@ struct TSetupCase {
   bool holds; // the server keeps the connection after its answer
   TAnswer expected;
   const char* reason = "";
+  bool hungUp = false;
 };
 
 class XSetupAnswers : public ::testing::TestWithParam<TSetupCase> {};
@@ -494,6 +571,11 @@ TEST_P(XSetupAnswers, AreReadAsTheClientLibraryReadsThem) {
   const TServerProbe::TReply reply = probe.Ask(TServerProbe::TClock::now() + Bound);
   EXPECT_EQ(reply.answer, c.expected);
   EXPECT_EQ(reply.reason, c.reason);
+  EXPECT_EQ(reply.hungUp, c.hungUp);
+  // What the cookie was, for a refusal.
+  EXPECT_EQ(reply.authority.path, QFile::encodeName(cookies).toStdString());
+  EXPECT_EQ(reply.authority.state, TXAuthority::TFileState::Read);
+  EXPECT_TRUE(reply.cookieSent);
   // Protocol 11.0, least significant byte first, with the display's cookie.
   EXPECT_EQ(server.Request(), std::string("l\0\x0b\0\0\0\x12\0\x10\0\0\0MIT-MAGIC-COOKIE-1\0\0", 32) + cookie.data);
 }
@@ -516,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TSetupCase{"a few bytes, then hanging up", "abc", false, TAnswer::Foreign},
                       TSetupCase{"a few bytes, then silence", "abc", true, TAnswer::Silent},
                       TSetupCase{"hanging up without a word, as ssh does on a wrong cookie", "", false,
-                                 TAnswer::Absent},
+                                 TAnswer::Refuses, "", true},
                       TSetupCase{"silence", "", true, TAnswer::Silent}),
     CaseName());
 
@@ -582,6 +664,9 @@ TEST_P(RealDisplays, AnswerTheClientsSetup) {
           .Ask(TServerProbe::TClock::now() + std::chrono::seconds(10));
   EXPECT_EQ(reply.answer, c.expected) << reply.reason;
   EXPECT_EQ(reply.reason, c.reason);
+  // Without a word where a forwarding refuses.
+  EXPECT_EQ(reply.hungUp, c.way == TWay::Forwarding && c.expected == TAnswer::Refuses);
+  EXPECT_EQ(reply.cookieSent, !client.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -594,8 +679,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TRealCase{"a server with cookies, asked with none", true, TWay::Direct, "", TAnswer::Refuses,
                                 "Authorization required, but no authorization protocol specified"},
                       TRealCase{"a forwarding, asked with its cookie", true, TWay::Forwarding, "own", TAnswer::Answers},
-                      TRealCase{"a forwarding, asked with another", true, TWay::Forwarding, "real", TAnswer::Absent},
-                      TRealCase{"a forwarding, asked with none", true, TWay::Forwarding, "", TAnswer::Absent},
+                      TRealCase{"a forwarding, asked with another", true, TWay::Forwarding, "real", TAnswer::Refuses},
+                      TRealCase{"a forwarding, asked with none", true, TWay::Forwarding, "", TAnswer::Refuses},
                       TRealCase{"something else at the display's place", false, TWay::Foreign, "", TAnswer::Foreign}),
     CaseName());
 

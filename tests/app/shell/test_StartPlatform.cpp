@@ -1,20 +1,24 @@
 // Where the program's windows go: the window systems the session names, whose
 // plugins are there and whose displays did not fail to answer, and after them
 // Qt's offscreen platform, unless the user chose a platform; a start to show
-// windows that found no display is refused, a batch run is not; the user's
-// platform that would wait on a silent display ends the start. Qt's own
-// messages are held back until the start is settled.
+// windows that found no display is refused, a batch run is not; an X display
+// whose authority file the X library would wait on is none; the user's
+// platform that would wait on a silent display, or on that file, ends the
+// start. Qt's own messages are held back until the start is settled.
 #include "data/qt/ErrorOutput.h"
 #include "shell/platform/ForeignLines.h"
 #include "shell/platform/StartPlatform.h"
 #include "shell/platform/ToolkitMessages.h"
+#include "shell/platform/XAuthority.h"
 
 #include <QLoggingCategory>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,28 @@ TSurroundings With(const TNamed& named, QByteArrayList installed = AllPlugins, T
   return around;
 }
 
+// The same where the X display refused the program: by hanging up or not,
+// the authority file as the probe found it, an entry of it sent or not.
+TSurroundings Refusing(TSurroundings around, bool hungUp, TXAuthority::TFileState state, const char* file,
+                       bool sent = false, int error = 0) {
+  around.xHungUp = hungUp;
+  around.xAuthority = {file, state, error};
+  around.xCookieSent = sent;
+  return around;
+}
+
+using TFileState = TXAuthority::TFileState;
+
+// The same with what stands at the name of the authority file the X library
+// would read.
+TSurroundings WithAuthority(TSurroundings around, TFileState state, const char* file) {
+  around.xAuthority = {file, state, 0};
+  return around;
+}
+
+const TNamed Forwarded = {{}, "localhost:10.0", {}, {}, {}};
+const char* const Required = "Authorization required, but no authorization protocol specified";
+
 struct TPlatformCase {
   const char* name;
   TSurroundings around;
@@ -71,7 +97,15 @@ struct TPlatformCase {
   const char* waitingChoice = "";
   // What both lines say of an X display that refused or is none.
   const char* said = "";
+  // The user's platform would wait on the X library's reading of the
+  // authority file, which the line that ends the start names.
+  bool waitsOnFile = false;
 };
+
+// Where the X library would wait on the authority file for ever.
+bool FileHolds(const TSurroundings& around) {
+  return around.xAuthority.state == TFileState::Fifo || around.xAuthority.state == TFileState::Device;
+}
 
 class PlatformChoice : public ::testing::TestWithParam<TPlatformCase> {
 protected:
@@ -93,8 +127,12 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   // display that did not answer, for its OpenGL.
   platform.Ask();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), *c.asked ? QByteArray(c.asked) : c.around.chosenPlatform);
-  const bool xUnusable = c.around.xAnswer == TAnswer::Silent || c.around.xAnswer == TAnswer::Refuses ||
-                         c.around.xAnswer == TAnswer::Foreign;
+  // A display that cannot be had for its cookie: it refused the program, or
+  // the X library would wait on the authority file before asking it.
+  const bool cookieTrouble =
+      c.around.xAnswer == TAnswer::Refuses ||
+      (FileHolds(c.around) && (c.around.xAnswer == TAnswer::Answers || c.around.xAnswer == TAnswer::Unknown));
+  const bool xUnusable = c.around.xAnswer == TAnswer::Silent || c.around.xAnswer == TAnswer::Foreign || cookieTrouble;
   EXPECT_EQ(qgetenv("QT_QPA_OFFSCREEN_NO_GLX"), xUnusable ? QByteArray("1") : QByteArray());
   platform.Forget();
   EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.around.chosenPlatform);
@@ -118,11 +156,19 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
     EXPECT_TRUE(unusableLine.contains("\"" + display + "\"")) << unusableLine.toStdString();
   }
   EXPECT_TRUE(unusableLine.contains(said)) << unusableLine.toStdString();
-  EXPECT_EQ(platform.WaitsOnSilentDisplay(), *c.waitingChoice != 0);
-  if (platform.WaitsOnSilentDisplay()) {
-    const QString line = platform.SilentChoiceLine();
+  if (c.around.xAuthority.state == TFileState::Unreadable) {
+    EXPECT_TRUE(unusableLine.contains(QString::fromLocal8Bit(std::strerror(c.around.xAuthority.error))))
+        << unusableLine.toStdString();
+  }
+  // A refusal is mended with the cookie: the batch line says where.
+  EXPECT_EQ(unusableLine.contains("XAUTHORITY") && unusableLine.contains("xauth list"), cookieTrouble)
+      << unusableLine.toStdString();
+  EXPECT_EQ(platform.WaitsForEver(), *c.waitingChoice != 0);
+  if (platform.WaitsForEver()) {
+    const QString line = platform.WaitingLine();
     EXPECT_FALSE(line.contains('\n')) << line.toStdString();
-    EXPECT_TRUE(line.contains(notAnswered)) << line.toStdString();
+    EXPECT_TRUE(line.contains(c.waitsOnFile ? said : notAnswered)) << line.toStdString();
+    EXPECT_EQ(line.contains("XAUTHORITY") && line.contains("xauth list"), c.waitsOnFile) << line.toStdString();
     EXPECT_TRUE(line.contains(QString("\"") + c.waitingChoice + "\"")) << line.toStdString();
     EXPECT_TRUE(line.contains("QT_QPA_PLATFORM=offscreen"))
         << "a run without windows is offered: " << line.toStdString();
@@ -139,6 +185,7 @@ TEST_P(PlatformChoice, AsksForTheSessionsDisplaysThenOffscreen) {
   }
   EXPECT_EQ(line.contains(notAnswered), !c.silent.isEmpty()) << line.toStdString();
   EXPECT_TRUE(line.contains(said)) << line.toStdString();
+  EXPECT_EQ(line.contains("XAUTHORITY") && line.contains("xauth list"), cookieTrouble) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +223,127 @@ INSTANTIATE_TEST_SUITE_P(
                       true,
                       {},
                       "",
-                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\")"},
+                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\";"},
+        TPlatformCase{"an X display that refuses the cookie of the file",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, "Invalid MIT-MAGIC-COOKIE-1 key"),
+                               false, TFileState::Read, "/home/s/.Xauthority", true),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\":7\" отказал программе в доступе (ответ сервера: \"Invalid MIT-MAGIC-COOKIE-1 key\"; ключ "
+                      "из файла \"/home/s/.Xauthority\")"},
+        TPlatformCase{"a forwarding that hangs up, no entry in the file",
+                      Refusing(With(Forwarded, AllPlugins, TAnswer::Refuses), true, TFileState::Read, "/tmp/x.auth"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "\"localhost:10.0\" отказал программе в доступе (закрыл соединение без ответа; в файле "
+                      "\"/tmp/x.auth\" нет ключа для этого экрана)"},
+        TPlatformCase{
+            "a forwarding that hangs up on the file's cookie",
+            Refusing(With(Forwarded, AllPlugins, TAnswer::Refuses), true, TFileState::Read, "/tmp/x.auth", true),
+            "offscreen",
+            true,
+            {},
+            "",
+            "(закрыл соединение без ответа; ключ из файла \"/tmp/x.auth\")"},
+        TPlatformCase{"a forwarding that hangs up, the file missing",
+                      Refusing(With(Forwarded, AllPlugins, TAnswer::Refuses), true, TFileState::Missing, "/tmp/gone"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "(закрыл соединение без ответа; файла ключей \"/tmp/gone\" нет)"},
+        TPlatformCase{"an X display that refuses, the file a folder",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Folder, "/home/s"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "(ответ сервера: \"Authorization required, but no authorization protocol specified\"; на месте "
+                      "файла ключей \"/home/s\" папка)"},
+        TPlatformCase{"an X display that refuses, the file a FIFO",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Fifo, "/tmp/fifo"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл)"},
+        TPlatformCase{"an X display that refuses, the file a device",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Special, "/dev/null"),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "на месте файла ключей \"/dev/null\" не обычный файл)"},
+        TPlatformCase{"an X display that refuses, the file unreadable",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Unreadable, "/tmp/x.auth", false, EACCES),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "файл ключей \"/tmp/x.auth\" не читается: "},
+        TPlatformCase{"an X display that refuses, no file named",
+                      Refusing(With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Refuses, TAnswer::Unknown,
+                                    TAnswer::Unknown, Required),
+                               false, TFileState::Unnamed, ""),
+                      "offscreen",
+                      true,
+                      {},
+                      "",
+                      "; файл ключей не задан (переменная XAUTHORITY пуста, или не заданы ни она, ни HOME))"},
+        // An X display that asks no cookie, where the X library would wait
+        // on the authority file before it asks: what it skips counts not.
+        TPlatformCase{
+            "an X display that answers, the file a FIFO",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Fifo, "/tmp/fifo"),
+            "offscreen",
+            true,
+            {},
+            "",
+            "\":0\" не открыть: библиотека X ждала бы ключа к нему без конца (на месте файла ключей "
+            "\"/tmp/fifo\" канал (FIFO), а не файл)"},
+        TPlatformCase{
+            "an X display that answers, the file a device",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Device, "/dev/zero"),
+            "offscreen",
+            true,
+            {},
+            "",
+            "\":0\" не открыть: библиотека X ждала бы ключа к нему без конца (на месте файла ключей "
+            "\"/dev/zero\" не обычный файл)"},
+        TPlatformCase{
+            "an X display that answers, the file the null device",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Special, "/dev/null"),
+            "xcb;offscreen", true},
+        TPlatformCase{
+            "an X display that answers, the file missing",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Missing, "/tmp/gone"),
+            "xcb;offscreen", true},
+        TPlatformCase{
+            "an X display that answers, the file a folder",
+            WithAuthority(With({{}, ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Folder, "/home/s"),
+            "xcb;offscreen", true},
+        TPlatformCase{
+            "a Wayland display that answers beside an X display whose file is a FIFO",
+            WithAuthority(With({{}, ":0", "wayland-0", {}, {}}, AllPlugins, TAnswer::Answers, TAnswer::Answers),
+                          TFileState::Fifo, "/tmp/fifo"),
+            "wayland;offscreen",
+            true,
+            {},
+            "",
+            "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл"},
         TPlatformCase{"no X server at the X display's place",
                       With({{}, ":7", {}, {}, {}}, AllPlugins, TAnswer::Foreign),
                       "offscreen",
@@ -241,7 +408,34 @@ INSTANTIATE_TEST_SUITE_P(
                       "wayland",
                       "\":0\" отказал программе в доступе"},
         TPlatformCase{"the user's xcb on a display that answers",
-                      With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false}),
+                      With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), "", false},
+        TPlatformCase{
+            "the user's xcb on a display that answers, the file a FIFO",
+            WithAuthority(With({"xcb", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers), TFileState::Fifo, "/tmp/fifo"),
+            "",
+            false,
+            {},
+            "xcb",
+            "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл",
+            true},
+        TPlatformCase{"the user's list past a Wayland display nobody is at to xcb, the file a FIFO",
+                      Refusing(With({"wayland;xcb", ":0", "wayland-2", {}, {}}, AllPlugins, TAnswer::Refuses,
+                                    TAnswer::Absent, TAnswer::Unknown, Required),
+                               false, TFileState::Fifo, "/tmp/fifo"),
+                      "",
+                      false,
+                      {},
+                      "xcb",
+                      "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл",
+                      true},
+        TPlatformCase{"the user's offscreen, an X display that answers, the file a FIFO",
+                      WithAuthority(With({"offscreen", ":0", {}, {}, {}}, AllPlugins, TAnswer::Answers),
+                                    TFileState::Fifo, "/tmp/fifo"),
+                      "",
+                      false,
+                      {},
+                      "",
+                      "на месте файла ключей \"/tmp/fifo\" канал (FIFO), а не файл"}),
     CaseName());
 
 // Which servers are worth asking: those of the platforms Qt may try, in its

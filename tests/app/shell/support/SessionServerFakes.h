@@ -144,6 +144,20 @@ inline bool WriteAuthorityFile(const QString& path, const std::vector<TXAuthorit
          file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
 }
 
+// Cookies of other hosts' displays, about size bytes of them in a file: an
+// authority file grown long, as one that gathered the sessions of many
+// machines. None of them is for a display of this machine.
+inline std::vector<TXAuthority::TEntry> OtherHostsCookies(size_t size) {
+  std::vector<TXAuthority::TEntry> entries;
+  for (size_t written = 0; written < size;) {
+    TXAuthority::TEntry entry{TXAuthority::Local, "other-host-" + std::to_string(entries.size()) + ".invalid", "0",
+                              TXAuthority::Cookie, std::string(16, '\x2a')};
+    written += AuthorityFileBytes({entry}).size();
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 // A cookie for the display of that number on this machine, as ssh and xauth
 // write it: named by the host's name, reached by its socket or by TCP to the
 // loopback.
