@@ -74,18 +74,6 @@ void IgnoreEndingSignals() {
     ::signal(signal, SIG_IGN);
 }
 
-void WriteAll(const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(OutputFd, bytes, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-}
-
 // The line with the lead and its end, in one write where it fits: no other
 // run's line falls inside it.
 void WriteLine(const char* line, size_t size) {
@@ -97,7 +85,7 @@ void WriteLine(const char* line, size_t size) {
   std::memcpy(whole, relay.lead, relay.leadSize);
   std::memcpy(whole + relay.leadSize, line, size);
   whole[relay.leadSize + size] = '\n';
-  WriteAll(whole, relay.leadSize + size + 1);
+  TForeignLineRelay::WriteAll(OutputFd, whole, relay.leadSize + size + 1);
 }
 
 void WritePending() {
@@ -209,4 +197,16 @@ void TForeignLineRelay::Run(int pipeEnd, int realOutput, int control, const char
   WritePending();
   // No exit handlers and no leak check: they are the program's, not the relay's.
   ::_exit(EXIT_SUCCESS);
+}
+
+void TForeignLineRelay::WriteAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return;
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
 }

@@ -24,6 +24,10 @@ public:
   // A lead longer than this is not sent; the one there was stays.
   static constexpr size_t LongestLead = 8192;
 
+  // Writes the bytes whole where the output takes them, async-signal-safe: a
+  // full or closed output only loses them.
+  static void WriteAll(int fd, const char* bytes, size_t size);
+
   // Runs in a process just forked off: keeps only the pipe's reading end,
   // the real error output and its end of the socket, writes each line that
   // comes through the pipe there with the lead, and ends the process at the

@@ -109,18 +109,6 @@ THandOver HandOver(TRelayLink& link, const char* lead, size_t leadSize) {
   return THandOver::Late;
 }
 
-void WriteRaw(int fd, const char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return;
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-}
-
 // The relay is gone while the program runs (killed on its own): the error
 // output is the real one again, and what the relay left in the pipe goes out
 // as it came, without the lead rather than not at all. Only calls a signal's
@@ -136,7 +124,7 @@ void TakeBack(TRelayLink& link) {
       continue;
     if (got <= 0)
       return;
-    WriteRaw(link.realOutput, buffer, static_cast<size_t>(got));
+    TForeignLineRelay::WriteAll(link.realOutput, buffer, static_cast<size_t>(got));
   }
 }
 
