@@ -20,11 +20,8 @@ find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   # Paths are hashed relative to the source tree, so that another checkout of the
   # same sources (a clean CI clone, a second work tree) reuses what was compiled.
-  # A unit that uses a precompiled header is cached too when ccache may leave
-  # out of its key the macros and times of the header and the file times of a
-  # header just built.
   set(KESTOVAR_CCACHE ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+      ${CCACHE_PROGRAM})
   set(CMAKE_C_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
 endif()
@@ -89,10 +86,6 @@ if(KESTOVAR_UNITY_BATCH GREATER 0)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KESTOVAR_UNITY_BATCH})
 endif()
 
-# Precompiled headers for the targets built on Qt (see KestovarPrecompiled.cmake);
-# only with unity batches.
-option(KESTOVAR_PRECOMPILE_HEADERS "Precompile the Qt and GoogleTest headers of the Qt targets" ON)
-
 # The sanitizer passes run each test program as a whole, in this many shards,
 # instead of one process per case (see kestovar_discover_tests).
 option(KESTOVAR_TEST_WHOLE_PROGRAMS "Register each test program as a whole, not case by case" OFF)
@@ -108,10 +101,10 @@ endfunction()
 
 # kestovar_unoptimised_test(<target>): a test program compiled without
 # optimisation (-O0) in the main and the AddressSanitizer builds, where its
-# units build in a fifth less time. What a test calls (the libraries, the
-# program) keeps the build's optimisation, and no case times itself: the
-# benchmarks time the code. The ThreadSanitizer build keeps its level, as the
-# worker's tests there run the most threads.
+# units then take a third and a half less compile time. What a test calls (the
+# libraries, the program) keeps the build's optimisation, and no case times
+# itself: the benchmarks time the code. The ThreadSanitizer build keeps its
+# level, as the worker's tests there run the most threads.
 function(kestovar_unoptimised_test target)
   if(NOT KESTOVAR_TSAN AND NOT KESTOVAR_FUZZ)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>)
