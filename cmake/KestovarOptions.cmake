@@ -98,3 +98,15 @@ set(KESTOVAR_TEST_SHARDS 4 CACHE STRING "Shards of a test program registered as 
 function(kestovar_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
+
+# kestovar_unoptimised_test(<target>): a test program compiled without
+# optimisation (-O0) in the main and the AddressSanitizer builds, where its
+# units then take a third and a half less compile time. What a test calls (the
+# libraries, the program) keeps the build's optimisation, and no case times
+# itself: the benchmarks time the code. The ThreadSanitizer build keeps its
+# level, as the worker's tests there run the most threads.
+function(kestovar_unoptimised_test target)
+  if(NOT KESTOVAR_TSAN AND NOT KESTOVAR_FUZZ)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>)
+  endif()
+endfunction()
