@@ -566,6 +566,12 @@ bool TEarlierSteps::WriteNote(const QString& firstStepWritten, QString& failure,
     // so its name holds those bytes again only once the new one is there.
     content = ContentOf(firstStepWritten, first.size);
   }
+  return StoreNote(first, content, failure, obstacle);
+}
+
+bool TEarlierSteps::StoreNote(const TFile& first, const QByteArray& content, QString& failure,
+                              TObstacle& obstacle) const {
+  const QString path = NoteName(project);
   std::string note = std::string(kNoteTitle) + '\n' + std::string(kFirstWord) + ' ' + std::to_string(firstStep) + ' ' +
                      Hex(first.identity) + ' ' + HexSize(first.size) + ' ' + HexContent(content) + '\n' +
                      std::string(kAsideWord) + ' ' + mark.toStdString() + '\n';
@@ -678,7 +684,8 @@ bool TEarlierSteps::MoveBack(QString& failure, TFilesInTheWay* inTheWay) const {
   const std::set<QString> aside = AsideNamesThere();
   const auto back = [&](const QString& file, const TFile& found) {
     const QString hidden = AsideName(file, mark);
-    if (aside.count(QFileInfo(hidden).fileName()) == 0 || PutBack(file, hidden, found, failure))
+    if (aside.count(QFileInfo(hidden).fileName()) == 0 || RedundantGone(file, hidden, found) ||
+        PutBack(file, hidden, found, failure))
       return true;
     if (inTheWay && OtherBytesAt(file, hidden))
       inTheWay->emplace_back(hidden, file);
@@ -690,6 +697,14 @@ bool TEarlierSteps::MoveBack(QString& failure, TFilesInTheWay* inTheWay) const {
     whole = back(StepFile(step.step), step.stepFile) && whole;
   }
   return whole;
+}
+
+bool TEarlierSteps::RedundantGone(const QString& file, const QString& hidden, const TFile& found) const {
+  struct stat there {};
+  if (lstat(Encoded(file).constData(), &there) != 0 || !S_ISREG(there.st_mode) || !IsTheFile(hidden, found) ||
+      OtherBytesAt(file, hidden))
+    return false;
+  return unlink(Encoded(hidden).constData()) == 0;
 }
 
 void TEarlierSteps::Withdraw() const {
@@ -888,11 +903,30 @@ bool TEarlierSteps::Settle(const QString& projectName, QString& failure, TFilesI
       return steps.Remove(failure);
     }
   }
-  if (!steps.MoveBack(failure, inTheWay))
+  if (!steps.MoveBack(failure, inTheWay)) {
+    steps.Withdrawn(note);
     return false;
+  }
   FlushFolder(QFileInfo(projectName).path());
   steps.DropOwnNote();
   return true;
+}
+
+void TEarlierSteps::Withdrawn(const TNote& note) const {
+  // A note of the earlier formats is never read as a copy's: it tells no
+  // new first step by its content.
+  if (!note.withSizes || note.firstStepFile.identity == 0)
+    return;
+  // Files aside stayed, most often for files at their names: once the
+  // student moves those away, as told, the folder may look just like one
+  // where the new first step went in place (a project run again unchanged,
+  // whose first step has the earlier one's bytes, the later names free), and
+  // an open would take the files aside for replaced. The note then names no
+  // new first step, so that every later open only puts back. Where it cannot
+  // be written, it stays as it was.
+  QString failure;
+  TObstacle obstacle = TObstacle::Movable;
+  (void)StoreNote({}, {}, failure, obstacle);
 }
 
 bool TEarlierSteps::NewFirstStepInACopy(const TNote& note) const {

@@ -51,8 +51,14 @@
 // wherever the content at the first step's name may be the earlier step's
 // too, the earlier first step's files aside go only where their very bytes
 // stand at their names, go back where those are free, and stay, told, where
-// other bytes stand there. The note goes only once no file it names is left
-// aside.
+// other bytes stand there. An open that chose to put the files aside back
+// and could not put back all of them withdraws the replacement for good: its
+// note names no new first step from then on, so that once the student has
+// moved the files in their way elsewhere, as told, the next open puts them
+// back, though the folder may then look like one where the new first step
+// went in place. A file aside whose very bytes already stand at its name is
+// no step's only copy: an open that puts back lets it go. The note goes only
+// once no file it names is left aside.
 //
 // Anyone who can list the folder can compute those identities, and anyone who
 // can write it can put a file at the note's name. So the note is written
@@ -208,6 +214,13 @@ private:
   // firstStepWritten (empty: none written yet). False, failure naming the
   // note and obstacle what kept it, when it could not be written.
   bool WriteNote(const QString& firstStepWritten, QString& failure, TObstacle& obstacle) const;
+  // Writes the note of this replacement over what stands at its name, with
+  // first (identity 0: none) and its content as the new first step.
+  bool StoreNote(const TFile& first, const QByteArray& content, QString& failure, TObstacle& obstacle) const;
+  // An open put back what it could of the files aside the note describes
+  // and kept others: from now on the replacement is withdrawn, and its note
+  // names no new first step.
+  void Withdrawn(const TNote& note) const;
   // Moves the files of every step aside, or each straight back with
   // andBack; on a refusal those aside go back. False (failure naming the
   // file, obstacle what kept it) when refused; earlierWhole false where one
@@ -226,6 +239,11 @@ private:
   // link, cut short before the old name went) only loses the hidden one.
   // False, the file named in failure, when it could not go back.
   bool PutBack(const QString& file, const QString& hidden, const TFile& found, QString& failure) const;
+  // Where the file found, aside at hidden, has its very bytes at its name
+  // (file) already, in another file (a copy put back by hand, an older series
+  // of the same bytes the folder was copied over), the one aside is no
+  // step's only copy: it goes, and true says so.
+  bool RedundantGone(const QString& file, const QString& hidden, const TFile& found) const;
   // Removes the file at path while it is the file found; the first failure
   // is kept in failure.
   void RemoveIfStill(const QString& path, const TFile& found, QString& failure) const;

@@ -264,38 +264,52 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     CaseName());
 
+// The hidden files in the folder (the note of a replacement, the files it
+// moved aside), lock files aside.
+QStringList HiddenFilesIn(const QString& folder) {
+  QStringList hidden;
+  for (const QString& name :
+       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (name.startsWith('.') && !name.endsWith(".lock"))
+      hidden << name;
+  return hidden;
+}
+
 struct TStaleCase {
   const char* name;
   // The kill comes after the new first step went in place, else just before.
   bool afterTheFirstStep;
   // What happens to the folder before the project opens again.
   void (*then)(StepOwnerTest& test, const QString& folder, const QString& backup);
-  // The earlier files aside go back to their names, but for the first step,
-  // whose name a file holds: it stays aside, and so does the note that knows
-  // where it is. Else the replacement was finished before the open.
+  // The earlier files aside go back to their names; the first step's, whose
+  // very bytes the file at its name holds, goes. Else the replacement was
+  // finished before the open.
   bool earlierBack;
 };
 
-// Every regular file in the folder, by its inode, but for the locks and what
-// the killed write of the new step left (which the open sweeps).
-std::set<ino_t> FilesByInode(const QString& folder) {
-  std::set<ino_t> inodes;
+// Every regular file in the folder with its name and bytes, by its inode,
+// but for the locks and what the killed write of the new step left (which
+// the open sweeps), and the note.
+std::map<ino_t, std::pair<QString, std::vector<uint8_t>>> FilesByInode(const QString& folder, const QString& note) {
+  std::map<ino_t, std::pair<QString, std::vector<uint8_t>>> files;
   for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
     struct stat info {};
-    if (!name.endsWith(".lock") && !name.startsWith(TSiblingTempFile::Prefix) &&
-        lstat(QFile::encodeName(QDir(folder).filePath(name)).constData(), &info) == 0)
-      inodes.insert(info.st_ino);
+    const QString path = QDir(folder).filePath(name);
+    if (!name.endsWith(".lock") && !name.startsWith(TSiblingTempFile::Prefix) && name != QFileInfo(note).fileName() &&
+        lstat(QFile::encodeName(path).constData(), &info) == 0)
+      files[info.st_ino] = {name, ReadBytes(path)};
   }
-  return inodes;
+  return files;
 }
 
 class StaleNote : public StepOwnerTest, public ::testing::WithParamInterface<TStaleCase> {};
 
 // A run over earlier steps killed at its first step leaves the note; what
 // happened since makes it describe no replacement that is under way: the
-// next open removes no file and takes no file from a step's name; the
-// earlier files aside go back where their names are free.
-TEST_P(StaleNote, RemovesNothing) {
+// next open loses no file and takes no file from a step's name; the earlier
+// files aside go back where their names are free, and one whose very bytes
+// stand at its name goes, so that nothing stays hidden.
+TEST_P(StaleNote, LosesNothing) {
   const QString project = Path("run.vzt");
   ASSERT_NO_FATAL_FAILURE(StoppedRunWithSteps(project, 4));
   QTemporaryDir kills;
@@ -323,7 +337,7 @@ TEST_P(StaleNote, RemovesNothing) {
   ASSERT_TRUE(QFileInfo::exists(note));
   GetParam().then(*this, folder, backup);
   const std::map<std::string, ino_t> before = StepFileInodes(folder, "run");
-  const std::set<ino_t> filesBefore = FilesByInode(folder);
+  const auto filesBefore = FilesByInode(folder, note);
 
   Restart();
   calls.messages.clear();
@@ -332,12 +346,17 @@ TEST_P(StaleNote, RemovesNothing) {
   const std::map<std::string, ino_t> after = StepFileInodes(folder, "run");
   for (const auto& [name, inode] : before)
     EXPECT_TRUE(after.count(name) && after.at(name) == inode) << name;
-  const std::set<ino_t> filesAfter = FilesByInode(folder);
-  EXPECT_TRUE(std::includes(filesAfter.begin(), filesAfter.end(), filesBefore.begin(), filesBefore.end()))
-      << "a file was removed";
+  const auto filesAfter = FilesByInode(folder, note);
+  for (const auto& [inode, file] : filesBefore) {
+    const auto& [name, bytes] = file;
+    const QString atItsName = QDir(folder).filePath(name.mid(1, name.size() - 2 - TEarlierSteps::MarkLength));
+    EXPECT_TRUE(filesAfter.count(inode) || (name.startsWith(".run_0000.") && ReadBytes(atItsName) == bytes))
+        << name.toStdString() << " lost";
+  }
   for (const char* name : {"run_0001.vzt", "run_0002.vzt", "run_0003.vzt"})
     EXPECT_EQ(QFileInfo::exists(QDir(folder).filePath(name)), GetParam().earlierBack) << name;
-  EXPECT_EQ(QFileInfo::exists(note), GetParam().earlierBack);
+  EXPECT_FALSE(QFileInfo::exists(note));
+  EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
 }
 
 void PutBack(const QString& folder, const QString& from) {
@@ -642,17 +661,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- an earlier series replaced whole or not at all ---------------------------
 
-// The hidden files in the folder (the note of a replacement, the files it
-// moved aside), lock files aside.
-QStringList HiddenFilesIn(const QString& folder) {
-  QStringList hidden;
-  for (const QString& name :
-       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    if (name.startsWith('.') && !name.endsWith(".lock"))
-      hidden << name;
-  return hidden;
-}
-
 // Where the run over the earlier series of run.vzt (steps 0 to 2 with their
 // lattices, or fewer where the case says so; the new run writes step 0) is
 // killed.
@@ -824,9 +832,9 @@ protected:
   // from its pause. The project is then opened as saved in a program started
   // afresh, so that its next run writes step 0 again, byte for byte. With
   // olderSeries, a run before that one wrote an older series, which a copy
-  // of the folder by "cp -a" to OlderSeriesBackup() keeps: its step 2 was
-  // written at the run's second event, so that its step 0 alone has the
-  // bytes of the earlier series' step.
+  // of the folder by "cp -a" to OlderSeriesBackup() keeps: its steps 1 and
+  // 2 were written at the run's second and third events, so that its step 0
+  // alone has the bytes of the earlier series' step.
   void SeriesOfAnUnchangedProject(const QString& project, bool olderSeries = false, int steps = 3) {
     main->MINewClick();
     main->Model()->SetStopMode(TFModel::StopOnEvent);
@@ -837,9 +845,10 @@ protected:
       Restart();
       OpenFromMenu(project);
       ASSERT_NO_FATAL_FAILURE(RunToPause());
-      ASSERT_TRUE(main->SaveStep());
-      ASSERT_NO_FATAL_FAILURE(RunToPause());
-      ASSERT_TRUE(main->SaveStep());
+      for (int k = 1; k < 3; ++k) {
+        ASSERT_NO_FATAL_FAILURE(RunToPause());
+        ASSERT_TRUE(main->SaveStep());
+      }
       ASSERT_NO_FATAL_FAILURE(Stop());
       CopyFolder(dir.path(), OlderSeriesBackup(), "-a");
     }
@@ -871,7 +880,8 @@ protected:
   }
   // After an open of the folder whose files at step names were atNames and
   // whose files aside were aside: every file that was aside is still there,
-  // byte for byte, aside or back at its name where that was free; no file at
+  // byte for byte, aside, back at its name where that was free, or only at
+  // its name where a file of its very bytes stood there; no file at
   // a step name changed. Each file left aside where a file of other bytes
   // stands at its name is the only copy of its step: told names it, with
   // that file, which inTheWay keeps with the bytes aside.
@@ -885,8 +895,7 @@ protected:
     for (const auto& [hidden, bytes] : aside) {
       const QString name = hidden.mid(1, hidden.size() - 2 - TEarlierSteps::MarkLength);
       if (!here.exists(hidden)) {
-        EXPECT_TRUE(!atNames.count(name.toStdString()) && ReadBytes(here.filePath(name)) == bytes)
-            << hidden.toStdString() << " neither aside nor back at its name";
+        EXPECT_EQ(ReadBytes(here.filePath(name)), bytes) << hidden.toStdString() << " neither aside nor at its name";
         continue;
       }
       EXPECT_EQ(ReadBytes(here.filePath(hidden)), bytes) << hidden.toStdString();
@@ -910,7 +919,7 @@ protected:
   // Where files aside meet files of other bytes at their names, the project
   // opened twice tells of them each time and loses none of them; the files
   // in their way moved elsewhere, as the message says, the next open puts
-  // them back.
+  // them back and leaves nothing hidden.
   void OpensKeepingEveryFileAside(const QString& project) {
     const QString folder = QFileInfo(project).path();
     std::map<QString, std::vector<uint8_t>> inTheWay;
@@ -934,6 +943,7 @@ protected:
     EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
     for (const auto& [path, bytes] : inTheWay)
       EXPECT_EQ(ReadBytes(path), bytes) << path.toStdString() << " not back";
+    EXPECT_TRUE(HiddenFilesIn(folder).isEmpty()) << HiddenFilesIn(folder).join(' ').toStdString();
   }
 };
 
@@ -1051,6 +1061,11 @@ INSTANTIATE_TEST_SUITE_P(
                   TReopened::SyncedOverAnOlderSeries, true},
         TKillCase{"unchanged, before the removal, synced over an older series", TKillAt::BeforeTheRemoval, true,
                   TReopened::SyncedOverAnOlderSeries, true},
+        // Every file aside meets the older series: the step 0 files its very
+        // bytes, step 1's files other bytes. Once those are moved away, the
+        // folder looks as if the new first step had gone in place.
+        TKillCase{"unchanged, two steps, before the first step, synced over an older series",
+                  TKillAt::BeforeTheFirstStep, false, TReopened::SyncedOverAnOlderSeries, true, 2},
         // One step: its two files are all the moves aside.
         TKillCase{"one step, unchanged, after the moves aside, copied by cp -a, a lattice put in the way",
                   TKillAt::BeforeTheFirstStep, false, TReopened::CopiedWithALatticeInTheWay, true, 1}),
@@ -1305,17 +1320,18 @@ struct TLeftInACopyCase {
   // Its name is taken by a copy of it put back by hand, else the file aside
   // is cut short (a copy that did not end).
   bool nameTaken;
-  // What the run that would replace the series says of it.
+  // What the run that would replace the series says of it, where it stays.
   const char* told;
 };
 
 class FileLeftAsideInACopy : public KillDuringReplacement, public ::testing::WithParamInterface<TLeftInACopyCase> {};
 
-// A file aside in a copy of the folder that cannot go back (its name taken
-// since) or cannot be told for the file moved aside (cut short): the open
-// leaves it aside and keeps the note that knows of it, the other files go
-// back, and the run that would replace the series names it, as where the
-// folder stayed put.
+// A file aside in a copy of the folder that cannot go back: the other files
+// go back. One whose very bytes were put back at its name by hand is no
+// only copy: it goes, with the note, and nothing stays hidden. One that
+// cannot be told for the file moved aside (cut short) stays aside with the
+// note that knows of it, and the run that would replace the series names
+// it, as where the folder stayed put.
 TEST_P(FileLeftAsideInACopy, KeepsTheNoteAndIsNamed) {
   const TLeftInACopyCase& c = GetParam();
   const QString project = Path("run.vzt");
@@ -1345,6 +1361,10 @@ TEST_P(FileLeftAsideInACopy, KeepsTheNoteAndIsNamed) {
   EXPECT_TRUE(calls.messages.empty()) << Messages().toStdString();
   for (const char* name : {"run_0000.vzt", "run_0000.hex", "run_0001.vzt", "run_0001.hex", "run_0002.vzt"})
     EXPECT_TRUE(QDir(copy).exists(name)) << name;
+  if (c.nameTaken) {
+    EXPECT_TRUE(HiddenFilesIn(copy).isEmpty()) << HiddenFilesIn(copy).join(' ').toStdString();
+    return;
+  }
   EXPECT_TRUE(QFileInfo::exists(hidden));
   EXPECT_TRUE(QFileInfo::exists(note)) << "dropped while a file it names is aside";
 
@@ -1358,8 +1378,7 @@ TEST_P(FileLeftAsideInACopy, KeepsTheNoteAndIsNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileLeftAsideInACopy,
-                         ::testing::Values(TLeftInACopyCase{"its name taken", "run_0002.vzt", true,
-                                                            "не возвращен под имя \"run_0002.vzt\""},
+                         ::testing::Values(TLeftInACopyCase{"its name taken by its copy", "run_0002.vzt", true, ""},
                                            TLeftInACopyCase{"cut short", "run_0002.hex", false,
                                                             "не возвращен под имя \"run_0002.hex\" (не тот файл, "
                                                             "что был отложен)"}),
