@@ -322,6 +322,20 @@ inline int ListenAsXDisplay(int number, bool tcp) {
   return fd;
 }
 
+// A server at the first free display number from first on (of a hundred),
+// listening as ListenAsXDisplay does, each client served by serve; number
+// gets its number. Null where none was free.
+inline std::unique_ptr<TServingSocket> ServeAsXDisplay(int first, bool tcp, int& number, TServingSocket::TServe serve) {
+  for (int n = first; n < first + 100; ++n) {
+    const int listening = ListenAsXDisplay(n, tcp);
+    if (listening < 0)
+      continue;
+    number = n;
+    return std::make_unique<TServingSocket>(listening, std::move(serve));
+  }
+  return nullptr;
+}
+
 inline void WaitForStop(int stop) {
   pollfd end{stop, POLLIN, 0};
   while (::poll(&end, 1, -1) < 0 && errno == EINTR) {
@@ -380,13 +394,7 @@ class TX11Forwarding {
 public:
   TX11Forwarding(const TXvfb& display, std::string ownCookie, std::string realCookie)
       : port(display.Port()), ownCookie(std::move(ownCookie)), realCookie(std::move(realCookie)) {
-    for (int n = 4400; n < 4500 && !serving; ++n) {
-      const int listening = ListenAsXDisplay(n, true);
-      if (listening < 0)
-        continue;
-      number = n;
-      serving = std::make_unique<TServingSocket>(listening, [this](int client, int stop) { Forward(client, stop); });
-    }
+    serving = ServeAsXDisplay(4400, true, number, [this](int client, int stop) { Forward(client, stop); });
   }
 
   bool Listening() const { return serving != nullptr; }
@@ -449,13 +457,7 @@ public:
   // listens on TCP.
   explicit TRelayedDisplay(const TXvfb& display, int freezingConnection = 0)
       : target(display.Port()), freezeAt(freezingConnection) {
-    for (int n = 4600; n < 4700 && !serving; ++n) {
-      const int listening = ListenAsXDisplay(n, true);
-      if (listening < 0)
-        continue;
-      number = n;
-      serving = std::make_unique<TServingSocket>(listening, [this](int client, int stop) { Serve(client, stop); });
-    }
+    serving = ServeAsXDisplay(4600, true, number, [this](int client, int stop) { Serve(client, stop); });
   }
 
   bool Listening() const { return serving != nullptr; }
@@ -510,19 +512,13 @@ private:
 class TForeignServer {
 public:
   TForeignServer() {
-    for (int n = 4500; n < 4600 && !serving; ++n) {
-      const int listening = ListenAsXDisplay(n, false);
-      if (listening < 0)
-        continue;
-      number = n;
-      serving = std::make_unique<TServingSocket>(listening, [](int client, int stop) {
-        std::string said;
-        if (ReadClient(client, stop, 12, said)) {
-          const std::string answer = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
-          ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-        }
-      });
-    }
+    serving = ServeAsXDisplay(4500, false, number, [](int client, int stop) {
+      std::string said;
+      if (ReadClient(client, stop, 12, said)) {
+        const std::string answer = "HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n";
+        ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+      }
+    });
   }
 
   bool Listening() const { return serving != nullptr; }
