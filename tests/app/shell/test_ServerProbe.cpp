@@ -11,6 +11,7 @@
 // or goes.
 #include "support/SessionServerFakes.h"
 
+#include "shell/platform/BatchRunDisplay.h"
 #include "shell/platform/DisplayWatch.h"
 #include "shell/platform/ServerProbe.h"
 #include "shell/platform/SessionServers.h"
@@ -48,6 +49,7 @@
 namespace serverprobe {
 namespace {
 
+using sessionfakes::TRelayedDisplay;
 using sessionfakes::TServingSocket;
 using sessionfakes::TSilentServer;
 using sessionfakes::TXvfb;
@@ -759,6 +761,63 @@ INSTANTIATE_TEST_SUITE_P(
                       TWatchCase{"a display that stops", TDisplayFate::Stopped, TDisplayWatch::TLoss::Silent},
                       TWatchCase{"a display that goes", TDisplayFate::Killed, TDisplayWatch::TLoss::Gone},
                       TWatchCase{"a display that refuses the watch", TDisplayFate::Refuses, std::nullopt}),
+    CaseName());
+
+struct TStageCase {
+  const char* name;
+  TBatchRunDisplay::TStage stage;
+  int status;
+  // What the line says of the run; empty: no line, the process is not ended.
+  const char* left;
+};
+
+class BatchRunDisplayStage : public ::testing::TestWithParam<TStageCase> {};
+
+// The whole server freezes at a stage of a batch run: the watch ends the run
+// within its bound on one line that names the display and says what became
+// of the run (with how to run it without a display where its work is not
+// done), and a status that says whether it was done. A run whose window
+// stays for the person at the screen is not ended.
+TEST_P(BatchRunDisplayStage, EndsTheRunSayingWhatBecameOfIt) {
+  const TStageCase& c = GetParam();
+  TXvfb xvfb({}, true);
+  if (xvfb.Display().isEmpty())
+    GTEST_SKIP() << xvfb.WhyNot().toStdString();
+  // The watch's connection, then the one that freezes the server.
+  TRelayedDisplay display(xvfb, 2);
+  ASSERT_TRUE(display.Listening());
+  QProcess run;
+  run.start(
+      KESTOVAR_BATCH_DISPLAY_STAGE,
+      {QString::number(display.Number()), QString::number(static_cast<int>(c.stage)), QString::fromUtf8("опыт_1.vzt")});
+  ASSERT_TRUE(run.waitForFinished(20000)) << "the run waits on its display";
+  const QString told = QString::fromLocal8Bit(run.readAllStandardError());
+  EXPECT_TRUE(display.Frozen()) << "connections: " << display.Came();
+  EXPECT_EQ(run.exitStatus(), QProcess::NormalExit) << told.toStdString();
+  EXPECT_EQ(run.exitCode(), c.status) << told.toStdString();
+  const QString left = QString::fromUtf8(c.left);
+  if (left.isEmpty()) {
+    EXPECT_TRUE(told.isEmpty()) << told.toStdString();
+    return;
+  }
+  EXPECT_EQ(told.count('\n'), 1) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromUtf8("экран \"") + display.Display() +
+                            QString::fromUtf8("\" не отвечает 1 с: ") + left))
+      << told.toStdString();
+  EXPECT_EQ(told.contains(QString::fromUtf8("Рассчитайте проект без экрана:")), c.status != 0) << told.toStdString();
+}
+
+using TStage = TBatchRunDisplay::TStage;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchRunDisplayStage,
+    ::testing::Values(TStageCase{"before the calculation", TStage::Starting, 1, "расчет не выполнен."},
+                      TStageCase{"while it computes", TStage::Computing, 1, "расчет прерван, записанные шаги целы."},
+                      TStageCase{"its result still to write", TStage::Finishing, 1,
+                                 "расчет закончен, но его результат не записан; записанные шаги целы."},
+                      TStageCase{"its work done", TStage::Done, 0,
+                                 "расчет выполнен; программа закрыта, не дождавшись экрана."},
+                      // The helper ends itself with 3 once nothing has ended it.
+                      TStageCase{"its window left for the person", TStage::Attended, 3, ""}),
     CaseName());
 
 } // namespace

@@ -462,6 +462,7 @@ public:
 
   bool Listening() const { return serving != nullptr; }
   QString Display() const { return QString("localhost:%1.0").arg(number); }
+  int Number() const { return number; }
   // The connections that came, and those being passed on now.
   int Came() const { return came; }
   int Open() const { return open; }
