@@ -16,14 +16,17 @@ struct RecordControl {
 
 // The program sets a poll from its user-interface thread while the record's
 // worker reads the statuses, so every access holds the lock. Each solution
-// looks up its poll once; the sweeps never touch the table.
+// looks up its poll once; the sweeps never touch the table. Both are never
+// destroyed: a program may exit on one thread while a run goes on on another
+// (a toolkit that lost its display ends the program so), and that run still
+// sets its status as it ends.
 std::mutex& TableLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* const lock = new std::mutex;
+  return *lock;
 }
 std::unordered_map<const THeap*, RecordControl>& Table() {
-  static std::unordered_map<const THeap*, RecordControl> table;
-  return table;
+  static auto* const table = new std::unordered_map<const THeap*, RecordControl>;
+  return *table;
 }
 
 } // namespace

@@ -4,12 +4,14 @@
 // leaving the record as the call found it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -337,6 +339,48 @@ TEST_F(BrokenOffRun, EndsBitForBitWhereTheRunNeverBrokenOffEnds) {
     for (std::size_t i = 0; i < got.size(); ++i)
       EXPECT_EQ(got[i].Difference(expected[i]), "") << "after call " << static_cast<int>(i) - 2;
   }
+}
+
+// The program exits on its main thread while a solution goes on on another
+// (a toolkit that lost its display ends the program so): the solution, asked
+// to break only once the exit has begun, still ends and sets its status.
+// The handler below was registered before the engine's own statics were
+// made, so the exit runs it after they went; it waits for the solution.
+std::atomic<bool> pollAsked{false};
+std::atomic<bool> solutionEnded{false};
+
+void ExitWhileASolutionGoesOn() {
+  std::atexit([] {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!solutionEnded && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  THeap* const heap = THeapNew();
+  if (!heap || !THeapSetLatticeSize(heap, 6, 7, 5))
+    std::_Exit(3);
+  THeapReset(heap);
+  heap->MinNwItr = INT_MAX;
+  heap->MaxNwItr = INT_MAX;
+  THeapSetBreakPoll(
+      heap,
+      [](void*) {
+        pollAsked = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return 1;
+      },
+      nullptr);
+  std::thread([heap] {
+    THeapInitCalc(heap);
+    solutionEnded = true;
+  }).detach();
+  while (!pollAsked)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::exit(0);
+}
+
+TEST(RunAtExit, ASolutionGoingOnWhenTheProgramExitsEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileASolutionGoesOn(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
