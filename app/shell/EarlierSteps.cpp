@@ -684,10 +684,20 @@ bool TEarlierSteps::MoveBack(QString& failure, TFilesInTheWay* inTheWay) const {
   const std::set<QString> aside = AsideNamesThere();
   const auto back = [&](const QString& file, const TFile& found) {
     const QString hidden = AsideName(file, mark);
-    if (aside.count(QFileInfo(hidden).fileName()) == 0 || RedundantGone(file, hidden, found) ||
-        PutBack(file, hidden, found, failure))
+    if (aside.count(QFileInfo(hidden).fileName()) == 0)
       return true;
-    if (inTheWay && OtherBytesAt(file, hidden))
+    // What stands at the name is read once, whole: a step file may be large.
+    struct stat there {};
+    const bool taken = lstat(Encoded(file).constData(), &there) == 0;
+    const bool otherBytes = taken && OtherBytesAt(file, hidden);
+    // Its very bytes at its name already (a copy put back by hand, an older
+    // series of the same bytes the folder was copied over): the file aside
+    // is no step's only copy, and it goes.
+    if (taken && !otherBytes && IsTheFile(hidden, found) && unlink(Encoded(hidden).constData()) == 0)
+      return true;
+    if (PutBack(file, hidden, found, failure))
+      return true;
+    if (inTheWay && otherBytes)
       inTheWay->emplace_back(hidden, file);
     return false;
   };
@@ -697,14 +707,6 @@ bool TEarlierSteps::MoveBack(QString& failure, TFilesInTheWay* inTheWay) const {
     whole = back(StepFile(step.step), step.stepFile) && whole;
   }
   return whole;
-}
-
-bool TEarlierSteps::RedundantGone(const QString& file, const QString& hidden, const TFile& found) const {
-  struct stat there {};
-  if (lstat(Encoded(file).constData(), &there) != 0 || !S_ISREG(there.st_mode) || !IsTheFile(hidden, found) ||
-      OtherBytesAt(file, hidden))
-    return false;
-  return unlink(Encoded(hidden).constData()) == 0;
 }
 
 void TEarlierSteps::Withdraw() const {

@@ -226,7 +226,8 @@ private:
   // file, obstacle what kept it) when refused; earlierWhole false where one
   // could not go back.
   bool MoveAside(bool andBack, QString& failure, bool& earlierWhole, TObstacle& obstacle) const;
-  // Puts the files aside back at their names where they are free; false,
+  // Puts the files aside back at their names where they are free, and lets
+  // go of those whose very bytes already stand at their names; false,
   // failure naming each file that stayed aside, when one could not go back.
   // With inTheWay, those that stayed where a file of other bytes stands at
   // their names are added.
@@ -239,11 +240,6 @@ private:
   // link, cut short before the old name went) only loses the hidden one.
   // False, the file named in failure, when it could not go back.
   bool PutBack(const QString& file, const QString& hidden, const TFile& found, QString& failure) const;
-  // Where the file found, aside at hidden, has its very bytes at its name
-  // (file) already, in another file (a copy put back by hand, an older series
-  // of the same bytes the folder was copied over), the one aside is no
-  // step's only copy: it goes, and true says so.
-  bool RedundantGone(const QString& file, const QString& hidden, const TFile& found) const;
   // Removes the file at path while it is the file found; the first failure
   // is kept in failure.
   void RemoveIfStill(const QString& path, const TFile& found, QString& failure) const;
