@@ -26,6 +26,15 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${KESTOVAR_CCACHE})
 endif()
 
+# LLVM's linker links the large test programs in a quarter of the GNU
+# linker's time, and links were a tenth of a build. The set-up installs it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld KESTOVAR_LINKER_LLD)
+if(NOT KESTOVAR_LINKER_LLD)
+  message(FATAL_ERROR "The linker ld.lld is missing: install the package lld (scripts/setup.sh does).")
+endif()
+add_link_options(-fuse-ld=lld)
+
 # Results must not depend on the compiler's choice to fuse multiply-adds.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 

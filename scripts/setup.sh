@@ -15,7 +15,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 FONT_PACKAGES=(fonts-dejavu-core fonts-liberation2)
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n
   libgl-dev libglu1-mesa-dev freeglut3-dev libgl1-mesa-dri

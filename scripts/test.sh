@@ -36,8 +36,14 @@ JOBS="$(nproc)"
 # resets whenever its last client leaves, and a test that connects during the
 # reset is refused ("could not connect to display"); on a busy machine that
 # happens between two tests, so this one never resets.
+# A second stream of tests at the same time starts its server from another
+# number (FIRST_DISPLAY), so that the two never reach for the same free one.
 run_with_display() {
-  if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    xvfb-run -a -n "${FIRST_DISPLAY:-99}" -s "-screen 0 1280x1024x24 -noreset" "$@"
+  fi
 }
 
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
@@ -122,8 +128,40 @@ logged() {
   return $status
 }
 
+# The cases that start the program itself (their own test program, in this
+# folder of a build) spend most of their time waiting on its bounds: a display
+# that never answers, a lock another program holds. Among the others they
+# would keep a core idle for minutes, so they run in a stream of their own
+# beside them.
+PROGRAM_TESTS=tests/app/shell/program
+
+# ctest_in_two_streams <build dir> <command...> -- <ctest options...>: runs
+# ctest on the build through the command (a display, an environment) twice at
+# once: once on the cases that start the program, once on every other case.
+# Fails when either fails, and keeps the failed cases of both.
+ctest_in_two_streams() {
+  local dir="$1" runner=()
+  shift
+  while [ "$1" != "--" ]; do
+    runner+=("$1")
+    shift
+  done
+  shift
+  local side="$dir/$PROGRAM_TESTS" side_failures status=0 side_status=0 pid
+  side_failures="$(mktemp)"
+  FAILURES="$side_failures" FIRST_DISPLAY=200 ctest_kept "$side" \
+    "${runner[@]}" ctest --test-dir "$side" "${CTEST_OPTIONS[@]}" "$@" &
+  pid=$!
+  ctest_kept "$dir" "${runner[@]}" ctest --test-dir "$dir" "${CTEST_OPTIONS[@]}" -LE app_shell_program_tests "$@" ||
+    status=$?
+  wait "$pid" || side_status=$?
+  cat "$side_failures" >>"$FAILURES"
+  rm -f "$side_failures"
+  [ "$status" -eq 0 ] && [ "$side_status" -eq 0 ]
+}
+
 pass_suite() {
-  timed tests ctest_kept "$BUILD_DIR" run_with_display ctest --test-dir "$BUILD_DIR" "${CTEST_OPTIONS[@]}"
+  timed tests ctest_in_two_streams "$BUILD_DIR" run_with_display --
 }
 
 # The drawing tests again with the URW fonts beside the set-up's, as on many
@@ -217,8 +255,7 @@ pass_sanitizers_qt() {
   [ -f "$mesa" ] || mesa=""
   ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-qt.supp:print_suppressions=0" \
-    timed tests ctest_kept "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" \
-    ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -L '^app_'
+    timed tests ctest_in_two_streams "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" -- -L '^app_'
 }
 
 # The calculation thread under TSan.

@@ -41,7 +41,7 @@ QByteArray ReadAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteText(const QString& path, const QByteArray& bytes) {
+void WriteWhole(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(bytes);
@@ -57,9 +57,9 @@ class TWritingProjectFiles : public TRecordingProjectFiles {
 public:
   bool WriteProject(TFMain& main, const QString& path) override {
     TRecordingProjectFiles::WriteProject(main, path);
-    WriteText(path, "project " + path.toUtf8());
+    WriteWhole(path, "project " + path.toUtf8());
     if (withSideFile)
-      WriteText(SideFileOf(path), "lattice " + path.toUtf8());
+      WriteWhole(SideFileOf(path), "lattice " + path.toUtf8());
     if (withFifoSideFile)
       mkfifo(SideFileOf(path).toLocal8Bit().constData(), 0600);
     return writeSucceeds;
@@ -81,7 +81,7 @@ protected:
 
   QString Path(const QString& name) const { return dir.filePath(name); }
   QString MakeProjectFile(const QString& name) const {
-    WriteText(Path(name), "x");
+    WriteWhole(Path(name), "x");
     return Path(name);
   }
   // A saved, unmodified project named own.vzt.
@@ -266,11 +266,11 @@ TEST_F(ProjectCommandsTest, ScriptPassesAwkwardNamesToTheProgramUnchanged) {
   // A stand-in program that prints its arguments one per line.
   QDir(dir.path()).mkpath("my 'bin' $HOME");
   const QString program = Path("my 'bin' $HOME/args `x`.sh");
-  WriteText(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+  WriteWhole(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
   QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
   const QStringList names = {"a b.vzt", "it's.vzt", "$(touch pwned).vzt", "`id`\"q\".vzt", "x;y&z.vzt"};
   const QString script = Path("run.sh");
-  WriteText(script, CloneScript(program, names).toUtf8());
+  WriteWhole(script, CloneScript(program, names).toUtf8());
 
   QProcess shell;
   shell.setWorkingDirectory(dir.path());
@@ -290,12 +290,12 @@ TEST_F(ProjectCommandsTest, TheScriptRunsItsClonesFromAnyFolder) {
   ASSERT_TRUE(QDir().mkpath(folder));
   // A stand-in program that names the clone it is given when it finds it.
   const QString program = Path("present.sh");
-  WriteText(program, "#!/bin/sh\n[ \"$1\" = -r ] && [ -f \"$2\" ] && printf '%s\\n' \"$2\"\n");
+  WriteWhole(program, "#!/bin/sh\n[ \"$1\" = -r ] && [ -f \"$2\" ] && printf '%s\\n' \"$2\"\n");
   QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
   const QStringList clones = {"set001.vzt", "set 002.vzt"};
   for (const QString& clone : clones)
-    WriteText(folder + "/" + clone, "x");
-  WriteText(folder + "/run.sh", CloneScript(program, clones).toUtf8());
+    WriteWhole(folder + "/" + clone, "x");
+  WriteWhole(folder + "/run.sh", CloneScript(program, clones).toUtf8());
 
   struct TStart {
     const char* what;

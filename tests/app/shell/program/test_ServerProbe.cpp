@@ -43,8 +43,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "../../support/CaseName.h"
-#include "../../support/EnvironmentVariable.h"
+#include "../../../support/CaseName.h"
+#include "../../../support/EnvironmentVariable.h"
 
 namespace serverprobe {
 namespace {

@@ -24,8 +24,8 @@
 
 #include <unistd.h>
 
-#include "../../support/CaseName.h"
-#include "../../support/EnvironmentVariable.h"
+#include "../../../support/CaseName.h"
+#include "../../../support/EnvironmentVariable.h"
 
 namespace startplatform {
 namespace {

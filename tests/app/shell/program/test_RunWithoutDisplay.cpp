@@ -50,7 +50,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "../../support/CaseName.h"
+#include "../../../support/CaseName.h"
 
 namespace rundisplay {
 namespace {

@@ -31,11 +31,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "../../support/CaseName.h"
-#include "../../support/SettingsFolder.h"
-#include "../../support/SettingsLine.h"
-#include "../../support/SmallMedium.h"
-#include "../../support/UnwritableSettings.h"
+#include "../../../support/CaseName.h"
+#include "../../../support/SettingsFolder.h"
+#include "../../../support/SettingsLine.h"
+#include "../../../support/SmallMedium.h"
+#include "../../../support/UnwritableSettings.h"
 
 // Named: the unity build puts this file together with others.
 namespace settingsfailures {
