@@ -29,6 +29,10 @@ endif()
 # LLVM's linker links the large test programs in a quarter of the GNU
 # linker's time, and links were a tenth of a build. The set-up installs it.
 include(CheckLinkerFlag)
+# A check that failed is asked again, so that installing the package is enough.
+if(NOT KESTOVAR_LINKER_LLD)
+  unset(KESTOVAR_LINKER_LLD CACHE)
+endif()
 check_linker_flag(CXX -fuse-ld=lld KESTOVAR_LINKER_LLD)
 if(NOT KESTOVAR_LINKER_LLD)
   message(FATAL_ERROR "The linker ld.lld is missing: install the package lld (scripts/setup.sh does).")
