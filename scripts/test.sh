@@ -12,8 +12,7 @@ source "$ROOT/scripts/setup.sh"
 # Where the time goes: every part of a pass that builds or tests notes its
 # seconds here ("pass<TAB>part<TAB>seconds"), each pass prints its time when it
 # ends, and the script ends with a table of them all, so a change that slows a
-# pass shows in the log. The later passes' builds run mostly beside the earlier
-# passes (see build_ahead): their seconds are what was left to wait for.
+# pass shows in the log.
 TIMES="$(mktemp)"
 CURRENT_PASS=setup
 
@@ -89,19 +88,8 @@ export FONTCONFIG_FILE="$SETUP_FONTS/fonts.conf"
 # The failed cases of every pass, with the end of their output, are printed
 # again after the last pass: a CI log that keeps only its tail still says what
 # failed and why.
-# end_builder: stops the builder of the later passes (see build_ahead) and all
-# it runs, when the script ends before it did (an interrupt, a fault of the
-# script itself).
-kill_tree() {
-  local child
-  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
-  kill "$1" 2>/dev/null || true
-}
-end_builder() {
-  if [ -n "${BUILDER:-}" ]; then kill_tree "$BUILDER"; fi
-}
 FAILURES="$(mktemp)"
-trap 'end_builder; rm -rf "$XDG_CONFIG_HOME" "$SETUP_FONTS" "$FAILURES" "$TIMES" "${BUILD_LOCKS:-}"' EXIT
+trap 'rm -rf "$XDG_CONFIG_HOME" "$SETUP_FONTS" "$FAILURES" "$TIMES"' EXIT
 
 # ctest's options for every pass.
 CTEST_OPTIONS=(--output-on-failure -j "$JOBS")
@@ -247,9 +235,8 @@ build_sanitizers() {
 
 # Qt-free suites under ASan + UBSan. The window suites (labelled app_*) are not
 # built yet: they are left to the next pass.
-build_pass_sanitizers() { build_sanitizers test_programs_core; }
 pass_sanitizers() {
-  timed build locked_build sanitizers
+  timed build build_sanitizers test_programs_core
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     timed tests ctest_kept "$SAN_BUILD_DIR" ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -LE '^app_' \
     -E '_NOT_BUILT$'
@@ -259,9 +246,8 @@ pass_sanitizers() {
 # ASan + UBSan, on the virtual display like the whole suite. Leaks of Qt,
 # fontconfig and Mesa themselves are suppressed (scripts/lsan-qt.supp says
 # which and why); any other leak or error fails the pass.
-build_pass_sanitizers_qt() { build_sanitizers test_programs_app; }
 pass_sanitizers_qt() {
-  timed build locked_build sanitizers_qt
+  timed build build_sanitizers test_programs_app
   # Mesa's driver is unloaded when a display connection closes; what its
   # globals still held would then look leaked. Loaded from the start, it stays.
   local mesa
@@ -269,36 +255,25 @@ pass_sanitizers_qt() {
   [ -f "$mesa" ] || mesa=""
   ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-qt.supp:print_suppressions=0" \
-    timed tests ctest_kept "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" \
-    ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -L '^app_'
-}
-
-# One TSan build serves both of its passes, each building what it runs
-# (build_tsan <targets...>).
-TSAN_BUILD_DIR="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
-build_tsan() {
-  configure "$TSAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TSAN=ON -DKESTOVAR_BUILD_BENCH=OFF \
-    -DKESTOVAR_WERROR=ON
-  keep_option "$TSAN_BUILD_DIR" KESTOVAR_WERROR ON
-  cmake --build "$TSAN_BUILD_DIR" --parallel "$JOBS" --target "$@"
+    timed tests ctest_in_two_streams "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" -- -L '^app_'
 }
 
 # The calculation thread under TSan.
-build_pass_tsan() { build_tsan app_worker_tests app_model_tests; }
 pass_tsan() {
-  timed build locked_build tsan
+  local dir="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_TSAN=ON -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_WERROR=ON
+  keep_option "$dir" KESTOVAR_WERROR ON
+  timed build cmake --build "$dir" --parallel "$JOBS" --target app_worker_tests app_model_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    timed tests ctest_kept "$TSAN_BUILD_DIR" ctest --test-dir "$TSAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" \
-    -L 'app_worker_tests|app_model_tests'
+    timed tests ctest_kept "$dir" ctest --test-dir "$dir" "${CTEST_OPTIONS[@]}" -L 'app_worker_tests|app_model_tests'
 }
 
 # The engine's sweeps and its worker pool on several threads under TSan.
-build_pass_tsan_engine() { build_tsan korvane_tests; }
 pass_tsan_engine() {
-  timed build locked_build tsan_engine
+  local dir="${TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+  timed build cmake --build "$dir" --parallel "$JOBS" --target korvane_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    timed tests logged tsan_engine "$TSAN_BUILD_DIR/tests/korvane/korvane_tests" \
-    --gtest_filter='SweepThreads.*:SweepThreads/*:SweepSchedule.*:WorkerPool.*'
+    timed tests logged tsan_engine "$dir/tests/korvane/korvane_tests" --gtest_filter='SweepThreads.*:SweepThreads/*:SweepSchedule.*:WorkerPool.*'
 }
 
 # The report as a real word processor reads it: LibreOffice Writer and the
@@ -313,9 +288,8 @@ pass_report() {
 }
 
 # Every reader's fuzz target for a few seconds (skipped where clang is missing).
-build_pass_fuzz() { FUZZ_BUILD_ONLY=1 bash "$ROOT/scripts/fuzz.sh"; }
 pass_fuzz() {
-  timed build locked_build fuzz
+  FUZZ_BUILD_ONLY=1 timed build bash "$ROOT/scripts/fuzz.sh"
   timed tests bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SMOKE_SECONDS:-5}"
 }
 
@@ -329,37 +303,6 @@ pass_format() {
 PASSES=(format suite report fonts sanitizers sanitizers_qt tsan tsan_engine fuzz)
 # KESTOVAR_PASSES="fonts tsan" runs only those passes (while working on one).
 if [ -n "${KESTOVAR_PASSES:-}" ]; then read -r -a PASSES <<<"$KESTOVAR_PASSES"; fi
-
-# The builds of the sanitizer and fuzz passes begin at once, beside the tests
-# of the passes before them, at the lowest priority: they take only the time
-# those tests leave idle (a case waiting on a display's bound, the last cases
-# of a ctest run, a fuzz target on one core). A pass that builds (it has
-# build_pass_<name>) builds again under its folder's lock before its tests: it
-# waits for what the builder still does in that folder, then finds nothing left
-# to do, or shows the build's errors itself.
-BUILD_LOCKS="$(mktemp -d)"
-declare -A BUILD_FOLDER_OF=([sanitizers]=asan [sanitizers_qt]=asan [tsan]=tsan [tsan_engine]=tsan [fuzz]=fuzz)
-
-# locked_build <pass>: the pass's build, alone in its folder.
-locked_build() {
-  (
-    flock 9
-    "build_pass_$1"
-  ) 9>"$BUILD_LOCKS/${BUILD_FOLDER_OF[$1]}"
-}
-
-build_ahead() {
-  renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
-  ionice -c 3 -p "$BASHPID" >/dev/null 2>&1 || true
-  local pass
-  for pass in "${PASSES[@]}"; do
-    if declare -F "build_pass_$pass" >/dev/null; then
-      locked_build "$pass" >/dev/null 2>&1 || true
-    fi
-  done
-}
-build_ahead &
-BUILDER=$!
 
 failed=()
 for pass in "${PASSES[@]}"; do
