@@ -255,7 +255,8 @@ pass_sanitizers_qt() {
   [ -f "$mesa" ] || mesa=""
   ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan-qt.supp:print_suppressions=0" \
-    timed tests ctest_in_two_streams "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" -- -L '^app_'
+    timed tests ctest_kept "$SAN_BUILD_DIR" run_with_display env LD_PRELOAD="$mesa" \
+    ctest --test-dir "$SAN_BUILD_DIR" "${CTEST_OPTIONS[@]}" -L '^app_'
 }
 
 # The calculation thread under TSan.
