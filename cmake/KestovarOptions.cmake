@@ -58,6 +58,15 @@ if(KESTOVAR_SANITIZE)
   add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang's check of calls through function pointers gives every function
+    # type a type_info, which the libraries then export; GCC has no such check.
+    add_compile_options(-fno-sanitize=function)
+    # The code asks GCC's name of the sanitizer a build has (a report then goes
+    # straight to the error output, the long runs are cut short); clang 14
+    # defines it not.
+    add_compile_definitions(__SANITIZE_ADDRESS__=1)
+  endif()
 endif()
 
 # kestovar_glob_sources(<var> [folders...]): the C and C++ sources of the given
@@ -81,6 +90,17 @@ if(KESTOVAR_FUZZ)
                       -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# kestovar_no_undefined(<shared library>): the library links only where every
+# symbol it uses is found, so that a missing one fails the build, not the
+# program's start. clang links its sanitizer runtimes into the executable
+# alone, so the fuzz build and a sanitizer build with clang leave their
+# symbols to it.
+function(kestovar_no_undefined target)
+  if(NOT KESTOVAR_FUZZ AND NOT (KESTOVAR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
 
 option(KESTOVAR_TSAN "Build with ThreadSanitizer (for the calculation thread's tests)" OFF)
 if(KESTOVAR_TSAN)

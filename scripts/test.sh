@@ -28,7 +28,7 @@ timed() {
 }
 
 timed packages install_missing
-# Every GCC build of the test command fails on a warning (the fuzz build is clang's).
+# Every build of the test command but the fuzz build fails on a warning.
 timed build build_main ON
 
 JOBS="$(nproc)"
@@ -216,17 +216,25 @@ pass_fonts() {
 
 # One ASan + UBSan build serves both sanitizer passes: the Qt-free suites and
 # the suites of the program's windows (labels app_*); each pass builds only the
-# test programs it runs (build_sanitizers <target>).
+# test programs it runs (build_sanitizers <target>). clang builds it: its
+# sanitized units compile in about two thirds of GCC's time, and the program's
+# code then passes two compilers' warnings.
 SAN_BUILD_DIR="${SAN_BUILD_DIR:-$ROOT/build-asan}"
 build_sanitizers() {
+  # A folder GCC configured (before clang built it) is configured anew: CMake
+  # keeps a folder's compiler for good.
+  if [ -f "$SAN_BUILD_DIR/CMakeCache.txt" ] &&
+    ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' "$SAN_BUILD_DIR/CMakeCache.txt"; then
+    rm -rf "$SAN_BUILD_DIR/CMakeCache.txt" "$SAN_BUILD_DIR/CMakeFiles" "$SAN_BUILD_DIR/build.ninja"
+  fi
   # A folder configured before the windows joined is configured again.
   if grep -q '^KESTOVAR_BUILD_APP:BOOL=OFF' "$SAN_BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
     cmake "$SAN_BUILD_DIR" -DKESTOVAR_BUILD_APP=ON >/dev/null
   fi
   # Each test program runs as a whole, in shards: a sanitized process takes most
   # of a second to start, longer than most cases run.
-  configure "$SAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_SANITIZE=ON -DKESTOVAR_BUILD_APP=ON \
-    -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON -DKESTOVAR_WERROR=ON
+  CC=clang CXX=clang++ configure "$SAN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DKESTOVAR_SANITIZE=ON \
+    -DKESTOVAR_BUILD_APP=ON -DKESTOVAR_BUILD_BENCH=OFF -DKESTOVAR_TEST_WHOLE_PROGRAMS=ON -DKESTOVAR_WERROR=ON
   keep_option "$SAN_BUILD_DIR" KESTOVAR_TEST_WHOLE_PROGRAMS ON
   keep_option "$SAN_BUILD_DIR" KESTOVAR_WERROR ON
   # Listing the cases at build time runs each suite once: no leak report there.

@@ -219,7 +219,8 @@ QSize TChartPanel::ReadableSize() {
   QSize chart = largest;
   for (const auto& [from, to] : {std::pair(least, present), std::pair(present, largest)}) {
     const int steps = std::max({to.width() - from.width(), to.height() - from.height(), 1});
-    auto at = [&](int step) {
+    // Each capture by name: clang 14 captures no structured binding implicitly.
+    auto at = [&from = from, &to = to, steps](int step) {
       return QSize(from.width() + (to.width() - from.width()) * step / steps,
                    from.height() + (to.height() - from.height()) * step / steps);
     };

@@ -216,7 +216,11 @@ TEST(Allocator, BlocksComeBackThroughEitherName) {
   ASSERT_NE(m, nullptr);
   m[3].EcWidth = 1;
   DoubleDelete(m);
-  EXPECT_EQ(&TMaterialDelete == &DoubleDelete, true);
+  // Compared at run time: a compiler may fold two functions it takes for
+  // distinct to unequal addresses.
+  int (*volatile material)(void*) = &TMaterialDelete;
+  int (*volatile plain)(void*) = &DoubleDelete;
+  EXPECT_EQ(material, plain);
   TMaterialDelete(nullptr);
   DoubleDelete(nullptr);
 }

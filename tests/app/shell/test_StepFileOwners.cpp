@@ -1531,7 +1531,8 @@ TEST_P(FileLeftAside, IsRemovedAtTheNextOpen) {
   const std::map<std::string, ino_t> now = StepFileInodes(dir.path(), "run");
   EXPECT_TRUE(now.count("run_0000.vzt"));
   for (const auto& [name, inode] : earlier)
-    EXPECT_TRUE(std::none_of(now.begin(), now.end(), [&](const auto& each) { return each.second == inode; }))
+    EXPECT_TRUE(
+        std::none_of(now.begin(), now.end(), [&inode = inode](const auto& each) { return each.second == inode; }))
         << name << " of the earlier series";
   const QString note = TEarlierSteps::NoteName(project);
   QStringList left = {QFileInfo(aside).fileName(), QFileInfo(note).fileName()};

@@ -485,9 +485,10 @@ TEST_F(GisTest, EveryObjectKindSurvivesSavingAndLoading) {
   const std::vector<uint8_t> image = SaveImage(gis);
   EXPECT_FALSE(gis.IsModified());
 
+  // Counted before the GIS is made: its end clears it, and a clear is a change.
+  int changes = 0;
   TGIS loaded;
   RegisterAllTypes(loaded);
-  int changes = 0;
   loaded.OnChange = [&changes](void*) { ++changes; };
   LoadImage(loaded, image);
   EXPECT_EQ(changes, 2) << "once for the clear, once after loading";

@@ -216,7 +216,7 @@ protected:
   // Each on its own, as the program writes them.
   void WriteProgramValues() const {
     for (const auto& [key, value] : ProgramValues)
-      TSettingsFile(path).Update([&](TIniText& text) { text.SetText(key, value); });
+      TSettingsFile(path).Update([&key = key, &value = value](TIniText& text) { text.SetText(key, value); });
   }
 
   QTemporaryDir dir;
