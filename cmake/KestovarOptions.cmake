@@ -62,9 +62,9 @@ if(KESTOVAR_SANITIZE)
     # clang's check of calls through function pointers gives every function
     # type a type_info, which the libraries then export; GCC has no such check.
     add_compile_options(-fno-sanitize=function)
-    # The code asks GCC's name of the sanitizer a build has (a report then goes
-    # straight to the error output, the long runs are cut short); clang 14
-    # defines it not.
+    # The code asks for the macro by which GCC names the sanitizer of a build
+    # (a report then goes straight to the error output, the long runs are cut
+    # short); clang 14 does not define it.
     add_compile_definitions(__SANITIZE_ADDRESS__=1)
   endif()
 endif()
