@@ -58,7 +58,9 @@ if(KESTOVAR_SANITIZE)
   add_compile_options(-O1 -g1 -fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The test command builds this with clang; some of clang's ways differ.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(KESTOVAR_CLANG_SANITIZE ON)
     # clang's check of calls through function pointers gives every function
     # type a type_info, which the libraries then export; GCC has no such check.
     add_compile_options(-fno-sanitize=function)
@@ -97,7 +99,7 @@ endif()
 # alone, so the fuzz build and a sanitizer build with clang leave their
 # symbols to it.
 function(kestovar_no_undefined target)
-  if(NOT KESTOVAR_FUZZ AND NOT (KESTOVAR_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+  if(NOT KESTOVAR_FUZZ AND NOT KESTOVAR_CLANG_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
