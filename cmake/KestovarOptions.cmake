@@ -121,7 +121,7 @@ if(KESTOVAR_UNITY_BATCH GREATER 0)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KESTOVAR_UNITY_BATCH})
 endif()
 
-# The sanitizer passes run each test program as a whole, in this many shards,
+# The test command runs each test program as a whole, in this many shards,
 # instead of one process per case (see kestovar_discover_tests).
 option(KESTOVAR_TEST_WHOLE_PROGRAMS "Register each test program as a whole, not case by case" OFF)
 set(KESTOVAR_TEST_SHARDS 4 CACHE STRING "Shards of a test program registered as a whole")

@@ -26,10 +26,10 @@ endfunction()
 # kestovar_discover_tests(<program> [DISCOVERY_MODE <mode>] PROPERTIES <properties...>)
 # Registers a GoogleTest program's cases with CTest, one CTest case per test
 # case. With KESTOVAR_TEST_WHOLE_PROGRAMS the program runs as a whole instead,
-# split into KESTOVAR_TEST_SHARDS shards by GoogleTest's own sharding: under
-# the sanitizers a process costs most of a second to start, more than most
-# cases take, and every case still runs with its program's labels and
-# environment.
+# split into KESTOVAR_TEST_SHARDS shards by GoogleTest's own sharding: a
+# process of its own costs a case more than most cases take (most of a second
+# under the sanitizers), and every case still runs with its program's labels
+# and environment.
 function(kestovar_discover_tests program)
   cmake_parse_arguments(ARG "" "DISCOVERY_MODE" "PROPERTIES" ${ARGN})
   include(GoogleTest)

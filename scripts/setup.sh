@@ -68,13 +68,18 @@ configure_and_build() {
   cmake --build "$1" --parallel "$(nproc)"
 }
 
-# build_main [ON|OFF]: the build of the program and of the whole suite; ON
-# (the test command) makes every compiler warning an error, OFF (the default,
-# the run command) leaves warnings warnings.
+# build_main [ON|OFF]: the build of the program and of the whole suite. ON
+# (the test command) makes every compiler warning an error and registers each
+# test program whole, in shards, as the sanitizer builds do: a process of its
+# own for each case would cost the suite more than most cases take. OFF (the
+# default, the run command) leaves warnings warnings and the tests as they are.
 build_main() {
   local werror="${1:-OFF}"
-  configure "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_WERROR="$werror"
+  local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_WERROR="$werror")
+  if [ "$werror" = ON ]; then options+=(-DKESTOVAR_TEST_WHOLE_PROGRAMS=ON); fi
+  configure "$BUILD_DIR" "${options[@]}"
   keep_option "$BUILD_DIR" KESTOVAR_WERROR "$werror"
+  if [ "$werror" = ON ]; then keep_option "$BUILD_DIR" KESTOVAR_TEST_WHOLE_PROGRAMS ON; fi
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 
