@@ -70,9 +70,10 @@ configure_and_build() {
 
 # build_main [ON|OFF]: the build of the program and of the whole suite. ON
 # (the test command) makes every compiler warning an error and registers each
-# test program whole, in shards, as the sanitizer builds do: a process of its
-# own for each case would cost the suite more than most cases take. OFF (the
-# default, the run command) leaves warnings warnings and the tests as they are.
+# test program whole, in shards, as the AddressSanitizer build does: a process
+# of its own for each case would cost the suite more than most cases take. OFF
+# (the default, the run command) leaves warnings warnings and the tests as they
+# are.
 build_main() {
   local werror="${1:-OFF}"
   local options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTOVAR_WERROR="$werror")
